@@ -1,0 +1,42 @@
+# Thin wrapper over CMake. `make run` and `make test` work on a fresh Debian 12 machine.
+JOBS      ?= $(shell nproc)
+BUILD     ?= build
+ASAN      ?= build-asan
+BENCHDIR  ?= build-bench
+GENERATOR ?= Ninja
+CMAKE_ARGS ?=
+
+.PHONY: all deps configure build test test-main test-asan run bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# All tests of the normal build, then the Qt-free libraries again under ASan/UBSan.
+test: test-main test-asan
+
+test-main: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+
+test-asan: deps
+	cmake -S . -B $(ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOSC_SANITIZE=ON -DOSC_WITH_QT=OFF $(CMAKE_ARGS)
+	cmake --build $(ASAN) -j $(JOBS)
+	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) --timeout 900
+
+run: build
+	@bash scripts/run.sh $(BUILD)
+
+bench: deps
+	cmake -S . -B $(BENCHDIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DOSC_BENCH=ON $(CMAKE_ARGS)
+	cmake --build $(BENCHDIR) -j $(JOBS)
+	@bash scripts/run-benchmarks.sh $(BENCHDIR)
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(BENCHDIR)

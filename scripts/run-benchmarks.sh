@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs every benchmark binary of a bench build folder in turn.
+set -euo pipefail
+build=${1:-build-bench}
+status=0
+for exe in "$build"/bench/bench_*; do
+  [ -x "$exe" ] || continue
+  echo "== $(basename "$exe")"
+  "$exe" || status=1
+done
+exit $status
