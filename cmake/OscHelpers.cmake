@@ -12,8 +12,9 @@ function(osc_add_gtest name)
 endfunction()
 
 # osc_add_benchmark(<name> SOURCES <file>... [LIBS <target>...])
+# The executable is named bench_<name> so that `make bench` finds and runs it.
 function(osc_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  add_executable(bench_${name} ${B_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${B_LIBS} benchratio)
 endfunction()

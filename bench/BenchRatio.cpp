@@ -1,0 +1,77 @@
+#include "BenchRatio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+namespace oscbench {
+
+std::vector<RatioSpec>& ratioSpecs()
+{
+    static std::vector<RatioSpec> specs;
+    return specs;
+}
+
+namespace {
+
+// Prints to the console as usual and remembers the time per iteration of
+// every run, so that the ratios can be printed at the end.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0)
+                continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean")
+                continue;
+            std::string name = run.benchmark_name();
+            if (run.run_type == Run::RT_Aggregate) {
+                const std::string suffix = "_mean";
+                if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                    name.erase(name.size() - suffix.size());
+            }
+            seconds[name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+} // namespace oscbench
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    oscbench::RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    int missed = 0;
+    for (const auto& spec : oscbench::ratioSpecs()) {
+        auto s = reporter.seconds.find(spec.subject);
+        auto b = reporter.seconds.find(spec.baseline);
+        if (s == reporter.seconds.end() || b == reporter.seconds.end() || b->second <= 0) {
+            std::printf("ratio %s / %s: not measured\n", spec.subject.c_str(), spec.baseline.c_str());
+            continue;
+        }
+        const double ratio = s->second / b->second;
+        const bool ok = spec.maxRatio <= 0 || ratio <= spec.maxRatio;
+        if (!ok)
+            ++missed;
+        if (spec.maxRatio > 0)
+            std::printf("ratio %s / %s = %.3f (target <= %.2f) %s\n", spec.subject.c_str(), spec.baseline.c_str(),
+                        ratio, spec.maxRatio, ok ? "ok" : "MISSED");
+        else
+            std::printf("ratio %s / %s = %.3f\n", spec.subject.c_str(), spec.baseline.c_str(), ratio);
+    }
+    // Missed targets are reported, not fatal: timings vary between machines.
+    if (missed)
+        std::printf("%d ratio target(s) missed\n", missed);
+    return 0;
+}

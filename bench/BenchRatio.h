@@ -1,0 +1,38 @@
+#pragma once
+// Ratio reporting for benchmarks: every benchmark in bench/ measures the code
+// under test against a baseline in the same run, and the target is stated as
+// a ratio. Link against `benchratio` (which provides main) and declare pairs:
+//
+//   OSC_BENCH_RATIO("BM_Format/1000000", "BM_SnprintfBaseline/1000000", 3.0);
+//
+// After the run, each pair prints
+//   ratio BM_Format/1000000 / BM_SnprintfBaseline/1000000 = 1.84 (target <= 3.00) ok
+// using the mean real time per iteration. Names are the full benchmark names
+// as Google Benchmark prints them. A "<=" target of 0 only prints the ratio.
+
+#include <string>
+#include <vector>
+
+namespace oscbench {
+
+struct RatioSpec {
+    std::string subject;
+    std::string baseline;
+    double maxRatio;   // the subject may take at most this many times the baseline
+};
+
+std::vector<RatioSpec>& ratioSpecs();
+
+struct RatioRegistrar {
+    RatioRegistrar(const char* subject, const char* baseline, double maxRatio)
+    {
+        ratioSpecs().push_back({subject, baseline, maxRatio});
+    }
+};
+
+} // namespace oscbench
+
+#define OSC_BENCH_CONCAT2(a, b) a##b
+#define OSC_BENCH_CONCAT(a, b) OSC_BENCH_CONCAT2(a, b)
+#define OSC_BENCH_RATIO(subject, baseline, maxRatio) \
+    static ::oscbench::RatioRegistrar OSC_BENCH_CONCAT(oscRatio_, __LINE__)(subject, baseline, maxRatio)
