@@ -18,3 +18,81 @@ function(osc_add_benchmark name)
   add_executable(bench_${name} ${B_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${B_LIBS} benchratio)
 endfunction()
+
+# ---- Qt -------------------------------------------------------------------
+# Everything below is called only when OSC_WITH_QT is on.
+
+# osc_qml_module_at_root(<target>)
+# Call right after qt_add_qml_module(<target> ... RESOURCE_PREFIX /). The
+# module's qmldir stays at qrc:/<URI>/qmldir, where `import <URI>` finds it
+# under the import path "qrc:/", but its documents are resolved from the
+# resource root: the qmldir says "prefer :/", and files added later go to
+# qrc:/<their alias>. With osc_add_qml_files the alias is the path from the
+# project root, so the program's fixed URLs (qrc:/qml/MainWindow.qml,
+# /qml/tabs/..., /qml/tools/...) name the module's own compiled documents.
+# Qt 6.4 offers this only for modules on executables (NO_RESOURCE_TARGET_PATH);
+# it is done here by rewriting the qmldir text before it is written, which
+# happens at the end of the directory scope of qt_add_qml_module.
+function(osc_qml_module_at_root target)
+  get_target_property(prefix ${target} QT_QML_MODULE_RESOURCE_PREFIX)
+  get_target_property(content ${target} _qt_internal_qmldir_content)
+  if(NOT content MATCHES "\nprefer :${prefix}/\n")
+    message(FATAL_ERROR "osc_qml_module_at_root: the qmldir of ${target} has no line "
+                        "\"prefer :${prefix}/\"; this Qt lays out QML modules differently.")
+  endif()
+  string(REPLACE "\nprefer :${prefix}/\n" "\nprefer :/\n" content "${content}")
+  set_target_properties(${target} PROPERTIES
+    _qt_internal_qmldir_content "${content}"
+    QT_QML_MODULE_RESOURCE_PREFIX "/")
+endfunction()
+
+# osc_add_qml_files(<target> FILES <file>...)
+# Adds QML documents to the module of <target>, each at qrc:/ plus its path
+# from the project root and registered under its file's base name.
+function(osc_add_qml_files target)
+  cmake_parse_arguments(Q "" "" "FILES" ${ARGN})
+  if(NOT Q_FILES)
+    return()
+  endif()
+  foreach(f IN LISTS Q_FILES)
+    get_filename_component(abs ${f} ABSOLUTE)
+    file(RELATIVE_PATH alias ${PROJECT_SOURCE_DIR} ${abs})
+    set_source_files_properties(${f} PROPERTIES QT_RESOURCE_ALIAS ${alias})
+    set_source_files_properties(${f} TARGET_DIRECTORY ${target} PROPERTIES QT_RESOURCE_ALIAS ${alias})
+  endforeach()
+  qt_target_qml_sources(${target} QML_FILES ${Q_FILES})
+endfunction()
+
+# The environment of every Qt test: no display (the offscreen platform renders
+# in software) and a runtime folder of its own, mode 0700 as Qt expects.
+function(_osc_qt_test_environment name)
+  set(runtime ${CMAKE_BINARY_DIR}/tests/xdg-runtime)
+  if(NOT EXISTS ${runtime})
+    file(MAKE_DIRECTORY ${runtime})
+    file(CHMOD ${runtime} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${runtime};QML_DISABLE_DISK_CACHE=1;${ARGN}")
+endfunction()
+
+# osc_add_qt_gtest(<name> LABELS <label>... SOURCES <file>... [LIBS <target>...] [ENV <VAR=value>...])
+# A GoogleTest executable whose main creates a QApplication first (tests/support).
+function(osc_add_qt_gtest name)
+  cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} qtgtestmain)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  _osc_qt_test_environment(${name} ${T_ENV})
+endfunction()
+
+# osc_add_qml_test(<name> LABELS <label>... INPUT <dir-or-file> [ENV <VAR=value>...])
+# Runs the tst_*.qml files of a folder (or one file) with the Qt Quick Test
+# runner of tests/support, which imports the module "Oscillarium".
+function(osc_add_qml_test name)
+  cmake_parse_arguments(T "" "INPUT" "LABELS;ENV" ${ARGN})
+  get_filename_component(input ${T_INPUT} ABSOLUTE)
+  add_test(NAME ${name} COMMAND osc_qmltest_runner -input ${input})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  _osc_qt_test_environment(${name} ${T_ENV})
+endfunction()

@@ -8,6 +8,14 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Qt: libraries and tools (qt6-declarative-dev-tools holds qmlcachegen and qmltyperegistrar)
+  qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools
+  # QML modules the program and the QML tests import (QtTest needs QtQuick.Window;
+  # QtQml pulls in QtQml.Models and QtQml.WorkerScript)
+  qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
+  qml6-module-qtquick qml6-module-qtquick-window qml6-module-qttest
+  # fontconfig stand-ins for "Segoe UI" and "Courier New"; time zones for the date tests
+  fonts-dejavu-core fonts-liberation2 tzdata
 )
 
 missing=()

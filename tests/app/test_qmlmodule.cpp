@@ -1,0 +1,87 @@
+// The QML module layout: `import Oscillarium` works with the import path
+// "qrc:/", and module documents live at fixed URLs that are also module types.
+
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(OscillariumPlugin)
+Q_IMPORT_QML_PLUGIN(OscFixturePlugin)
+
+namespace {
+
+QString errorsOf(const QQmlComponent& c)
+{
+    QString text;
+    for (const QQmlError& e : c.errors())
+        text += e.toString() + QLatin1Char('\n');
+    return text;
+}
+
+std::unique_ptr<QObject> create(QQmlComponent& c)
+{
+    std::unique_ptr<QObject> o(c.create());
+    EXPECT_TRUE(o) << "status " << int(c.status()) << " " << errorsOf(c).toStdString();
+    return o;
+}
+
+TEST(QmlModule, ProgramModuleResolvesDocumentsFromTheResourceRoot)
+{
+    QFile qmldir(QStringLiteral(":/Oscillarium/qmldir"));
+    ASSERT_TRUE(qmldir.open(QIODevice::ReadOnly));
+    const QByteArray text = qmldir.readAll();
+    EXPECT_TRUE(text.contains("module Oscillarium\n")) << text.constData();
+    EXPECT_TRUE(text.contains("\nprefer :/\n")) << text.constData();
+}
+
+TEST(QmlModule, ImportsTheProgramModule)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent c(&engine);
+    c.setData("import QtQml\nimport Oscillarium\nQtObject { property real unit: Theme.em(2); "
+              "property DateConverter converter: DateConverter {} }",
+              QUrl(QStringLiteral("qrc:/inline/ImportsTheProgramModule.qml")));
+    auto o = create(c);
+    ASSERT_TRUE(o);
+    EXPECT_GT(o->property("unit").toDouble(), 0.0);
+    EXPECT_NE(o->property("converter").value<QObject*>(), nullptr);
+}
+
+TEST(QmlModule, DocumentsLoadFromTheirFixedUrlsAsTheModuleTypes)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+
+    QQmlComponent byUrl(&engine, QUrl(QStringLiteral("qrc:/tests/app/fixture/pages/FixturePage.qml")));
+    auto page = create(byUrl);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->property("kind").toString(), QStringLiteral("page"));
+    auto* panel = page->property("panel").value<QObject*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->property("kind").toString(), QStringLiteral("panel"));
+
+    // The module type and the document at the fixed URL are one type.
+    QQmlComponent byType(&engine);
+    byType.setData("import OscFixture\nFixturePage {}", QUrl(QStringLiteral("qrc:/inline/ByType.qml")));
+    auto typed = create(byType);
+    ASSERT_TRUE(typed);
+    // The inline document derives from the module type: its base is the
+    // type compiled from the fixed URL, not a second copy of the file.
+    ASSERT_NE(typed->metaObject()->superClass(), nullptr);
+    EXPECT_STREQ(typed->metaObject()->superClass()->className(), page->metaObject()->className());
+    EXPECT_EQ(typed->property("kind").toString(), QStringLiteral("page"));
+
+    QQmlComponent panelByUrl(&engine, QUrl(QStringLiteral("qrc:/tests/app/fixture/FixturePanel.qml")));
+    auto panel2 = create(panelByUrl);
+    ASSERT_TRUE(panel2);
+    EXPECT_STREQ(panel2->metaObject()->className(), panel->metaObject()->className());
+    EXPECT_EQ(panel2->property("kind").toString(), QStringLiteral("panel"));
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+// Qt Quick Test runner: runs the tst_*.qml files named by "-input" against
+// the module "Oscillarium". The stock runner makes a QGuiApplication; pages
+// with charts and native menus need a QApplication, so it is made here first.
+
+#include <QApplication>
+#include <QObject>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+
+Q_IMPORT_QML_PLUGIN(OscillariumPlugin)
+
+namespace {
+
+class Setup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    // The module's qmldir lies at qrc:/Oscillarium/qmldir.
+    void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Setup setup;
+    return quick_test_main_with_setup(argc, argv, "oscillarium", nullptr, &setup);
+}
+
+#include "QmlTestMain.moc"
