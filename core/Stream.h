@@ -97,7 +97,8 @@ private:
 // the inner stream's raw transfer.
 class Filter_Stream : public Stream {
 public:
-    // With owns, the filter deletes the inner stream with itself.
+    // inner must not be null. With owns, the filter deletes the inner
+    // stream with itself.
     Filter_Stream(Stream* inner, bool owns);
     ~Filter_Stream() override;
 
