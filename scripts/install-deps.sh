@@ -16,6 +16,8 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qttest
   # fontconfig stand-ins for "Segoe UI" and "Courier New"; time zones for the date tests
   fonts-dejavu-core fonts-liberation2 tzdata
+  # locale data: the number-text tests run under a German LC_NUMERIC
+  locales
 )
 
 missing=()
@@ -25,12 +27,20 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "install-deps: installing ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The German locale (decimal comma) proves that number text ignores the
+# process locale. Generated only when it is missing.
+# (The list is read whole first: grep -q closing the pipe early would trip pipefail.)
+available_locales=$(locale -a 2>/dev/null || true)
+if ! grep -qix 'de_DE\.utf-\?8' <<<"$available_locales"; then
+  echo "install-deps: generating locale de_DE.UTF-8"
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi
