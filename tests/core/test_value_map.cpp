@@ -102,7 +102,7 @@ TEST(ValueMap, MatchesAnOrderedModel)
     Value m = Value::makeMap();
     std::map<std::string, int> model;
     for (int i = 0; i < 300; ++i) {
-        const std::string key = "k" + std::to_string((i * 37) % 101);
+        const std::string key = std::to_string((i * 37) % 101).insert(0, 1, 'k');
         if (i % 5 == 4) {
             m.set(str(key.c_str()), Value(), true);
             model.erase(key);
