@@ -5,7 +5,6 @@
 #include "core/ValueObjects.h"
 
 #include <cmath>
-#include <cstring>
 #include <new>
 
 namespace kest {
@@ -41,7 +40,7 @@ Value Value::fromDouble(double d) noexcept
     if (std::isnan(d))
         return makeError(StatusNaN);
     Value v;
-    std::memcpy(&v.w_, &d, sizeof d);
+    v.w_ = std::bit_cast<uint64_t>(d);
     return v;
 }
 

@@ -10,6 +10,7 @@
 // else is synchronised (callers lock containers that two threads touch).
 
 #include <atomic>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <type_traits>
@@ -250,12 +251,7 @@ private:
     }
     static void freeObject(uint64_t w) noexcept;
 
-    static double bitsToDouble(uint64_t w) noexcept
-    {
-        double d;
-        __builtin_memcpy(&d, &w, sizeof d);
-        return d;
-    }
+    static double bitsToDouble(uint64_t w) noexcept { return std::bit_cast<double>(w); }
     int64_t int48() const noexcept { return int64_t(w_ << 16) >> 16; }
 
     uint64_t w_;
