@@ -1,0 +1,262 @@
+#pragma once
+// kest::Value: the program's one dynamic value, a single NaN-boxed 64-bit word.
+//
+// Null, booleans, int32, int48, plain doubles and code-only errors live in the
+// word. Vectors, dates, strings, lists, maps, functions and errors with a
+// message live in reference-counted heap objects (layouts in ValueObjects.h)
+// whose address is the word's lower 48 bits. Copying shares the object;
+// clone() copies lists and maps deeply. Lists and maps change in place: every
+// holder of a shared one sees the change. Reference counts are atomic; nothing
+// else is synchronised (callers lock containers that two threads touch).
+
+#include <atomic>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <type_traits>
+
+namespace kest {
+
+class Value {
+public:
+    // The kind code that type() reports.
+    enum Type : int {
+        TypeNull = 0,
+        TypeBoolean = 1,
+        TypeReference = 2,
+        TypeNumber = 3,
+        TypeVector = 4,
+        TypeDate = 5,
+        TypeString = 6,
+        TypeList = 7,
+        TypeMap = 8,
+        TypeFunction = 9,
+        TypeError = 10,
+    };
+
+    // The upper 16 bits of a boxed word.
+    enum Tag : uint16_t {
+        TagNull = 0x7ff8,      // null, false, true
+        TagInt32 = 0x7ff9,
+        TagReference = 0x7ffa,
+        TagCodeError = 0x7ffb, // error without message: the code in the low 16 bits
+        TagInt48 = 0x7ffc,
+        TagVector = 0xfff8,    // heap tags from here on
+        TagDate = 0xfff9,
+        TagString = 0xfffa,
+        TagList = 0xfffb,
+        TagMap = 0xfffc,
+        TagFunction = 0xfffd,
+        TagError = 0xfffe,     // error with message
+        TagNone = 0xffff,
+    };
+
+    static constexpr uint64_t kNullWord = 0x7ff8000000000000ull;
+    static constexpr uint64_t kFalseWord = 0x7ff8000100000000ull;
+    static constexpr uint64_t kTrueWord = 0x7ff8000200000001ull;
+    static constexpr uint64_t kAddressMask = 0x0000ffffffffffffull;
+
+    // Lists never grow past this many items through setAt (error 60 beyond);
+    // the binary reader uses the same bound for lists and maps.
+    static constexpr int32_t kMaxListItems = 10000000;
+
+    struct Block; // one block of a list's chain (ValueObjects.h)
+    struct Pair;  // one key/value slot of a map (ValueObjects.h)
+
+    // ---- lifetime ----
+    Value() noexcept : w_(kNullWord) {}
+    explicit Value(bool b) noexcept : w_(b ? kTrueWord : kFalseWord) {}
+    explicit Value(int32_t i) noexcept : w_((uint64_t(TagInt32) << 48) | uint32_t(i)) {}
+    // Doubles go through fromDouble (NaN check), 64-bit integers through
+    // fromInteger; no silent conversion to bool or int32.
+    template <class T>
+        requires(!std::is_same_v<T, Value> && !std::is_same_v<T, bool> && !std::is_same_v<T, int32_t>)
+    Value(T) = delete;
+
+    Value(const Value& o) noexcept : w_(o.w_) { retain(w_); }
+    Value(Value&& o) noexcept : w_(o.w_) { o.w_ = kNullWord; }
+    ~Value() { release(w_); }
+
+    Value& operator=(const Value& o) noexcept
+    {
+        const uint64_t n = o.w_;
+        retain(n); // first, so that self-assignment keeps the object alive
+        const uint64_t old = w_;
+        w_ = n;
+        release(old);
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept
+    {
+        if (this != &o) {
+            const uint64_t old = w_;
+            w_ = o.w_;
+            o.w_ = kNullWord;
+            release(old);
+        }
+        return *this;
+    }
+
+    // The one way to make a value from a double: a NaN becomes error 63
+    // "NaN" (its bit pattern would otherwise read as a boxed word).
+    static Value fromDouble(double d) noexcept;
+    // An int32 word when it fits, else an int48 word, else a double.
+    static Value fromInteger(int64_t i) noexcept;
+    // A word that holds no heap reference (as read back from a binary record).
+    static Value fromWord(uint64_t w) noexcept
+    {
+        assert(!isHeapWord(w) && "heap words carry a reference: use fromObject");
+        Value v;
+        v.w_ = w;
+        return v;
+    }
+    // Wraps a heap object of the given heap tag, taking over its one reference
+    // (for the core's object makers; see ValueObjects.h).
+    static Value fromObject(Tag tag, void* object) noexcept
+    {
+        assert((tag & 0xfff8) == 0xfff8 && object != nullptr);
+        Value v;
+        v.w_ = (uint64_t(tag) << 48) | (reinterpret_cast<uint64_t>(object) & kAddressMask);
+        return v;
+    }
+
+    // Deep copy of lists and maps; a shared copy of every other kind.
+    Value clone() const;
+
+    // ---- inspection ----
+    uint64_t word() const noexcept { return w_; }
+    uint32_t hi() const noexcept { return uint32_t(w_ >> 32); }
+    uint32_t lo() const noexcept { return uint32_t(w_); }
+    uint16_t tag() const noexcept { return uint16_t(w_ >> 48); }
+    bool isBoxed() const noexcept { return (hi() & 0x7ff80000u) == 0x7ff80000u; }
+    bool isHeap() const noexcept { return isHeapWord(w_); }
+    void* object() const noexcept { return reinterpret_cast<void*>(w_ & kAddressMask); }
+    // The heap object's reference count; 0 for a value without one.
+    int32_t refCount() const noexcept { return isHeap() ? counter(w_)->load(std::memory_order_relaxed) : 0; }
+
+    Type type() const noexcept
+    {
+        const uint32_t h = hi();
+        if ((h & 0x7ff80000u) != 0x7ff80000u)
+            return TypeNumber;
+        if (h == 0x7ff80000u)
+            return TypeNull;
+        return kTypeTable[((h >> 28) & 8u) | ((h >> 16) & 7u)];
+    }
+    bool isNull() const noexcept { return type() == TypeNull; }
+    bool isNumber() const noexcept { return !isBoxed() || tag() == TagInt32 || tag() == TagInt48; }
+    bool isString() const noexcept { return tag() == TagString; }
+    bool isList() const noexcept { return tag() == TagList; }
+    bool isMap() const noexcept { return tag() == TagMap; }
+    bool isFunction() const noexcept { return tag() == TagFunction; }
+    bool isError() const noexcept { return tag() == TagCodeError || tag() == TagError; }
+
+    // The number of a number word; only meaningful after isNumber().
+    double number() const noexcept
+    {
+        if (!isBoxed())
+            return bitsToDouble(w_);
+        if (tag() == TagInt32)
+            return double(int32_t(lo()));
+        return double(int48());
+    }
+    // Boxed words: lo as a signed int32. Doubles: rounded half away from
+    // zero; out of the int32 range (or NaN) gives the minimum int.
+    int roundToInt() const noexcept;
+
+    // Equality and ordering for everything in the program: 0 means equal.
+    static int compare(const Value& a, const Value& b);
+
+    // ---- conversions with a fallback (strings are never parsed) ----
+    bool toBool(bool fallback) const noexcept;
+    double toDouble(double fallback) const noexcept;
+    int64_t toInt64(int64_t fallback) const noexcept;
+    int toInt(int fallback) const noexcept;
+
+    // Length of a string (bytes), list (items) or map (pairs); 0 otherwise.
+    int size() const noexcept;
+
+    // ---- strings (ValueString.cpp) ----
+    static Value makeString(const char* text, int length = -1);
+    static Value fromStatic(const char* text);
+    static Value adoptString(char* text); // text from new char[]; freed by the last release
+    const char* chars() const noexcept { return charsAt(0); }
+    const char* charsAt(int offset) const noexcept;
+    int find(const char* pattern, int start) const noexcept;
+    Value substr(int pos, int length) const;
+    Value trimmed() const;
+    Value appendText(const char* text, int length = -1) const;
+    Value prependText(const char* text, int length = -1) const;
+
+    // ---- lists, positions from 1 (ValueList.cpp) ----
+    static Value makeList(int capacity);
+    void append(const Value& item, bool shared);
+    void appendAll(const Value& list, bool shared);
+    Value at(int position) const;
+    // Null when done (or when the position is 0 or less, or this is no list);
+    // error 60 "Out of range" when the list would grow past kMaxListItems.
+    Value setAt(int position, const Value& item, bool shared);
+    int indexOf(const Value& item, int start) const;
+
+    // ---- maps, string keys in ascending order (ValueMap.cpp) ----
+    static Value makeMap();
+    Value get(const Value& key) const;
+    bool contains(const Value& key) const;
+    void set(const Value& key, const Value& item, bool shared);
+    Value keys() const;
+
+    // ---- function values (ValueFunction.cpp) ----
+    // Takes ownership of the three arrays, each from new[] (or null when
+    // empty); defaults has maxArgs - minArgs entries.
+    static Value makeFunction(int minArgs, int maxArgs, Value* defaults, int32_t* code, int codeLength,
+                              Value* constants, int constantCount);
+    Value defaultArgument(int i) const;
+    const int32_t* code() const noexcept;
+    int codeLength() const noexcept;
+    const Value* constants() const noexcept;
+    int constantCount() const noexcept;
+    int minArgs() const noexcept;
+    int maxArgs() const noexcept;
+
+    // ---- error values (ValueError.cpp) ----
+    // A code outside -32768..32767 becomes 20. Without a message (null) a
+    // code-only error; otherwise an error holding a copy of length bytes
+    // (negative: strlen).
+    static Value makeError(int code, const char* message = nullptr, int length = -1);
+    int errorCode() const noexcept;          // 0 for a value that is no error
+    const char* errorMessage() const noexcept; // "" unless an error with message
+    int errorMessageLength() const noexcept;
+
+private:
+    static constexpr Type kTypeTable[16] = {
+        TypeBoolean, TypeNumber, TypeReference, TypeError, TypeNumber, TypeNull, TypeNull, TypeNull,
+        TypeVector, TypeDate, TypeString, TypeList, TypeMap, TypeFunction, TypeError, TypeNull,
+    };
+
+    static bool isHeapWord(uint64_t w) noexcept { return (w >> 51) == 0x1fff; }
+    static std::atomic<int32_t>* counter(uint64_t w) noexcept
+    {
+        return reinterpret_cast<std::atomic<int32_t>*>(w & kAddressMask);
+    }
+    static void retain(uint64_t w) noexcept
+    {
+        if (isHeapWord(w))
+            counter(w)->fetch_add(1, std::memory_order_relaxed);
+    }
+    static void release(uint64_t w) noexcept
+    {
+        // The thread that takes the count from 1 to 0 frees the object.
+        if (isHeapWord(w) && counter(w)->fetch_sub(1, std::memory_order_acq_rel) == 1)
+            freeObject(w);
+    }
+    static void freeObject(uint64_t w) noexcept;
+
+    static double bitsToDouble(uint64_t w) noexcept { return std::bit_cast<double>(w); }
+    int64_t int48() const noexcept { return int64_t(w_ << 16) >> 16; }
+
+    uint64_t w_;
+};
+
+static_assert(sizeof(Value) == 8, "a value is one 64-bit word");
+
+} // namespace kest

@@ -1,0 +1,74 @@
+#pragma once
+// Small builders for value tests. Dates and vectors are made directly as
+// heap objects because their own makers live in the date and vector code.
+
+#include "core/Value.h"
+#include "core/ValueObjects.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <string>
+
+namespace fixtures {
+
+using kest::Value;
+
+inline Value str(const char* text) { return Value::makeString(text); }
+inline Value num(double d) { return Value::fromDouble(d); }
+inline Value i32(int32_t i) { return Value(i); }
+inline Value i48(int64_t i) // an int48 word even for small numbers
+{
+    return Value::fromWord((uint64_t(Value::TagInt48) << 48) | (uint64_t(i) & Value::kAddressMask));
+}
+
+inline Value list(std::initializer_list<Value> items, int capacity = 4)
+{
+    Value l = Value::makeList(capacity);
+    for (const Value& v : items)
+        l.append(v, true);
+    return l;
+}
+
+// Pairs as key, value, key, value, ...
+inline Value map(std::initializer_list<Value> kv)
+{
+    Value m = Value::makeMap();
+    for (auto it = kv.begin(); it != kv.end(); it += 2)
+        m.set(it[0], it[1], true);
+    return m;
+}
+
+inline Value date(uint64_t time)
+{
+    auto* d = static_cast<kest::DateObject*>(::operator new(sizeof(kest::DateObject)));
+    new (&d->refs) std::atomic<int32_t>(1);
+    d->time = time;
+    return Value::fromObject(Value::TagDate, d);
+}
+
+// A vector whose unit bytes are all `unitByte` (enough to tell units apart).
+inline Value vec(double magnitude, unsigned char unitByte = 0)
+{
+    void* p = ::operator new(kest::kVectorUnitOffset + kest::kVectorUnitBytes);
+    auto* h = static_cast<kest::VectorHead*>(p);
+    new (&h->refs) std::atomic<int32_t>(1);
+    h->magnitude = magnitude;
+    std::memset(static_cast<unsigned char*>(p) + kest::kVectorUnitOffset, unitByte, kest::kVectorUnitBytes);
+    return Value::fromObject(Value::TagVector, p);
+}
+
+inline Value function(int32_t word)
+{
+    auto* code = new int32_t[1]{word};
+    return Value::makeFunction(0, 0, nullptr, code, 1, nullptr, 0);
+}
+
+inline std::string bytes(const Value& s)
+{
+    return std::string(s.chars(), size_t(s.size()));
+}
+
+inline int sign(int c) { return (c > 0) - (c < 0); }
+
+} // namespace fixtures
