@@ -143,7 +143,7 @@ TEST(Dates, MakeDateCountsOnWithTheGivenMonthsOffset)
         uint64_t seconds; // UTC seconds plus the offset
     } cases[] = {
         {{2016, 12, 31, 23, 59, 60, 0}, 1483228836},
-        {{2016, 12, 32 - 1, 23, 59, 59, 0}, 1483228835},
+        {{2016, 12, 31, 23, 59, 59, 0}, 1483228835},
         {{2017, 1, 1, 0, 0, 0, 0}, 1483228837},
         {{2020, 1, 1, 23, 59, 60, 0}, 1577923200 + 37},   // no leap second: the next midnight
         {{2021, 4, 31, 0, 0, 0, 0}, 1619827200 + 37},     // 2021-05-01
