@@ -8,6 +8,9 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # wandermath.dll, the 32-bit Windows build of the stability library (brings
+  # the i686 binutils with objdump, which checks its export table)
+  gcc-mingw-w64-i686
 )
 
 missing=()
