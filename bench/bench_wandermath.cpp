@@ -242,6 +242,13 @@ OSC_BENCH_RATIO("BM_MtieCalc/pm_1e7", "BM_MtieCalc/pm_1e6", 15);
 OSC_BENCH_RATIO("BM_MtieCalc/fm_1e6", "BM_MtieScanTo1025/fm_1e6", 0.25);
 OSC_BENCH_RATIO("BM_MtieCalc/pm_1e6", "BM_MtieScanTo1025/pm_1e6", 0.25);
 
-BENCHMARK_CAPTURE(BM_CounterUnwrap, jumps, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CounterUnwrap, no_jumps, false)->Unit(benchmark::kMillisecond);
-OSC_BENCH_RATIO("BM_CounterUnwrap/jumps", "BM_CounterUnwrap/no_jumps", 1.1);
+// A few milliseconds each: the mean of several repetitions evens out the noise.
+BENCHMARK_CAPTURE(BM_CounterUnwrap, jumps, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_CounterUnwrap, no_jumps, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+OSC_BENCH_RATIO("BM_CounterUnwrap/jumps/repeats:7", "BM_CounterUnwrap/no_jumps/repeats:7", 1.1);
