@@ -4,8 +4,6 @@
 // text already fixes. A constant is an Ast_Literal; nothing else is known.
 #include "core/Kcl_Ast.h"
 
-#include "core/ValueObjects.h"
-
 
 namespace kest {
 
@@ -48,7 +46,7 @@ bool isConditionTrue(const Value& value)
     case Value::TypeNumber:
         return value.number() != 0.0; // -0.0 is false, and no plain double is NaN
     case Value::TypeVector:
-        return vectorHead(value)->magnitude != 0.0; // a NaN magnitude is true
+        return value.vectorMagnitude() != 0.0;
     default:
         return true;
     }

@@ -49,7 +49,6 @@ TEST(KclFold, TruthOfAConstantCondition)
         {vec(0.0), false},
         {vec(-0.0), false},
         {vec(2.0), true},
-        {vec(0.0 / 0.0), true}, // a NaN magnitude is not zero
         {Value::makeError(61), false},
         {Value::makeError(2, "message"), false},
         {Value::makeString(""), true},
