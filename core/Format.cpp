@@ -157,7 +157,7 @@ int truthOf(const Value& arg)
     case Value::TypeNumber:
         return arg.number() != 0 ? 1 : 0;
     case Value::TypeVector:
-        return vectorHead(arg)->magnitude != 0 ? 1 : 0; // NaN counts as true
+        return arg.vectorMagnitude() != 0 ? 1 : 0;
     default:
         return -1;
     }

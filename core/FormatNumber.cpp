@@ -3,9 +3,8 @@
 // formatter never allocates.
 #include "core/Format.h"
 
-#include "core/NumberText.h"
+#include "core/DecimalText.h"
 #include "core/Unit.h"
-#include "core/ValueObjects.h"
 
 #include <charconv>
 #include <cmath>
@@ -99,28 +98,11 @@ bool parseDisplayFormat(const char* text, DisplayFormat& f)
     return true;
 }
 
-// The magnitude of a vector in the target unit, by the rules of vector
-// conversion: a vector without a unit converts to any unit unchanged.
-bool magnitudeInUnit(double m, const Unit& own, const Unit& target, double& out)
-{
-    if (own.isEmpty()) {
-        out = m;
-        return true;
-    }
-    Unit a = own, b = target;
-    int32_t pa = 0, pb = 0;
-    if (!Unit::reconcile(a, pa, b, pb))
-        return false;
-    const int32_t p = pa - pb;
-    out = p > 0 ? m * std::pow(10.0, p) : p < 0 ? m / std::pow(10.0, -p) : m;
-    return true;
-}
-
 // Removes trailing zeros after the decimal point, and the point when only
 // zeros followed it. A text without a point is left alone.
 int trimFixed(char* text, int n)
 {
-    if (std::memchr(text, '.', size_t(n)) == nullptr)
+    if (n <= 0 || std::memchr(text, '.', size_t(n)) == nullptr)
         return n;
     while (n > 0 && text[n - 1] == '0')
         --n;
@@ -133,7 +115,7 @@ int trimFixed(char* text, int n)
 // point when only zeros followed it.
 int trimExponent(char* text, int n, int e)
 {
-    if (std::memchr(text, '.', size_t(e)) == nullptr)
+    if (e <= 0 || e >= n || std::memchr(text, '.', size_t(e)) == nullptr)
         return n;
     int j = e;
     while (j > 0 && text[j - 1] == '0')
@@ -228,10 +210,9 @@ int writeInteger(char* out, const DisplayFormat& f, int64_t v)
 // kinds it does not.
 bool numberOf(const Value& v, double& m, Unit& unit)
 {
-    if (v.type() == Value::TypeVector) {
-        const VectorHead* h = vectorHead(v);
-        m = h->magnitude;
-        std::memcpy(&unit, reinterpret_cast<const char*>(h) + kVectorUnitOffset, sizeof unit);
+    if (v.isVector()) {
+        m = v.vectorMagnitude();
+        unit = v.vectorUnit();
         return true;
     }
     unit = Unit();
@@ -250,7 +231,6 @@ bool numberOf(const Value& v, double& m, Unit& unit)
 
 int formatNumber(const Value& value, char* out, int capacity, const char* displayFormat)
 {
-    static_assert(sizeof(Unit) == kVectorUnitBytes, "a vector's unit is a Unit record");
     double m;
     Unit unit;
     char text[kMaxNumberText + Unit::MaxText + 1];
@@ -260,11 +240,14 @@ int formatNumber(const Value& value, char* out, int capacity, const char* displa
         if (!parseDisplayFormat(displayFormat, f))
             f = defaultFormat(m);
         Unit target;
-        double converted;
-        if (f.unit != nullptr && Unit::parse(f.unit, f.unitLength, target)
-            && magnitudeInUnit(m, unit, target, converted)) {
-            m = converted;
-            unit = target;
+        if (f.unit != nullptr && Unit::parse(f.unit, f.unitLength, target)) {
+            // A number has no unit and, like a vector without one, converts
+            // to any unit unchanged.
+            double converted = m;
+            if (!value.isVector() || value.magnitudeIn(target, &converted)) {
+                m = converted;
+                unit = target;
+            }
         }
         if (isIntegerConversion(f.letter) && !(std::fabs(m) < kTwoTo63)) {
             // Not finite or too large for a 64-bit integer: the default

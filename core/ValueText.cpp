@@ -4,7 +4,7 @@
 
 #include "core/Base64.h"
 #include "core/Format.h"
-#include "core/NumberText.h"
+#include "core/DecimalText.h"
 #include "core/Text_Stream.h"
 #include "core/Unit.h"
 #include "core/ValueObjects.h"
@@ -84,6 +84,41 @@ void putQuoted(Text_Stream& out, const char* text, int64_t n)
     }
     put(out, text + run, n - run);
     out << '"';
+}
+
+// The decimal digits of v, at least width of them (zeros in front).
+char* putPadded(char* at, unsigned v, int width)
+{
+    char digits[kMaxIntegerText];
+    const int first = formatUInt32(v, digits, kMaxIntegerText);
+    for (int n = kMaxIntegerText - first; n < width; ++n)
+        *at++ = '0';
+    std::memcpy(at, digits + first, size_t(kMaxIntegerText - first));
+    return at + (kMaxIntegerText - first);
+}
+
+// 2020-01-02T03:04:05.250Z. The fraction is cut to milliseconds, never
+// rounded: 59.9996 s shows as 59.999, and only a real leap second as 60.
+void printDate(const Value& date, Text_Stream& out)
+{
+    unsigned year, month, day, hour, minute, second, nanoseconds;
+    date.dateParts(year, month, day, hour, minute, second, nanoseconds);
+    char text[48];
+    char* p = putPadded(text, year, 4);
+    *p++ = '-';
+    p = putPadded(p, month, 2);
+    *p++ = '-';
+    p = putPadded(p, day, 2);
+    *p++ = 'T';
+    p = putPadded(p, hour, 2);
+    *p++ = ':';
+    p = putPadded(p, minute, 2);
+    *p++ = ':';
+    p = putPadded(p, second, 2);
+    *p++ = '.';
+    p = putPadded(p, nanoseconds / 1000000, 3);
+    *p++ = 'Z';
+    put(out, text, p - text);
 }
 
 // An error's message up to its first NUL.
@@ -211,18 +246,14 @@ void serializeAt(const Value& v, Text_Stream& out, int depth)
     case Value::TagError:
         serializeError(v, out);
         break;
-    case Value::TagVector: {
-        const VectorHead* h = vectorHead(v);
-        putDouble(out, h->magnitude);
-        Unit unit;
-        std::memcpy(&unit, reinterpret_cast<const char*>(h) + kVectorUnitOffset, sizeof unit);
-        if (!unit.isEmpty())
-            unit.print(out);
+    case Value::TagVector:
+        putDouble(out, v.vectorMagnitude());
+        if (!v.vectorUnit().isEmpty())
+            v.vectorUnit().print(out);
         break;
-    }
     case Value::TagDate: {
         putLiteral(out, "{\"#t\":1,\"#v\":\"");
-        const uint64_t time = dateObject(v)->time;
+        const uint64_t time = v.dateTime();
         writeBase64(out, reinterpret_cast<const uint8_t*>(&time), int(sizeof time));
         putLiteral(out, "\"}");
         break;
@@ -280,6 +311,9 @@ void Value::print(Text_Stream& out) const
         put(out, text, n < int(sizeof text) ? n : int(sizeof text) - 1);
         break;
     }
+    case TagDate:
+        printDate(*this, out);
+        break;
     case TagString:
         put(out, chars(), size());
         break;

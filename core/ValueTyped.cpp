@@ -53,6 +53,19 @@ Value* sharedItems(const Value& list, int count)
 
 } // namespace
 
+Value Value::dateFromTyped(const Value& payload)
+{
+    if (!payload.isString())
+        return Value();
+    // Exactly 8 bytes: a text for 7 decodes short, one for 9 does not fit.
+    uint8_t bytes[8];
+    if (decodeBase64(payload.chars(), payload.size(), bytes, int(sizeof bytes)) != int(sizeof bytes))
+        return Value();
+    uint64_t time;
+    std::memcpy(&time, bytes, sizeof time);
+    return makeTimestamp(time);
+}
+
 Value Value::errorFromTyped(const Value& payload)
 {
     if (!payload.isMap())

@@ -44,10 +44,7 @@ inline kest::Unit unit(const char* text)
 // A vector of a magnitude in a unit given as text ("[mV]").
 inline Value vec(double magnitude, const char* unitText)
 {
-    Value v = fixtures::vec(magnitude);
-    const kest::Unit u = unit(unitText);
-    std::memcpy(static_cast<char*>(v.object()) + kest::kVectorUnitOffset, &u, sizeof u);
-    return v;
+    return Value::makeVector(magnitude, unit(unitText));
 }
 
 inline std::string formatted(std::initializer_list<Value> args)

@@ -106,17 +106,20 @@ std::vector<TextCase> textCases()
          "{\"#t\":3,\"#v\":{\"a\":2,\"pl\":1,\"p\":\"AAAAAA==\"}}"},
         {"function with all defaults", function(0, 2, {Value(), str("x")}, {0x00ffffff}, {list({})}), "function(0..2)",
          "{\"#t\":3,\"#v\":{\"a\":2,\"ad\":[null,\"x\"],\"pl\":1,\"p\":\"////AA==\",\"d\":[[]]}}"},
-        // Time 0x0102030405060708 little-endian: 08 07 06 05 04 03 02 01.
-        {"date typed", fixtures::date(0x0102030405060708ull), "", "{\"#t\":1,\"#v\":\"CAcGBQQDAgE=\"}"},
+        // Time 1577934282250000000 (1577934245 UTC seconds + 37), its 8 bytes
+        // little-endian in base64.
+        {"date", Value::makeDate(2020, 1, 2, 3, 4, 5, 250000000), "2020-01-02T03:04:05.250Z",
+         "{\"#t\":1,\"#v\":\"gBZslN7y5RU=\"}"},
+        // Time 0x0102030405060708: bytes 08 07 06 05 04 03 02 01.
+        {"date bytes in order", Value::makeTimestamp(0x0102030405060708ull), "1972-04-20T13:17:29.790Z",
+         "{\"#t\":1,\"#v\":\"CAcGBQQDAgE=\"}"},
     };
 }
 
 void expectTextCases(const char* where)
 {
     for (const TextCase& c : textCases()) {
-        if (c.v.type() != Value::TypeDate) { // the display text of dates has its own test
-            EXPECT_EQ(printed(c.v), c.print) << where << ": print " << c.name;
-        }
+        EXPECT_EQ(printed(c.v), c.print) << where << ": print " << c.name;
         EXPECT_EQ(serialized(c.v), c.serialize) << where << ": serialize " << c.name;
     }
 }
@@ -176,6 +179,64 @@ TEST(ValueText, SerializeIntoAFailingStreamDoesNotFail)
     delete s;
 }
 
+TEST(ValueText, DateDisplayText)
+{
+    const struct {
+        unsigned y, mo, d, h, mi, s, ns;
+        const char* text;
+    } cases[] = {
+        {2020, 1, 2, 3, 4, 5, 250000000, "2020-01-02T03:04:05.250Z"},
+        {1970, 1, 1, 0, 0, 0, 0, "1970-01-01T00:00:00.000Z"},
+        // Cut to milliseconds, never rounded up into a second 60.
+        {2021, 6, 30, 12, 0, 59, 999600000, "2021-06-30T12:00:59.999Z"},
+        {2021, 12, 31, 23, 59, 59, 999999999, "2021-12-31T23:59:59.999Z"},
+        {2000, 2, 29, 9, 8, 7, 1000000, "2000-02-29T09:08:07.001Z"},
+        {2000, 2, 29, 9, 8, 7, 999999, "2000-02-29T09:08:07.000Z"},
+        // Only a real leap second shows 60.
+        {2016, 12, 31, 23, 59, 60, 500000000, "2016-12-31T23:59:60.500Z"},
+        {2017, 1, 1, 0, 0, 0, 0, "2017-01-01T00:00:00.000Z"},
+    };
+    for (const auto& c : cases) {
+        const Value d = Value::makeDate(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ns);
+        ASSERT_TRUE(d.isDate()) << c.text;
+        EXPECT_EQ(printed(d), c.text);
+    }
+}
+
+TEST(ValueText, DateDisplayTextFollowsTheDateParts)
+{
+    // Across the scale, the second before and after every leap second
+    // included: the text is exactly the calendar fields.
+    std::vector<uint64_t> times = {0, 1, 8000000000ull, 1483228826999999999ull, 1483228827000000000ull,
+                                   1483228825999999999ull, UINT64_MAX};
+    for (uint64_t t = 1000000007ull; t < UINT64_MAX / 3; t = t * 3 + 12345)
+        times.push_back(t);
+    for (const uint64_t t : times) {
+        const Value d = Value::makeTimestamp(t);
+        unsigned y, mo, dd, h, mi, sec, ns;
+        ASSERT_TRUE(d.dateParts(y, mo, dd, h, mi, sec, ns));
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.4u-%.2u-%.2uT%.2u:%.2u:%.2u.%.3uZ", y, mo, dd, h, mi, sec,
+                      ns / 1000000);
+        EXPECT_EQ(printed(d), expected) << t;
+    }
+}
+
+TEST(ValueText, NumbersReadBackAsTheSameValue)
+{
+    // The typed text of numbers and vectors is what the number reader reads.
+    const Value cases[] = {num(0.1), num(1.0), num(-2.5e-300), num(1e300), num(123456.75), i32(-7),
+                           i48(140737488355327LL), vec(1.5, "[mV]"), vec(-0.25, "[km*s^-2]"), vec(1e-9, "[Hz]")};
+    for (const Value& v : cases) {
+        const std::string text = serialized(v);
+        const Value back = Value::parseNumber(text.c_str(), int(text.size()));
+        EXPECT_EQ(Value::compare(back, v), 0) << text;
+    }
+    // 1.0 as a plain double is written as 1 and comes back as an int32.
+    const Value one = Value::parseNumber(serialized(num(1.0)).c_str(), 0);
+    EXPECT_EQ(one.tag(), Value::TagInt32);
+}
+
 // ---- decoders ----
 
 // The payload of a typed text: the map {"c":..} etc. is built by hand, as
@@ -185,6 +246,39 @@ std::string base64(const void* bytes, int count)
     kest::String_Stream s(0);
     kest::writeBase64(s, static_cast<const uint8_t*>(bytes), count);
     return std::string(s.text(), size_t(s.length()));
+}
+
+TEST(DateFromTyped, Payloads)
+{
+    const uint64_t time = 1577836837250000000ull; // 2020-01-01 00:00:00.25
+    const Value date = Value::makeTimestamp(time);
+    const std::string typed = serialized(date);
+    const std::string prefix = "{\"#t\":1,\"#v\":\"";
+    ASSERT_EQ(typed.substr(0, prefix.size()), prefix);
+    const std::string payload = typed.substr(prefix.size(), 12);
+    EXPECT_EQ(typed, prefix + payload + "\"}");
+
+    const Value back = Value::dateFromTyped(str(payload.c_str()));
+    ASSERT_TRUE(back.isDate());
+    EXPECT_EQ(back.dateTime(), time);
+    EXPECT_EQ(Value::dateFromTyped(str(base64(&time, 8).c_str())).dateTime(), time);
+    const uint64_t high = 0xfedcba9876543210ull;
+    EXPECT_EQ(Value::dateFromTyped(str(base64(&high, 8).c_str())).dateTime(), high);
+
+    const std::string refused[] = {
+        base64("1234567", 7),   // 12 characters, 7 bytes
+        base64("123456789", 9), // 12 characters, 9 bytes
+        base64("12345678ABCD", 12),
+        "AAAAAAAAAA=",          // 11 characters
+        "AAA=AAAAAAA=",         // "=" inside
+        "AAAAAAAAAA-=",         // not the standard alphabet
+        "",
+    };
+    for (const std::string& r : refused)
+        EXPECT_TRUE(Value::dateFromTyped(str(r.c_str())).isNull()) << r;
+    EXPECT_TRUE(Value::dateFromTyped(i32(5)).isNull());
+    EXPECT_TRUE(Value::dateFromTyped(date).isNull());
+    EXPECT_TRUE(Value::dateFromTyped(map({str("#v"), str(payload.c_str())})).isNull());
 }
 
 TEST(ErrorFromTyped, Payloads)
@@ -229,14 +323,13 @@ TEST(ErrorFromTyped, Payloads)
 
 TEST(ErrorFromTyped, ReadsWhatSerializeWrites)
 {
-    for (const Value& e : {Value::makeError(64), Value::makeError(-300, "x\"y\n")}) {
-        const Value payload = map({str("c"), i32(e.errorCode())});
+    // The payload holds "c" and, for an error with message, "m".
+    for (const Value& e : {Value::makeError(64), Value::makeError(-300, "x\"y\n"), Value::makeError(0, "")}) {
+        Value payload = map({str("c"), i32(e.errorCode())});
         if (e.tag() == Value::TagError)
-            payload.get(str("c")); // keep the map; the message follows
-        Value p = payload;
-        if (e.tag() == Value::TagError)
-            p.set(str("m"), Value::makeString(e.errorMessage(), e.errorMessageLength()), true);
-        const Value back = Value::errorFromTyped(p);
+            payload.set(str("m"), Value::makeString(e.errorMessage(), e.errorMessageLength()), true);
+        const Value back = Value::errorFromTyped(payload);
+        EXPECT_EQ(back.tag(), e.tag());
         EXPECT_EQ(serialized(back), serialized(e));
     }
 }
