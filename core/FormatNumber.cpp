@@ -169,6 +169,8 @@ int writeDouble(char* out, const DisplayFormat& f, double m)
     else if (f.letter == 'f')
         form = std::chars_format::fixed;
     const auto r = std::to_chars(p, out + kMaxNumberText, m, form, precision);
+    if (r.ec != std::errc()) // cannot happen: the buffer holds the longest text
+        return int(p - out);
     if (f.letter == 'E' || f.letter == 'G') {
         for (char* c = p; c < r.ptr; ++c) {
             if (*c >= 'a' && *c <= 'z')
