@@ -1,7 +1,6 @@
 // Truth values, "$not", "$and", "$or", "$xor" and the comparison builtins.
 #include "core/Value.h"
 
-#include "core/ValueObjects.h"
 #include "core/ValueOperators.h"
 
 namespace kest {
@@ -46,7 +45,7 @@ bool Value::truthValue(bool& truth) const noexcept
         truth = number() != 0.0; // 0 and -0 are false
         return true;
     case TypeVector:
-        truth = vectorHead(*this)->magnitude != 0.0; // a NaN magnitude is true
+        truth = vectorMagnitude() != 0.0; // a NaN magnitude would be true
         return true;
     default:
         return false;

@@ -38,22 +38,6 @@ inline bool isInteger(const Value& v)
     return v.tag() == Value::TagInt32 || v.tag() == Value::TagInt48;
 }
 
-// A number word holding a plain double (not an int32 or int48).
-inline bool isDouble(const Value& v)
-{
-    return !v.isBoxed();
-}
-
-inline bool isVector(const Value& v)
-{
-    return v.tag() == Value::TagVector;
-}
-
-inline bool isDate(const Value& v)
-{
-    return v.tag() == Value::TagDate;
-}
-
 Value typeMismatch();
 
 // The operation applied to every item of list with other. A series pair

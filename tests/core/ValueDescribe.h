@@ -7,10 +7,8 @@
 
 #include "core/Unit.h"
 #include "core/Value.h"
-#include "core/ValueObjects.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace fixtures {
@@ -35,7 +33,7 @@ inline std::string describe(const kest::Value& v)
     case Value::TagString:
         return "'" + std::string(v.chars(), size_t(v.size())) + "'";
     case Value::TagDate:
-        return "date:" + std::to_string(kest::dateObject(v)->time);
+        return "date:" + std::to_string(v.dateTime());
     case Value::TagList: {
         std::string s = "[";
         for (int i = 1; i <= v.size(); ++i)
@@ -50,11 +48,9 @@ inline std::string describe(const kest::Value& v)
         return s + "}";
     }
     case Value::TagVector: {
-        kest::Unit unit;
-        std::memcpy(&unit, static_cast<const char*>(v.object()) + kest::kVectorUnitOffset, sizeof unit);
         char text[kest::Unit::MaxText + 1];
-        unit.format(text);
-        std::snprintf(buf, sizeof buf, "v:%.17g%s", kest::vectorHead(v)->magnitude, text);
+        v.vectorUnit().format(text);
+        std::snprintf(buf, sizeof buf, "v:%.17g%s", v.vectorMagnitude(), text);
         return buf;
     }
     case Value::TagFunction:

@@ -260,6 +260,97 @@ std::vector<OpCase> kindCases()
     };
 }
 
+// A number or vector as the number reader makes it, e.g. q("2[V]").
+Value q(const char* text)
+{
+    return Value::parseNumber(text, -1);
+}
+
+const uint64_t kT = 1577836837000000000ull; // 2020-01-01 00:00:00 UTC
+
+std::vector<OpCase> vectorAndDateCases()
+{
+    return {
+        // a plain number next to a vector takes the vector's unit
+        {"$add", q("1[V]"), i32(2), "v:3[V]"},
+        {"$add", num(0.5), q("1[V]"), "v:1.5[V]"},
+        {"$sub", i32(3), q("1[V]"), "v:2[V]"},
+        {"$sub", q("1[V]"), i32(3), "v:-2[V]"},
+        {"$mul", q("2[V]"), i32(3), "v:6[V]"},
+        {"$mul", i32(3), q("2[V]"), "v:6[V]"},
+        {"$mul", i32(0), q("inf[V]"), "E63"},
+        {"$sub", q("inf[V]"), num(kInf), "E63"},
+        {"$div", i32(10), q("2[s]"), "v:5[Hz]"},
+        {"$div", q("6[V]"), i32(4), "v:1.5[V]"},
+        {"$div", q("6[V]"), i32(0), "E61"},
+        {"$div", i32(1), q("0[V]"), "E61"},
+        {"$div", i32(1), q("-0[V]"), "E61"},
+        {"$mod", i32(7), q("4[s]"), "v:3[s]"}, // the divisor's unit
+        {"$mod", q("7.5[s]"), i32(2), "v:1.5[s]"},
+        {"$mod", q("7[s]"), num(0.0), "E61"},
+        {"$mod", i32(7), q("0[s]"), "E61"},
+        {"$neg", q("2[V]"), {}, "v:-2[V]"},
+        // vector with vector: the vector primitives
+        {"$add", q("1[V]"), q("2[V]"), "v:3[V]"},
+        {"$add", q("1[V]"), q("1[A]"), "E64"},
+        {"$sub", q("5[s]"), q("2[s]"), "v:3[s]"},
+        {"$mul", q("2[m]"), q("3[m]"), "v:6[m^2]"},
+        {"$div", q("6[V]"), q("2[V]"), "d:3"},
+        {"$div", q("6[V]"), q("0[V]"), "E61"},
+        {"$mod", q("7[m]"), q("2[m]"), "v:1[m]"},
+        {"$mod", q("7[m]"), q("2[s]"), "E64"},
+        // powers of vectors: integral exponents only
+        {"$pow", q("2[m]"), i32(2), "v:4[m^2]"},
+        {"$pow", q("2[m]"), num(2.0), "v:4[m^2]"},
+        {"$pow", q("2[m]"), i48(4294967298), "v:4[m^2]"}, // the low 32 bits
+        {"$pow", q("2[m]"), num(0.5), "E62"},
+        {"$pow", q("2[m]"), i32(9), "E60"},
+        {"$pow", q("2[m]"), num(1e10), "E60"},
+        {"$pow", q("0[m]"), i32(-1), "E62"},
+        {"$pow", Value::makeVector(-1.0, kest::Unit()), num(1e10), "d:1"}, // no unit: a plain power
+        {"$pow", Value::makeVector(2.0, kest::Unit()), i32(3), "d:8"},
+        {"$pow", i32(2), q("2[V]"), "E65"},
+        {"$pow", q("2[V]"), q("2[V]"), "E65"},
+        {"$pow", list({i32(2)}), q("2[V]"), "E65"},
+        // element-wise with a vector
+        {"$add", list({i32(1), q("2[V]")}), q("1[V]"), "[v:2[V],v:3[V]]"},
+        {"$mul", list({list({i32(0), i32(1)}), list({i32(10)})}), q("2[V]"), "[[i:0,i:1],[v:20[V]]]"},
+        {"$div", list({i32(3)}), q("0[V]"), "[E61]"},
+        // kinds vectors do not combine with
+        {"$add", q("1[V]"), str("a"), "E65"},
+        {"$mul", str("ab"), q("2[V]"), "E65"},
+        {"$add", q("2[s]"), date(kT), "E65"},
+        // dates move by time vectors, truncated to whole nanoseconds
+        {"$add", date(kT), q("2[s]"), "date:1577836839000000000"},
+        {"$add", date(kT), q("1[ms]"), "date:1577836837001000000"},
+        {"$add", date(kT), q("1.9[ns]"), "date:1577836837000000001"},
+        {"$add", date(kT), q("-1.9[ns]"), "date:1577836836999999999"},
+        {"$add", date(kT), q("2[m]"), "E64"},
+        {"$add", date(kT), Value::makeVector(5.0, kest::Unit()), "date:1577836837000000005"}, // no unit: ns
+        {"$add", date(kT), i32(2), "E65"},
+        {"$add", date(kT), q("1e300[s]"), "E60"},
+        {"$add", date(kT), q("inf[s]"), "E60"},
+        {"$sub", date(kT), q("2[s]"), "date:1577836835000000000"},
+        {"$sub", date(kT), q("1.9[ns]"), "date:1577836836999999999"},
+        {"$sub", date(1000000000), q("2[s]"), "E60"},
+        {"$sub", date(kT), q("2[V]"), "E64"},
+        {"$sub", date(kT), i32(2), "E65"},
+        {"$sub", date(kT), date(kT - 1500000000), "v:1500000000[ns]"},
+        {"$sub", date(kT - 1500000000), date(kT), "v:-1500000000[ns]"},
+        {"$mul", date(kT), i32(2), "E65"},
+        // truth values and comparisons of vectors
+        {"$not", q("0[V]"), {}, "true"},
+        {"$not", q("2[V]"), {}, "false"},
+        {"$and", q("2[V]"), Value(true), "true"},
+        {"$eq", i32(5), q("5[V]"), "false"},
+        {"$lt", i32(5), q("5[V]"), "true"},
+        {"$eq", q("1[km]"), q("1000[m]"), "true"},
+        {"$gt", q("1[km]"), q("999[m]"), "true"},
+        {"$in", q("1[V]"), list({q("1000[mV]")}), "true"},
+        {"$nth", list({i32(10), i32(20)}), q("1[V]"), "E65"},
+    };
+}
+
 void runTable(const std::vector<OpCase>& cases)
 {
     for (const OpCase& c : cases) {
@@ -278,6 +369,11 @@ TEST(ValueOps, NumbersWidenDivideAndRefuseNaN)
 TEST(ValueOps, KindsListsStringsTruthMembershipSelectionComparison)
 {
     runTable(kindCases());
+}
+
+TEST(ValueOps, VectorsAndDates)
+{
+    runTable(vectorAndDateCases());
 }
 
 // Every operator but the comparisons hands on its first error operand, even
