@@ -4,6 +4,7 @@
 #include "core/Value.h"
 
 #include "core/Status.h"
+#include "core/String_Stream.h"
 #include "core/ValueObjects.h"
 #include "core/ValueOperators.h"
 
@@ -24,12 +25,34 @@ Value concatStrings(const Value& a, const Value& b)
     return a.appendText(b.chars(), b.size());
 }
 
+// The kinds whose display text joins a string.
+bool printable(const Value& v)
+{
+    return v.isNumber() || v.isVector() || v.type() == Value::TypeBoolean;
+}
+
+// The string joined with the display text of a number, vector or boolean,
+// after it (the text appended) or before it.
+Value concatDisplayText(const Value& string, const Value& v, bool after)
+{
+    String_Stream out(128);
+    v.print(out);
+    const bool tooLong = out.isEof(); // the stream refused the text
+    const char* text = tooLong ? "<string-too-long>" : out.text();
+    const int length = tooLong ? int(std::strlen(text)) : out.length();
+    if (int64_t(string.size()) + length > Value::kMaxResultBytes)
+        return outOfMemory();
+    return after ? string.appendText(text, length) : string.prependText(text, length);
+}
+
+// Every item is copied deeply, inner lists included, so all of them count
+// towards the bound (a list shared many times inside is copied as often).
 Value concatLists(const Value& a, const Value& b)
 {
-    const int64_t n = int64_t(a.size()) + b.size();
-    if (n > Value::kMaxListItems)
+    int64_t items = 0;
+    if (!countDeepCopy(a, &items) || !countDeepCopy(b, &items))
         return Value::makeError(StatusOutOfRange);
-    Value result = Value::makeList(int(n));
+    Value result = Value::makeList(a.size() + b.size());
     result.appendAll(a, false); // deep copies: the result shares nothing
     result.appendAll(b, false);
     return result;
@@ -43,6 +66,10 @@ Value Value::concat(const Value& a, const Value& b)
         return *e;
     if (a.isString() && b.isString())
         return concatStrings(a, b);
+    if (a.isString() && printable(b))
+        return concatDisplayText(a, b, true);
+    if (printable(a) && b.isString())
+        return concatDisplayText(b, a, false);
     if (a.isList() && b.isList())
         return concatLists(a, b);
     return typeMismatch();

@@ -45,6 +45,11 @@ bool countWalk(const ListObject* l, int depth, int64_t* items)
 
 } // namespace
 
+bool countDeepCopy(const Value& list, int64_t* items)
+{
+    return countCopy(listObject(list), 0, items);
+}
+
 Value typeMismatch()
 {
     return Value::makeError(StatusTypeMismatch);

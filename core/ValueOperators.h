@@ -45,6 +45,10 @@ Value typeMismatch();
 // any other list gives a new list of the item results (errors included).
 Value elementWise(const Value& list, const Value& other, OpWalk& walk, WalkOp op);
 
+// Adds to *items the items that a deep copy of list builds, inner lists
+// included; false past kMaxNestingDepth levels or kMaxListItems items.
+bool countDeepCopy(const Value& list, int64_t* items);
+
 // Runs op as one operator call: its result, or error 60 when the walk was
 // cut short.
 Value runWalk(const Value& a, const Value& b, WalkOp op);

@@ -5,6 +5,7 @@
 #include "ValueFixtures.h"
 
 #include "core/Status.h"
+#include "core/String_Stream.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,14 @@ std::vector<OpCase> kindCases()
         {"$concat", str("a"), map({}), "E65"},
         {"$concat", str("a"), date(1), "E65"},
         {"$concat", str("a"), function(1), "E65"},
+        {"$concat", str("a"), num(1.5), "'a1.5'"},
+        {"$concat", num(1.5), str("a"), "'1.5a'"},
+        {"$concat", str("a"), i32(-3), "'a-3'"},
+        {"$concat", str("n="), i48(2147483648), "'n=2147483648'"},
+        {"$concat", str(""), i32(7), "'7'"},
+        {"$concat", str("x"), Value(true), "'xtrue'"},
+        {"$concat", Value(false), str("!"), "'false!'"},
+        {"$concat", i32(1), Value(true), "E65"},
         {"$concat", list({i32(1)}), list({i32(2), i32(3)}), "[i:1,i:2,i:3]"},
         {"$concat", list({}), list({}), "[]"},
         {"$concat", list({i32(1)}), i32(2), "E65"},
@@ -348,6 +357,8 @@ std::vector<OpCase> vectorAndDateCases()
         {"$gt", q("1[km]"), q("999[m]"), "true"},
         {"$in", q("1[V]"), list({q("1000[mV]")}), "true"},
         {"$nth", list({i32(10), i32(20)}), q("1[V]"), "E65"},
+        {"$concat", str("a"), date(kT), "E65"},
+        {"$concat", q("1[V]"), q("1[V]"), "E65"},
     };
 }
 
@@ -374,6 +385,18 @@ TEST(ValueOps, KindsListsStringsTruthMembershipSelectionComparison)
 TEST(ValueOps, VectorsAndDates)
 {
     runTable(vectorAndDateCases());
+}
+
+// A vector joins a string as its display text, on either side.
+TEST(ValueOps, ConcatJoinsTheDisplayTextOfAVector)
+{
+    const Value v = q("1.5[mV]");
+    kest::String_Stream shown(64);
+    v.print(shown);
+    const std::string text(shown.text(), size_t(shown.length()));
+    ASSERT_NE(text.find("1.5"), std::string::npos);
+    EXPECT_EQ(describe(Value::concat(str("u="), v)), "'u=" + text + "'");
+    EXPECT_EQ(describe(Value::concat(v, str(" now"))), "'" + text + " now'");
 }
 
 // Every operator but the comparisons hands on its first error operand, even
@@ -445,8 +468,9 @@ TEST(ValueOps, RepeatBuildsExactlyNCopies)
 }
 
 // A list that holds itself, and lists that share one inner list many times
-// over, would make an element-wise operation recurse without end or build
-// far more than its operands hold: the whole operation gives 60 instead.
+// over, would make an element-wise operation or a list concatenation recurse
+// without end or build far more than its operands hold: the whole operation
+// gives 60 instead.
 TEST(ValueOps, ElementWiseWalkIsBounded)
 {
     Value self = list({i32(1)});
@@ -454,6 +478,8 @@ TEST(ValueOps, ElementWiseWalkIsBounded)
     EXPECT_EQ(describe(Value::add(self, i32(1))), "E60");
     EXPECT_EQ(describe(Value::negate(self)), "E60");
     EXPECT_EQ(describe(Value::logicalNot(self)), "E60");
+    EXPECT_EQ(describe(Value::concat(self, list({i32(2)}))), "E60");
+    EXPECT_EQ(describe(Value::concat(list({i32(2)}), self)), "E60");
     self.setAt(2, Value(), true); // breaks the cycle, so that the list is freed
 
     Value inner = Value::makeList(1000);
@@ -475,9 +501,14 @@ TEST(ValueOps, ElementWiseWalkIsBounded)
     for (int i = 0; i < 200; ++i)
         deep = list({deep});
     Value r = Value::negate(deep);
-    for (int i = 0; i < 200; ++i)
+    Value joined = Value::concat(deep, list({i32(2)}));
+    EXPECT_EQ(describe(joined.at(2)), "i:2");
+    for (int i = 0; i < 200; ++i) {
         r = r.at(1);
+        joined = joined.at(1);
+    }
     EXPECT_EQ(describe(r), "[i:-1]");
+    EXPECT_EQ(describe(joined), "[i:1]");
 }
 
 TEST(ValueOps, TruthValueTellsWhetherThereIsOne)

@@ -113,6 +113,13 @@ TEST(ValueOpsBounds, ConcatPastTheBoundFailsWithoutAllocating)
     ASSERT_TRUE(r.isString());
     EXPECT_EQ(r.size(), k64MiB);
     EXPECT_EQ(r.chars()[k64MiB - 1], 'a');
+
+    // A display text joined to a full string passes the bound as well.
+    const size_t largestJoined = largestAllocation([&] {
+        EXPECT_EQ(describe(Value::concat(r, i32(7))), "E32");
+        EXPECT_EQ(describe(Value::concat(i32(7), r)), "E32");
+    });
+    EXPECT_LT(largestJoined, size_t(4096));
 }
 
 TEST(ValueOpsBounds, ListConcatPastTenMillionItemsFails)
@@ -134,9 +141,9 @@ TEST(ValueOpsBounds, ListConcatPastTenMillionItemsFails)
     EXPECT_TRUE(r.at(1).isNull());
 }
 
-// An element-wise operation whose result would pass 10,000,000 items (here
-// through one inner list shared many times over) is refused before it
-// builds anything.
+// An element-wise operation or a list concatenation whose result would pass
+// 10,000,000 items (here through one inner list shared many times over) is
+// refused before it builds anything.
 TEST(ValueOpsBounds, ElementWiseWalkPastTheBoundFailsWithoutBuilding)
 {
     Value inner = Value::makeList(1000);
@@ -149,6 +156,11 @@ TEST(ValueOpsBounds, ElementWiseWalkPastTheBoundFailsWithoutBuilding)
     const size_t total = totalAllocation([&] { r = Value::add(outer, i32(1)); });
     EXPECT_EQ(describe(r), "E60");
     EXPECT_LT(total, size_t(4096));
+
+    // Concatenation copies the inner lists too, each time they occur.
+    const size_t totalJoined = totalAllocation([&] { r = Value::concat(list({i32(1)}), outer); });
+    EXPECT_EQ(describe(r), "E60");
+    EXPECT_LT(totalJoined, size_t(4096));
 }
 
 } // namespace
