@@ -2,6 +2,8 @@
 
 #include "core/ValueObjects.h"
 
+#include <QDate>
+#include <QTime>
 #include <QVariantHash>
 #include <QVariantList>
 #include <QVariantMap>
@@ -119,6 +121,8 @@ QVariant toVariantAt(const Value& value, int depth)
     }
     case Value::TypeString:
         return QtValue::toString(value);
+    case Value::TypeDate:
+        return QtValue::toDateTime(value);
     case Value::TypeBoolean:
         return QVariant(value.toBool(false));
     case Value::TypeMap:
@@ -132,7 +136,7 @@ QVariant toVariantAt(const Value& value, int depth)
         return QVariant::fromValue(QtValue(value));
     case Value::TypeNull:
         return QVariant::fromValue(nullptr);
-    default: // dates join with the date code; errors and references have no Qt form
+    default: // errors and references have no Qt form
         return QVariant();
     }
 }
@@ -167,6 +171,14 @@ Value QtValue::fromStringList(const QStringList& list)
     for (const QString& s : list)
         l.append(fromString(s), true);
     return l;
+}
+
+Value QtValue::fromDateTime(const QDateTime& dateTime)
+{
+    qint64 ms = dateTime.isValid() ? dateTime.toMSecsSinceEpoch() : 0;
+    if (ms < 0)
+        ms = 0;
+    return Value::makeDateUtc(uint64_t(ms / 1000), uint32_t(ms % 1000) * 1000000u);
 }
 
 Value QtValue::fromVariant(const QVariant& variant)
@@ -215,6 +227,9 @@ Value QtValue::fromVariant(const QVariant& variant)
     case QMetaType::QByteArray:
     case QMetaType::Char:
         return fromString(variant.toString());
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return fromDateTime(variant.toDateTime());
     case QMetaType::QVariantMap:
         return fromVariantMap(variant.toMap());
     case QMetaType::QVariantHash:
@@ -264,6 +279,17 @@ QStringList QtValue::toStringList(const Value& value)
     for (int i = 1; i <= n; ++i)
         out.append(toString(value.at(i)));
     return out;
+}
+
+QDateTime QtValue::toDateTime(const Value& value, const QDateTime& fallback)
+{
+    unsigned year, month, day, hour, minute, second, nanoseconds;
+    if (!value.dateParts(year, month, day, hour, minute, second, nanoseconds))
+        return fallback;
+    if (second == 60)
+        second = 59;
+    return QDateTime(QDate(int(year), int(month), int(day)),
+                     QTime(int(hour), int(minute), int(second), int(nanoseconds / 1000000)), Qt::UTC);
 }
 
 QVariant QtValue::toVariant(const Value& value) { return toVariantAt(value, 0); }

@@ -39,6 +39,9 @@ public:
     static kest::Value fromByteArray(const QByteArray& bytes);
     static kest::Value fromStdString(const std::string& bytes);
     static kest::Value fromStringList(const QStringList& list);
+    // The date of the instant's whole milliseconds since 1970 (UTC); an
+    // instant before 1970, or an invalid date-time, gives 1970-01-01.
+    static kest::Value fromDateTime(const QDateTime& dateTime);
     // Null for a variant of a type without a conversion (and for a NaN),
     // with the warning "Failed to cast unrecognized QVariant<type> to Value".
     static kest::Value fromVariant(const QVariant& variant);
@@ -50,6 +53,9 @@ public:
     // A list's items through toString (an item of another kind gives an
     // empty text); an empty list for any other kind.
     static QStringList toStringList(const kest::Value& value);
+    // A date as a UTC date-time of whole milliseconds; a leap second shows
+    // as second 59, which Qt can hold.
+    static QDateTime toDateTime(const kest::Value& value, const QDateTime& fallback = QDateTime());
     // Numbers and vectors as a 64-bit integer when integral and exactly
     // representable (|x| <= 2^53), else as a double; strings, dates,
     // booleans, maps and lists as their Qt counterparts; functions wrapped as

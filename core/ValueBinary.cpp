@@ -52,18 +52,38 @@ bool writeBytes(Stream& out, const char* bytes, int32_t length)
     return out.isGood();
 }
 
+// The smallest of three magnitude forms that holds the magnitude exactly:
+// kind 0 a signed byte, kind 1 a signed 32-bit integer, kind 2 a double.
 bool writeVector(const Value& v, Stream& out)
 {
-    (void)v;
-    out.setFailed(); // vectors join with the vector code
-    return false;
+    const double m = v.vectorMagnitude();
+    const bool integral = std::floor(m) == m;
+    if (integral && m >= -128.0 && m <= 127.0) {
+        out << uint8_t(0);
+        if (!out.isGood())
+            return false;
+        out << int8_t(m);
+    } else if (integral && m >= -2147483648.0 && m <= 2147483647.0) {
+        out << uint8_t(1);
+        if (!out.isGood())
+            return false;
+        out << int32_t(m);
+    } else {
+        out << uint8_t(2);
+        if (!out.isGood())
+            return false;
+        out << m;
+    }
+    if (!out.isGood())
+        return false;
+    v.vectorUnit().write(out);
+    return out.isGood();
 }
 
 bool writeDate(const Value& v, Stream& out)
 {
-    (void)v;
-    out.setFailed(); // dates join with the date code
-    return false;
+    out << v.dateTime();
+    return out.isGood();
 }
 
 bool writeList(const Value& v, Stream& out, int depth)
@@ -212,12 +232,48 @@ bool readExactly(Stream& in, char* bytes, int32_t length)
 
 Value readVector(Stream& in)
 {
-    return malformed(in); // vectors join with the vector code
+    uint8_t kind = 0;
+    in >> kind;
+    if (!in.isGood())
+        return Value();
+    double magnitude = 0.0;
+    switch (kind) {
+    case 0: {
+        int8_t m = 0;
+        in >> m;
+        magnitude = m;
+        break;
+    }
+    case 1: {
+        int32_t m = 0;
+        in >> m;
+        magnitude = m;
+        break;
+    }
+    case 2:
+        in >> magnitude;
+        break;
+    default:
+        return malformed(in);
+    }
+    if (!in.isGood())
+        return Value();
+    const Unit unit = Unit::read(in); // a malformed unit marks the stream failed
+    if (!in.isGood())
+        return Value();
+    // No vector holds a NaN: like a NaN plain double, it reads as null.
+    if (std::isnan(magnitude))
+        return Value();
+    return Value::makeVector(magnitude, unit);
 }
 
 Value readDate(Stream& in)
 {
-    return malformed(in); // dates join with the date code
+    uint64_t time = 0;
+    in >> time;
+    if (!in.isGood())
+        return Value();
+    return Value::makeTimestamp(time);
 }
 
 Value readString(Stream& in)

@@ -156,7 +156,15 @@ bool same(const Value& a, const Value& b, std::string* why)
         if (a.size() != b.size() || std::memcmp(a.chars(), b.chars(), size_t(a.size())) != 0)
             return fail(why, "strings differ");
         return true;
-    default: // vectors, dates: compare() looks at their contents
+    case Value::TagVector:
+        // The same unit, factor for factor, and an equal magnitude (a -0
+        // magnitude is written as the byte 0).
+        if (!(a.vectorUnit() == b.vectorUnit()) || a.vectorMagnitude() != b.vectorMagnitude())
+            return fail(why, "vectors differ");
+        return true;
+    case Value::TagDate:
+        return a.dateTime() == b.dateTime() ? true : fail(why, "dates differ");
+    default:
         return Value::compare(a, b) == 0 ? true : fail(why, "contents differ");
     }
 }

@@ -161,6 +161,76 @@ TEST(QtValue, StringLists)
     EXPECT_TRUE(QtValue::fromStringList({}).isList());
 }
 
+// ---- dates ----
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+}
+
+TEST(QtValue, DateTimesIntoDates)
+{
+    const struct {
+        const char* what;
+        QDateTime in;
+        uint64_t time;
+    } cases[] = {
+        {"1970-01-01", utc(1970, 1, 1, 0, 0, 0, 0), 8000000000ull},
+        {"before 1970", utc(1969, 12, 31, 23, 59, 59, 0), 8000000000ull},
+        {"far before 1970", utc(1600, 1, 1, 0, 0, 0, 0), 8000000000ull},
+        {"invalid", QDateTime(), 8000000000ull},
+        {"2020 with milliseconds", utc(2020, 1, 2, 3, 4, 5, 250),
+         Value::makeDate(2020, 1, 2, 3, 4, 5, 250000000).dateTime()},
+        {"one hour east of UTC", QDateTime(QDate(2020, 1, 2), QTime(4, 4, 5, 250), Qt::OffsetFromUTC, 3600),
+         Value::makeDate(2020, 1, 2, 3, 4, 5, 250000000).dateTime()},
+        {"after the 2017 leap second", utc(2017, 1, 1, 0, 0, 0, 0), 1483228837000000000ull},
+        {"before the 2017 leap second", utc(2016, 12, 31, 23, 59, 59, 0), 1483228835000000000ull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Value d = QtValue::fromDateTime(c.in);
+        ASSERT_EQ(d.type(), Value::TypeDate);
+        EXPECT_EQ(d.dateTime(), c.time);
+    }
+}
+
+TEST(QtValue, DatesIntoDateTimes)
+{
+    const QDateTime t = QtValue::toDateTime(Value::makeDate(2020, 1, 2, 3, 4, 5, 250999999));
+    EXPECT_EQ(t, utc(2020, 1, 2, 3, 4, 5, 250)); // whole milliseconds
+    EXPECT_EQ(t.timeSpec(), Qt::UTC);
+
+    // A leap second is shown as second 59, its fraction kept.
+    const Value leap = Value::makeDate(2016, 12, 31, 23, 59, 60, 500000000);
+    unsigned y, mo, d, h, mi, s, ns;
+    ASSERT_TRUE(leap.dateParts(y, mo, d, h, mi, s, ns));
+    ASSERT_EQ(s, 60u);
+    EXPECT_EQ(QtValue::toDateTime(leap), utc(2016, 12, 31, 23, 59, 59, 500));
+
+    const QDateTime fallback = utc(2000, 1, 1, 0, 0, 0, 0);
+    for (const Value& v : {Value(), i32(5), str("2020-01-01"), num(1e9)}) {
+        EXPECT_EQ(QtValue::toDateTime(v, fallback), fallback);
+        EXPECT_FALSE(QtValue::toDateTime(v).isValid());
+    }
+
+    // Whole milliseconds go there and back unchanged.
+    for (const QDateTime& dt : {utc(1970, 1, 1, 0, 0, 0, 1), utc(1999, 12, 31, 23, 59, 59, 999),
+                                utc(2024, 2, 29, 12, 0, 0, 7), utc(2100, 3, 1, 0, 0, 0, 0)})
+        EXPECT_EQ(QtValue::toDateTime(QtValue::fromDateTime(dt)), dt) << dt.toString(Qt::ISODateWithMs).toStdString();
+}
+
+TEST(QtValue, DatesAsVariants)
+{
+    const Value d = Value::makeDate(2020, 1, 2, 3, 4, 5, 0);
+    const QVariant v = QtValue::toVariant(d);
+    ASSERT_EQ(v.typeId(), QMetaType::QDateTime);
+    EXPECT_EQ(v.toDateTime(), utc(2020, 1, 2, 3, 4, 5, 0));
+    EXPECT_EQ(QtValue::fromVariant(v).dateTime(), d.dateTime());
+    // A date alone is the start of its day, as Qt converts it.
+    const QDate day(2021, 6, 1);
+    EXPECT_EQ(QtValue::fromVariant(QVariant(day)).dateTime(), QtValue::fromDateTime(day.startOfDay()).dateTime());
+}
+
 // ---- toVariant ----
 
 struct ToVariantCase {

@@ -47,6 +47,15 @@ Bytes heapHi(uint16_t tag) { return u32(uint32_t(tag) << 16); }
 
 Bytes wordRecord(uint64_t w) { return cat({u32(uint32_t(w >> 32)), u32(uint32_t(w))}); }
 
+kest::Unit unit(const char* text)
+{
+    kest::Unit u;
+    EXPECT_TRUE(kest::Unit::parse(text, int(std::strlen(text)), u)) << text;
+    return u;
+}
+
+Value vector(double magnitude, const char* unitText) { return Value::makeVector(magnitude, unit(unitText)); }
+
 Value function(int minArgs, int maxArgs, std::initializer_list<Value> defaults, std::initializer_list<int32_t> code,
                std::initializer_list<Value> constants)
 {
@@ -84,6 +93,11 @@ const Fixture kFixtures[] = {
     {"error_65_bad.hex", [] { return Value::makeError(65, "bad"); }},
     {"error_minus_1_empty.hex", [] { return Value::makeError(-1, "", 0); }},
     {"function_1_2.hex", [] { return function(1, 2, {i32(5)}, {0x01020304, -2}, {str("k"), num(2.5)}); }},
+    {"vector_kind0_100mV.hex", [] { return vector(100, "[mV]"); }},
+    {"vector_kind1_1000mV.hex", [] { return vector(1000, "[mV]"); }},
+    {"vector_kind2_0_5V.hex", [] { return vector(0.5, "[V]"); }},
+    {"vector_kind1_minus_129_km_s.hex", [] { return vector(-129, "[km/s]"); }},
+    {"date_2020.hex", [] { return Value::makeDate(2020, 1, 1, 0, 0, 0, 0); }},
 };
 
 TEST(ValueBinary, FixturesAreWhatTheWriterWritesAndTheReaderReads)
@@ -113,6 +127,58 @@ TEST(ValueBinary, TheWordsOfThePartsExamples)
     EXPECT_EQ(binfix::hex(binfix::encode(Value(true))), "02 00 f8 7f 01 00 00 00");
     Input in(binfix::parseHex("00 00 04 40 00 00 00 00"));
     EXPECT_EQ(in.read().number(), 2.5);
+    EXPECT_EQ(binfix::hex(binfix::encode(vector(100, "[mV]"))), "00 00 f8 ff 00 64 01 01 0d 01");
+    EXPECT_EQ(Value::makeDate(2020, 1, 1, 0, 0, 0, 0).dateTime(), 1577836837000000000ull);
+}
+
+TEST(ValueBinary, TheWriterPicksTheSmallestExactVectorKind)
+{
+    const struct {
+        double magnitude;
+        int kind;
+    } cases[] = {
+        {0, 0}, {127, 0}, {-128, 0}, {128, 1}, {-129, 1}, {1000, 1}, {2147483647.0, 1}, {-2147483648.0, 1},
+        {2147483648.0, 2}, {-2147483649.0, 2}, {0.5, 2}, {-127.5, 2}, {1e300, 2},
+        {std::numeric_limits<double>::infinity(), 2}, {-std::numeric_limits<double>::infinity(), 2},
+        {-0.0, 0}, {5e-324, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.magnitude);
+        const Value v = vector(c.magnitude, "[Hz]");
+        const Bytes b = binfix::encode(v);
+        ASSERT_GT(b.size(), 4u);
+        EXPECT_EQ(b[4], c.kind);
+        const size_t magnitudeBytes = c.kind == 0 ? 1 : c.kind == 1 ? 4 : 8;
+        EXPECT_EQ(b.size(), 4 + 1 + magnitudeBytes + 4); // the unit [Hz]: count and one factor
+        Input in(b);
+        const Value r = in.read();
+        ASSERT_TRUE(r.isVector());
+        EXPECT_EQ(r.vectorMagnitude(), c.magnitude);
+        EXPECT_EQ(Value::compare(v, r), 0);
+        EXPECT_EQ(in.left(), 0);
+    }
+}
+
+TEST(ValueBinary, ANaNVectorMagnitudeReadsAsNull)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Bytes m(8);
+    std::memcpy(m.data(), &nan, 8);
+    Input in(cat({heapHi(Value::TagVector), Bytes{2}, m, Bytes{1, 0, 13, 1}}));
+    EXPECT_TRUE(in.read().isNull());
+    EXPECT_TRUE(in.stream().isGood());
+    EXPECT_EQ(in.left(), 0);
+}
+
+TEST(ValueBinary, DatesKeepEveryBitOfTheirTime)
+{
+    for (uint64_t t : {uint64_t(0), uint64_t(8000000000), uint64_t(1483228826500000000),
+                       std::numeric_limits<uint64_t>::max()}) {
+        Input in(binfix::encode(Value::makeTimestamp(t)));
+        const Value r = in.read();
+        ASSERT_EQ(r.type(), Value::TypeDate);
+        EXPECT_EQ(r.dateTime(), t);
+    }
 }
 
 TEST(ValueBinary, EveryCutOfAFixtureIsNullWithEndOfInput)
@@ -455,7 +521,7 @@ public:
 
     Value any(int depth)
     {
-        const int kinds = depth > 0 ? 13 : 9;
+        const int kinds = depth > 0 ? 15 : 11;
         switch (pick(kinds)) {
         case 0:
             return Value();
@@ -475,21 +541,25 @@ public:
             return Value::fromWord((uint64_t(Value::TagReference) << 48) | (uint64_t(rng_()) << 8));
         case 8:
             return str("");
-        case 9: {
+        case 9:
+            return aVector();
+        case 10:
+            return Value::makeTimestamp((uint64_t(rng_()) << 32) | rng_());
+        case 11: {
             const int n = pick(6);
             Value l = Value::makeList(pick(3));
             for (int i = 0; i < n; ++i)
                 l.append(any(depth - 1), true);
             return l;
         }
-        case 10: {
+        case 12: {
             const int n = pick(6);
             Value m = Value::makeMap();
             for (int i = 0; i < n; ++i)
                 m.set(aString(), any(depth - 1), true);
             return m;
         }
-        case 11:
+        case 13:
             return aFunction(depth);
         default:
             return anError();
@@ -510,6 +580,27 @@ private:
             w = (uint64_t(rng_()) << 32) | rng_();
         while (std::isnan(std::bit_cast<double>(w)));
         return num(std::bit_cast<double>(w));
+    }
+
+    Value aVector()
+    {
+        static const char* units[] = {"[]", "[mV]", "[Hz]", "[km/s]", "[kg*m*s^-2]", "[ns^2]", "[%]", "[dC]"};
+        double m;
+        switch (pick(4)) {
+        case 0:
+            m = double(int8_t(rng_()));
+            break;
+        case 1:
+            m = double(int32_t(rng_()));
+            break;
+        case 2:
+            m = aDouble().number();
+            break;
+        default:
+            m = double(int32_t(rng_())) / 1024.0;
+            break;
+        }
+        return vector(m, units[pick(int(std::size(units)))]);
     }
 
     Value aString()
