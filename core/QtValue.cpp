@@ -1,5 +1,6 @@
 #include "core/QtValue.h"
 
+#include "core/String_Stream.h"
 #include "core/ValueObjects.h"
 
 #include <QDate>
@@ -293,6 +294,13 @@ QDateTime QtValue::toDateTime(const Value& value, const QDateTime& fallback)
 }
 
 QVariant QtValue::toVariant(const Value& value) { return toVariantAt(value, 0); }
+
+QString QtValue::toDisplayString(const Value& value)
+{
+    kest::String_Stream out(1024);
+    value.print(out);
+    return QString::fromUtf8(out.text(), out.length());
+}
 
 QByteArray sanitizeName(const QByteArray& text, bool allowDot)
 {

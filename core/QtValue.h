@@ -62,6 +62,8 @@ public:
     // a QtValue; null as a null-pointer variant; errors and references as an
     // invalid variant.
     static QVariant toVariant(const kest::Value& value);
+    // The display text (kest::Value::print) decoded as UTF-8.
+    static QString toDisplayString(const kest::Value& value);
 
 private:
     kest::Value m_value;

@@ -88,7 +88,7 @@ TEST(ValueFormatter, SetterSignalOrders)
     SignalLog log(f);
 
     f.setValue(2.5);
-    EXPECT_EQ(log.take(), "value=2.5 formatted=2.5"); // formatted before either signal
+    EXPECT_EQ(log.take(), "value=2.5 formatted=2.5"); // the new text before either signal
     f.setValue(2.5);
     EXPECT_EQ(log.take(), "");
 
@@ -105,8 +105,9 @@ TEST(ValueFormatter, SetterSignalOrders)
 
     f.setKclFormat(QString());
     EXPECT_EQ(log.take(), "kclFormat=2.5e+00 formatted=2.5e+00");
+    // The default format's own signal comes first, before the new text.
     f.setDefaultFormat(QStringLiteral("%g.7"));
-    EXPECT_EQ(log.take(), "defaultFormat=2.5 formatted=2.5");
+    EXPECT_EQ(log.take(), "defaultFormat=2.5e+00 formatted=2.5");
 
     // Equal by value: -0 equals 0.
     f.setValue(0.0);

@@ -161,6 +161,30 @@ TEST(QtValue, StringLists)
     EXPECT_TRUE(QtValue::fromStringList({}).isList());
 }
 
+TEST(QtValue, DisplayStrings)
+{
+    kest::Unit mV;
+    ASSERT_TRUE(kest::Unit::parse("[mV]", 4, mV));
+    const struct {
+        Value value;
+        QString text;
+    } cases[] = {
+        {str("a\"b \xc3\xa9"), QStringLiteral("a\"b \u00e9")}, // bytes as they are, UTF-8 decoded
+        {list({i32(1), str("a"), Value()}), QStringLiteral("[1,\"a\",null]")},
+        {Value::makeError(65, "bad"), QStringLiteral("[error 65: bad]")},
+        {Value::makeError(64), QStringLiteral("64")},
+        {num(2.5), QStringLiteral("2.5")},
+        {Value::makeVector(1.5, mV), QStringLiteral("1.5[mV]")},
+        {Value::makeDate(2020, 1, 2, 3, 4, 5, 250000000), QStringLiteral("2020-01-02T03:04:05.250Z")},
+        {Value(), QStringLiteral("null")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QtValue::toDisplayString(c.value).toStdString(), c.text.toStdString());
+    // Longer than the stream's first 1024 bytes.
+    const std::string big(5000, 'x');
+    EXPECT_EQ(QtValue::toDisplayString(Value::makeString(big.data(), int(big.size()))).size(), 5000);
+}
+
 // ---- dates ----
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms)
