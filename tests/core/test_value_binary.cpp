@@ -119,7 +119,7 @@ TEST(ValueBinary, FixturesAreWhatTheWriterWritesAndTheReaderReads)
     }
 }
 
-TEST(ValueBinary, TheWordsOfThePartsExamples)
+TEST(ValueBinary, KnownRecordsSpelledOut)
 {
     // Spelled out as well, so that a fixture file cannot drift unnoticed.
     EXPECT_EQ(binfix::hex(binfix::encode(num(2.5))), "00 00 04 40 00 00 00 00");
