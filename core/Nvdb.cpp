@@ -144,15 +144,17 @@ NVDB::Outcome NVDB::getAt(const NVDB_Path& path, int depth, Walk& walk, Value& r
     if (target.isString()) {
         if (++walk.steps > MaxWalkSteps)
             return Outcome::TooDeep;
+        // A target that is no key reads as null (the default below still
+        // applies); a chain past the bound makes the whole key invalid.
         NVDB_Path redirected;
         const Outcome parsed = parseKey(target, redirected, depth + 1, walk);
-        if (parsed != Outcome::Ok)
+        if (parsed == Outcome::TooDeep)
             return parsed;
-        if (redirected.count == 0 || !redirected.setAttribute(path.attributeName()))
-            return Outcome::Invalid;
-        const Outcome read = getAt(redirected, depth + 1, walk, result);
-        if (read != Outcome::Ok)
-            return read;
+        if (parsed == Outcome::Ok && redirected.count > 0 && redirected.setAttribute(path.attributeName())) {
+            const Outcome read = getAt(redirected, depth + 1, walk, result);
+            if (read != Outcome::Ok)
+                return read;
+        }
     } else if (path.isAttribute("*")) {
         result = Value::makeMap();
         for (const NVDB_Attribute& a : node->attributes)

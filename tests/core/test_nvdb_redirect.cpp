@@ -79,18 +79,37 @@ TEST(NvdbRedirect, DefaultOfTheNodeReadAppliesAfterARedirection)
     EXPECT_EQ(read(db, "x"), "3");
 }
 
-TEST(NvdbRedirect, SetCreatesTheTargetAndNewNodesDoNotRedirect)
+TEST(NvdbRedirect, SetCreatesTheTargetAndOnlyTheKeysOwnNodeRedirects)
 {
     NVDB db;
     db.set(key("x'Indirect"), str("far.away"));
     EXPECT_EQ(write(db, "x", i32(1)), "1");
     EXPECT_EQ(read(db, "far.away"), "1");
-    // A target that is no valid key is ignored by set (the node itself is
-    // written) and makes get null.
-    db.set(key("bad'Indirect"), str("1x"));
-    EXPECT_EQ(write(db, "bad", i32(4)), "4");
-    EXPECT_EQ(read(db, "bad"), "null");
-    EXPECT_EQ(read(db, "bad'Indirect"), "\"1x\"");
+    // A redirection on a node along the way does not move its children.
+    EXPECT_EQ(write(db, "x.y", i32(2)), "2");
+    EXPECT_EQ(read(db, "x.y"), "2");
+    EXPECT_EQ(read(db, "far.away.y"), "null");
+}
+
+TEST(NvdbRedirect, TargetThatIsNoKey)
+{
+    // Ignored by set (the node itself is written); get reads it as null, so
+    // the node's default applies.
+    for (const char* target : {"1x", "", "a<num>", "a.b.c.d.e.f.g"}) {
+        NVDB db;
+        db.set(key("num"), i32(1));
+        db.set(key("bad'Indirect"), str(target));
+        EXPECT_EQ(write(db, "bad", i32(4)), "4") << target;
+        EXPECT_EQ(write(db, "bad'Note", i32(5)), "5") << target;
+        EXPECT_EQ(read(db, "bad"), "null") << target;
+        EXPECT_EQ(read(db, "bad'Note"), "null") << target;
+        db.set(key("bad'Default"), i32(-4));
+        EXPECT_EQ(read(db, "bad"), "-4") << target;
+        EXPECT_EQ(read(db, "bad'Indirect"), "\"" + std::string(target) + "\"") << target;
+        db.set(key("bad'Indirect"), Value()); // without the redirection: the node's own
+        EXPECT_EQ(read(db, "bad"), "4") << target;
+        EXPECT_EQ(read(db, "bad'Note"), "5") << target;
+    }
 }
 
 // k0 -> k1 -> ... -> k<links>, the value on the last one. k0 has a default
