@@ -9,6 +9,8 @@
 // holder of a shared one sees the change. Reference counts are atomic; nothing
 // else is synchronised (callers lock containers that two threads touch).
 
+#include "core/Unit.h"
+
 #include <atomic>
 #include <bit>
 #include <cassert>
@@ -227,6 +229,67 @@ public:
     const char* errorMessage() const noexcept; // "" unless an error with message
     int errorMessageLength() const noexcept;
 
+    // ---- dates (ValueDate.cpp) ----
+    // Times are nanoseconds on the leap-second scale: UTC seconds since
+    // 1970-01-01 plus the TAI-UTC offset of their month, so that a leap
+    // second has a time of its own (LeapSeconds.h holds the tables).
+    bool isDate() const noexcept { return tag() == TagDate; }
+    // The time of a date value; 0 for any other kind.
+    uint64_t dateTime() const noexcept;
+    static Value makeTimestamp(uint64_t time);
+    // The date of a UTC instant; null when its time would not fit 64 bits.
+    static Value makeDateUtc(uint64_t seconds, uint32_t nanoseconds);
+    // Null unless 1970 <= year <= 65535, 1 <= month <= 12, 1 <= day <= 31,
+    // hour <= 23, minute <= 59, second <= 60, nanoseconds <= 999999999, and
+    // unless the time fits 64 bits (dates up to the year 2554). A day past
+    // the month's end runs on into the next month; second 60 counts as the
+    // first second of the next day, with the given month's offset.
+    static Value makeDate(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                          unsigned second, unsigned nanoseconds);
+    // Calendar fields (UTC) of a date; second is 60 during a leap second.
+    // False, and every field 0, for a value that is no date.
+    bool dateParts(unsigned& year, unsigned& month, unsigned& day, unsigned& hour, unsigned& minute,
+                   unsigned& second, unsigned& nanoseconds) const;
+    // The date moved by a signed count of nanoseconds; error 60 "Out of
+    // range" when the time would leave 0 .. 2^64-1, 65 "Type mismatch" when
+    // this is no date.
+    Value dateAdd(int64_t nanoseconds) const;
+    // This time minus the other's in nanoseconds, held to the int64 range;
+    // 0 unless both are dates.
+    int64_t dateDiff(const Value& other) const;
+
+    // ---- number text and vectors (NumberText.cpp, ValueVector.cpp) ----
+    // The number or vector a text writes ("42", "-1.5e3", "0x1F", "inf",
+    // "1.5[mV]"), read the same in every process locale; null when it is no
+    // number (NaN included). A length of 0 or less means strlen(text).
+    static Value parseNumber(const char* text, int length);
+    bool isVector() const noexcept { return tag() == TagVector; }
+    // A vector of the magnitude in the unit, as given; error 63 "NaN" for a
+    // NaN magnitude (no vector ever holds one).
+    static Value makeVector(double magnitude, const Unit& unit);
+    // A vector's magnitude in its own unit and its unit; 0 and the empty
+    // unit for any other kind.
+    double vectorMagnitude() const noexcept;
+    const Unit& vectorUnit() const noexcept;
+    // Arithmetic on two vectors (this one first). Failures are code-only
+    // errors: 60 "Out of range" (a unit that does not fit), 61 "Divide by
+    // zero", 62 "Exponent error", 63 "NaN" (any NaN magnitude), 64 "Units
+    // mismatch"; 65 "Type mismatch" when an operand is no vector.
+    Value vectorAdd(const Value& b) const;
+    Value vectorSub(const Value& b) const;
+    Value vectorMul(const Value& b) const;
+    Value vectorDiv(const Value& b) const;
+    Value vectorMod(const Value& b) const;
+    Value vectorPow(int exponent) const;
+    // The same quantity in the target unit: null when the units do not
+    // match; the plain magnitude for a target without a factor.
+    Value convertUnits(const Unit& target) const;
+    bool magnitudeIn(const Unit& target, double* out) const;
+    double toDoubleIn(const Unit& target, double fallback) const;
+    // The vector with prefixes that suit its magnitude (1500 [m] is 1.5 [km]);
+    // zero, an infinity, a vector without a unit and any other kind as it is.
+    Value reduce() const;
+
 private:
     static constexpr Type kTypeTable[16] = {
         TypeBoolean, TypeNumber, TypeReference, TypeError, TypeNumber, TypeNull, TypeNull, TypeNull,
@@ -258,5 +321,14 @@ private:
 };
 
 static_assert(sizeof(Value) == 8, "a value is one 64-bit word");
+
+// ---- Modified Julian Dates (Mjd.cpp) ----
+// MJD 40587 is 1970-01-01. The time of an MJD (day plus fraction of day);
+// 0 for days before 40587, a NaN, or a day whose time would not fit 64 bits.
+uint64_t timeFromMjd(double mjd);
+// The MJD day and fraction of day of a time, leap seconds removed: a leap
+// second counts as the first second of the next day.
+void timeToMjd(uint64_t time, double& day, double& fraction);
+void timeToMjd(uint64_t time, int& day, double& fraction);
 
 } // namespace kest

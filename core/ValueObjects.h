@@ -4,11 +4,13 @@
 // atomic reference count; a new object starts at 1, owned by the value that
 // wraps it (Value::fromObject).
 
+#include "core/Unit.h"
 #include "core/Value.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace kest {
 
@@ -90,16 +92,24 @@ struct DateObject {
     uint64_t time;
 };
 
-// The leading fields of a vector object (TagVector). The vector code owns
-// the full object: these fields, then the unit (four three-byte factors).
+// Vector (TagVector): a magnitude in a unit. Never NaN: the vector code turns
+// a NaN magnitude into error 63 before an object is made.
 // Dates and vectors are trivially destructible and allocated with
 // ::operator new, so a release frees them with ::operator delete.
-struct VectorHead {
+struct VectorObject {
     std::atomic<int32_t> refs;
     double magnitude;
+    Unit unit;
 };
-constexpr std::size_t kVectorUnitOffset = sizeof(VectorHead);
-constexpr std::size_t kVectorUnitBytes = 12;
+static_assert(std::is_trivially_destructible_v<VectorObject>, "freed with ::operator delete");
+static_assert(std::is_trivially_destructible_v<DateObject>, "freed with ::operator delete");
+static_assert(sizeof(Unit) == 12, "four three-byte factors");
+
+// Earlier names of the vector layout, kept for code written against them.
+using VectorHead = VectorObject;
+constexpr std::size_t kVectorUnitOffset = 16;
+constexpr std::size_t kVectorUnitBytes = sizeof(Unit);
+static_assert(offsetof(VectorObject, magnitude) == 8 && offsetof(VectorObject, unit) == kVectorUnitOffset);
 
 // Clone and compare recurse into lists and maps; past this depth (only
 // reached by a container that holds itself) clone shares and compare falls
@@ -112,7 +122,8 @@ inline MapObject* mapObject(const Value& v) { return static_cast<MapObject*>(v.o
 inline FunctionObject* functionObject(const Value& v) { return static_cast<FunctionObject*>(v.object()); }
 inline ErrorObject* errorObject(const Value& v) { return static_cast<ErrorObject*>(v.object()); }
 inline DateObject* dateObject(const Value& v) { return static_cast<DateObject*>(v.object()); }
-inline VectorHead* vectorHead(const Value& v) { return static_cast<VectorHead*>(v.object()); }
+inline VectorObject* vectorObject(const Value& v) { return static_cast<VectorObject*>(v.object()); }
+inline VectorObject* vectorHead(const Value& v) { return vectorObject(v); }
 
 inline int32_t stringLength(const StringObject* s) { return s->length < 0 ? -s->length : s->length; }
 

@@ -1,26 +1,28 @@
-// Ordering of two vector values until the unit rules take it over: equal
-// units compare by magnitude, different units by their stored bytes.
+// Ordering of two vector values. Quantities in compatible units compare by
+// size whatever their prefixes (1000 [m] equals 1 [km]); incompatible units
+// order by the units themselves, so sorting stays total.
 #include "core/Value.h"
 
+#include "core/PowerOfTen.h"
 #include "core/ValueObjects.h"
-
-#include <cstring>
 
 namespace kest {
 
 int compareVectors(const Value& a, const Value& b)
 {
-    const VectorHead* va = vectorHead(a);
-    const VectorHead* vb = vectorHead(b);
+    const VectorObject* va = vectorObject(a);
+    const VectorObject* vb = vectorObject(b);
     if (va == vb)
         return 0;
-    const auto* ua = reinterpret_cast<const unsigned char*>(va) + kVectorUnitOffset;
-    const auto* ub = reinterpret_cast<const unsigned char*>(vb) + kVectorUnitOffset;
-    if (const int c = std::memcmp(ua, ub, kVectorUnitBytes))
-        return c > 0 ? 1 : -1;
-    if (va->magnitude == vb->magnitude)
+    ScaledUnit ua{va->unit, 0, false};
+    ScaledUnit ub{vb->unit, 0, false};
+    if (!Unit::reconcile(ua, ub))
+        return va->unit > vb->unit ? 1 : -1;
+    const double x = scaleByPowerOfTen(va->magnitude, ua.power);
+    const double y = scaleByPowerOfTen(vb->magnitude, ub.power);
+    if (x == y)
         return 0;
-    return va->magnitude > vb->magnitude ? 1 : -1; // a NaN magnitude gives -1
+    return x > y ? 1 : -1; // a NaN gives -1
 }
 
 } // namespace kest

@@ -18,6 +18,9 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2 tzdata
   # locale data: the number-text tests run under a German LC_NUMERIC
   locales
+  # wandermath.dll, the 32-bit Windows build of the stability library (brings
+  # the i686 binutils with objdump, which checks its export table)
+  gcc-mingw-w64-i686
 )
 
 missing=()

@@ -50,12 +50,11 @@ inline Value date(uint64_t time)
 // A vector whose unit bytes are all `unitByte` (enough to tell units apart).
 inline Value vec(double magnitude, unsigned char unitByte = 0)
 {
-    void* p = ::operator new(kest::kVectorUnitOffset + kest::kVectorUnitBytes);
-    auto* h = static_cast<kest::VectorHead*>(p);
-    new (&h->refs) std::atomic<int32_t>(1);
-    h->magnitude = magnitude;
-    std::memset(static_cast<unsigned char*>(p) + kest::kVectorUnitOffset, unitByte, kest::kVectorUnitBytes);
-    return Value::fromObject(Value::TagVector, p);
+    auto* v = static_cast<kest::VectorObject*>(::operator new(sizeof(kest::VectorObject)));
+    new (&v->refs) std::atomic<int32_t>(1);
+    v->magnitude = magnitude;
+    std::memset(static_cast<void*>(&v->unit), unitByte, sizeof(v->unit));
+    return Value::fromObject(Value::TagVector, v);
 }
 
 inline Value function(int32_t word)

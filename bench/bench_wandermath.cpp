@@ -1,0 +1,254 @@
+#include "BenchRatio.h"
+#include "wandermath/wandermath.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+// The stability library against the naive forms of the same statistics, on
+// Park-Miller noise: white FM (phase = running sum of uniform frequency, so
+// rising: the worst case for tracking window extremes) and white PM (the
+// uniform values as phase). Record lengths 10^6 and 10^7.
+
+namespace {
+
+enum Noise { WhiteFm, WhitePm };
+
+const std::vector<double>& phase(Noise kind, int n)
+{
+    static std::map<std::pair<int, int>, std::vector<double>> cache;
+    auto& x = cache[{int(kind), n}];
+    if (x.empty()) {
+        x.resize(n);
+        std::int64_t v = 1234567890;
+        double sum = 0;
+        for (int i = 0; i < n; ++i) {
+            const double y = double(v) / 2147483647.0;
+            v = (16807 * v) % 2147483647;
+            x[i] = kind == WhiteFm ? (sum += y * 1e-9) : y * 1e-9;
+        }
+    }
+    return x;
+}
+
+// The log-spaced factors, as the library lists them.
+const std::vector<int>& adevFactors(int n)
+{
+    static std::map<int, std::vector<int>> cache;
+    auto& m = cache[n];
+    if (m.empty()) {
+        const std::vector<double> x(n, 0.0);
+        std::vector<double> tau((n - 1) / 2), dev((n - 1) / 2);
+        int count = 0;
+        AdevCalc(n, &count, 1.0, x.data(), tau.data(), dev.data());
+        for (int k = 0; k < count; ++k)
+            m.push_back(int(std::lround(tau[k])));
+    }
+    return m;
+}
+
+// --- ADEV ------------------------------------------------------------------
+
+void BM_AdevCalc(benchmark::State& state, Noise kind, int n)
+{
+    const std::vector<double>& x = phase(kind, n);
+    std::vector<double> tau((n - 1) / 2), dev((n - 1) / 2);
+    for (auto _ : state) {
+        int count = 0;
+        AdevCalc(n, &count, 1.0, x.data(), tau.data(), dev.data());
+        benchmark::DoNotOptimize(dev.data());
+    }
+}
+
+// The formula as written, one sum per factor.
+void BM_AdevPlain(benchmark::State& state, Noise kind, int n)
+{
+    const std::vector<double>& x = phase(kind, n);
+    const std::vector<int>& factors = adevFactors(n);
+    std::vector<double> dev(factors.size());
+    for (auto _ : state) {
+        for (size_t k = 0; k < factors.size(); ++k) {
+            const int m = factors[k];
+            const int d = n - 2 * m;
+            double s = 0;
+            for (int i = 0; i < d; ++i) {
+                const double e = x[i + 2 * m] - 2 * x[i + m] + x[i];
+                s += e * e;
+            }
+            dev[k] = std::sqrt(s / (2.0 * d * double(m) * m));
+        }
+        benchmark::DoNotOptimize(dev.data());
+    }
+}
+
+// --- MDEV and TDEV ---------------------------------------------------------
+
+template <bool Modified>
+void BM_TvarCalc(benchmark::State& state, Noise kind, int n)
+{
+    const std::vector<double>& x = phase(kind, n);
+    std::vector<double> tau(40), dev(40);
+    for (auto _ : state) {
+        int count = 40;
+        (Modified ? MdevCalc : TdevCalc)(n, &count, 1.0, x.data(), tau.data(), dev.data());
+        benchmark::DoNotOptimize(dev.data());
+    }
+}
+
+// The direct formula: each octave's m-sample averages afresh by a running
+// sum, then the second differences of the averages.
+template <bool Modified>
+void BM_TvarRunningSum(benchmark::State& state, Noise kind, int n)
+{
+    const std::vector<double>& x = phase(kind, n);
+    std::vector<double> avg(n), dev(40);
+    for (auto _ : state) {
+        int k = 0;
+        for (int m = 1; m <= n / 3; m *= 2, ++k) {
+            const int len = n - m + 1;
+            double s = 0;
+            for (int i = 0; i < m; ++i)
+                s += x[i];
+            avg[0] = s / m;
+            for (int j = 1; j < len; ++j) {
+                s += x[j + m - 1] - x[j - 1];
+                avg[j] = s / m;
+            }
+            const int d = n - 3 * m + 1;
+            double sum = 0;
+            for (int j = 0; j < d; ++j) {
+                const double e = avg[j + 2 * m] - 2 * avg[j + m] + avg[j];
+                sum += e * e;
+            }
+            const double tvar = sum / (6.0 * d);
+            dev[k] = Modified ? std::sqrt(3 * tvar) / m : std::sqrt(tvar);
+        }
+        benchmark::DoNotOptimize(dev.data());
+    }
+}
+
+void BM_MdevCalc(benchmark::State& state, Noise kind, int n) { BM_TvarCalc<true>(state, kind, n); }
+void BM_TdevCalc(benchmark::State& state, Noise kind, int n) { BM_TvarCalc<false>(state, kind, n); }
+void BM_MdevDirect(benchmark::State& state, Noise kind, int n) { BM_TvarRunningSum<true>(state, kind, n); }
+void BM_TdevDirect(benchmark::State& state, Noise kind, int n) { BM_TvarRunningSum<false>(state, kind, n); }
+
+// --- MTIE ------------------------------------------------------------------
+
+void BM_MtieCalc(benchmark::State& state, Noise kind, int n)
+{
+    const std::vector<double>& x = phase(kind, n);
+    const int wanted = int(std::floor(std::log2(double(n)))) + 2;
+    std::vector<double> tau(wanted), dev(wanted);
+    for (auto _ : state) {
+        int count = wanted;
+        MtieCalc(n, &count, 1.0, x.data(), tau.data(), dev.data());
+        benchmark::DoNotOptimize(dev.data());
+    }
+}
+
+// A scan of every window, for the windows of 2 to 1025 samples only.
+void BM_MtieScanTo1025(benchmark::State& state, Noise kind, int n)
+{
+    const std::vector<double>& x = phase(kind, n);
+    std::vector<double> dev(11);
+    for (auto _ : state) {
+        for (int k = 0; k <= 10; ++k) {
+            const int w = (1 << k) + 1;
+            double best = 0;
+            for (int j = 0; j + w <= n; ++j) {
+                double hi = x[j], lo = x[j];
+                for (int i = j + 1; i < j + w; ++i) {
+                    if (x[i] > hi)
+                        hi = x[i];
+                    if (x[i] < lo)
+                        lo = x[i];
+                }
+                if (hi - lo > best)
+                    best = hi - lo;
+            }
+            dev[k] = best;
+        }
+        benchmark::DoNotOptimize(dev.data());
+    }
+}
+
+// --- Counter unwrapping ----------------------------------------------------
+
+// 10^6 readings within a 100 ns period; with jumps, every 1000th reading
+// moves the series by one more second (10^7 periods): 10^3 jumps, which a
+// walk of one period per step would need 10^10 iterations for.
+void BM_CounterUnwrap(benchmark::State& state, bool jumps)
+{
+    const int n = 1000000;
+    const std::vector<double>& noise = phase(WhitePm, n); // up to 1 ns
+    std::vector<double> times(n), readings(n), elapsed(n), out(n);
+    for (int i = 0; i < n; ++i) {
+        times[i] = i;
+        readings[i] = 50e-9 + 40.0 * noise[i] + (jumps ? double(i / 1000) : 0.0);
+    }
+    for (auto _ : state) {
+        ConvertCounterPhase(0, 0, 1, 0, 1, 1.0, 1e7, n, times.data(), readings.data(), elapsed.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_AdevCalc, fm_1e6, WhiteFm, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AdevPlain, fm_1e6, WhiteFm, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AdevCalc, pm_1e6, WhitePm, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AdevPlain, pm_1e6, WhitePm, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AdevCalc, fm_1e7, WhiteFm, 10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AdevPlain, fm_1e7, WhiteFm, 10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AdevCalc, pm_1e7, WhitePm, 10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AdevPlain, pm_1e7, WhitePm, 10000000)->Unit(benchmark::kMillisecond);
+OSC_BENCH_RATIO("BM_AdevCalc/fm_1e6", "BM_AdevPlain/fm_1e6", 1.25);
+OSC_BENCH_RATIO("BM_AdevCalc/pm_1e6", "BM_AdevPlain/pm_1e6", 1.25);
+OSC_BENCH_RATIO("BM_AdevCalc/fm_1e7", "BM_AdevPlain/fm_1e7", 1.25);
+OSC_BENCH_RATIO("BM_AdevCalc/pm_1e7", "BM_AdevPlain/pm_1e7", 1.25);
+
+#define OSC_TVAR_BENCH(label, kind, n)                                                 \
+    BENCHMARK_CAPTURE(BM_MdevCalc, label, kind, n)->Unit(benchmark::kMillisecond);   \
+    BENCHMARK_CAPTURE(BM_MdevDirect, label, kind, n)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(BM_TdevCalc, label, kind, n)->Unit(benchmark::kMillisecond);   \
+    BENCHMARK_CAPTURE(BM_TdevDirect, label, kind, n)->Unit(benchmark::kMillisecond)
+OSC_TVAR_BENCH(fm_1e6, WhiteFm, 1000000);
+OSC_TVAR_BENCH(pm_1e6, WhitePm, 1000000);
+OSC_TVAR_BENCH(fm_1e7, WhiteFm, 10000000);
+OSC_TVAR_BENCH(pm_1e7, WhitePm, 10000000);
+OSC_BENCH_RATIO("BM_MdevCalc/fm_1e6", "BM_MdevDirect/fm_1e6", 1.1);
+OSC_BENCH_RATIO("BM_MdevCalc/pm_1e6", "BM_MdevDirect/pm_1e6", 1.1);
+OSC_BENCH_RATIO("BM_MdevCalc/fm_1e7", "BM_MdevDirect/fm_1e7", 1.1);
+OSC_BENCH_RATIO("BM_MdevCalc/pm_1e7", "BM_MdevDirect/pm_1e7", 1.1);
+OSC_BENCH_RATIO("BM_TdevCalc/fm_1e6", "BM_TdevDirect/fm_1e6", 1.1);
+OSC_BENCH_RATIO("BM_TdevCalc/pm_1e6", "BM_TdevDirect/pm_1e6", 1.1);
+OSC_BENCH_RATIO("BM_TdevCalc/fm_1e7", "BM_TdevDirect/fm_1e7", 1.1);
+OSC_BENCH_RATIO("BM_TdevCalc/pm_1e7", "BM_TdevDirect/pm_1e7", 1.1);
+
+BENCHMARK_CAPTURE(BM_MtieCalc, fm_1e6, WhiteFm, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MtieCalc, pm_1e6, WhitePm, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MtieCalc, fm_1e7, WhiteFm, 10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MtieCalc, pm_1e7, WhitePm, 10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MtieScanTo1025, fm_1e6, WhiteFm, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MtieScanTo1025, pm_1e6, WhitePm, 1000000)->Unit(benchmark::kMillisecond);
+// Linear per window size: ten times the data, at most about 15 times the time.
+OSC_BENCH_RATIO("BM_MtieCalc/fm_1e7", "BM_MtieCalc/fm_1e6", 15);
+OSC_BENCH_RATIO("BM_MtieCalc/pm_1e7", "BM_MtieCalc/pm_1e6", 15);
+// Every window size against the scan of the small ones alone.
+OSC_BENCH_RATIO("BM_MtieCalc/fm_1e6", "BM_MtieScanTo1025/fm_1e6", 0.25);
+OSC_BENCH_RATIO("BM_MtieCalc/pm_1e6", "BM_MtieScanTo1025/pm_1e6", 0.25);
+
+// A few milliseconds each: the mean of several repetitions evens out the noise.
+BENCHMARK_CAPTURE(BM_CounterUnwrap, jumps, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_CounterUnwrap, no_jumps, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+OSC_BENCH_RATIO("BM_CounterUnwrap/jumps/repeats:7", "BM_CounterUnwrap/no_jumps/repeats:7", 1.1);

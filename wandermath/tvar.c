@@ -1,0 +1,117 @@
+/* Modified Allan deviation and time deviation over octaves of the averaging
+ * factor, by progressive averaging of one working copy of the phase. */
+#include "wandermath/wm_internal.h"
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+/* Writes TVAR(m) for m = 1, 2, 4, ... (count entries) to tvar. w holds a copy
+ * of the n samples and is destroyed.
+ *
+ * At the start of the step for m, w[0 .. L-1] holds the m-sample averages
+ * (L = n - m + 1). One pass sums the squared second differences of those
+ * averages at spacing m and, in the same pass, turns them into 2m-sample
+ * averages in place: w[j] = (w[j] + w[j+m]) / 2. Element j is rewritten only
+ * after its last use by the sum, which reads j, j+m and j+2m. */
+static void computeTvarOctaves(int n, double* w, int count, double* tvar)
+{
+    int len = n;
+    int k;
+    for (k = 0; k < count; ++k) {
+        const int m = 1 << k;      /* m <= n/3 */
+        const int d = len - 2 * m; /* n - 3m + 1 >= 1 for every listed m */
+        const int next = len - m;  /* averages that the next octave needs */
+        const int last = k + 1 == count;
+        double s0 = 0, s1 = 0;
+        int j = 0;
+        if (last) {
+            for (; j + 2 <= d; j += 2) {
+                const double e0 = w[j + 2 * m] - 2 * w[j + m] + w[j];
+                const double e1 = w[j + 1 + 2 * m] - 2 * w[j + 1 + m] + w[j + 1];
+                s0 += e0 * e0;
+                s1 += e1 * e1;
+            }
+        } else {
+            for (; j + 2 <= d; j += 2) {
+                const double e0 = w[j + 2 * m] - 2 * w[j + m] + w[j];
+                const double e1 = w[j + 1 + 2 * m] - 2 * w[j + 1 + m] + w[j + 1];
+                s0 += e0 * e0;
+                s1 += e1 * e1;
+                w[j] = (w[j] + w[j + m]) / 2;
+                w[j + 1] = (w[j + 1] + w[j + 1 + m]) / 2;
+            }
+        }
+        for (; j < d; ++j) {
+            const double e = w[j + 2 * m] - 2 * w[j + m] + w[j];
+            s0 += e * e;
+            if (!last)
+                w[j] = (w[j] + w[j + m]) / 2;
+        }
+        if (!last)
+            for (; j < next; ++j)
+                w[j] = (w[j] + w[j + m]) / 2;
+        tvar[k] = (s0 + s1) / (6.0 * d);
+        len = next;
+    }
+}
+
+/* Shared front of MdevCalc and TdevCalc: checks the arguments, computes TVAR
+ * into dev and the factors into tau. Returns the code and sets *tauCount. */
+static short tvar_calc(int n, int* tauCount, double tau0, const double* x, double* tau, double* dev)
+{
+    int count;
+    int k;
+    double* w;
+    if (!tauCount)
+        return WANDERMATH_INVALID_ARGUMENT;
+    if (!x || !tau || !dev) {
+        *tauCount = 0;
+        return WANDERMATH_INVALID_ARGUMENT;
+    }
+    /* The list is sized from n, never from the caller's count: a capacity
+     * below it is refused instead of written past. */
+    count = octaveCount(n);
+    if (count == 0) {
+        *tauCount = 0;
+        return WANDERMATH_OK;
+    }
+    if (*tauCount < count) {
+        *tauCount = 0;
+        return WANDERMATH_INVALID_ARGUMENT;
+    }
+    w = (double*)malloc((size_t)n * sizeof *w);
+    if (!w) {
+        *tauCount = 0;
+        return WANDERMATH_NO_MEMORY;
+    }
+    memcpy(w, x, (size_t)n * sizeof *w);
+    computeTvarOctaves(n, w, count, dev);
+    free(w);
+    for (k = 0; k < count; ++k)
+        tau[k] = (double)(1 << k) * tau0;
+    *tauCount = count;
+    return WANDERMATH_OK;
+}
+
+short WANDERMATH_CALL MdevCalc(int n, int* tauCount, double tau0, const double* x, double* tau, double* dev)
+{
+    const short rc = tvar_calc(n, tauCount, tau0, x, tau, dev);
+    int k;
+    if (rc != WANDERMATH_OK)
+        return rc;
+    for (k = 0; k < *tauCount; ++k)
+        dev[k] = sqrt(3 * dev[k]) / tau[k];
+    return WANDERMATH_OK;
+}
+
+short WANDERMATH_CALL TdevCalc(int n, int* tauCount, double tau0, const double* x, double* tau, double* dev)
+{
+    const short rc = tvar_calc(n, tauCount, tau0, x, tau, dev);
+    int k;
+    if (rc != WANDERMATH_OK)
+        return rc;
+    for (k = 0; k < *tauCount; ++k)
+        dev[k] = sqrt(dev[k]);
+    return WANDERMATH_OK;
+}
