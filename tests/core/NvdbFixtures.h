@@ -5,6 +5,7 @@
 
 #include "ValueFixtures.h"
 #include "core/Nvdb.h"
+#include "core/Unit.h"
 
 #include <cstdio>
 #include <functional>
@@ -30,6 +31,13 @@ inline std::string show(const Value& v)
         std::snprintf(buf, sizeof buf, "%g", v.number());
         return buf;
     }
+    case Value::TypeVector: {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g", v.vectorMagnitude());
+        char unit[kest::Unit::MaxText + 1];
+        v.vectorUnit().format(unit);
+        return buf + std::string(unit);
+    }
     case Value::TypeString:
         return "\"" + fixtures::bytes(v) + "\"";
     case Value::TypeList: {
@@ -48,6 +56,9 @@ inline std::string show(const Value& v)
 }
 
 inline Value key(const char* text) { return Value::makeString(text); }
+
+// A number or vector from its text: "1.5[Hz]".
+inline Value quantity(const char* text) { return Value::parseNumber(text, 0); }
 
 // A function value standing for one handler: the double tells handlers apart
 // by the one code word; params is the number of parameters it declares.

@@ -14,6 +14,7 @@ using namespace fixtures;
 using kest::NVDB;
 using kest::Value;
 using nvdbtest::key;
+using nvdbtest::quantity;
 using nvdbtest::show;
 
 namespace {
@@ -68,6 +69,54 @@ TEST(NvdbValidators, RangeAndStep)
     });
 }
 
+TEST(NvdbValidators, Units)
+{
+    const Value bare = Value::makeVector(1, kest::Unit());
+    runRows({
+        {"Units", quantity("1[Hz]"), i32(5), "5[Hz]"},            // a plain number gets the unit
+        {"Units", quantity("1[Hz]"), num(2.5), "2.5[Hz]"},
+        {"Units", quantity("1[Hz]"), quantity("5[kHz]"), "5[kHz]"}, // compatible: kept as written
+        {"Units", quantity("1[V]"), quantity("2[A^-1*W]"), "2[A^-1*W]"},
+        {"Units", quantity("1[Hz]"), quantity("5[s]"), "\"init\""},
+        {"Units", quantity("1[Hz]"), quantity("5[s^-1]"), "\"init\""},
+        {"Units", quantity("1[Hz]"), bare, "\"init\""},          // no unit is not compatible
+        {"Units", quantity("1[Hz]"), str("x"), "\"x\""},         // only numbers and vectors
+        {"Units", quantity("1[Hz]"), Value(), "null"},
+        {"Units", list({quantity("1[s]"), quantity("1[Hz]")}), quantity("5[kHz]"), "5[kHz]"},
+        {"Units", list({quantity("1[s]"), quantity("1[Hz]")}), quantity("5[m]"), "\"init\""},
+        {"Units", list({quantity("1[s]"), quantity("1[Hz]")}), i32(5), "5[s]"}, // the first usable item
+        {"Units", list({str("Hz"), bare, quantity("1[Hz]")}), i32(5), "5[Hz]"}, // unusable items skipped
+        {"Units", list({str("Hz"), bare}), i32(5), "\"init\""},  // nothing usable: refused
+        {"Units", list({}), quantity("5[s]"), "5[s]"},             // an empty list checks nothing
+        {"Units", bare, quantity("5[s]"), "5[s]"},                 // nor does a vector without unit
+        {"Units", str("[Hz]"), i32(5), "5"},
+    });
+}
+
+TEST(NvdbValidators, VectorRangeAndStep)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    runRows({
+        {"Max", quantity("10[Hz]"), quantity("12[Hz]"), "10[Hz]"},
+        {"Max", quantity("10[Hz]"), quantity("0.012[kHz]"), "10[Hz]"}, // compared across prefixes
+        {"Max", quantity("10[Hz]"), quantity("0.009[kHz]"), "0.009[kHz]"},
+        {"Max", quantity("10[Hz]"), i32(12), "12"},                    // a number and a vector: no pair
+        {"Min", quantity("1[Hz]"), quantity("0.5[Hz]"), "1[Hz]"},
+        {"Min", quantity("1[Hz]"), quantity("2[Hz]"), "2[Hz]"},
+        {"Step", quantity("0.5[Hz]"), quantity("1.3[Hz]"), "1.5[Hz]"},
+        {"Step", quantity("0.5[Hz]"), quantity("-1.25[Hz]"), "-1.5[Hz]"},
+        {"Step", quantity("0.5[Hz]"), quantity("1.3[kHz]"), "1300[Hz]"}, // in the step's unit
+        {"Step", quantity("0.5[Hz]"), quantity("1.3[s]"), "\"init\""},  // a unit remains: refused
+        {"Step", quantity("inf[Hz]"), quantity("1.3[Hz]"), "1.3[Hz]"},  // 0 x inf would be NaN
+        {"Step", Value::makeVector(infinity, kest::Unit()), quantity("1.3[Hz]"), "1.3[Hz]"},
+        {"Step", quantity("0.5[Hz]"), quantity("inf[Hz]"), "inf[Hz]"},
+        {"Step", quantity("0[Hz]"), quantity("1.3[Hz]"), "1.3[Hz]"},
+        {"Step", quantity("-1[Hz]"), quantity("1.3[Hz]"), "1.3[Hz]"},
+        {"Step", quantity("0.5[Hz]"), num(1.3), "1.3"},
+        {"Step", num(0.5), quantity("1.3[Hz]"), "1.3[Hz]"},
+    });
+}
+
 TEST(NvdbValidators, Kinds)
 {
     const Value fn = nvdbtest::handler(1, 0);
@@ -95,6 +144,8 @@ TEST(NvdbValidators, Kinds)
         {"Container_Type_Exclude", list({str("string")}), list({i32(1), i32(2)}), "[1,2]"},
         {"Container_Type_Exclude", str("string"), list({str("a")}), "[\"a\"]"},
         {"Type", str("function"), fn, "function"},
+        {"Type", str("vector"), quantity("2[V]"), "2[V]"},
+        {"Type", str("number"), quantity("2[V]"), "\"init\""},
     });
 }
 
@@ -109,7 +160,7 @@ TEST(NvdbValidators, TypeNamesMatchTheirKindsOnly)
         {i32(1), "number"},
         {i48(1), "number"},
         {num(0.5), "number"},
-        {vec(1.0, 6), "vector"},
+        {quantity("1[Hz]"), "vector"},
         {date(1000), "date"},
         {str("s"), "string"},
         {list({}), "list"},
