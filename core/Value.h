@@ -19,6 +19,8 @@
 
 namespace kest {
 
+class Text_Stream;
+
 class Value {
 public:
     // The kind code that type() reports.
@@ -289,6 +291,21 @@ public:
     // The vector with prefixes that suit its magnitude (1500 [m] is 1.5 [km]);
     // zero, an infinity, a vector without a unit and any other kind as it is.
     Value reduce() const;
+
+    // ---- text forms (ValueText.cpp, ValueTyped.cpp) ----
+    // The display text that users read: strings as their bytes, numbers in
+    // decimal, dates as 2020-01-02T03:04:05.250Z; lists and maps show their
+    // items in typed text.
+    void print(Text_Stream& out) const;
+    // The typed text: a Kcl literal that reads back as the same value. Dates,
+    // errors and functions are written as typed maps {"#t":kind,"#v":payload}
+    // (kind 1, 2, 3); no spaces anywhere.
+    void serialize(Text_Stream& out) const;
+    // The value of a typed map's payload ("#v"), or null when the payload
+    // is not of that form (the map then stays an ordinary map).
+    static Value dateFromTyped(const Value& payload);
+    static Value errorFromTyped(const Value& payload);
+    static Value functionFromTyped(const Value& payload);
 
 private:
     static constexpr Type kTypeTable[16] = {
