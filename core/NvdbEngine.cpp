@@ -1,8 +1,10 @@
 // The store's own handler evaluator. Handler functions are compiled Kcl; the
-// Kcl evaluator and compiler attach here, so that the store and its callers
-// do not change when they do. Until then a handler's result is the error
-// value 23 "Not implemented", which get returns and set stores like any
-// handler result.
+// Kcl engine attaches here, so that the store and its callers do not change
+// when it does: a Handler_Evaluator that owns a Kcl_Compiler (made first, as
+// making it fills the builtin table) and an Evaluator built with the store
+// and a stack of 64 values, whose call it forwards. Until then a handler's
+// result is the error value 23 "Not implemented", which get returns and set
+// stores like any handler result.
 #include "core/NvdbHandlers.h"
 
 #include "core/Status.h"
