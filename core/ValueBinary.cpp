@@ -22,6 +22,8 @@ namespace kest {
 namespace {
 
 constexpr uint32_t kHeapHiMask = 0xfff80000u;
+// Unordered maps with keys of mixed kinds above this size are refused.
+constexpr size_t kMixedKeyInsertLimit = 65536;
 
 bool isHeapHi(uint32_t hi) { return (hi & kHeapHiMask) == kHeapHiMask; }
 
@@ -315,6 +317,59 @@ Value readList(Stream& in, int depth)
     return list;
 }
 
+// Keys of one family (all strings, or all numbers) order transitively, so
+// they can be sorted; mixed kinds only by inserting one at a time.
+int keyFamily(const Value& key)
+{
+    if (key.isString())
+        return 1;
+    if (key.isNumber())
+        return 2;
+    return 0;
+}
+
+// Inserting pairs one by one shifts the array on every key that arrives out
+// of order, which is quadratic in the count. Our writer always writes keys in
+// ascending order; anything else is collected, sorted once (a later duplicate
+// wins, as with inserting), and then appended.
+Value buildMap(std::vector<Value::Pair>& pairs, Stream& in)
+{
+    Value map = Value::makeMap();
+    MapObject* m = mapObject(map);
+    bool ascending = true;
+    int family = pairs.empty() ? 0 : keyFamily(pairs[0].key);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (i > 0 && Value::compare(pairs[i - 1].key, pairs[i].key) >= 0)
+            ascending = false;
+        if (keyFamily(pairs[i].key) != family)
+            family = 0;
+    }
+    if (!ascending) {
+        if (family == 0) {
+            // A large unordered map with keys of mixed kinds comes only from a
+            // damaged or hostile file; small ones are taken as they come.
+            if (pairs.size() > kMixedKeyInsertLimit)
+                return malformed(in);
+        } else {
+            std::stable_sort(pairs.begin(), pairs.end(), [](const Value::Pair& a, const Value::Pair& b) {
+                return Value::compare(a.key, b.key) < 0;
+            });
+            size_t kept = 0;
+            for (size_t i = 0; i < pairs.size(); ++i) {
+                if (kept > 0 && Value::compare(pairs[kept - 1].key, pairs[i].key) == 0)
+                    pairs[kept - 1].value = std::move(pairs[i].value);
+                else
+                    pairs[kept++] = std::move(pairs[i]);
+            }
+            pairs.resize(kept);
+        }
+    }
+    // Sorted input appends at the end: no shifting.
+    for (Value::Pair& p : pairs)
+        mapInsert(m, p.key, p.value, true);
+    return map;
+}
+
 Value readMap(Stream& in, int depth)
 {
     uint32_t count = 0;
@@ -323,7 +378,9 @@ Value readMap(Stream& in, int depth)
         return Value();
     if (count > uint32_t(Value::kMaxListItems))
         return malformed(in);
-    Value map = Value::makeMap();
+    // A count is only a claim: reserve a little and grow as pairs arrive.
+    std::vector<Value::Pair> pairs;
+    pairs.reserve(std::min(count, Value::kBinaryListFirstBlock));
     for (uint32_t i = 0; i < count; ++i) {
         Value key = readRecord(in, depth + 1);
         if (!in.isGood())
@@ -332,9 +389,9 @@ Value readMap(Stream& in, int depth)
         if (!in.isGood())
             return Value();
         // Taken as they come: keys of any kind, null values kept.
-        mapInsert(mapObject(map), key, item, true);
+        pairs.push_back(Value::Pair{std::move(key), std::move(item)});
     }
-    return map;
+    return buildMap(pairs, in);
 }
 
 Value readFunction(Stream& in, int depth)

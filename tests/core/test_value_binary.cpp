@@ -13,6 +13,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -391,6 +392,49 @@ TEST(ValueBinary, MapPairsAreTakenAsTheyCome)
     EXPECT_EQ(o->pairs[2].value.word(), i32(3).word()); // the later pair replaced the first
     EXPECT_EQ(bytes(o->pairs[3].key), "n");
     EXPECT_TRUE(o->pairs[3].value.isNull());
+}
+
+// A map record whose keys arrive in descending order must not cost a shift of
+// the whole pair array per key (at this size that would not finish).
+TEST(ValueBinary, LargeMapsInDescendingKeyOrderReadSorted)
+{
+    const uint32_t n = 100000;
+    Bytes record = cat({heapHi(Value::TagMap), u32(n + 1)});
+    char key[16];
+    for (uint32_t i = n; i-- > 0;) {
+        std::snprintf(key, sizeof key, "k%07u", i);
+        const Bytes pair = cat({binfix::encode(str(key)), binfix::encode(i32(int32_t(i)))});
+        record.insert(record.end(), pair.begin(), pair.end());
+    }
+    // A repeat of the first key, last: it replaces the earlier pair.
+    const Bytes repeat = cat({binfix::encode(str("k0000000")), binfix::encode(i32(-1))});
+    record.insert(record.end(), repeat.begin(), repeat.end());
+    Input in(record);
+    const Value m = in.read();
+    ASSERT_TRUE(m.isMap());
+    EXPECT_TRUE(in.stream().isGood());
+    const kest::MapObject* o = kest::mapObject(m);
+    ASSERT_EQ(o->count, int64_t(n));
+    EXPECT_EQ(bytes(o->pairs[0].key), "k0000000");
+    EXPECT_EQ(o->pairs[0].value.word(), i32(-1).word());
+    EXPECT_EQ(bytes(o->pairs[n - 1].key), "k0099999");
+    for (uint32_t i = 1; i < n; ++i)
+        ASSERT_LT(Value::compare(o->pairs[i - 1].key, o->pairs[i].key), 0) << i;
+    EXPECT_EQ(m.get(str("k0012345")).word(), i32(12345).word());
+}
+
+TEST(ValueBinary, LargeUnorderedMapsWithMixedKeyKindsAreMalformed)
+{
+    const uint32_t n = 70000;
+    Bytes record = cat({heapHi(Value::TagMap), u32(n)});
+    for (uint32_t i = n; i-- > 0;) {
+        const Bytes k = (i % 2) ? binfix::encode(i32(int32_t(i))) : binfix::encode(Value(true));
+        const Bytes pair = cat({k, binfix::encode(i32(1))});
+        record.insert(record.end(), pair.begin(), pair.end());
+    }
+    Input in(record);
+    EXPECT_TRUE(in.read().isNull());
+    EXPECT_TRUE(in.stream().isFailed());
 }
 
 // ---- nesting ----
