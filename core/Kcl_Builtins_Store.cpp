@@ -9,7 +9,6 @@
 // stored.
 #include "core/Kcl_Builtins.h"
 
-#include "core/Evaluator.h"
 #include "core/Status.h"
 
 #include <cmath>
@@ -44,18 +43,23 @@ int64_t operatorCode(const Value& v)
 
 // The value to store for an operator code: the assignment kinds 0 ":=",
 // 1 "+=", 2 "-=", 3 "*=", 4 "/=", 5 "&=", applied to the old element and
-// the value through the operator builtins; any other code stores the value.
+// the value; any other code stores the value.
 Value newValue(int64_t code, const Value& old, const Value& value)
 {
-    static constexpr int kOperators[6] = {BuiltinNone, BuiltinAdd, BuiltinSub, BuiltinMul, BuiltinDiv, BuiltinConcat};
-    if (code < 1 || code > 5)
+    switch (code) {
+    case 1:
+        return Value::add(old, value);
+    case 2:
+        return Value::subtract(old, value);
+    case 3:
+        return Value::multiply(old, value);
+    case 4:
+        return Value::divide(old, value);
+    case 5:
+        return Value::concat(old, value);
+    default:
         return value;
-    const Value operands[2] = {old, value};
-    Builtin_Call call;
-    call.argc = 2;
-    call.args = operands;
-    Evaluator::callBuiltin(kOperators[code], call);
-    return call.result;
+    }
 }
 
 // The item at a position, null outside the list.

@@ -5,6 +5,7 @@
 #include "core/Evaluator.h"
 #include "core/Kcl_Builtins.h"
 #include "core/Kcl_Hash.h"
+#include "core/Nvdb.h"
 #include "core/Status.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,40 @@ TEST(KclBuiltins, ComparisonsUseTheTotalOrder)
     }
 }
 
+TEST(KclBuiltins, OperatorBuiltinsAreTheValueOperations)
+{
+    using Binary = Value (*)(const Value&, const Value&);
+    const struct {
+        int index;
+        Binary op;
+    } binaries[] = {
+        {BuiltinAdd, Value::add},        {BuiltinAnd, Value::logicalAnd}, {BuiltinConcat, Value::concat},
+        {BuiltinDiv, Value::divide},     {BuiltinIn, Value::isIn},        {BuiltinMod, Value::modulo},
+        {BuiltinMul, Value::multiply},   {BuiltinNth, Value::nth},        {BuiltinOr, Value::logicalOr},
+        {BuiltinPow, Value::power},      {BuiltinSub, Value::subtract},   {BuiltinXor, Value::logicalXor},
+    };
+    const Value operands[][2] = {
+        {Value(7), Value(2)}, {num(2.5), Value(0)}, {str("ab"), str("c")}, {list({Value(1), Value(2)}), Value(2)},
+        {Value(true), Value(false)}, {Value::makeError(61), Value(1)},
+    };
+    for (const auto& b : binaries) {
+        for (const auto& o : operands) {
+            const Value expected = b.op(o[0], o[1]);
+            const Value got = callWith(b.index, {o[0], o[1]});
+            // Error values never compare equal: compare their codes.
+            if (expected.isError())
+                EXPECT_EQ(got.errorCode(), expected.errorCode()) << builtinName(b.index);
+            else
+                EXPECT_TRUE(same(got, expected)) << builtinName(b.index);
+        }
+    }
+    EXPECT_TRUE(same(callWith(BuiltinAdd, {Value(2), Value(3)}), Value(5)));
+    EXPECT_TRUE(same(callWith(BuiltinNeg, {Value(4)}), Value(-4)));
+    EXPECT_TRUE(same(callWith(BuiltinNot, {Value(true)}), Value(false)));
+    EXPECT_TRUE(same(callWith(BuiltinSub, {Value(2), Value(3)}), Value(-1))); // argument order
+    EXPECT_EQ(callWith(BuiltinDiv, {Value(1), Value(0)}).errorCode(), StatusDivideByZero);
+}
+
 // ---- "$set_nth" ----
 
 Value setNth(std::initializer_list<Value> args) { return callWith(BuiltinSetNth, args); }
@@ -242,6 +277,39 @@ TEST(KclBuiltins, SetNthErrorsStoreNothing)
     }
 }
 
+TEST(KclBuiltins, SetNthOperatorCodes)
+{
+    const struct {
+        Value code;
+        Value old, value, expected;
+    } cases[] = {
+        {Value(1), Value(2), Value(3), Value(5)},
+        {Value(2), Value(2), Value(3), Value(-1)},
+        {Value(3), Value(2), Value(3), Value(6)},
+        {Value(4), Value(3), Value(2), num(1.5)},
+        {Value(5), str("a"), str("b"), str("ab")},
+        {Value(0), Value(2), Value(3), Value(3)},
+        {num(1.4), Value(2), Value(3), Value(5)},   // rounded to 1
+        {num(0.6), Value(2), Value(3), Value(5)},   // rounded to 1
+        {str("1"), Value(2), Value(3), Value(3)},   // not a number: 0
+        {Value(9), Value(2), Value(3), Value(3)},   // no such kind: a plain store
+        {fixtures::i48(int64_t(1) << 40), Value(2), Value(3), Value(3)},
+        {Value(1), Value(), Value(3), Value::add(Value(), Value(3))}, // an absent element is null
+    };
+    for (const auto& c : cases) {
+        Value l = list({c.old});
+        setNth({l, Value(1), c.code, c.value});
+        EXPECT_TRUE(same(l.at(1), c.expected)) << c.code.number();
+        Value m = map({str("k"), c.old});
+        setNth({m, str("k"), c.code, c.value});
+        EXPECT_TRUE(same(m.get(str("k")), c.expected)) << c.code.number();
+    }
+    // An error from the operator is stored like any other value.
+    Value l = list({Value(1)});
+    EXPECT_TRUE(same(setNth({l, Value(1), Value(4), Value(0)}), l));
+    EXPECT_EQ(l.at(1).errorCode(), StatusDivideByZero);
+}
+
 TEST(KclBuiltins, SetNthStoresDeepCopiesOfContainers)
 {
     // var a := [0]; a[1] := a;  gives [[0]], not a list that holds itself.
@@ -281,10 +349,31 @@ TEST(KclBuiltins, SetNthRefusesToGrowAListPastTheBound)
 
 // ---- "$set_nvdb" ----
 
-TEST(KclBuiltins, SetNvdbWithoutAPathStoresNothing)
+TEST(KclBuiltins, SetNvdbWritesTheStoreAndAnswersTheValueInForce)
 {
-    EXPECT_TRUE(callWith(BuiltinSetNvdb, {Value(5), Value(12)}).isNull());
-    EXPECT_TRUE(callWith(BuiltinSetNvdb, {Value(5), Value()}).isNull());
+    NVDB store(nullptr);
+    store.set(str("app.level'Max"), Value(10));
+    auto setNvdb = [&](const Value& value, const Value& path) {
+        const Value args[2] = {value, path};
+        Builtin_Call call;
+        call.store = &store;
+        call.argc = 2;
+        call.args = args;
+        Evaluator::callBuiltin(BuiltinSetNvdb, call);
+        return call.result;
+    };
+    EXPECT_TRUE(same(setNvdb(Value(5), str("app.x")), Value(5)));
+    EXPECT_TRUE(same(store.get(str("app.x")), Value(5)));
+    // The store adjusts the value: the result is what it keeps.
+    EXPECT_TRUE(same(setNvdb(Value(50), str("app.level")), Value(10)));
+    EXPECT_TRUE(same(store.get(str("app.level")), Value(10)));
+    // A path the store does not accept gives null.
+    EXPECT_TRUE(setNvdb(Value(5), str("*")).isNull());
+
+    // A path that is no string stores nothing and gives null.
+    EXPECT_TRUE(setNvdb(Value(7), Value(12)).isNull());
+    EXPECT_TRUE(setNvdb(Value(7), Value()).isNull());
+    EXPECT_TRUE(same(store.get(str("app.x")), Value(5)));
     // No store to write to.
     EXPECT_TRUE(callWith(BuiltinSetNvdb, {Value(5), str("app.x")}).isNull());
 }
