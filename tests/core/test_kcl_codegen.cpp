@@ -4,10 +4,12 @@
 
 #include "core/Kcl_Bytecode.h"
 #include "core/Kcl_Code_Generator.h"
+#include "core/Memory_Stream.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 #include <string>
 
 using namespace kest;
@@ -345,6 +347,27 @@ TEST(KclCodegen, AGeneratorStartsEveryFunctionFromEmptyLists)
     EXPECT_EQ(constantsOf(second), "\"b\"");
     EXPECT_EQ(codeOf(again), codeOf(first));
     EXPECT_EQ(again.constantCount(), first.constantCount());
+}
+
+// Generated functions travel through the binary form unchanged: code words,
+// constants (nested functions included) and defaults.
+TEST(KclCodegen, GeneratedFunctionsSurviveTheBinaryForm)
+{
+    const Value f = generated(fn({{"a", nullptr}, {"b", lit(fixtures::list({Value(1), Value::makeString("x")}))}},
+                                 {var("g", fn({{"n", litDouble(0.5)}}, {ret(sym("n"))})),
+                                  ret(list({sym("a"), lit(8388608), call("g", {litDouble(2.5)})}))}));
+    std::vector<char> buffer(4096);
+    kest::Memory_Stream out(buffer.data(), int(buffer.size()), 0, false);
+    f.write(out);
+    ASSERT_TRUE(out.isGood());
+    kest::Memory_Stream in(buffer.data(), int(buffer.size()), int(out.remaining()), true);
+    const Value back = Value::read(in);
+    ASSERT_TRUE(back.isFunction());
+    EXPECT_EQ(kest::disassemble(back), kest::disassemble(f));
+    ASSERT_EQ(back.codeLength(), f.codeLength());
+    for (int i = 0; i < f.codeLength(); ++i)
+        EXPECT_EQ(back.code()[i], f.code()[i]) << i;
+    EXPECT_EQ(disassemble(back.constants()[0]), disassemble(f.constants()[0]));
 }
 
 // The stored form: these words must read the same in every later build.
