@@ -19,6 +19,9 @@
 
 namespace kest {
 
+class Stream;
+class Text_Stream;
+
 class Value {
 public:
     // The kind code that type() reports.
@@ -289,6 +292,43 @@ public:
     // The vector with prefixes that suit its magnitude (1500 [m] is 1.5 [km]);
     // zero, an infinity, a vector without a unit and any other kind as it is.
     Value reduce() const;
+
+    // ---- text forms (ValueText.cpp, ValueTyped.cpp) ----
+    // The display text that users read: strings as their bytes, numbers in
+    // decimal, dates as 2020-01-02T03:04:05.250Z; lists and maps show their
+    // items in typed text.
+    void print(Text_Stream& out) const;
+    // The typed text: a Kcl literal that reads back as the same value. Dates,
+    // errors and functions are written as typed maps {"#t":kind,"#v":payload}
+    // (kind 1, 2, 3); no spaces anywhere.
+    void serialize(Text_Stream& out) const;
+    // The value of a typed map's payload ("#v"), or null when the payload
+    // is not of that form (the map then stays an ordinary map).
+    static Value dateFromTyped(const Value& payload);
+    static Value errorFromTyped(const Value& payload);
+    static Value functionFromTyped(const Value& payload);
+
+    // ---- binary form (ValueBinary.cpp) ----
+    // The record: the word's upper half, then its lower half or the heap
+    // object's contents, little-endian. Writing stops at the first field the
+    // stream does not take and leaves its state set; a function whose
+    // argument counts do not fit a byte, or containers nested deeper than a
+    // reader accepts, mark the stream failed instead of writing a record
+    // that cannot be read back.
+    void write(Stream& out) const;
+    // One record; null when it is malformed, over a limit or the stream
+    // fails. A malformed or over-limit record marks the stream failed (a
+    // short one leaves end of input set), so that nobody reads on out of
+    // step; nothing is allocated for a length that cannot be honoured.
+    static Value read(Stream& in);
+
+    // Lists, maps, functions and errors nest at most this deep, the text
+    // parser's bound: every value that has a text form reads back.
+    static constexpr int kBinaryMaxDepth = 256;
+    static constexpr int32_t kBinaryMaxStringBytes = 64 << 20;
+    static constexpr uint32_t kBinaryMaxCodeBytes = 262144; // exclusive
+    static constexpr uint32_t kBinaryMaxConstants = 65536;  // exclusive
+    static constexpr uint32_t kBinaryListFirstBlock = 4096;
 
 private:
     static constexpr Type kTypeTable[16] = {
