@@ -8,9 +8,9 @@ namespace kest {
 
 namespace {
 
-constexpr std::array<uint8_t, 256> makeCharClasses()
+constexpr std::array<uint16_t, 256> makeCharClasses()
 {
-    std::array<uint8_t, 256> t{};
+    std::array<uint16_t, 256> t{};
     for (int c : {'\t', '\n', '\r', ' '})
         t[c] |= CharWhiteSpace | CharDelimiter;
     for (char c : std::string_view("`!%&()*+,-./:;<=>?[]^{}"))
@@ -29,6 +29,12 @@ constexpr std::array<uint8_t, 256> makeCharClasses()
         t[uint8_t(c)] |= CharSymbol;
     for (char c : std::string_view("%*-/^"))
         t[uint8_t(c)] |= CharUnit;
+    for (char c : std::string_view("!&*+-/:<>"))
+        t[uint8_t(c)] |= CharPairStart;
+    for (int c = 0; c < 32; ++c)
+        t[c] |= CharStringStop;
+    t['"'] |= CharStringStop;
+    t['\\'] |= CharStringStop;
     return t;
 }
 
@@ -37,14 +43,21 @@ constexpr std::array<uint8_t, 256> makeCharClasses()
 struct Lookup_Index {
     // For each first byte: the matched types beginning with it, then -1.
     int8_t candidates[256][8];
+    uint8_t lengths[kLastMatchedToken + 1];
+    // The one-character texts by their byte, kNoToken for the others.
+    int8_t single[256];
 
     Lookup_Index()
     {
         std::memset(candidates, -1, sizeof candidates);
+        std::memset(single, kNoToken, sizeof single);
         int counts[256] = {};
         for (int type = 0; type <= kLastMatchedToken; ++type) {
             const uint8_t first = uint8_t(tokenName(type)[0]);
             candidates[first][counts[first]++] = int8_t(type);
+            lengths[type] = uint8_t(std::strlen(tokenName(type)));
+            if (lengths[type] == 1)
+                single[first] = int8_t(type);
         }
     }
 };
@@ -57,17 +70,19 @@ const Lookup_Index& lookupIndex()
 
 } // namespace
 
-constinit const std::array<uint8_t, 256> kCharClasses = makeCharClasses();
+constinit const std::array<uint16_t, 256> kCharClasses = makeCharClasses();
 
 int lookupToken(const char* text, int length)
 {
     if (text == nullptr || length <= 0)
         return kNoToken;
-    for (int8_t type : lookupIndex().candidates[uint8_t(text[0])]) {
+    const Lookup_Index& index = lookupIndex();
+    if (length == 1)
+        return index.single[uint8_t(text[0])];
+    for (int8_t type : index.candidates[uint8_t(text[0])]) {
         if (type < 0)
             break;
-        const char* name = tokenName(type);
-        if (std::strlen(name) == size_t(length) && std::memcmp(name, text, size_t(length)) == 0)
+        if (index.lengths[type] == length && std::memcmp(tokenName(type), text, size_t(length)) == 0)
             return type;
     }
     return kNoToken;

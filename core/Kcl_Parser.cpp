@@ -1,6 +1,7 @@
 // The Kcl parser's reading machinery: characters, tokens and lookahead.
 #include "core/Kcl_Parser.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -42,6 +43,46 @@ void Kcl_Parser::reset(Stream* stream)
     nesting_ = 0;
     next_ = end_ = nullptr;
     atEnd_ = false;
+    clearInterned();
+    listItems_.clear();
+    mapEntries_.clear();
+}
+
+Value Kcl_Parser::internString(const char* text, int length)
+{
+    static_assert(kMaxInternLength <= 16, "the first and last eight bytes must cover the text");
+    if (length > kMaxInternLength)
+        return Value::makeString(text, length);
+    // The first and last eight bytes (the whole text, zero-padded when
+    // shorter) and the length identify the text.
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    if (length >= 8) {
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + length - 8, 8);
+    } else {
+        std::memcpy(&head, text, size_t(length));
+    }
+    const uint64_t hash = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ uint64_t(length);
+    const int slot = int((hash * 0x94D049BB133111EBull) >> 56) & (kInternSlots - 1);
+    Interned& held = internSlots_[slot];
+    if (held.string.isString()) {
+        if (held.length == length && held.head == head && held.tail == tail)
+            return held.string;
+    } else {
+        interned_[internedCount_++] = uint8_t(slot);
+    }
+    held.string = Value::makeString(text, length);
+    held.length = length;
+    held.head = head;
+    held.tail = tail;
+    return held.string;
+}
+
+void Kcl_Parser::clearInterned()
+{
+    while (internedCount_ > 0)
+        internSlots_[interned_[--internedCount_]].string = Value();
 }
 
 bool Kcl_Parser::fill()

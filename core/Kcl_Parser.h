@@ -18,8 +18,11 @@
 #include "core/Stream.h"
 
 #include <optional>
+#include <vector>
 
 namespace kest {
+
+struct MapObject;
 
 class Kcl_Parser {
 public:
@@ -163,14 +166,28 @@ private:
     // The number text of the token buffer as a value; null when invalid.
     Value numberValue(int length) const;
 
+    // A string value of the bytes; short strings met again in the same text
+    // share one value (maps repeat their keys, and most short values recur).
+    Value internString(const char* text, int length);
+    void clearInterned();
+
     // The literal procedure without the node: false when no literal begins.
     bool readLiteral(Value& value, Text_Position& at);
     Value readList(const Token& open);
     Value readMap(const Token& open);
+    struct Map_Entry {
+        Value key;
+        Value value;
+    };
+    // Turns the entries from base on into the map's pairs, as inserting
+    // them one after the other would.
+    void buildMap(MapObject* map, size_t base);
 
     [[noreturn]] void tokenError(const char* message) const;
 
     static constexpr int kChunkSize = 4096;
+    static constexpr int kInternSlots = 256; // a power of two
+    static constexpr int kMaxInternLength = 16;
 
     Stream* stream_ = nullptr;
     int line_ = 1;
@@ -184,8 +201,23 @@ private:
     const unsigned char* next_ = nullptr;
     const unsigned char* end_ = nullptr;
     bool atEnd_ = false; // the stream has reported its end
-    char tokenText_[kTokenBufferSize];
-    unsigned char chunk_[kChunkSize];
+    // Strings interned during this parse, by hash of their bytes; a slot
+    // met by another string is taken over. interned_ lists the slots in use.
+    struct Interned {
+        Value string;
+        int length = 0;
+        uint64_t head = 0;
+        uint64_t tail = 0;
+    };
+    Interned internSlots_[kInternSlots];
+    // Elements and entries of the lists and maps being read.
+    std::vector<Value> listItems_;
+    std::vector<Map_Entry> mapEntries_;
+    int internedCount_ = 0;
+    uint8_t interned_[kInternSlots] = {};
+    char tokenText_[kTokenBufferSize] = {};
+    // Eight spare bytes let the string scanner read a word at the data's end.
+    unsigned char chunk_[kChunkSize + 8] = {};
 };
 
 } // namespace kest

@@ -2,6 +2,9 @@
 // database files, manifests and layout files hold it.
 #include "core/Kcl_Parser.h"
 
+#include "core/ValueObjects.h"
+
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -87,49 +90,114 @@ bool Kcl_Parser::readLiteral(Value& value, Text_Position& at)
     }
 }
 
+// Elements and entries gather on the parser's scratch stacks (a nested list
+// or map works above its parent's part) and move into the value once it is
+// complete: one allocation of the right size, and no reference counting for
+// values that only change hands.
+
 Value Kcl_Parser::readList(const Token& open)
 {
     Nesting level(*this, open.position);
-    Value list = Value::makeList(0);
+    const size_t base = listItems_.size();
     Value item;
     Text_Position at;
     if (readLiteral(item, at)) {
-        list.append(item, true);
+        listItems_.push_back(std::move(item));
         while (accept(TokenComma)) {
             if (!readLiteral(item, at))
                 throw Parse_Error("Expected literal value", nextPosition());
-            list.append(item, true);
+            listItems_.push_back(std::move(item));
         }
     }
     expect(TokenRightBracket);
+    const size_t count = listItems_.size() - base;
+    Value list = Value::makeList(int(count));
+    ListObject* object = listObject(list);
+    for (size_t i = base; i < listItems_.size(); ++i)
+        listPush(object, std::move(listItems_[i]));
+    listItems_.resize(base);
     return list;
 }
 
 Value Kcl_Parser::readMap(const Token& open)
 {
     Nesting level(*this, open.position);
-    Value map = Value::makeMap();
-    Value key;
+    const size_t base = mapEntries_.size();
+    Map_Entry entry;
     Text_Position keyAt;
-    if (readLiteral(key, keyAt)) {
+    if (readLiteral(entry.key, keyAt)) {
         for (;;) {
-            if (!key.isString())
+            if (!entry.key.isString())
                 throw Parse_Error("Expected string", keyAt);
             expect(TokenColon);
-            Value item;
             Text_Position itemAt;
-            if (!readLiteral(item, itemAt))
+            if (!readLiteral(entry.value, itemAt))
                 throw Parse_Error("Expected literal value", nextPosition());
-            // A later key replaces an earlier one; a null value drops it.
-            map.set(key, item, true);
+            mapEntries_.push_back(std::move(entry));
             if (!accept(TokenComma))
                 break;
-            if (!readLiteral(key, keyAt))
+            if (!readLiteral(entry.key, keyAt))
                 throw Parse_Error("Expected string", nextPosition());
         }
     }
     expect(TokenRightBrace);
+    Value map = Value::makeMap();
+    buildMap(mapObject(map), base);
+    mapEntries_.resize(base);
     return map;
+}
+
+void Kcl_Parser::buildMap(MapObject* map, size_t base)
+{
+    const auto first = mapEntries_.begin() + std::ptrdiff_t(base);
+    const auto last = mapEntries_.end();
+    auto before = [](const Map_Entry& a, const Map_Entry& b) { return Value::compare(a.key, b.key) < 0; };
+    // Stable, so that entries of one key keep the order they were written
+    // in. Maps are mostly small, and those the program writes are sorted
+    // already: insertion sort does both in a few compares and no allocation.
+    if (last - first <= 32) {
+        for (auto i = first + (first != last); i < last; ++i) {
+            if (!before(*i, *(i - 1)))
+                continue;
+            Map_Entry moving = std::move(*i);
+            auto j = i;
+            for (; j != first && before(moving, *(j - 1)); --j)
+                *j = std::move(*(j - 1));
+            *j = std::move(moving);
+        }
+    } else {
+        std::stable_sort(first, last, before);
+    }
+    // The pairs are what inserting the entries one after the other leaves:
+    // per key the last value written, no key whose last value is null, and
+    // the key text of the first entry since the key was last dropped.
+    size_t kept = 0;
+    for (auto i = first; i < last;) {
+        auto end = i + 1;
+        while (end < last && Value::compare(end->key, i->key) == 0)
+            ++end;
+        Map_Entry* present = nullptr;
+        for (auto j = i; j < end; ++j) {
+            if (j->value.isNull())
+                present = nullptr;
+            else if (present == nullptr)
+                present = &*j;
+        }
+        if (present != nullptr) {
+            // Key of the entry that brought the key back, value of the last one.
+            Map_Entry& slot = *(first + std::ptrdiff_t(kept++));
+            Value key = std::move(present->key);
+            Value value = std::move((end - 1)->value);
+            slot.key = std::move(key);
+            slot.value = std::move(value);
+        }
+        i = end;
+    }
+    mapReserve(map, int64_t(kept));
+    for (size_t i = 0; i < kept; ++i) {
+        Map_Entry& e = *(first + std::ptrdiff_t(i));
+        mapAppendSorted(map, std::move(e.key), std::move(e.value));
+    }
 }
 
 } // namespace kest

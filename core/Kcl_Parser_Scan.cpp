@@ -4,6 +4,9 @@
 // the token start.
 #include "core/Kcl_Parser.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace kest {
@@ -27,28 +30,88 @@ int escapedByte(int c)
     }
 }
 
-// The value of a plain run of at most 15 decimal digits: exact in a double,
-// so the same value the general number reader gives, without its detour
-// through strtod.
-Value digitsValue(const char* text, int length)
+// The index (0..7) of the first of eight bytes, in memory order, that ends
+// a run of plain string text: a control character, the double quote or the
+// backslash; 8 when none does. Each test flags its first matching byte
+// exactly (a borrow only reaches the bytes above it).
+inline int firstStringStop(uint64_t v)
 {
-    int64_t n = 0;
-    for (int i = 0; i < length; ++i)
-        n = n * 10 + (text[i] - '0');
-    return Value::fromInteger(n);
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    auto zeroBytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    const uint64_t mask =
+        ((v - kOnes * 0x20) & ~v & kHighs) | zeroBytes(v ^ (kOnes * '"')) | zeroBytes(v ^ (kOnes * '\\'));
+    if constexpr (std::endian::native == std::endian::little)
+        return mask == 0 ? 8 : std::countr_zero(mask) >> 3;
+    else
+        return mask == 0 ? 8 : std::countl_zero(mask) >> 3;
+}
+
+// The value of a plain decimal number (digits, an optional fraction and
+// exponent, no unit) when it can be had exactly without strtod: at most
+// 2^53 as an integer of all its digits and a power of ten up to 10^22, so
+// that one multiplication or division rounds correctly, as strtod does.
+// False for every other text, which goes to the general number reader.
+bool fastDecimal(const char* text, int length, Value& out)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr uint64_t kExactLimit = uint64_t(1) << 53;
+    uint64_t mantissa = 0;
+    int scale = 0; // the power of ten applied to the mantissa
+    int i = 0;
+    auto digits = [&](bool fraction) {
+        for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+            mantissa = mantissa * 10 + uint64_t(text[i] - '0');
+            if (mantissa > kExactLimit)
+                return false;
+            scale -= fraction;
+        }
+        return true;
+    };
+    if (!digits(false))
+        return false;
+    if (i < length && text[i] == '.') {
+        ++i;
+        if (!digits(true))
+            return false;
+    }
+    if (i < length && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negative = i < length && text[i] == '-';
+        if (i < length && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        int exponent = 0;
+        for (int n = 0; i < length && text[i] >= '0' && text[i] <= '9'; ++i, ++n) {
+            if (n == 4)
+                return false;
+            exponent = exponent * 10 + (text[i] - '0');
+        }
+        scale += negative ? -exponent : exponent;
+    }
+    if (i != length || scale < -22 || scale > 22)
+        return false;
+    const double d = scale < 0 ? double(mantissa) / kPowers[-scale] : double(mantissa) * kPowers[scale];
+    // As the number reader makes it: an integral value within 48 bits is
+    // an integer word, anything else a double.
+    constexpr double kInt48Limit = 140737488355328.0;
+    if (d == std::floor(d) && d < kInt48Limit)
+        out = Value::fromInteger(int64_t(d));
+    else
+        out = Value::fromDouble(d);
+    return true;
 }
 
 } // namespace
 
 Value Kcl_Parser::numberValue(int length) const
 {
-    if (length <= 15) {
-        int i = 0;
-        while (i < length && hasCharClass(tokenText_[i], CharDigit))
-            ++i;
-        if (i == length)
-            return digitsValue(tokenText_, length);
-    }
+    // The number reader takes at most 62 characters; the fast path keeps
+    // to the same texts.
+    constexpr int kMaxNumberText = 62;
+    Value value;
+    if (length <= kMaxNumberText && fastDecimal(tokenText_, length, value))
+        return value;
     return Value::parseNumber(tokenText_, length);
 }
 
@@ -142,6 +205,33 @@ Token Kcl_Parser::scanString(int first)
         tokenError("Malformed string");
     int n = 0;
     for (;;) {
+        // Plain bytes straight from the chunk, eight at a time; the
+        // character loop below takes everything that needs a decision.
+        if (unreadCount_ == 0 && next_ != end_) {
+            const unsigned char* p = next_;
+            for (int k = 8; k == 8;) {
+                uint64_t v;
+                std::memcpy(&v, p, 8); // the chunk has eight spare bytes at its end
+                k = firstStringStop(v);
+                if (k > end_ - p)
+                    k = int(end_ - p);
+                p += k;
+            }
+            const int run = int(p - next_);
+            if (n == 0 && p != end_ && *p == '"' && run < kTokenBufferSize) {
+                // The whole string lies in the chunk: no copy.
+                const char* text = reinterpret_cast<const char*>(next_);
+                column_ += run + 1;
+                next_ = p + 1;
+                return Token(TokenValue, tokenStart_, internString(text, run));
+            }
+            const int take = run < kTokenBufferSize - 1 - n ? run : kTokenBufferSize - 1 - n;
+            std::memcpy(tokenText_ + n, next_, size_t(take));
+            n += take;
+            // No TAB, LF or CR among them: one column each.
+            column_ += take;
+            next_ += take;
+        }
         int c = readChar();
         if (c == kEndOfInput || c == '\n')
             tokenError("Unterminated string");
@@ -162,7 +252,7 @@ Token Kcl_Parser::scanString(int first)
             tokenError("String length exceeded");
         tokenText_[n++] = char(c);
     }
-    return Token(TokenValue, tokenStart_, Value::makeString(tokenText_, n));
+    return Token(TokenValue, tokenStart_, internString(tokenText_, n));
 }
 
 Token Kcl_Parser::scanSymbol(int first)
@@ -226,6 +316,15 @@ Token Kcl_Parser::scanOperator(int first)
 {
     const int c = first;
     int type = kNoToken;
+    // A delimiter that begins no two-character operator is a token of its
+    // own whatever follows, so the next character stays unread.
+    if (isDelimiter(c) && !hasCharClass(c, CharPairStart)) {
+        const char one = char(c);
+        type = lookupToken(&one, 1);
+        if (type == kNoToken)
+            tokenError("Unrecognized token");
+        return Token(Token_Type(type), tokenStart_);
+    }
     const int d = readChar();
     if (d == kEndOfInput) {
         const char one = char(c);

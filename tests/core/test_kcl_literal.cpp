@@ -283,3 +283,63 @@ TEST(KclLiteral, ByteByByteReadingGivesTheSameResults)
 }
 
 } // namespace
+
+namespace {
+
+// Map literals give the map that inserting their entries one after the
+// other with Value::set gives: generated texts with repeated keys, null
+// values between them, keys that differ only after a NUL (the same key to
+// a map) and maps larger than the small-map path.
+TEST(KclLiteral, MapsMatchInsertionOneByOne)
+{
+    uint32_t seed = 2024;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    // Each key as the literal writes it and as the bytes it stands for.
+    const struct {
+        std::string text, bytes;
+    } keys[] = {
+        {"a", "a"},   {"b", "b"},   {"ab", "ab"},       {"ba", "ba"},   {"key", "key"},
+        {"Key", "Key"}, {"\\t", "\t"}, {std::string("x\0y", 3), std::string("x\0y", 3)},
+        {std::string("x\0z", 3), std::string("x\0z", 3)}, {"zz", "zz"}, {"m1", "m1"}, {"m2", "m2"},
+        {"long key text", "long key text"}, {"", ""}, {"k", "k"},
+    };
+    kest::Kcl_Compiler compiler;
+    for (int round = 0; round < 300; ++round) {
+        const int entries = int(next(round < 200 ? 12 : 80));
+        std::string text = "{";
+        kest::Value expected = kest::Value::makeMap();
+        for (int i = 0; i < entries; ++i) {
+            const auto& key = keys[next(uint32_t(std::size(keys)))];
+            // "k" stands for many distinct keys, so that maps grow large.
+            const std::string suffix = key.text == "k" ? std::to_string(next(60)) : "";
+            const int kind = int(next(4));
+            const int number = int(next(1000));
+            text += (i ? ", \"" : "\"") + key.text + suffix + "\": " + (kind == 0 ? "null" : std::to_string(number));
+            const std::string bytes = key.bytes + suffix;
+            expected.set(kest::Value::makeString(bytes.data(), int(bytes.size())),
+                         kind == 0 ? kest::Value() : kest::Value(int32_t(number)), true);
+        }
+        text += "}";
+        EXPECT_EQ(literalOutcome(compiler, text), kcltest::describe(expected)) << text;
+    }
+}
+
+TEST(KclLiteral, LongListsKeepTheirOrder)
+{
+    std::string text = "[";
+    std::string expected = "[";
+    for (int i = 0; i < 10000; ++i) {
+        text += (i ? "," : "") + std::to_string(i * 7 % 10007);
+        expected += (i ? ",i32:" : "i32:") + std::to_string(i * 7 % 10007);
+    }
+    kest::Kcl_Compiler compiler;
+    EXPECT_EQ(literalOutcome(compiler, text + "]"), expected + "]");
+    const kest::Value list = compiler.parseLiteral((text + "]").data(), int(text.size() + 1));
+    EXPECT_EQ(list.size(), 10000);
+    EXPECT_EQ(kcltest::describe(list.at(10000)), "i32:" + std::to_string(9999 * 7 % 10007));
+}
+
+} // namespace

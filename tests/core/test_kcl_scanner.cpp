@@ -471,3 +471,73 @@ TEST(KclScanner, ChunkedReadingKeepsTokensAndPositions)
 }
 
 } // namespace
+
+namespace {
+
+// Numbers read by the scanner are the values the general number reader
+// makes of the same text, whichever way the scanner takes to them.
+TEST(KclScanner, NumbersAgreeWithTheNumberReader)
+{
+    std::vector<std::string> texts = {
+        "0", "00", "7", "2147483647", "2147483648", "4294967296", "140737488355327", "140737488355328",
+        "9007199254740992", "9007199254740993", "18446744073709551616", "123456789012345678901234567890",
+        "0.1", "0.5", "4.35", "1.5e-3", "2.5E+2", "1e22", "1e23", "1e-22", "1e-23", "9007199254740993e-5",
+        "123.456e3", "0.000001", "1e0", "1e308", "1e309", "1e-400", "5.0", "1.0e1", "0.30000000000000004",
+        "3.141592653589793", "2.718281828459045235360287", "1e00000", "1e-0", "0.0",
+    };
+    // Generated: up to 19 digits, an optional fraction and exponent.
+    uint32_t seed = 77;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        std::string t;
+        for (uint32_t d = 1 + next(19); d > 0; --d)
+            t += char('0' + next(10));
+        if (next(2))
+            for (uint32_t d = 1 + next(12), first = 1; d > 0; --d, first = 0)
+                t += (first ? "." : "") + std::string(1, char('0' + next(10)));
+        if (next(3) == 0)
+            t += std::string(next(2) ? "e" : "E") + (next(2) ? "-" : (next(2) ? "+" : "")) + std::to_string(next(30));
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        const kest::Value expected = kest::Value::parseNumber(t.data(), int(t.size()));
+        const std::string want = expected.isNull() ? "Token_Error Invalid number 1:1" : describe(expected) + "@1:1";
+        const std::string got = scanError(t) == "no error" ? tokensOf(t).substr(0, want.size()) : scanError(t);
+        EXPECT_EQ(got, want) << t;
+    }
+}
+
+// Strings are read in words straight from the stream's chunks: around a
+// chunk's end, with stops at every offset, the result is the same text.
+TEST(KclScanner, StringsAcrossChunkEnds)
+{
+    const std::string body = "abc def\xC3\xA9" "ghijklmnopqrstuvwxyz0123456789";
+    for (int pad = 4070; pad <= 4100; ++pad) {
+        for (size_t stop = 0; stop <= body.size(); stop += 3) {
+            std::string content = body;
+            content.insert(stop, "\\t");
+            const std::string text = std::string(size_t(pad), ' ') + "\"" + content + "\" 5";
+            std::string expected = body;
+            expected.insert(stop, "\t");
+            // Columns: pad spaces, the quoted string (the escape counts two), a space.
+            const int five = pad + int(content.size()) + 4;
+            const std::string want = describe(kest::Value::makeString(expected.data(), int(expected.size()))) +
+                                     "@1:" + std::to_string(pad + 1) + " i32:5@1:" + std::to_string(five) +
+                                     " EOF@1:" + std::to_string(five);
+            EXPECT_EQ(tokensOf(text), want) << "pad " << pad << " stop " << stop;
+        }
+        // The length limit holds wherever the chunk ends.
+        EXPECT_EQ(scanError(std::string(size_t(pad), ' ') + "\"" + std::string(1024, 'x') + "\""),
+                  "Token_Error String length exceeded 1:" + std::to_string(pad + 1));
+        EXPECT_EQ(tokensOf(std::string(size_t(pad), ' ') + "\"" + std::string(1023, 'x') + "\""),
+                  "str:\"" + std::string(1023, 'x') + "\"@1:" + std::to_string(pad + 1) + " EOF@1:" +
+                      std::to_string(pad + 1025));
+        EXPECT_EQ(scanError(std::string(size_t(pad), ' ') + "\"ab\ncd\""),
+                  "Token_Error Unterminated string 1:" + std::to_string(pad + 1));
+    }
+}
+
+} // namespace
