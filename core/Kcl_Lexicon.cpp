@@ -8,9 +8,9 @@ namespace kest {
 
 namespace {
 
-constexpr std::array<uint16_t, 256> makeCharClasses()
+constexpr std::array<uint8_t, 256> makeCharClasses()
 {
-    std::array<uint16_t, 256> t{};
+    std::array<uint8_t, 256> t{};
     for (int c : {'\t', '\n', '\r', ' '})
         t[c] |= CharWhiteSpace | CharDelimiter;
     for (char c : std::string_view("`!%&()*+,-./:;<=>?[]^{}"))
@@ -29,8 +29,6 @@ constexpr std::array<uint16_t, 256> makeCharClasses()
         t[uint8_t(c)] |= CharSymbol;
     for (char c : std::string_view("%*-/^"))
         t[uint8_t(c)] |= CharUnit;
-    for (char c : std::string_view("!&*+-/:<>"))
-        t[uint8_t(c)] |= CharPairStart;
     for (int c = 0; c < 32; ++c)
         t[c] |= CharStringStop;
     t['"'] |= CharStringStop;
@@ -70,7 +68,7 @@ const Lookup_Index& lookupIndex()
 
 } // namespace
 
-constinit const std::array<uint16_t, 256> kCharClasses = makeCharClasses();
+constinit const std::array<uint8_t, 256> kCharClasses = makeCharClasses();
 
 int lookupToken(const char* text, int length)
 {

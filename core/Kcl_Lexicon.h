@@ -13,7 +13,7 @@ namespace kest {
 // Bits of the character class table. White space and delimiter are the
 // language's own classes (a number, a symbol and an unrecognised run end at a
 // delimiter); the others spare the scanners a chain of range tests.
-enum Char_Class : uint16_t {
+enum Char_Class : uint8_t {
     CharWhiteSpace = 1,  // TAB, LF, CR, space
     CharDelimiter = 2,   // white space, ` ! % & ( ) * + , - . / : ; < = > ? [ ] ^ { }
     CharLetter = 4,      // A-Z, a-z
@@ -21,15 +21,14 @@ enum Char_Class : uint16_t {
     CharHexDigit = 16,   // 0-9, A-F, a-f
     CharSymbol = 32,     // what may follow a symbol's first letter: letters, digits, _ . '
     CharUnit = 64,       // inside a number's unit brackets: letters, digits, % * - / ^
-    CharPairStart = 128, // the first character of a two-character operator: ! & * + - / : < >
-    CharStringStop = 256, // ends a run of plain string bytes: control characters, " and backslash
+    CharStringStop = 128, // ends a run of plain string bytes: control characters, " and backslash
 };
 
 // Indexed by the byte as an unsigned number; bytes 0x80..0xFF have no bit,
 // so kEndOfInput (-1, read as 0xFF) falls in no class.
-extern const std::array<uint16_t, 256> kCharClasses;
+extern const std::array<uint8_t, 256> kCharClasses;
 
-inline bool hasCharClass(int c, uint16_t bits) { return (kCharClasses[uint8_t(c)] & bits) != 0; }
+inline bool hasCharClass(int c, uint8_t bits) { return (kCharClasses[uint8_t(c)] & bits) != 0; }
 inline bool isWhiteSpace(int c) { return hasCharClass(c, CharWhiteSpace); }
 inline bool isDelimiter(int c) { return hasCharClass(c, CharDelimiter); }
 

@@ -111,14 +111,7 @@ bool Kcl_Parser::fill()
     return true;
 }
 
-void Kcl_Parser::unreadChar(int c)
-{
-    if (c == kEndOfInput)
-        return;
-    if (unreadCount_ >= kMaxUnread)
-        throw Stream_Error("Tokenizer unread buffer exceeded");
-    unread_[unreadCount_++] = static_cast<unsigned char>(c);
-}
+void Kcl_Parser::unreadOverflow() { throw Stream_Error("Tokenizer unread buffer exceeded"); }
 
 bool Kcl_Parser::matchChar(int c)
 {

@@ -17,6 +17,8 @@
 #include "core/Kcl_Token_Stack.h"
 #include "core/Stream.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -93,7 +95,14 @@ public:
     }
     // Pushes a character back; a fifth pending one raises Stream_Error
     // "Tokenizer unread buffer exceeded". kEndOfInput is not pushed.
-    void unreadChar(int c);
+    void unreadChar(int c)
+    {
+        if (c == kEndOfInput)
+            return;
+        if (unreadCount_ >= kMaxUnread)
+            unreadOverflow();
+        unread_[unreadCount_++] = static_cast<unsigned char>(c);
+    }
     // Consumes the next character when it is c; otherwise pushes it back.
     bool matchChar(int c);
 
@@ -144,6 +153,26 @@ public:
         Kcl_Parser& parser_;
     };
 
+    // Runs a whole-text parse: attaches the stream, runs parse() and detaches
+    // the stream again on every way out. A Token_Error leaves as a
+    // Parse_Error with the same message, length and position (callers of
+    // the text front end catch Parse_Error alone); Parse_Error,
+    // Stream_Error and Stack_Error pass unchanged.
+    template <class Parse>
+    auto parseText(Stream& stream, Parse&& parse) -> decltype(parse())
+    {
+        struct Attached {
+            Kcl_Parser& parser;
+            ~Attached() { parser.reset(nullptr); }
+        } attached{*this};
+        reset(&stream);
+        try {
+            return parse();
+        } catch (const Token_Error& e) {
+            throw Parse_Error(e.what(), e.length(), e.position());
+        }
+    }
+
     // ---- the literal form ----
 
     // One literal: its node, or null (the token pushed back) when none
@@ -157,6 +186,7 @@ public:
 private:
     // Refills the chunk from the stream; false at the end of input.
     bool fill();
+    [[noreturn]] static void unreadOverflow();
 
     Token scanNumber(int first);
     Token scanString(int first);
@@ -210,11 +240,11 @@ private:
         uint64_t tail = 0;
     };
     Interned internSlots_[kInternSlots];
+    int internedCount_ = 0;
+    uint8_t interned_[kInternSlots] = {};
     // Elements and entries of the lists and maps being read.
     std::vector<Value> listItems_;
     std::vector<Map_Entry> mapEntries_;
-    int internedCount_ = 0;
-    uint8_t interned_[kInternSlots] = {};
     char tokenText_[kTokenBufferSize] = {};
     // Eight spare bytes let the string scanner read a word at the data's end.
     unsigned char chunk_[kChunkSize + 8] = {};

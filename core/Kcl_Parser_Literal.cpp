@@ -10,35 +10,15 @@
 
 namespace kest {
 
-namespace {
-
-// Detaches the parser's stream on every way out of a parse.
-class Attached_Stream {
-public:
-    Attached_Stream(Kcl_Parser& parser, Stream& stream) : parser_(parser) { parser_.reset(&stream); }
-    ~Attached_Stream() { parser_.reset(nullptr); }
-    Attached_Stream(const Attached_Stream&) = delete;
-    Attached_Stream& operator=(const Attached_Stream&) = delete;
-
-private:
-    Kcl_Parser& parser_;
-};
-
-} // namespace
-
 Ast_Literal* Kcl_Parser::parseLiteralText(Stream& stream)
 {
-    Attached_Stream attached(*this, stream);
-    try {
+    return parseText(stream, [this]() -> Ast_Literal* {
         std::unique_ptr<Ast_Literal> literal(parseLiteral());
         if (!literal)
             return nullptr;
         expect(TokenEOF);
         return literal.release();
-    } catch (const Token_Error& e) {
-        // Callers of the text front end catch Parse_Error alone.
-        throw Parse_Error(e.what(), e.length(), e.position());
-    }
+    });
 }
 
 Ast_Literal* Kcl_Parser::parseLiteral()
@@ -147,11 +127,31 @@ Value Kcl_Parser::readMap(const Token& open)
     return map;
 }
 
+namespace {
+
+// The order Value::compare gives two strings (as NUL-terminated texts),
+// decided by the first bytes where they differ, as for most keys of a map.
+int keyOrder(const Value& a, const Value& b)
+{
+    const StringObject* sa = stringObject(a);
+    const StringObject* sb = stringObject(b);
+    if (sa == sb)
+        return 0;
+    // Every string has a NUL after its bytes, the empty one included.
+    const unsigned char ca = static_cast<unsigned char>(sa->chars[0]);
+    const unsigned char cb = static_cast<unsigned char>(sb->chars[0]);
+    if (ca != cb)
+        return ca < cb ? -1 : 1;
+    return Value::compare(a, b);
+}
+
+} // namespace
+
 void Kcl_Parser::buildMap(MapObject* map, size_t base)
 {
     const auto first = mapEntries_.begin() + std::ptrdiff_t(base);
     const auto last = mapEntries_.end();
-    auto before = [](const Map_Entry& a, const Map_Entry& b) { return Value::compare(a.key, b.key) < 0; };
+    auto before = [](const Map_Entry& a, const Map_Entry& b) { return keyOrder(a.key, b.key) < 0; };
     // Stable, so that entries of one key keep the order they were written
     // in. Maps are mostly small, and those the program writes are sorted
     // already: insertion sort does both in a few compares and no allocation.
@@ -174,7 +174,7 @@ void Kcl_Parser::buildMap(MapObject* map, size_t base)
     size_t kept = 0;
     for (auto i = first; i < last;) {
         auto end = i + 1;
-        while (end < last && Value::compare(end->key, i->key) == 0)
+        while (end < last && keyOrder(end->key, i->key) == 0)
             ++end;
         Map_Entry* present = nullptr;
         for (auto j = i; j < end; ++j) {

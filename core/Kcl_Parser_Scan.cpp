@@ -316,15 +316,6 @@ Token Kcl_Parser::scanOperator(int first)
 {
     const int c = first;
     int type = kNoToken;
-    // A delimiter that begins no two-character operator is a token of its
-    // own whatever follows, so the next character stays unread.
-    if (isDelimiter(c) && !hasCharClass(c, CharPairStart)) {
-        const char one = char(c);
-        type = lookupToken(&one, 1);
-        if (type == kNoToken)
-            tokenError("Unrecognized token");
-        return Token(Token_Type(type), tokenStart_);
-    }
     const int d = readChar();
     if (d == kEndOfInput) {
         const char one = char(c);

@@ -2,6 +2,7 @@
 // the token stack and the lookahead operations.
 #include "KclTestSupport.h"
 
+#include "core/Kcl_Compiler.h"
 #include "core/Kcl_Lexicon.h"
 #include "core/Kcl_Parser.h"
 #include "core/String_Stream.h"
@@ -181,8 +182,26 @@ TEST(KclScanner, NulAndHighBytesAreUnrecognizedOutsideStrings)
 {
     EXPECT_EQ(scanError(std::string("a \0", 3)), "Token_Error Unrecognized token 1:3");
     EXPECT_EQ(scanError(std::string("\x80\x81\x82", 3)), "Token_Error Unrecognized token 1:1");
-    // Inside a string every byte but LF, the quote and the backslash passes.
+    // Inside a string every byte but LF, the quote and the backslash passes
+    // as it stands (CR is dropped everywhere); TAB counts four columns.
     EXPECT_EQ(tokensOf(std::string("\"\0\x01\x7f\xff\"", 6)), "str:\"\\x00\\x01\\x7F\\xFF\"@1:1 EOF@1:6");
+    std::string all;
+    int columns = 0;
+    for (int b = 0; b < 256; ++b) {
+        if (b == '\n' || b == '"' || b == '\\' || b == '\r')
+            continue;
+        all += char(b);
+        columns += b == '\t' ? 4 : 1;
+    }
+    for (const std::string& text : {all, all + all, std::string(5, 'x') + all}) {
+        kest::Kcl_Compiler compiler;
+        const std::string quoted = "\"" + text + "\"\r 0";
+        EXPECT_EQ(kcltest::literalOutcome(compiler, quoted),
+                  "1:" + std::to_string(columns * int(text.size() / all.size()) + int(text.size() % all.size()) + 4) +
+                      " Unexpected 'value'");
+        EXPECT_EQ(kcltest::literalOutcome(compiler, "\"" + text + "\"\r"),
+                  describe(kest::Value::makeString(text.data(), int(text.size()))));
+    }
 }
 
 TEST(KclScanner, LengthLimits)
