@@ -6,7 +6,7 @@
 // procedures of the function form.
 //
 // A parser is reusable: every parse attaches a stream, runs and detaches it,
-// and reset() clears every piece of scanning state, so a failed parse leaves
+// and reset() clears all scanning state, so a failed parse leaves
 // nothing behind for the next one. It is used by one thread at a time.
 //
 // All failures are exceptions (Kest_Exception.h); a return value reports

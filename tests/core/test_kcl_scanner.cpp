@@ -422,7 +422,7 @@ TEST(KclScanner, LookaheadOperations)
     EXPECT_EQ(describe(parser.expect(kest::TokenEOF)), "EOF@1:21");
 }
 
-TEST(KclScanner, ResetClearsEveryPieceOfState)
+TEST(KclScanner, ResetClearsAllScanningState)
 {
     Kcl_Parser parser;
     const std::string first = "\n\n  [abc";
