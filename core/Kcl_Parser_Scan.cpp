@@ -30,9 +30,19 @@ int escapedByte(int c)
     }
 }
 
-// The index (0..7) of the first of eight bytes, in memory order, that ends
-// a run of plain string text: a control character, the double quote or the
-// backslash; 8 when none does. Each test flags its first matching byte
+// Eight bytes as a number whose low byte is the first in memory.
+inline uint64_t loadLittleEndian(const unsigned char* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+// The index (0..7) of the first of eight bytes (low byte first) that ends a
+// run of plain string text: a control character, the double quote or the
+// backslash; 8 when none does. Each test flags its lowest matching byte
 // exactly (a borrow only reaches the bytes above it).
 inline int firstStringStop(uint64_t v)
 {
@@ -41,10 +51,7 @@ inline int firstStringStop(uint64_t v)
     auto zeroBytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
     const uint64_t mask =
         ((v - kOnes * 0x20) & ~v & kHighs) | zeroBytes(v ^ (kOnes * '"')) | zeroBytes(v ^ (kOnes * '\\'));
-    if constexpr (std::endian::native == std::endian::little)
-        return mask == 0 ? 8 : std::countr_zero(mask) >> 3;
-    else
-        return mask == 0 ? 8 : std::countl_zero(mask) >> 3;
+    return mask == 0 ? 8 : std::countr_zero(mask) >> 3;
 }
 
 // The value of a plain decimal number (digits, an optional fraction and
@@ -65,7 +72,8 @@ bool fastDecimal(const char* text, int length, Value& out)
             mantissa = mantissa * 10 + uint64_t(text[i] - '0');
             if (mantissa > kExactLimit)
                 return false;
-            scale -= fraction;
+            if (fraction)
+                --scale;
         }
         return true;
     };
@@ -210,9 +218,8 @@ Token Kcl_Parser::scanString(int first)
         if (unreadCount_ == 0 && next_ != end_) {
             const unsigned char* p = next_;
             for (int k = 8; k == 8;) {
-                uint64_t v;
-                std::memcpy(&v, p, 8); // the chunk has eight spare bytes at its end
-                k = firstStringStop(v);
+                // The chunk has eight spare bytes after its end.
+                k = firstStringStop(loadLittleEndian(p));
                 if (k > end_ - p)
                     k = int(end_ - p);
                 p += k;
