@@ -14,8 +14,12 @@ PACKAGES=(
   # QtQml pulls in QtQml.Models and QtQml.WorkerScript)
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qttest
+  # serial port list (Qt SerialPort); Qt PrintSupport comes with qt6-base-dev
+  qt6-serialport-dev
   # fontconfig stand-ins for "Segoe UI" and "Courier New"; time zones for the date tests
   fonts-dejavu-core fonts-liberation2 tzdata
+  # print tests read the PDFs back (pdfinfo, pdftoppm); imagemagick made the placeholder images
+  poppler-utils imagemagick
 )
 
 missing=()
