@@ -19,14 +19,15 @@
 // Every call returns only after its line has been handed to the system, so
 // the log is complete up to the last message when the process dies.
 //
-// Lines go in as a group commit. A thread queues its line; the thread that
-// finds no writer at work takes every queued line and writes them, in order,
-// with one unbuffered write, and goes on with what was queued meanwhile for
-// a few rounds; the others sleep until their line is written. One thread
-// alone writes each of its lines in turn. Many threads share writes: the
-// system serialises writes to one file, so one write per line from each
-// thread would make eight threads several times slower than one thread
-// writing the same lines.
+// Lines go in as a group commit. A thread that finds nothing queued and no
+// writer at work writes its line straight away, as one unbuffered write.
+// Otherwise it queues the line; the thread that next finds no writer at work
+// takes every queued line and writes them, in order, with one write, and
+// goes on with what was queued meanwhile for a few rounds; the others sleep
+// until their line is written. So one thread alone writes each of its lines
+// in turn, and many threads share writes: the system serialises writes to
+// one file, and one write per line from each of eight threads takes about
+// twice as long as one thread writing all the lines.
 
 namespace {
 
@@ -37,7 +38,9 @@ struct LogState {
     std::atomic_flag queueLock;
     QByteArray pending;                 // the queued lines, back to back
     std::vector<qsizetype> pendingEnds; // the end of each queued line in `pending`
-    quint64 queuedCount = 0;            // lines queued since start
+    // Lines numbered since start; changed under the queue lock, atomic so
+    // that the writer can see without the lock whether anything is queued.
+    std::atomic<quint64> queuedCount{0};
 
     // The writer's batch: the lines taken from the queue. Touched only by
     // the thread that set writerBusy.
@@ -45,7 +48,7 @@ struct LogState {
     QByteArray batch;
     std::vector<qsizetype> batchEnds;
 
-    std::atomic<quint64> writtenCount{0}; // lines written (or dropped) since start
+    std::atomic<quint64> writtenCount{0}; // every line up to this number is written (or dropped)
     std::atomic<quint32> batchesDone{0};  // bumped after each batch; waiting threads sleep on it
 
     // The log lock: the file, its name, rotation, and standard error.
@@ -169,38 +172,40 @@ void rotate(LogState& state)
     openForAppending(state.file);
 }
 
-// Writes the writer's batch under the log lock. A line that takes the file
-// past the limit is written whole; the file is rotated right after it, and
-// the rest of the batch goes to the new file.
-void writeBatch(LogState& state)
+// Writes lines (each ending at one of `ends`) under the log lock. A line that
+// takes the file past the limit is written whole; the file is rotated right
+// after it, and the rest goes to the new file.
+void writeLines(LogState& state, const char* lines, qsizetype size, const qsizetype* ends, size_t count)
 {
     QMutexLocker locker(&state.fileMutex);
     if (!state.file.isOpen())
         return;
-    const QByteArray& lines = state.batch;
     // The position is the size: the file is opened for appending and only
     // the holder of this lock writes to it.
-    qint64 size = state.file.pos();
+    qint64 fileSize = state.file.pos();
     qsizetype chunk = 0; // the start of the lines not yet written
-    for (const qsizetype end : state.batchEnds) {
-        if (size + (end - chunk) <= AppLog::MaxFileSize)
+    for (size_t i = 0; i < count; ++i) {
+        const qsizetype end = ends[i];
+        if (fileSize + (end - chunk) <= AppLog::MaxFileSize)
             continue;
-        state.file.write(lines.constData() + chunk, end - chunk);
+        state.file.write(lines + chunk, end - chunk);
         chunk = end;
         rotate(state);
         if (!state.file.isOpen())
             return;
-        size = state.file.pos();
+        fileSize = state.file.pos();
     }
-    if (chunk < lines.size())
-        state.file.write(lines.constData() + chunk, lines.size() - chunk);
+    if (chunk < size)
+        state.file.write(lines + chunk, size - chunk);
 }
 
-// Writes what is queued, and what others queue meanwhile, for a few rounds.
-// Called by the thread that set writerBusy.
+// Writes what others queued while this thread wrote, for a few rounds, and
+// then gives up the writer's place. Called by the thread that set writerBusy.
 void writeQueued(LogState& state)
 {
     for (int round = 0; round < 8; ++round) {
+        if (state.queuedCount.load() == state.writtenCount.load(std::memory_order_relaxed))
+            break; // nothing queued
         quint64 last;
         {
             QueueLocker queue(state);
@@ -208,18 +213,16 @@ void writeQueued(LogState& state)
             // their last batch and keep their capacity.
             state.batch.swap(state.pending);
             state.batchEnds.swap(state.pendingEnds);
-            last = state.queuedCount;
+            last = state.queuedCount.load(std::memory_order_relaxed);
         }
-        if (state.batchEnds.empty())
-            break;
-        writeBatch(state);
+        writeLines(state, state.batch.constData(), state.batch.size(), state.batchEnds.data(), state.batchEnds.size());
         state.batch.resize(0);
         state.batchEnds.clear();
-        state.writtenCount.store(last);
+        state.writtenCount.store(last, std::memory_order_release);
         state.batchesDone.fetch_add(1);
         state.batchesDone.notify_all();
     }
-    state.writerBusy.store(false);
+    state.writerBusy.store(false, std::memory_order_release);
     state.batchesDone.fetch_add(1);
     state.batchesDone.notify_all();
 }
@@ -250,16 +253,31 @@ void messageHandler(QtMsgType type, const QMessageLogContext&, const QString& me
     t_writing = true;
 
     quint64 mine;
+    bool direct = false;
     {
         QueueLocker queue(*state);
-        state->pending.append(line.constData(), line.size());
-        state->pendingEnds.push_back(state->pending.size());
-        mine = ++state->queuedCount;
+        mine = state->queuedCount.load(std::memory_order_relaxed) + 1;
+        state->queuedCount.store(mine, std::memory_order_relaxed);
+        // With no line before this one waiting and no writer at work, this
+        // thread writes its line straight from its own buffer.
+        bool idle = false;
+        if (state->pendingEnds.empty() && state->writerBusy.compare_exchange_strong(idle, true)) {
+            direct = true;
+        } else {
+            state->pending.append(line.constData(), line.size());
+            state->pendingEnds.push_back(state->pending.size());
+        }
+    }
+    if (direct) {
+        const qsizetype end = line.size();
+        writeLines(*state, line.constData(), line.size(), &end, 1);
+        state->writtenCount.store(mine, std::memory_order_release);
+        writeQueued(*state);
     }
     while (state->writtenCount.load() < mine) {
         bool idle = false;
         if (state->writerBusy.compare_exchange_strong(idle, true)) {
-            writeQueued(*state);
+            writeQueued(*state); // this line among them
             continue;
         }
         // Another thread is writing: sleep until it has finished a batch,
