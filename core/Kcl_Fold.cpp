@@ -4,8 +4,7 @@
 // text already fixes. A constant is an Ast_Literal; nothing else is known.
 #include "core/Kcl_Ast.h"
 
-#include "core/ValueObjects.h"
-
+#include <cstring>
 
 namespace kest {
 
@@ -22,6 +21,44 @@ void foldSlot(Ast_Expression*& slot, Ast_Node* holder)
     slot = foldExpression(slot);
     if (slot != nullptr)
         slot->setLink(holder);
+}
+
+bool isKey(const Value& key, const char* text)
+{
+    const size_t n = std::strlen(text);
+    return size_t(key.size()) == n && std::memcmp(key.chars(), text, n) == 0;
+}
+
+// A constant map of exactly the keys "#t" and "#v" with an integer "#t"
+// (its low 32 bits) stands for a date (1), an error (2) or a function (3)
+// written as a map: the way the typed text writes those values, so that
+// stored values read back as themselves inside function code. Null when
+// the map is not of that form or "#v" does not decode.
+Value typedValue(const Value& key1, const Value& value1, const Value& key2, const Value& value2)
+{
+    const Value* type = nullptr;
+    const Value* payload = nullptr;
+    if (isKey(key1, "#t") && isKey(key2, "#v")) {
+        type = &value1;
+        payload = &value2;
+    } else if (isKey(key1, "#v") && isKey(key2, "#t")) {
+        type = &value2;
+        payload = &value1;
+    } else {
+        return Value();
+    }
+    if (type->tag() != Value::TagInt32 && type->tag() != Value::TagInt48)
+        return Value();
+    switch (int32_t(type->lo())) {
+    case 1:
+        return Value::dateFromTyped(*payload);
+    case 2:
+        return Value::errorFromTyped(*payload);
+    case 3:
+        return Value::functionFromTyped(*payload);
+    default:
+        return Value();
+    }
 }
 
 } // namespace
@@ -48,7 +85,7 @@ bool isConditionTrue(const Value& value)
     case Value::TypeNumber:
         return value.number() != 0.0; // -0.0 is false, and no plain double is NaN
     case Value::TypeVector:
-        return vectorHead(value)->magnitude != 0.0; // a NaN magnitude is true
+        return value.vectorMagnitude() != 0.0;
     default:
         return true;
     }
@@ -116,6 +153,12 @@ Ast_Expression* Ast_Map::fold()
     }
     if (!allConstant)
         return this;
+    if (entries_.size() == 2) {
+        const Value typed = typedValue(constantValue(entries_[0].key), constantValue(entries_[0].value),
+                                       constantValue(entries_[1].key), constantValue(entries_[1].value));
+        if (!typed.isNull())
+            return new Ast_Literal(typed, position_);
+    }
     // Later equal keys replace earlier ones; a null value leaves no key.
     Value map = Value::makeMap();
     for (const Entry& e : entries_)

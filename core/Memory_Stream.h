@@ -19,6 +19,7 @@ public:
 
     int read(char* buffer, int length, bool all) override;
     int write(const char* data, int length, bool all) override;
+    int64_t remaining() const override { return writePos_ - readPos_; }
 
 private:
     friend class String_Stream; // grows and rewinds the buffer it owns

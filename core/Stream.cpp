@@ -26,6 +26,8 @@ void Stream::setEof() { state_ |= StateEof; }
 void Stream::setFailed() { state_ |= StateFailed; }
 void Stream::setMarked() { state_ |= StateMarked; }
 
+int64_t Stream::remaining() const { return -1; }
+
 // Read into a local first: a stream that delivers part of the bytes (even
 // when asked for all) must not leave a half-written target.
 template <typename T> Stream& Stream::readValue(T& v)
@@ -108,5 +110,6 @@ void Filter_Stream::setMarked() { inner_->setMarked(); }
 
 int Filter_Stream::read(char* buffer, int length, bool all) { return inner_->read(buffer, length, all); }
 int Filter_Stream::write(const char* data, int length, bool all) { return inner_->write(data, length, all); }
+int64_t Filter_Stream::remaining() const { return inner_->remaining(); }
 
 } // namespace kest

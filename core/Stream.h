@@ -85,6 +85,11 @@ public:
     virtual int read(char* buffer, int length, bool all) = 0;
     virtual int write(const char* data, int length, bool all) = 0;
 
+    // The number of bytes that reads can still deliver, or -1 when the
+    // stream cannot tell. Readers of length-prefixed records use it to
+    // refuse a length that cannot be there before they allocate for it.
+    virtual int64_t remaining() const;
+
 private:
     template <typename T> Stream& readValue(T& v);
     template <typename T> Stream& writeValue(T v);
@@ -118,6 +123,7 @@ public:
 
     int read(char* buffer, int length, bool all) override;
     int write(const char* data, int length, bool all) override;
+    int64_t remaining() const override;
 
 protected:
     Stream* inner() const { return inner_; }

@@ -19,6 +19,9 @@
 
 namespace kest {
 
+class Stream;
+class Text_Stream;
+
 class Value {
 public:
     // The kind code that type() reports.
@@ -229,6 +232,48 @@ public:
     const char* errorMessage() const noexcept; // "" unless an error with message
     int errorMessageLength() const noexcept;
 
+    // ---- operators (ValueArithmetic.cpp, ValuePower.cpp, ValueLogic.cpp,
+    //      ValueConcat.cpp, ValueSelect.cpp) ----
+    // The Kcl operator builtins: each is a function of its operands that
+    // returns a new value and never throws or changes an operand. A failure
+    // is a code-only error (60..65, 32); an error operand is the result, the
+    // first operand's error winning. Integer results are int32, else int48,
+    // else double; a result that would be a NaN double is error 63.
+    static Value add(const Value& a, const Value& b);      // "$add"
+    static Value subtract(const Value& a, const Value& b); // "$sub"
+    static Value multiply(const Value& a, const Value& b); // "$mul"
+    static Value divide(const Value& a, const Value& b);   // "$div"
+    static Value modulo(const Value& a, const Value& b);   // "$mod"
+    static Value power(const Value& a, const Value& b);    // "$pow"
+    static Value negate(const Value& a);                   // "$neg"
+    static Value logicalNot(const Value& a);               // "$not"
+    // Both operands are always evaluated (no short-circuit).
+    static Value logicalAnd(const Value& a, const Value& b); // "$and"
+    static Value logicalOr(const Value& a, const Value& b);  // "$or"
+    static Value logicalXor(const Value& a, const Value& b); // "$xor"
+    static Value concat(const Value& a, const Value& b);     // "$concat"
+    static Value isIn(const Value& item, const Value& container);     // "$in", always a boolean
+    static Value nth(const Value& container, const Value& selector); // "$nth"
+    // The comparison builtins: the boolean of compare(a, b) against 0. They
+    // never fail; error operands are compared like any other value.
+    static Value equal(const Value& a, const Value& b);          // "$eq"
+    static Value notEqual(const Value& a, const Value& b);       // "$neq"
+    static Value less(const Value& a, const Value& b);           // "$lt"
+    static Value lessOrEqual(const Value& a, const Value& b);    // "$lte"
+    static Value greater(const Value& a, const Value& b);        // "$gt"
+    static Value greaterOrEqual(const Value& a, const Value& b); // "$gte"
+
+    // Whether the value has a truth value, and if so which (in truth): null
+    // and false are false; numbers and vector magnitudes are true unless 0.
+    // Dates, strings, lists, maps, functions, references and errors have none.
+    bool truthValue(bool& truth) const noexcept;
+    // A string repeated n times (empty for n <= 0); error 32 when the result
+    // would pass kMaxResultBytes, 65 when this is no string.
+    Value repeat(int n) const;
+
+    // Longest string that repetition and concatenation make (64 MiB).
+    static constexpr int64_t kMaxResultBytes = int64_t(64) << 20;
+
     // ---- dates (ValueDate.cpp) ----
     // Times are nanoseconds on the leap-second scale: UTC seconds since
     // 1970-01-01 plus the TAI-UTC offset of their month, so that a leap
@@ -289,6 +334,43 @@ public:
     // The vector with prefixes that suit its magnitude (1500 [m] is 1.5 [km]);
     // zero, an infinity, a vector without a unit and any other kind as it is.
     Value reduce() const;
+
+    // ---- text forms (ValueText.cpp, ValueTyped.cpp) ----
+    // The display text that users read: strings as their bytes, numbers in
+    // decimal, dates as 2020-01-02T03:04:05.250Z; lists and maps show their
+    // items in typed text.
+    void print(Text_Stream& out) const;
+    // The typed text: a Kcl literal that reads back as the same value. Dates,
+    // errors and functions are written as typed maps {"#t":kind,"#v":payload}
+    // (kind 1, 2, 3); no spaces anywhere.
+    void serialize(Text_Stream& out) const;
+    // The value of a typed map's payload ("#v"), or null when the payload
+    // is not of that form (the map then stays an ordinary map).
+    static Value dateFromTyped(const Value& payload);
+    static Value errorFromTyped(const Value& payload);
+    static Value functionFromTyped(const Value& payload);
+
+    // ---- binary form (ValueBinary.cpp) ----
+    // The record: the word's upper half, then its lower half or the heap
+    // object's contents, little-endian. Writing stops at the first field the
+    // stream does not take and leaves its state set; a function whose
+    // argument counts do not fit a byte, or containers nested deeper than a
+    // reader accepts, mark the stream failed instead of writing a record
+    // that cannot be read back.
+    void write(Stream& out) const;
+    // One record; null when it is malformed, over a limit or the stream
+    // fails. A malformed or over-limit record marks the stream failed (a
+    // short one leaves end of input set), so that nobody reads on out of
+    // step; nothing is allocated for a length that cannot be honoured.
+    static Value read(Stream& in);
+
+    // Lists, maps, functions and errors nest at most this deep, the text
+    // parser's bound: every value that has a text form reads back.
+    static constexpr int kBinaryMaxDepth = 256;
+    static constexpr int32_t kBinaryMaxStringBytes = 64 << 20;
+    static constexpr uint32_t kBinaryMaxCodeBytes = 262144; // exclusive
+    static constexpr uint32_t kBinaryMaxConstants = 65536;  // exclusive
+    static constexpr uint32_t kBinaryListFirstBlock = 4096;
 
 private:
     static constexpr Type kTypeTable[16] = {

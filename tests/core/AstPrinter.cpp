@@ -3,11 +3,9 @@
 #include "AstPrinter.h"
 
 #include "core/Unit.h"
-#include "core/ValueObjects.h"
 
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 
 namespace kcltest {
 
@@ -67,17 +65,14 @@ void appendValue(std::string& out, const Value& v)
         appendNumber(out, v);
         return;
     case Value::TypeVector: {
-        Value magnitude = Value::fromDouble(vectorHead(v)->magnitude);
-        appendNumber(out, magnitude);
-        Unit unit;
-        std::memcpy(&unit, static_cast<const char*>(v.object()) + kVectorUnitOffset, kVectorUnitBytes);
+        appendNumber(out, Value::fromDouble(v.vectorMagnitude()));
         char text[Unit::MaxText + 1];
-        unit.format(text);
+        v.vectorUnit().format(text);
         out += text;
         return;
     }
     case Value::TypeDate:
-        out += "date(" + std::to_string(dateObject(v)->time) + ")";
+        out += "date(" + std::to_string(v.dateTime()) + ")";
         return;
     case Value::TypeString:
         appendString(out, v.chars(), v.size());

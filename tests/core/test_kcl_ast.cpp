@@ -4,6 +4,7 @@
 #include "AstPrinter.h"
 
 #include "core/Kcl_Hash.h"
+#include "core/Unit.h"
 
 #include <gtest/gtest.h>
 
@@ -333,6 +334,8 @@ TEST(KclAst, PrinterShowsLiteralValues)
     Value l = Value::makeList(2);
     l.append(Value::fromDouble(7.0), true);
     l.append(Value::makeString("a\"b\n"), true);
+    Unit volt;
+    ASSERT_TRUE(Unit::parse("[mV]", 4, volt));
     const struct {
         Value v;
         const char* text;
@@ -345,6 +348,8 @@ TEST(KclAst, PrinterShowsLiteralValues)
         {Value::fromInteger(int64_t(1) << 40), "1099511627776"},
         {l, "[7.0, \"a\\\"b\\n\"]"},
         {m, "{\"k\": 1}"},
+        {Value::makeVector(1.5, volt), "1.5[mV]"},
+        {Value::makeTimestamp(123456789), "date(123456789)"},
         {Value::makeError(61), "error(61)"},
         {Value::makeError(2, "bad"), "error(2, \"bad\")"},
     };

@@ -9,6 +9,11 @@ TestCase {
         id: converter
     }
 
+    ValueFormatter {
+        id: formatter
+        value: 1234.5
+    }
+
     function test_themeFromQml() {
         verify(Theme.pt9FontHeight > 0)
         compare(Theme.em(1), Math.round(Theme.pt9FontHeight))
@@ -43,5 +48,16 @@ TestCase {
         compare(converter.mjd, 58849)
         compare(converter.convertDateToMJD(converter.convertMJDtoDate(60000, 3600)), 60000)
         compare(converter.date.getTime(), Date.UTC(2020, 0, 1))
+    }
+
+    function test_valueFormatterFromQml() {
+        compare(formatter.formatted, "1234.5")
+        formatter.kclFormat = "%f.2[V]"
+        formatter.value = 1.005
+        compare(formatter.formatted, "1[V]")
+        formatter.kclFormat = ""
+        compare(formatter.formatted, "1.005")
+        formatter.value = NaN
+        compare(formatter.formatted, "nan")
     }
 }
