@@ -41,6 +41,7 @@ void Kcl_Code_Generator::clear()
     labels_.clear();
     currentBlock_ = nullptr;
     topBlock_ = nullptr;
+    tooLarge_ = false;
 }
 
 void Kcl_Code_Generator::generate(Ast_Node* node)
@@ -69,6 +70,13 @@ Value Kcl_Code_Generator::generateFunction(Ast_Function_Definition& definition)
     } else {
         emitLiteral(Value());
         emit(OpReturn);
+    }
+
+    if (tooLarge_ || position() > maxCodeWords_ || constants_.size() > size_t(kMaxConstants)) {
+        // Operands would not fit their fields: refused, not truncated.
+        clear();
+        nested_.reset();
+        return Value();
     }
 
     const int codeLength = position();

@@ -185,9 +185,14 @@ void Kcl_Code_Generator::visitConditional(Ast_Conditional& node)
 
 void Kcl_Code_Generator::visitFunctionDefinition(Ast_Function_Definition& node)
 {
-    if (!nested_)
+    if (!nested_) {
         nested_ = std::make_unique<Kcl_Code_Generator>();
-    emitLiteral(nested_->generateFunction(node));
+        nested_->maxCodeWords_ = maxCodeWords_;
+    }
+    const Value f = nested_->generateFunction(node);
+    if (f.isNull())
+        tooLarge_ = true; // the whole function is refused with it
+    emitLiteral(f);
 }
 
 void Kcl_Code_Generator::visitBlock(Ast_Block& node)

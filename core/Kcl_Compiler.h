@@ -32,7 +32,9 @@ public:
     // into byte code. An empty text, one whose first byte is NUL and one
     // that does not begin with "function" give "Expected function
     // definition" at (0, 0); every other problem is the Parse_Error of the
-    // parser or the analyser, at the offending token or node.
+    // parser or the analyser, at the offending token or node, or "Function
+    // too large" at the definition when its byte code would not fit the
+    // operand fields.
     Value compileFunction(const char* text, int length);
 
 private:

@@ -86,7 +86,10 @@ Value Kcl_Parser::readFunction()
     analyzer.analyzeFunction(*definition);
     definition->fold(); // a definition folds in place
     Kcl_Code_Generator generator;
-    return generator.generateFunction(*definition);
+    Value function = generator.generateFunction(*definition);
+    if (function.isNull())
+        throw Parse_Error("Function too large", definition->position());
+    return function;
 }
 
 // Elements and entries gather on the parser's scratch stacks (a nested list

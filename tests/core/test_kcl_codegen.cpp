@@ -349,6 +349,28 @@ TEST(KclCodegen, AGeneratorStartsEveryFunctionFromEmptyLists)
     EXPECT_EQ(again.constantCount(), first.constantCount());
 }
 
+// Code longer than a jump can span is refused, never cut or wrapped.
+TEST(KclCodegen, FunctionsPastTheCodeLimitAreRefused)
+{
+    std::unique_ptr<Ast_Function_Definition> small(fn({}, {stmt(lit(1)), ret(litNull())})); // 5 words
+    std::unique_ptr<Ast_Function_Definition> outer(
+        fn({}, {ret(def({}, {stmt(lit(1)), stmt(lit(2)), ret(litNull())}))})); // 3 words, the nested one 7
+    Kcl_Code_Generator g;
+    g.setMaxCodeWordsForTesting(5);
+    EXPECT_EQ(g.generateFunction(*small).codeLength(), 5);
+    // A nested function past the limit takes its outer function with it.
+    EXPECT_TRUE(g.generateFunction(*outer).isNull());
+    g.setMaxCodeWordsForTesting(4);
+    EXPECT_TRUE(g.generateFunction(*small).isNull());
+    g.setMaxCodeWordsForTesting(7);
+    const Value f = g.generateFunction(*outer);
+    ASSERT_TRUE(f.isFunction());
+    EXPECT_EQ(f.constants()[0].codeLength(), 7);
+    EXPECT_EQ(g.generateFunction(*small).codeLength(), 5);
+    EXPECT_EQ(Kcl_Code_Generator::kMaxCodeWords, 8388607);
+    EXPECT_EQ(Kcl_Code_Generator::kMaxConstants, 16777216);
+}
+
 // Generated functions travel through the binary form unchanged: code words,
 // constants (nested functions included) and defaults.
 TEST(KclCodegen, GeneratedFunctionsSurviveTheBinaryForm)
