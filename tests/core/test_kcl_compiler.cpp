@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 using namespace kest;
@@ -97,6 +98,32 @@ TEST(KclCompiler, CompiledFunctionsTakeTheirShapeFromTheDefinition)
     // Folding runs before code generation.
     EXPECT_EQ(codeOf(compile(compiler, "function () return 1 + 2 * 3; end function")),
               "0 push_nulls 0\n1 push_integer 7\n2 return");
+}
+
+// The stored form of a compiled text, word by word.
+TEST(KclCompiler, GoldenCodeWordsOfACompiledText)
+{
+    Kcl_Compiler compiler;
+    const Value f = compile(compiler, "function (a, b := 2)\n  if a > b then return a; end if;\n  return b;\nend function");
+    const int32_t expected[] = {
+        0x00000005,          // push_nulls 0
+        0x7FFFFC06,          // load_local -3
+        0x7FFFFD06,          // load_local -2
+        0x00060208,          // call_builtin 6 ($gt), 2 args
+        int32_t(0x8000040C), // jump_if_false +5
+        0x00000002,          // push_constant 0 (null)
+        0x00000001,          // pop
+        0x7FFFFC06,          // load_local -3
+        0x0000000A,          // return
+        0x00000000,          // nop
+        0x7FFFFD06,          // load_local -2
+        0x0000000A,          // return
+    };
+    ASSERT_EQ(f.codeLength(), int(std::size(expected)));
+    for (int i = 0; i < f.codeLength(); ++i)
+        EXPECT_EQ(f.code()[i], expected[i]) << i;
+    ASSERT_EQ(f.constantCount(), 1);
+    EXPECT_TRUE(f.constants()[0].isNull());
 }
 
 TEST(KclCompiler, FunctionDefinitionsInsideLiterals)
