@@ -232,6 +232,48 @@ public:
     const char* errorMessage() const noexcept; // "" unless an error with message
     int errorMessageLength() const noexcept;
 
+    // ---- operators (ValueArithmetic.cpp, ValuePower.cpp, ValueLogic.cpp,
+    //      ValueConcat.cpp, ValueSelect.cpp) ----
+    // The Kcl operator builtins: each is a function of its operands that
+    // returns a new value and never throws or changes an operand. A failure
+    // is a code-only error (60..65, 32); an error operand is the result, the
+    // first operand's error winning. Integer results are int32, else int48,
+    // else double; a result that would be a NaN double is error 63.
+    static Value add(const Value& a, const Value& b);      // "$add"
+    static Value subtract(const Value& a, const Value& b); // "$sub"
+    static Value multiply(const Value& a, const Value& b); // "$mul"
+    static Value divide(const Value& a, const Value& b);   // "$div"
+    static Value modulo(const Value& a, const Value& b);   // "$mod"
+    static Value power(const Value& a, const Value& b);    // "$pow"
+    static Value negate(const Value& a);                   // "$neg"
+    static Value logicalNot(const Value& a);               // "$not"
+    // Both operands are always evaluated (no short-circuit).
+    static Value logicalAnd(const Value& a, const Value& b); // "$and"
+    static Value logicalOr(const Value& a, const Value& b);  // "$or"
+    static Value logicalXor(const Value& a, const Value& b); // "$xor"
+    static Value concat(const Value& a, const Value& b);     // "$concat"
+    static Value isIn(const Value& item, const Value& container);     // "$in", always a boolean
+    static Value nth(const Value& container, const Value& selector); // "$nth"
+    // The comparison builtins: the boolean of compare(a, b) against 0. They
+    // never fail; error operands are compared like any other value.
+    static Value equal(const Value& a, const Value& b);          // "$eq"
+    static Value notEqual(const Value& a, const Value& b);       // "$neq"
+    static Value less(const Value& a, const Value& b);           // "$lt"
+    static Value lessOrEqual(const Value& a, const Value& b);    // "$lte"
+    static Value greater(const Value& a, const Value& b);        // "$gt"
+    static Value greaterOrEqual(const Value& a, const Value& b); // "$gte"
+
+    // Whether the value has a truth value, and if so which (in truth): null
+    // and false are false; numbers and vector magnitudes are true unless 0.
+    // Dates, strings, lists, maps, functions, references and errors have none.
+    bool truthValue(bool& truth) const noexcept;
+    // A string repeated n times (empty for n <= 0); error 32 when the result
+    // would pass kMaxResultBytes, 65 when this is no string.
+    Value repeat(int n) const;
+
+    // Longest string that repetition and concatenation make (64 MiB).
+    static constexpr int64_t kMaxResultBytes = int64_t(64) << 20;
+
     // ---- dates (ValueDate.cpp) ----
     // Times are nanoseconds on the leap-second scale: UTC seconds since
     // 1970-01-01 plus the TAI-UTC offset of their month, so that a leap
