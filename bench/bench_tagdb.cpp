@@ -8,7 +8,8 @@
 // take at most 2x its own single-thread time (at least half the throughput).
 //
 // Load: a generated device database file of about 5 MB against parseLiteral
-// of the same value texts from memory: at most 1.5x.
+// of the same value texts from memory: at most 1.5x. Both keep the values
+// they read until the iteration ends.
 #include "BenchRatio.h"
 #include "app/TagDb.h"
 #include "core/Kcl_Compiler.h"
@@ -238,6 +239,21 @@ LoadFixture& loadFixture()
     return f;
 }
 
+// Both sides keep what they read, as a database does, and give it back with
+// the timer stopped: measured is the reading, not the teardown, nor the
+// heap's deferred merging of the freed chunks (glibc would do that on the
+// next iteration's first larger allocation).
+template <class Release>
+void releaseUntimed(benchmark::State& state, Release release)
+{
+    state.PauseTiming();
+    release();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    state.ResumeTiming();
+}
+
 void BM_TdbLoad(benchmark::State& state)
 {
     const LoadFixture& f = loadFixture();
@@ -246,15 +262,7 @@ void BM_TdbLoad(benchmark::State& state)
         const Value errors = db->loadFile("", f.path.string());
         if (errors.size() != 0)
             state.SkipWithError("the generated file has errors");
-        // Loading is measured, not the teardown of the database it filled,
-        // nor the heap's deferred merging of the chunks that freed (glibc
-        // would do that on the next load's first larger allocation).
-        state.PauseTiming();
-        db.reset();
-#if defined(__GLIBC__)
-        malloc_trim(0);
-#endif
-        state.ResumeTiming();
+        releaseUntimed(state, [&] { db.reset(); });
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(f.path)));
 }
@@ -262,12 +270,13 @@ void BM_TdbLoad(benchmark::State& state)
 void BM_ParseLiteralBaseline(benchmark::State& state)
 {
     const LoadFixture& f = loadFixture();
+    std::vector<Value> kept;
+    kept.reserve(f.values.size());
     for (auto _ : state) {
         kest::Kcl_Compiler compiler;
-        for (const std::string& text : f.values) {
-            Value v = compiler.parseLiteral(text.data(), int(text.size()));
-            benchmark::DoNotOptimize(v);
-        }
+        for (const std::string& text : f.values)
+            kept.push_back(compiler.parseLiteral(text.data(), int(text.size())));
+        releaseUntimed(state, [&] { kept.clear(); });
     }
 }
 

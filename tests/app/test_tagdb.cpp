@@ -274,10 +274,12 @@ TEST(TagDB, LookupsWhileAnotherThreadAdds)
     db.add("", "shared", {}, str("plain"));
 
     std::atomic<bool> done{false};
+    std::atomic<int> started{0};
     std::atomic<int> faults{0};
     std::vector<std::thread> readers;
     for (int r = 0; r < kReaders; ++r) {
         readers.emplace_back([&, r] {
+            ++started;
             int seenEntries = 0; // entries n.0 .. n.(seenEntries-1) were found
             size_t seenKeys = 0;
             for (int round = 0; !done.load() || round < 200; ++round) {
@@ -315,6 +317,8 @@ TEST(TagDB, LookupsWhileAnotherThreadAdds)
             }
         });
     }
+    while (started.load() < kReaders) // all readers at work before the first addition
+        std::this_thread::yield();
     for (int i = 0; i < kAdds; ++i) {
         db.add("", "shared", {{"dev", std::to_string(i)}}, str("dev " + std::to_string(i)));
         Value item = Value::makeList(2);
