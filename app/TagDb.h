@@ -12,7 +12,8 @@
 //
 // Plain C++ (no Qt), so that device threads, scripts and the sanitizer build
 // all use the same code. Every operation holds the database's one lock for its
-// whole duration; no caller code runs under it.
+// whole duration (loadFile for each definition it stores: the Kcl reader runs
+// outside it); no caller code runs under it.
 
 #include "core/Value.h"
 
