@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/AppLog.h"
 #include "app/Version.h"
 #include "core/QtValue.h"
 #include "platform/PathCompare.h"
@@ -74,6 +75,7 @@ QString Application::versionLong() { return Version::versionLong(); }
 QString Application::versionShort() { return Version::versionShort(); }
 QString Application::versionBare() { return Version::versionBare(); }
 QDateTime Application::compileDate() { return Version::compileDate(); }
+QString Application::logPath() { return AppLog::logPath(); }
 
 bool Application::ateMode() const
 {

@@ -42,6 +42,7 @@ class Application : public QAbstractListModel, public SessionHost
     Q_PROPERTY(QString versionBare READ versionBare CONSTANT)
     Q_PROPERTY(QDateTime compileDate READ compileDate CONSTANT)
     Q_PROPERTY(TaskManager* taskManager READ taskManager CONSTANT)
+    Q_PROPERTY(QString logPath READ logPath CONSTANT)
     Q_PROPERTY(bool ateMode READ ateMode NOTIFY ateModeChanged)
 
 public:
@@ -71,6 +72,8 @@ public:
     static QString versionShort();
     static QString versionBare();
     static QDateTime compileDate();
+    // The application log file (empty until start-up opens the log).
+    static QString logPath();
     // True while the overview session exists and is visible.
     bool ateMode() const;
 

@@ -1,4 +1,6 @@
+#include "app/AppLog.h"
 #include "app/Application.h"
+#include "app/Version.h"
 
 #include "tests/support/MessageCapture.h"
 
@@ -8,7 +10,9 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QSemaphore>
+#include <QMetaMethod>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -330,6 +334,55 @@ TEST(ApplicationClipboard, TextAndImages)
 
     app.copyImageToClipboard(QImage()); // ignored: the last image stays
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(4, 3));
+}
+
+// The names QML binds to, in their declared order.
+QStringList declared(const QMetaObject& meta, QMetaMethod::MethodType type, QMetaMethod::Access access)
+{
+    QStringList names;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        if (method.methodType() == type && method.access() == access)
+            names.append(QString::fromLatin1(method.methodSignature()));
+    }
+    return names;
+}
+
+TEST(ApplicationFace, PropertiesSignalsAndSlotsInOrder)
+{
+    const QMetaObject& meta = Application::staticMetaObject;
+    QStringList properties;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+        properties.append(QString::fromLatin1(meta.property(i).name()));
+    EXPECT_EQ(properties, (QStringList{"versionFull", "versionLong", "versionShort", "versionBare", "compileDate",
+                                       "taskManager", "logPath", "ateMode"}));
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+        EXPECT_FALSE(meta.property(i).isWritable()) << meta.property(i).name();
+
+    EXPECT_EQ(declared(meta, QMetaMethod::Signal, QMetaMethod::Public),
+              (QStringList{"ateModeChanged()", "fileOpened(QString)", "portOpened(QString)", "focusSession(int)",
+                           "highlightSession(int)", "openTelemetry()", "showUserGuide()",
+                           "showSaveConsoleLog(Session*)"}));
+    EXPECT_EQ(declared(meta, QMetaMethod::Slot, QMetaMethod::Private),
+              (QStringList{"onSessionClosed()", "onSessionDeviceAddressChanged()", "onSessionVisibleChanged()"}));
+    EXPECT_EQ(declared(meta, QMetaMethod::Method, QMetaMethod::Public),
+              (QStringList{"copyImageToClipboard(QImage)", "copyTextToClipboard(QString)"}));
+}
+
+TEST(ApplicationFace, VersionTextsAndTheLogPath)
+{
+    Application app;
+    EXPECT_EQ(app.property("versionFull").toString(), Version::versionFull());
+    EXPECT_EQ(app.property("versionLong").toString(), Version::versionLong());
+    EXPECT_EQ(app.property("versionShort").toString(), Version::versionShort());
+    EXPECT_EQ(app.property("versionBare").toString(), Version::versionBare());
+    EXPECT_EQ(app.property("compileDate").toDateTime(), Version::compileDate());
+    EXPECT_EQ(app.property("taskManager").value<TaskManager*>(), nullptr); // made by start-up
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(AppLog::open(dir.filePath(QStringLiteral("logs"))));
+    EXPECT_EQ(app.property("logPath").toString(), dir.filePath(QStringLiteral("logs/oscillarium.log")));
+    AppLog::close();
 }
 
 } // namespace
