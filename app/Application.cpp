@@ -1,11 +1,15 @@
 #include "app/Application.h"
 
 #include "app/AppLog.h"
+#include "app/PathSupport.h"
+#include "app/Preferences.h"
 #include "app/Version.h"
 #include "core/QtValue.h"
 #include "platform/PathCompare.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMutexLocker>
 #include <QQmlApplicationEngine>
@@ -249,8 +253,11 @@ void Application::onSessionClosed()
             m_preferencesSession = nullptr;
         if (session == m_overviewSession) {
             m_overviewSession = nullptr;
+            // The overview page returns at the next start only when it was
+            // open at exit: closing it by hand turns the mode off.
             if (!m_closing) {
-                // TODO preferences
+                if (m_preferences)
+                    m_preferences->set(QStringLiteral("app.ateMode"), false);
                 emit ateModeChanged();
             }
         }
@@ -354,4 +361,21 @@ void Application::copyImageToClipboard(const QImage& image)
 void Application::copyTextToClipboard(const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);
+}
+
+QString Application::resolvePath(const QString& path)
+{
+    if (!QDir::isRelativePath(path))
+        return path;
+    const QString candidates[] = {
+        QDir::cleanPath(PathSupport::userFolder() + QLatin1Char('/') + path),
+        QDir::cleanPath(PathSupport::configFolder() + QLatin1Char('/') + path),
+        QDir::cleanPath(path),
+    };
+    for (const QString& candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.exists())
+            return info.canonicalFilePath();
+    }
+    return path;
 }

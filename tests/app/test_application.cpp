@@ -1,6 +1,8 @@
 #include "app/AppLog.h"
 #include "app/Application.h"
+#include "app/Preferences.h"
 #include "app/Version.h"
+#include "core/Nvdb.h"
 
 #include "tests/support/MessageCapture.h"
 
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -33,11 +36,17 @@ public:
     using Application::preferencesSession;
     using Application::setClosing;
     using Application::setOverviewSession;
+    using Application::setPreferences;
     using Application::setPreferencesSession;
 };
 
 struct Registry : ::testing::Test {
+    kest::NVDB store{nullptr};
+    Preferences preferences{nullptr, &store};
     TestApplication app;
+
+    Registry() { app.setPreferences(&preferences); }
+    QVariant ateModeSetting() const { return preferences.get(QStringLiteral("app.ateMode")); }
 
     Session* open(const QString& title, bool closable = true)
     {
@@ -252,36 +261,145 @@ TEST_F(Registry, AHeldSessionLeavesTheListAtOnceAndDiesAfterRelease)
 
 TEST_F(Registry, ClosingBuiltInPagesClearsTheirPointers)
 {
-    Session* preferences = open(QStringLiteral("Preferences"));
+    Session* preferencesPage = open(QStringLiteral("Preferences"));
     Session* overview = open(QStringLiteral("Overview"));
-    app.setPreferencesSession(preferences);
+    app.setPreferencesSession(preferencesPage);
     app.setOverviewSession(overview);
+    preferences.set(QStringLiteral("app.ateMode"), true);
     EXPECT_TRUE(app.ateMode());
     overview->setVisible(false);
     EXPECT_FALSE(app.ateMode()); // exists, but hidden
     overview->setVisible(true);
 
     QSignalSpy ateMode(&app, &Application::ateModeChanged);
-    preferences->close();
+    preferencesPage->close();
     EXPECT_EQ(app.preferencesSession(), nullptr);
     EXPECT_EQ(ateMode.count(), 0);
+    EXPECT_EQ(ateModeSetting(), QVariant(true));
 
+    // The setting is off before the signal tells QML.
+    QObject::connect(&app, &Application::ateModeChanged, &app,
+                     [&] { EXPECT_EQ(ateModeSetting(), QVariant(false)); });
     overview->close();
     EXPECT_EQ(app.overviewSession(), nullptr);
     EXPECT_FALSE(app.ateMode());
     EXPECT_EQ(ateMode.count(), 1);
+    EXPECT_EQ(ateModeSetting(), QVariant(false));
 }
 
 TEST_F(Registry, DuringShutDownTheOverviewLeavesQuietly)
 {
     Session* overview = open(QStringLiteral("Overview"));
     app.setOverviewSession(overview);
+    preferences.set(QStringLiteral("app.ateMode"), true);
     app.setClosing();
     QSignalSpy ateMode(&app, &Application::ateModeChanged);
     overview->close();
     EXPECT_EQ(app.overviewSession(), nullptr);
     EXPECT_EQ(app.rowCount(), 0);
     EXPECT_EQ(ateMode.count(), 0);
+    EXPECT_EQ(ateModeSetting(), QVariant(true)); // the overview page returns at the next start
+}
+
+kest::Value str(const char* text) { return kest::Value::makeString(text); }
+
+kest::Value map(std::initializer_list<std::pair<const char*, kest::Value>> entries)
+{
+    kest::Value m = kest::Value::makeMap();
+    for (const auto& [key, value] : entries)
+        m.set(kest::Value::fromStatic(key), value, false);
+    return m;
+}
+
+kest::Value deviceRecord(const char* serial, const char* type, const char* swRev, bool timeSeries)
+{
+    return map({{"serial", str(serial)},
+                {"name", str("Clock")},
+                {"part", str("990-1")},
+                {"type", str(type)},
+                {"app", str("main")},
+                {"swRev", str(swRev)},
+                {"hwRev", str("B")},
+                {"platform", str("p2")},
+                {"authMode", str("customer")},
+                {"hasTimeSeries", kest::Value(timeSeries)}});
+}
+
+// Four sessions: the start page (no device), two devices and one file.
+struct FindSessions : Registry {
+    void SetUp() override
+    {
+        open(QStringLiteral("Start"), false);                                   // 1
+        open(QStringLiteral("COM3"))->deviceInfo()->update(QStringLiteral("COM3"),
+                                                          deviceRecord("1234", "nimb", "2.1,build 7", true)); // 2
+        open(QStringLiteral("10.0.0.5:5000"))
+            ->deviceInfo()
+            ->update(QStringLiteral("10.0.0.5:5000"), deviceRecord("5678", "tarn", "2.0", false)); // 3
+        Session* file = open(QStringLiteral("run.otdb"));                      // 4
+        auto* telemetry = new Telemetry;
+        telemetry->setPath(QStringLiteral("/data/run.otdb"));
+        file->setTelemetry(telemetry);
+        file->deviceInfo()->update(QStringLiteral("COM7"), deviceRecord("9999", "nimb", "V2.10.3", true));
+    }
+    QList<int> find(const kest::Value& criteria)
+    {
+        QList<int> out{-1}; // appended to, never emptied
+        app.findSessions(criteria, out);
+        out.removeFirst();
+        return out;
+    }
+};
+
+TEST_F(FindSessions, ConditionsTable)
+{
+    const struct {
+        const char* what;
+        kest::Value criteria;
+        QList<int> ids;
+    } cases[] = {
+        {"empty map", kest::Value::makeMap(), {1, 2, 3, 4}},
+        {"no map at all", kest::Value(), {1, 2, 3, 4}},
+        {"title, any case", map({{"title", str("com3")}}), {2}},
+        {"address, any case", map({{"address", str("10.0.0.5:5000")}}), {3}},
+        {"address of a file's record", map({{"address", str("com7")}}), {4}},
+        {"empty texts are no condition", map({{"address", str("")}, {"title", str("")}, {"serial", str("")}}),
+         {1, 2, 3, 4}},
+        {"a number is no text", map({{"title", kest::Value(int32_t(3))}}), {1, 2, 3, 4}},
+        {"path", map({{"path", str("/data/run.otdb")}}), {4}},
+#ifndef Q_OS_WIN
+        {"path keeps its case", map({{"path", str("/DATA/run.otdb")}}), {}},
+#endif
+        {"no port: nothing is connectable", map({{"isConnectable", kest::Value(false)}}), {1, 2, 3, 4}},
+        {"connectable", map({{"isConnectable", kest::Value(true)}}), {}},
+        {"a text is no boolean", map({{"isConnectable", str("true")}}), {1, 2, 3, 4}},
+        {"time series", map({{"hasTimeSeries", kest::Value(true)}}), {2, 4}},
+        {"no time series needs a record", map({{"hasTimeSeries", kest::Value(false)}}), {3}},
+        {"firmware at least 2.1, before the comma", map({{"swRev", str(">V2.1")}}), {2, 4}},
+        {"firmware below 2.1", map({{"swRev", str("<V2.1")}}), {3}},
+        {"exact firmware is the whole text", map({{"swRev", str("2.1,build 7")}}), {2}},
+        {"exact 2.1 is not 2.1,build 7", map({{"swRev", str("2.1")}}), {}},
+        {"wildcard serial", map({{"serial", str("12*")}}), {2}},
+        {"alternatives", map({{"type", str("|tarn|nimb|")}}), {2, 3, 4}},
+        {"every tag", map({{"serial", str("1234")}, {"name", str("Clock")}, {"part", str("990-1")},
+                           {"type", str("nimb")}, {"app", str("main")}, {"hwRev", str("B")},
+                           {"platform", str("p2")}, {"authMode", str("customer")}}),
+         {2}},
+        {"one tag wrong", map({{"serial", str("1234")}, {"authMode", str("factory")}}), {}},
+        {"conditions together", map({{"type", str("nimb")}, {"title", str("run.otdb")}}), {4}},
+        {"tags need a record", map({{"name", str("*")}}), {2, 3, 4}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(find(c.criteria), c.ids) << c.what;
+}
+
+TEST_F(FindSessions, ARecordThatIsNotAvailableMatchesNoDeviceCondition)
+{
+    // The device session loses its record (an empty map): its address and
+    // tags are gone for the search, its title stays.
+    app.getSession(2)->deviceInfo()->update(QStringLiteral("COM3"), kest::Value::makeMap());
+    EXPECT_EQ(find(map({{"address", str("COM3")}})), QList<int>{});
+    EXPECT_EQ(find(map({{"type", str("nimb")}})), QList<int>{4});
+    EXPECT_EQ(find(map({{"title", str("COM3")}})), QList<int>{2});
 }
 
 TEST(ApplicationLifetime, DestructionLeavesAHeldSessionAllocated)
