@@ -17,6 +17,10 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // How often a closed session that a script still holds is tried again.
@@ -26,6 +30,30 @@ constexpr int RemovalRetryMs = 50;
 QString criterionText(const kest::Value& criteria, const char* key)
 {
     return QtValue::toString(criteria.get(kest::Value::fromStatic(key)));
+}
+
+// The device tags a search may name, in the order they are tested, with the
+// record field each reads.
+enum TagField { Serial, Name, Part, Type, App, Firmware, HwRev, Platform, AuthMode };
+constexpr std::pair<const char*, TagField> TagCriteria[] = {
+    {"serial", Serial}, {"name", Name},   {"part", Part},         {"type", Type},         {"app", App},
+    {"swRev", Firmware}, {"hwRev", HwRev}, {"platform", Platform}, {"authMode", AuthMode},
+};
+
+QString recordField(const DeviceInfo& info, TagField field)
+{
+    switch (field) {
+    case Serial: return info.serial();
+    case Name: return info.name();
+    case Part: return info.part();
+    case Type: return info.type();
+    case App: return info.app();
+    case Firmware: return info.firmware();
+    case HwRev: return info.hwRev();
+    case Platform: return info.platform();
+    case AuthMode: return info.authMode();
+    }
+    return {};
 }
 
 } // namespace
@@ -205,6 +233,16 @@ void Application::findSessions(const kest::Value& criteria, QList<int>& out)
     const kest::Value timeSeries = criteria.get(kest::Value::fromStatic("hasTimeSeries"));
     const bool byConnectable = connectable.type() == kest::Value::TypeBoolean;
     const bool byTimeSeries = timeSeries.type() == kest::Value::TypeBoolean;
+    std::vector<std::pair<TagField, TagFilter>> tags;
+    bool firmwareIsVersion = false;
+    for (const auto& [key, field] : TagCriteria) {
+        const kest::Value text = criteria.get(kest::Value::fromStatic(key));
+        if (!text.isString() || text.size() == 0)
+            continue;
+        tags.emplace_back(field, TagFilter::parse(std::string_view(text.chars(), size_t(text.size()))));
+        if (field == Firmware)
+            firmwareIsVersion = tags.back().second.kind() == TagFilter::Version;
+    }
 
     QMutexLocker lock(&m_sessionMutex);
     for (Session* session : std::as_const(m_sessions)) {
@@ -220,6 +258,18 @@ void Application::findSessions(const kest::Value& criteria, QList<int>& out)
         if (byConnectable && session->device()->connectable() != connectable.toBool(false))
             continue;
         if (byTimeSeries && !(hasRecord && info->hasTimeSeries() == timeSeries.toBool(false)))
+            continue;
+        bool tagsMatch = tags.empty() || hasRecord;
+        for (qsizetype i = 0; tagsMatch && i < qsizetype(tags.size()); ++i) {
+            const auto& [field, filter] = tags[size_t(i)];
+            QString value = recordField(*info, field);
+            // A version compares the firmware's number, not its build notes.
+            if (field == Firmware && firmwareIsVersion)
+                value = value.section(QLatin1Char(','), 0, 0);
+            const QByteArray utf8 = value.toUtf8();
+            tagsMatch = filter.matches(std::string_view(utf8.constData(), size_t(utf8.size())));
+        }
+        if (!tagsMatch)
             continue;
         out.append(session->sessionId());
     }

@@ -13,6 +13,8 @@
 // short timer and never waits for: a script may hold the session for as long
 // as it likes without freezing the window.
 
+#include "app/PackManager.h"
+#include "app/TagDb.h"
 #include "core/Value.h"
 #include "session/Session.h"
 #include "session/SessionHost.h"
@@ -41,6 +43,7 @@ class Application : public QAbstractListModel, public SessionHost
     Q_PROPERTY(QString versionShort READ versionShort CONSTANT)
     Q_PROPERTY(QString versionBare READ versionBare CONSTANT)
     Q_PROPERTY(QDateTime compileDate READ compileDate CONSTANT)
+    Q_PROPERTY(PackManager* packManager READ packManager CONSTANT)
     Q_PROPERTY(TaskManager* taskManager READ taskManager CONSTANT)
     Q_PROPERTY(QString logPath READ logPath CONSTANT)
     Q_PROPERTY(bool ateMode READ ateMode NOTIFY ateModeChanged)
@@ -64,6 +67,9 @@ public:
     ~Application() override;
 
     QQmlApplicationEngine* engine() const { return m_engine; }
+    // The device database, filled by the pack manager. Any thread.
+    TagDB& tagDB() { return m_tagDB; }
+    PackManager* packManager() const { return m_packManager; }
     TaskManager* taskManager() const { return m_taskManager; }
     Preferences* preferences() const { return m_preferences; }
 
@@ -106,7 +112,11 @@ public:
     // Any thread. Appends to out, in list order, the ids of the sessions that
     // match every condition of the criteria map: "address", "title" and
     // "path" (non-empty texts), "isConnectable" and "hasTimeSeries"
-    // (booleans). An empty map matches every session.
+    // (booleans), and the device tags "serial", "name", "part", "type",
+    // "app", "swRev", "hwRev", "platform" and "authMode" (tag filters; a
+    // version comparison on "swRev" reads the firmware text up to its first
+    // ","). Address, path and tags need the session's device record. An
+    // empty map matches every session.
     void findSessions(const kest::Value& criteria, QList<int>& out);
 
     // ---- QML ----
@@ -158,7 +168,9 @@ private:
     int rowOf(const Session* session) const;
 
     QQmlApplicationEngine* m_engine = nullptr; // owned, no parent
+    PackManager* m_packManager = nullptr;      // child, made by start-up
     TaskManager* m_taskManager = nullptr;      // child, made by start-up
+    TagDB m_tagDB;
     Preferences* m_preferences = nullptr;      // child, made by start-up
     bool m_closing = false;
     mutable QRecursiveMutex m_sessionMutex;    // the list and the session pointers

@@ -22,8 +22,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <initializer_list>
 #include <memory>
+
+// Failures show texts as texts.
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -331,7 +338,7 @@ struct FindSessions : Registry {
     {
         open(QStringLiteral("Start"), false);                                   // 1
         open(QStringLiteral("COM3"))->deviceInfo()->update(QStringLiteral("COM3"),
-                                                          deviceRecord("1234", "nimb", "2.1,build 7", true)); // 2
+                                                          deviceRecord("1234", "nimb", "2.1,rc.9", true)); // 2
         open(QStringLiteral("10.0.0.5:5000"))
             ->deviceInfo()
             ->update(QStringLiteral("10.0.0.5:5000"), deviceRecord("5678", "tarn", "2.0", false)); // 3
@@ -376,8 +383,11 @@ TEST_F(FindSessions, ConditionsTable)
         {"no time series needs a record", map({{"hasTimeSeries", kest::Value(false)}}), {3}},
         {"firmware at least 2.1, before the comma", map({{"swRev", str(">V2.1")}}), {2, 4}},
         {"firmware below 2.1", map({{"swRev", str("<V2.1")}}), {3}},
-        {"exact firmware is the whole text", map({{"swRev", str("2.1,build 7")}}), {2}},
-        {"exact 2.1 is not 2.1,build 7", map({{"swRev", str("2.1")}}), {}},
+        // Read whole, 2.1,rc.9 would be the version 2.1.9.
+        {"the comma ends the version", map({{"swRev", str(">V2.1.5")}}), {4}},
+        {"the comma ends the version, below", map({{"swRev", str("<V2.1.5")}}), {2, 3}},
+        {"exact firmware is the whole text", map({{"swRev", str("2.1,rc.9")}}), {2}},
+        {"exact 2.1 is not 2.1,rc.9", map({{"swRev", str("2.1")}}), {}},
         {"wildcard serial", map({{"serial", str("12*")}}), {2}},
         {"alternatives", map({{"type", str("|tarn|nimb|")}}), {2, 3, 4}},
         {"every tag", map({{"serial", str("1234")}, {"name", str("Clock")}, {"part", str("990-1")},
@@ -473,7 +483,7 @@ TEST(ApplicationFace, PropertiesSignalsAndSlotsInOrder)
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
         properties.append(QString::fromLatin1(meta.property(i).name()));
     EXPECT_EQ(properties, (QStringList{"versionFull", "versionLong", "versionShort", "versionBare", "compileDate",
-                                       "taskManager", "logPath", "ateMode"}));
+                                       "packManager", "taskManager", "logPath", "ateMode"}));
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
         EXPECT_FALSE(meta.property(i).isWritable()) << meta.property(i).name();
 
@@ -495,7 +505,9 @@ TEST(ApplicationFace, VersionTextsAndTheLogPath)
     EXPECT_EQ(app.property("versionShort").toString(), Version::versionShort());
     EXPECT_EQ(app.property("versionBare").toString(), Version::versionBare());
     EXPECT_EQ(app.property("compileDate").toDateTime(), Version::compileDate());
-    EXPECT_EQ(app.property("taskManager").value<TaskManager*>(), nullptr); // made by start-up
+    // The managers are made by start-up.
+    EXPECT_EQ(app.property("packManager").value<PackManager*>(), nullptr);
+    EXPECT_EQ(app.property("taskManager").value<TaskManager*>(), nullptr);
 
     QTemporaryDir dir;
     ASSERT_TRUE(AppLog::open(dir.filePath(QStringLiteral("logs"))));
