@@ -14,6 +14,8 @@ PACKAGES=(
   # QtQml pulls in QtQml.Models and QtQml.WorkerScript)
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qttest
+  # serial port list (Qt SerialPort); Qt PrintSupport comes with qt6-base-dev
+  qt6-serialport-dev
   # fontconfig stand-ins for "Segoe UI" and "Courier New"; time zones for the date tests
   fonts-dejavu-core fonts-liberation2 tzdata
   # locale data: the number-text tests run under a German LC_NUMERIC
@@ -21,6 +23,8 @@ PACKAGES=(
   # wandermath.dll, the 32-bit Windows build of the stability library (brings
   # the i686 binutils with objdump, which checks its export table)
   gcc-mingw-w64-i686
+  # print tests read the PDFs back (pdfinfo, pdftoppm); imagemagick made the placeholder images
+  poppler-utils imagemagick
 )
 
 missing=()
