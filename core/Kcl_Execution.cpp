@@ -522,6 +522,21 @@ inline __attribute__((always_inline)) int64_t integerOf(const Value& v)
     return v.tag() == Value::TagInt32 ? int64_t(int32_t(v.lo())) : int64_t(v.word() << 16) >> 16;
 }
 
+// Value::compare of two numbers: equal words are equal; two doubles, or
+// two integers of one kind, with different words are never equal; numbers
+// of different kinds compare by value (int48s are exact as doubles, and no
+// number value is a NaN).
+inline __attribute__((always_inline)) int numberOrder(const Value& a, const Value& b)
+{
+    if (a.word() == b.word())
+        return 0;
+    const double x = a.number();
+    const double y = b.number();
+    if (a.tag() == b.tag() || (!a.isBoxed() && !b.isBoxed()))
+        return x > y ? 1 : -1;
+    return x == y ? 0 : (x > y ? 1 : -1);
+}
+
 template <int K, class T>
 inline __attribute__((always_inline)) Value ordered(T x, T y)
 {
@@ -575,9 +590,7 @@ inline __attribute__((always_inline)) bool numberResult(const Value& a, const Va
             else
                 out = doubleValue(a.number() * b.number());
         } else {
-            // Numbers order by value whatever their words: int48s are exact
-            // as doubles, and no number value is a NaN.
-            out = ordered<K>(a.number(), b.number());
+            out = ordered<K>(numberOrder(a, b), 0);
         }
         return true;
     }
