@@ -6,12 +6,15 @@
 #include "core/Evaluator.h"
 #include "core/Kcl_Builtins.h"
 #include "core/Kcl_Bytecode.h"
+#include "core/Kcl_Code_Generator.h"
+#include "core/Kcl_Function_Text.h"
 #include "core/String_Stream.h"
 #include "core/Value.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,18 @@ inline Value function(int args, std::initializer_list<int32_t> code, std::initia
     return function(args, args, code, constants);
 }
 
+// The function value of a Kcl function text: parsed, analysed, folded and
+// generated. A text that does not compile throws its Parse_Error.
+inline Value compiled(const std::string& text)
+{
+    kest::Kcl_Parser parser;
+    kest::Kcl_Semantic_Analyzer analyzer;
+    const std::unique_ptr<kest::Ast_Function_Definition> d =
+        kest::analyzeFunctionText(parser, analyzer, text.data(), int(text.size()));
+    kest::Kcl_Code_Generator generator;
+    return generator.generateFunction(*d);
+}
+
 // ---- values ----
 inline Value str(const char* text) { return Value::makeString(text); }
 inline Value list(std::initializer_list<Value> items)
@@ -81,15 +96,20 @@ inline std::string show(const Value& v)
     return typed(v);
 }
 
-// The run of enter and step to the end, word by word; the step budget of
-// call does not apply here, so callers keep their loops finite.
+// The run of enter and step to the end, word by word. Steps have no budget
+// of their own: past the step limit of call this gives up with a string
+// that no test expects.
 inline Value stepped(kest::Evaluator& e, const Value& f, std::vector<Value> args)
 {
     const Value entered = e.enter(f, int(args.size()), args.data());
     if (entered.type() != Value::TypeBoolean)
         return entered;
     Value result;
-    while (!e.step(result)) {
+    for (int64_t n = 0; !e.step(result); ++n) {
+        if (n > kest::Evaluator::StepLimit) {
+            ADD_FAILURE() << "the words ran past the step limit";
+            return str("(no end)");
+        }
     }
     return result;
 }
