@@ -40,6 +40,8 @@ enum Form_Op : uint16_t {
     XJumpIfFalse,      // a: target
     XJumpIfFalseLocal, // a: slot, b: target when false, c: target when true
     XClone,
+    XForTest,          // a: x, b: $last, c: target to go on, d: target to exit, e: $fwd, f: $bwd
+    XForNext,          // x += $step (g), then XForTest
     XBinary,           // operators: binaryOp(kind, combination, sink)
 };
 
@@ -195,6 +197,7 @@ public:
             field(form_->code[size_t(f.insn)], f.field) = form_->entry[size_t(f.word)];
         thread();
         duplicateJumpTargets();
+        fuseForLoops();
         return std::move(form_);
     }
 
@@ -236,7 +239,7 @@ private:
 
     int emit(int op, int32_t a = 0, int32_t b = 0, int32_t c = 0, int builtin = 0)
     {
-        form_->code.push_back(Execution_Insn{uint16_t(op), uint16_t(builtin), a, b, c, 0});
+        form_->code.push_back(Execution_Insn{uint16_t(op), uint16_t(builtin), a, b, c, 0, 0, 0, 0});
         return int(form_->code.size()) - 1;
     }
     void jumpField(int insn, int which, int word) { fixups_.push_back(Fixup{insn, which, word}); }
@@ -474,6 +477,49 @@ private:
         }
     }
 
+    // An operator instruction on two locals that branches.
+    static bool isBranchOn(const Execution_Insn& i, int kind, int32_t x, int32_t last, int32_t onFalse,
+                           int32_t onTrue)
+    {
+        return i.op == binaryOp(kind, combination(ModeLocal, ModeLocal), SinkBranch) && i.a == x && i.b == last &&
+               i.c == onFalse && i.d == onTrue;
+    }
+
+    // The exit test of a for loop as the parser writes it, once the branches
+    // above have been made of it:
+    //   P: jump if false local $fwd -> Q2, else Q1
+    //   Q1: x > $last, branch;  Q2: jump if false local $bwd -> Q4, else Q3
+    //   Q3: x < $last, branch;  Q4: x != $last, branch (the same targets)
+    // P becomes one instruction; its step (x += $step, store and pop) in
+    // front of it another, that also tests. Both name all their successors,
+    // so whatever else jumps to the instructions they replace gets the same.
+    void fuseForLoops()
+    {
+        std::vector<Execution_Insn>& code = form_->code;
+        for (Execution_Insn& p : code) {
+            if (p.op != XJumpIfFalseLocal)
+                continue;
+            const Execution_Insn& q1 = code[size_t(p.c)];
+            const Execution_Insn& q2 = code[size_t(p.b)];
+            if (!isBinary(q1.op) || q2.op != XJumpIfFalseLocal)
+                continue;
+            const int32_t x = q1.a, last = q1.b, onFalse = q1.c, onTrue = q1.d;
+            if (!isBranchOn(q1, KindGt, x, last, onFalse, onTrue) ||
+                !isBranchOn(code[size_t(q2.c)], KindLt, x, last, onFalse, onTrue) ||
+                !isBranchOn(code[size_t(q2.b)], KindNeq, x, last, onFalse, onTrue))
+                continue;
+            p = Execution_Insn{XForTest, 0, x, last, onFalse, onTrue, p.a, q2.a, 0};
+        }
+        for (size_t k = 0; k + 1 < code.size(); ++k) {
+            const Execution_Insn& step = code[k];
+            const Execution_Insn& test = code[k + 1];
+            if (step.op != binaryOp(KindAdd, combination(ModeLocal, ModeLocal), SinkStore) || test.op != XForTest ||
+                step.a != test.a || step.c != test.a)
+                continue;
+            code[k] = Execution_Insn{XForNext, 0, test.a, test.b, test.c, test.d, test.e, test.f, step.b};
+        }
+    }
+
     const int32_t* words_;
     int n_;
     const Value* constants_;
@@ -596,17 +642,41 @@ inline __attribute__((always_inline)) bool numberResult(const Value& a, const Va
     }
 }
 
-// The operator of the builtin, with the builtin's guard: an exception
-// becomes the error value 21 with its message.
-__attribute__((noinline)) Value operatorResult(int builtin, const Value& a, const Value& b)
+// The operation with the builtins' guard: an exception becomes the error
+// value 21 with its message.
+__attribute__((noinline)) Value guarded(Binary_Op op, const Value& a, const Value& b)
 {
     try {
-        return operators().info[builtin].op(a, b);
+        return op(a, b);
     } catch (const std::exception& e) {
         return Value::makeError(StatusException, e.what());
     } catch (...) {
         return Value::makeError(StatusException, errorText(StatusException));
     }
+}
+
+inline Value operatorResult(int builtin, const Value& a, const Value& b)
+{
+    return guarded(operators().info[builtin].op, a, b);
+}
+
+// The value operation of a kind (the table's rows name one for each).
+Binary_Op kindOperation(Kind kind)
+{
+    for (const Operator_Row& row : kOperatorRows)
+        if (row.kind == kind)
+            return row.op;
+    return nullptr;
+}
+
+template <int K>
+inline __attribute__((always_inline)) Value kindResult(const Value& a, const Value& b)
+{
+    static const Binary_Op op = kindOperation(Kind(K));
+    Value result;
+    if (!numberResult<K>(a, b, result))
+        result = guarded(op, a, b);
+    return result;
 }
 
 } // namespace
@@ -640,7 +710,7 @@ std::string describeExecutionForm(const Value& function)
     static const char* const kNames[] = {
         "trap",  "pop",      "push_constant", "push_store_value", "push_integer", "push_nulls",
         "load",  "store",    "store_pop",     "set_locals",       "call_builtin", "call",
-        "return", "jump",    "jump_if_false", "jump_if_false_local", "clone_top",
+        "return", "jump",    "jump_if_false", "jump_if_false_local", "clone_top", "for_test", "for_next",
     };
     static_assert(sizeof kNames / sizeof kNames[0] == XBinary);
     static const char kModes[] = "slk";
@@ -658,7 +728,8 @@ std::string describeExecutionForm(const Value& function)
                           kModes[kCombination[combo][0]], kModes[kCombination[combo][1]],
                           kSinkNames[binarySink(i.op)], i.a, i.b, i.c, i.d);
         } else {
-            std::snprintf(line, sizeof line, "%zu %s %d %d %d\n", x, kNames[i.op], i.a, i.b, i.c);
+            std::snprintf(line, sizeof line, "%zu %s %d %d %d %d %d %d %d\n", x, kNames[i.op], i.a, i.b, i.c, i.d, i.e,
+                          i.f, i.g);
         }
         out += line;
     }
@@ -677,34 +748,36 @@ struct Registers {
     const Execution_Insn* code;
 };
 
-template <Mode M>
-inline __attribute__((always_inline)) const Value& fetch(const Registers& r, int32_t field)
-{
-    if constexpr (M == ModeLocal)
-        return r.frame[field];
-    else
-        return r.literals[field];
-}
+// What an instruction leaves: the next instruction and the stack's top.
+// Handlers take and return the registers they use by value, so that they
+// stay in machine registers across the call.
+struct Step {
+    const Execution_Insn* ip;
+    Value* top;
+};
 
-// One operator instruction; returns the next instruction.
+// One operator instruction.
 template <int K, Mode A, Mode B, Sink S>
-__attribute__((noinline)) const Execution_Insn* binary(Registers& r, const Execution_Insn* ip)
+__attribute__((noinline)) Step binary(const Execution_Insn* ip, Value* top, Value* frame, const Value* literals,
+                                      const Execution_Insn* code)
 {
+    const auto fetch = [&](Mode m, int32_t field) -> const Value* {
+        return m == ModeLocal ? frame + field : literals + field;
+    };
     const Value* pa;
     const Value* pb;
-    Value* top = r.top;
     if constexpr (A == ModeStack && B == ModeStack) {
         pa = top - 1;
         pb = top;
     } else if constexpr (A == ModeStack) {
         pa = top;
-        pb = &fetch<B>(r, ip->b);
+        pb = fetch(B, ip->b);
     } else if constexpr (B == ModeStack) {
-        pa = &fetch<A>(r, ip->a);
+        pa = fetch(A, ip->a);
         pb = top;
     } else {
-        pa = &fetch<A>(r, ip->a);
-        pb = &fetch<B>(r, ip->b);
+        pa = fetch(A, ip->a);
+        pb = fetch(B, ip->b);
     }
     constexpr int popped = (A == ModeStack) + (B == ModeStack);
     Value result;
@@ -713,17 +786,46 @@ __attribute__((noinline)) const Execution_Insn* binary(Registers& r, const Execu
     top -= popped;
     if constexpr (S == SinkPush) {
         *++top = std::move(result);
-        r.top = top;
-        return ip + 1;
+        return Step{ip + 1, top};
     } else if constexpr (S == SinkStore) {
-        r.top = top;
-        Value& slot = r.frame[ip->c];
+        Value& slot = frame[ip->c];
         slot = isContainer(result) ? result.clone() : std::move(result);
-        return ip + 1;
+        return Step{ip + 1, top};
     } else {
-        r.top = top;
-        return r.code + (falseValue(result) ? ip->c : ip->d);
+        return Step{code + (falseValue(result) ? ip->c : ip->d), top};
     }
+}
+
+// The exit test of a for loop: the next instruction.
+inline __attribute__((always_inline)) const Execution_Insn* forExit(const Execution_Insn* ip, Value* frame,
+                                                                    const Execution_Insn* code)
+{
+    const Value& x = frame[ip->a];
+    const Value& last = frame[ip->b];
+    Value exit;
+    if (!falseValue(frame[ip->e]))
+        exit = kindResult<KindGt>(x, last);
+    else if (!falseValue(frame[ip->f]))
+        exit = kindResult<KindLt>(x, last);
+    else
+        exit = kindResult<KindNeq>(x, last);
+    return code + (falseValue(exit) ? ip->c : ip->d);
+}
+
+__attribute__((noinline)) const Execution_Insn* forTest(const Execution_Insn* ip, Value* frame,
+                                                        const Execution_Insn* code)
+{
+    return forExit(ip, frame, code);
+}
+
+// x += $step, stored as store local stores it, then the exit test.
+__attribute__((noinline)) const Execution_Insn* forNext(const Execution_Insn* ip, Value* frame,
+                                                        const Execution_Insn* code)
+{
+    Value& x = frame[ip->a];
+    Value next = kindResult<KindAdd>(x, frame[ip->g]);
+    x = isContainer(next) ? next.clone() : std::move(next);
+    return forExit(ip, frame, code);
 }
 
 } // namespace
@@ -883,17 +985,25 @@ bool Execution_Runner::run(Evaluator& e, Value& result, int64_t& budget)
             *r.top = r.top->clone();
             ++ip;
             break;
+        case XForTest:
+            ip = forTest(ip, r.frame, r.code);
+            break;
+        case XForNext:
+            ip = forNext(ip, r.frame, r.code);
+            break;
 
+#define OSC_BINARY_SINK(kind, combo, sink)                                                                     \
+    case binaryOp(kind, combo, sink): {                                                                        \
+        const Step next = binary<kind, kCombination[combo][0], kCombination[combo][1], sink>(                  \
+            ip, r.top, r.frame, r.literals, r.code);                                                           \
+        ip = next.ip;                                                                                          \
+        r.top = next.top;                                                                                      \
+        break;                                                                                                 \
+    }
 #define OSC_BINARY_SINKS(kind, combo)                                                                          \
-    case binaryOp(kind, combo, SinkPush):                                                                      \
-        ip = binary<kind, kCombination[combo][0], kCombination[combo][1], SinkPush>(r, ip);                    \
-        break;                                                                                                 \
-    case binaryOp(kind, combo, SinkStore):                                                                     \
-        ip = binary<kind, kCombination[combo][0], kCombination[combo][1], SinkStore>(r, ip);                   \
-        break;                                                                                                 \
-    case binaryOp(kind, combo, SinkBranch):                                                                    \
-        ip = binary<kind, kCombination[combo][0], kCombination[combo][1], SinkBranch>(r, ip);                  \
-        break;
+    OSC_BINARY_SINK(kind, combo, SinkPush)                                                                     \
+    OSC_BINARY_SINK(kind, combo, SinkStore)                                                                    \
+    OSC_BINARY_SINK(kind, combo, SinkBranch)
 #define OSC_BINARY_KIND(kind)                                                                                  \
     OSC_BINARY_SINKS(kind, 0)                                                                                  \
     OSC_BINARY_SINKS(kind, 1)                                                                                  \
@@ -915,6 +1025,7 @@ bool Execution_Runner::run(Evaluator& e, Value& result, int64_t& budget)
             OSC_BINARY_KIND(KindNeq)
 #undef OSC_BINARY_KIND
 #undef OSC_BINARY_SINKS
+#undef OSC_BINARY_SINK
 
         default: // XTrap
             failure = StatusRuntimeError;

@@ -9,7 +9,11 @@
 //     (store local; pop) or tested by a following jump if false; a local
 //     tested by jump if false; store local and pop; a block's reset of its
 //     locals;
-//   - jumps name instructions of this form directly.
+//   - jumps name instructions of this form directly; a jump to a branch
+//     becomes a copy of it;
+//   - the step and test of a for loop (x += $step, then the exit test
+//     "$fwd ? x > $last : ($bwd ? x < $last : x != $last)") are one
+//     instruction.
 // Between instructions of the form the stack holds what the words would
 // have left there, so a run can go on word by word at any call (the
 // evaluator does so when its stack lacks room for the callee's deepest
@@ -32,6 +36,9 @@ struct Execution_Insn {
     int32_t b;
     int32_t c;
     int32_t d;
+    int32_t e; // e to g: the step of a for loop
+    int32_t f;
+    int32_t g;
 };
 
 struct Execution_Form {

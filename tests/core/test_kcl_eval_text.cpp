@@ -146,6 +146,19 @@ TEST(KclEvalText, LoopForms)
          "20"},
         {"function () var s := 0; for i is 1 to 100000 loop s := s + i * i; end loop; return s; end function",
          "333338333350000"},
+        // Steps and bounds that are no numbers. 1 + "x" is an error value,
+        // which orders above every number: $fwd holds, and after one pass
+        // i is that error, above $last.
+        {"function () var n := 0; for i is 1 to 3 step \"x\" loop n += 1; exit when n = 4; end loop; return n; "
+         "end function",
+         "1"},
+        {"function () var s := []; for i is 1 to \"z\" loop s := s & [i]; exit when i = 3; end loop; return s; "
+         "end function",
+         "[1,2,3]"},
+        // The loop variable changed inside the body.
+        {"function () var s := []; for i is 1 to 10 loop s := s & [i]; i := i * 2; end loop; return s; "
+         "end function",
+         "[1,3,7]"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(run(compiled(c.text)), c.result) << c.text;

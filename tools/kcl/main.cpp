@@ -1,5 +1,6 @@
 // kcl: developer tool for the Kcl front end.
 //   kcl literal FILE|-    read a literal, print its typed text
+//   kcl run TEXT [ARGS]   run a function on literal arguments, print the result
 #include "Commands.h"
 
 #include <cstdio>
@@ -9,6 +10,10 @@ namespace kcltool {
 
 const Command kCommands[] = {
     {"literal", "FILE|-", "read the text as a Kcl literal and print the value's typed text", runLiteral},
+    {"run", "TEXT [ARGS...]",
+     "compile the function text, call it with the literal arguments on a fresh settings store and print the "
+     "display text of the result",
+     runRun},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
