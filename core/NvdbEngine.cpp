@@ -3,9 +3,14 @@
 // the store through push store value (NVDB::get) and writes it through
 // "$set_nvdb" (NVDB::set), which run further handlers on temporary
 // evaluators while this one is busy.
+//
+// The store also owns a Kcl compiler, made before the evaluator: it compiles
+// nothing, but making the first one at start-up, on the main thread, fills
+// the builtin table before any other thread compiles or evaluates.
 #include "core/NvdbHandlers.h"
 
 #include "core/Evaluator.h"
+#include "core/Kcl_Compiler.h"
 
 namespace kest {
 namespace {
@@ -18,6 +23,8 @@ public:
         : evaluator_(&store, kStoreStackSlots)
     {
     }
+    Kcl_Handler_Evaluator(const Kcl_Handler_Evaluator&) = delete;
+    Kcl_Handler_Evaluator& operator=(const Kcl_Handler_Evaluator&) = delete;
 
     Value call(const Value& function, int argc, const Value* args) override
     {
@@ -25,6 +32,7 @@ public:
     }
 
 private:
+    Kcl_Compiler compiler_; // first: see above
     Evaluator evaluator_;
 };
 
