@@ -78,14 +78,13 @@ Value Evaluator::callNested(const Value& function, int argc, const Value* args)
 {
     if (nested_ >= MaxNesting)
         return runtimeError(StatusRuntimeError, "Stack overflow");
-    ++nested_;
-    Value result;
-    {
-        Evaluator temporary(store_, slotCount());
-        result = temporary.call(function, argc, args);
-    }
-    --nested_;
-    return result;
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(d) { ++depth; }
+        ~Nesting() { --depth; }
+    } nesting(nested_);
+    Evaluator temporary(store_, slotCount());
+    return temporary.call(function, argc, args);
 }
 
 bool Evaluator::acceptsCall(const Value& callee, int argc, int& code, const char*& message)
@@ -122,22 +121,23 @@ Value Evaluator::enter(const Value& function, int argc, const Value* args)
     frame_ = base_ - 1;
     error_ = Value();
     setFunction(function);
-    pc_ = code_;
     // The frame: the arguments, the return position, the caller's frame
     // index (the frame base) and the function. Without room for all of it
     // nothing is pushed and the run ends at its first step.
     if (maxArgs + 3 > slotCount()) {
         record(StatusRuntimeError, "Stack overflow");
-        return Value(true);
+    } else {
+        // A copy that fails to allocate throws before the run has begun.
+        for (int i = 0; i < argc; ++i)
+            *++top_ = args[i].clone();
+        for (int i = argc; i < maxArgs; ++i)
+            *++top_ = function.defaultArgument(i).clone();
+        *++top_ = Value(int32_t(-1));
+        *++top_ = Value(int32_t(frame_ - base_));
+        frame_ = top_;
+        *++top_ = function;
     }
-    for (int i = 0; i < argc; ++i)
-        *++top_ = args[i].clone();
-    for (int i = argc; i < maxArgs; ++i)
-        *++top_ = function.defaultArgument(i).clone();
-    *++top_ = Value(int32_t(-1));
-    *++top_ = Value(int32_t(frame_ - base_));
-    frame_ = top_;
-    *++top_ = function;
+    pc_ = code_;
     return Value(true);
 }
 

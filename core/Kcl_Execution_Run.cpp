@@ -153,10 +153,11 @@ inline Value operatorResult(int builtin, const Value& a, const Value& b)
 template <int K>
 inline __attribute__((always_inline)) Value kindResult(const Value& a, const Value& b)
 {
-    static const Binary_Op op = kindOperation(Kind(K));
     Value result;
-    if (!numberResult<K>(a, b, result))
+    if (!numberResult<K>(a, b, result)) {
+        static const Binary_Op op = kindOperation(Kind(K));
         result = guarded(op, a, b);
+    }
     return result;
 }
 
