@@ -8,15 +8,13 @@
 // pass (ns_per_pass).
 #include "BenchRatio.h"
 #include "core/Evaluator.h"
-#include "core/Kcl_Code_Generator.h"
-#include "core/Kcl_Function_Text.h"
+#include "core/Kcl_Compiler.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 namespace {
@@ -40,12 +38,8 @@ const char* const kLuaScript =
 
 kest::Value compiled(const char* text)
 {
-    kest::Kcl_Parser parser;
-    kest::Kcl_Semantic_Analyzer analyzer;
-    const std::unique_ptr<kest::Ast_Function_Definition> d =
-        kest::analyzeFunctionText(parser, analyzer, text, int(std::char_traits<char>::length(text)));
-    kest::Kcl_Code_Generator generator;
-    return generator.generateFunction(*d);
+    kest::Kcl_Compiler compiler;
+    return compiler.compileFunction(text, int(std::char_traits<char>::length(text)));
 }
 
 struct Lua_Times {

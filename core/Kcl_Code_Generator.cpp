@@ -41,6 +41,7 @@ void Kcl_Code_Generator::clear()
     labels_.clear();
     currentBlock_ = nullptr;
     topBlock_ = nullptr;
+    tooLarge_ = false;
 }
 
 void Kcl_Code_Generator::generate(Ast_Node* node)
@@ -61,14 +62,21 @@ Value Kcl_Code_Generator::generateFunction(Ast_Function_Definition& definition)
         for (int i = 0; i < parameterCount_; ++i)
             emitBiased(OpLoadLocal, parameterSlot(i, parameterCount_));
         emitBuiltinCall(builtinIndex(hashName(builtin.chars(), size_t(builtin.size()))), parameterCount_);
-        emit(OpReturn);
+        emitWord(OpReturn);
     } else if (topBlock_ != nullptr) {
         // The parser ends every body with a return, so control never runs
         // past the last word.
         generate(topBlock_);
     } else {
         emitLiteral(Value());
-        emit(OpReturn);
+        emitWord(OpReturn);
+    }
+
+    if (tooLarge_ || position() > maxCodeWords_ || constants_.size() > size_t(kMaxConstants)) {
+        // Operands would not fit their fields: refused, not truncated.
+        clear();
+        nested_.reset();
+        return Value();
     }
 
     const int codeLength = position();
@@ -104,7 +112,7 @@ Value Kcl_Code_Generator::generateFunction(Ast_Function_Definition& definition)
 
 void Kcl_Code_Generator::emitBuiltinCall(int builtin, int argumentCount)
 {
-    emit(callInstruction(OpCallBuiltin, argumentCount, builtin));
+    emitWord(callInstruction(OpCallBuiltin, argumentCount, builtin));
 }
 
 uint32_t Kcl_Code_Generator::constantIndex(const Value& value)

@@ -11,8 +11,12 @@
 // linked into relative offsets at the end.
 //
 // Generation never throws: the parser and the analyser have refused what
-// cannot be compiled. One generator is reused for every function its
-// compiler compiles; each run starts from empty lists.
+// cannot be compiled. The one limit they cannot see is the size of the
+// operand fields: a function of more code words than a jump can span, or of
+// more constants than an index can address, is refused with a null result
+// (the compiler entry points report "Function too large"). One generator is
+// reused for every function its compiler compiles; each run starts from
+// empty lists.
 
 #include "core/Kcl_Ast.h"
 #include "core/Kcl_Bytecode.h"
@@ -33,10 +37,20 @@ public:
     Kcl_Code_Generator(const Kcl_Code_Generator&) = delete;
     Kcl_Code_Generator& operator=(const Kcl_Code_Generator&) = delete;
 
+    // Code words of one function: every relative jump fits the biased
+    // operand. Constants of one function: every index fits the operand.
+    static constexpr int kMaxCodeWords = kOperandBias;
+    static constexpr int kMaxConstants = int(kMaxIndexOperand) + 1;
+
     // The function value of a definition that has passed semantic analysis
     // and constant folding: minArgs = parameters without a default, maxArgs
-    // = all parameters.
+    // = all parameters. Null when the function, or one nested in it, passes
+    // kMaxCodeWords or kMaxConstants.
     Value generateFunction(Ast_Function_Definition& definition);
+
+    // Tests only: a lower code word limit, for this generator and the
+    // nested ones it makes.
+    void setMaxCodeWordsForTesting(int words) { maxCodeWords_ = words; }
 
     void visitLiteral(Ast_Literal& node) override;
     void visitMap(Ast_Map& node) override;
@@ -74,10 +88,12 @@ private:
     void generate(Ast_Node* node);
 
     int position() const noexcept { return int(code_.size()); }
-    void emit(int32_t word) { code_.push_back(word); }
-    void emit(Opcode op) { emit(instructionWord(op, 0)); }
-    void emitBiased(Opcode op, int32_t operand) { emit(biasedInstruction(op, operand)); }
-    void emitIndex(Opcode op, uint32_t operand) { emit(instructionWord(op, operand)); }
+    // Not "emit": the Qt readers of Kcl text include this header through
+    // Kcl_Compiler.h, and Qt defines emit as a macro.
+    void emitWord(int32_t word) { code_.push_back(word); }
+    void emitWord(Opcode op) { emitWord(instructionWord(op, 0)); }
+    void emitBiased(Opcode op, int32_t operand) { emitWord(biasedInstruction(op, operand)); }
+    void emitIndex(Opcode op, uint32_t operand) { emitWord(instructionWord(op, operand)); }
     void emitBuiltinCall(int builtin, int argumentCount);
 
     // Enters the value into the constants (once per distinct value, by
@@ -107,6 +123,8 @@ private:
     Ast_Block* topBlock_ = nullptr; // the body of the function being generated
     std::vector<uint32_t> labels_;
     std::unique_ptr<Kcl_Code_Generator> nested_; // made for the first nested definition
+    int maxCodeWords_ = kMaxCodeWords;
+    bool tooLarge_ = false; // a nested function passed a limit
 };
 
 } // namespace kest

@@ -2,15 +2,15 @@
 // Hand-built function definitions for the code generator's tests, and the
 // parts of a listing that the tests compare.
 //
-// The trees are what the parser, the analyser and folding would hand over:
-// fillScopes() links nested blocks to their enclosing block and fills the
-// scope data of the simple trees these tests build (parameters, locals in
-// declaration order, assignment depths and targets).
+// The trees are what the parser and the analyser would hand over: the
+// builders link every nested block to its enclosing block, as the parser
+// does, and the semantic analyser fills in the scopes.
 
 #include "AstBuilders.h"
 #include "core/Kcl_Ast.h"
 #include "core/Kcl_Disassembler.h"
 #include "core/Kcl_Hash.h"
+#include "core/Kcl_Semantic_Analyzer.h"
 
 #include <initializer_list>
 #include <sstream>
@@ -21,16 +21,14 @@ namespace kcltest {
 
 using Param = std::pair<const char*, kest::Ast_Expression*>;
 
-// Scope data of a tree as the semantic analysis leaves it (no checks).
-class Scope_Filler final : public kest::Ast_Processor {
+// Links every block of a function below its top block to the block that
+// encloses it; nested definitions start over with a top block of their own.
+class Block_Linker final : public kest::Ast_Processor {
 public:
     void run(kest::Ast_Function_Definition& d)
     {
-        kest::Ast_Block* body = d.body();
-        for (int i = 0; i < d.parameterCount(); ++i)
-            body->declareParameter(static_cast<kest::Ast_Symbol*>(d.entryFirst(i))->name());
-        if (d.builtinName().isNull())
-            visitBlock(*body);
+        if (d.body() != nullptr)
+            visitBlock(*d.body());
     }
     void visitLiteral(kest::Ast_Literal&) override {}
     void visitSymbol(kest::Ast_Symbol&) override {}
@@ -57,20 +55,7 @@ public:
         visit(n.left());
         visit(n.right());
     }
-    void visitAssign(kest::Ast_Assign& n) override
-    {
-        int depth = 1;
-        kest::Ast_Expression* t = n.left();
-        if (t->kind() == kest::AstNth)
-            static_cast<kest::Ast_Nth*>(t)->markAssignmentTarget();
-        while (t->kind() == kest::AstNth) {
-            ++depth;
-            t = static_cast<kest::Ast_Nth*>(t)->left();
-        }
-        n.setDepth(uint8_t(depth));
-        n.setTargetName(static_cast<kest::Ast_Symbol*>(t)->name());
-        visitBinaryOp(n);
-    }
+    void visitAssign(kest::Ast_Assign& n) override { visitBinaryOp(n); }
     void visitNth(kest::Ast_Nth& n) override { visitBinaryOp(n); }
     void visitConditional(kest::Ast_Conditional& n) override
     {
@@ -78,7 +63,7 @@ public:
         visit(n.thenExpression());
         visit(n.elseExpression());
     }
-    void visitFunctionDefinition(kest::Ast_Function_Definition& n) override { Scope_Filler().run(n); }
+    void visitFunctionDefinition(kest::Ast_Function_Definition& n) override { Block_Linker().run(n); }
     void visitBlock(kest::Ast_Block& n) override
     {
         kest::Ast_Block* previous = current_;
@@ -102,11 +87,7 @@ public:
     }
     void visitLoop(kest::Ast_Loop& n) override { visitBlock(*n.body()); }
     void visitReturn(kest::Ast_Return& n) override { visit(n.expression()); }
-    void visitVar(kest::Ast_Var& n) override
-    {
-        current_->declareLocal(n.symbol()->name());
-        visit(n.initialValue());
-    }
+    void visitVar(kest::Ast_Var& n) override { visit(n.initialValue()); }
 
 private:
     void visit(kest::Ast_Node* n)
@@ -118,15 +99,25 @@ private:
 };
 
 // A definition with the parameters (name, default or null) and the body,
-// its scopes filled. The caller owns it.
-inline kest::Ast_Function_Definition* fn(std::initializer_list<Param> params,
-                                         std::initializer_list<kest::Ast_Statement*> body)
+// as the parser builds it; for definitions nested in the code of another.
+inline kest::Ast_Function_Definition* def(std::initializer_list<Param> params,
+                                          std::initializer_list<kest::Ast_Statement*> body)
 {
     auto* d = new kest::Ast_Function_Definition(Text_Position{1, 1});
     for (const Param& p : params)
         d->addParameter(sym(p.first), p.second);
     d->setBody(block(body));
-    Scope_Filler().run(*d);
+    return d;
+}
+
+// The same, linked and analysed (nested definitions included): ready for
+// the code generator. The caller owns it.
+inline kest::Ast_Function_Definition* fn(std::initializer_list<Param> params,
+                                         std::initializer_list<kest::Ast_Statement*> body)
+{
+    kest::Ast_Function_Definition* d = def(params, body);
+    Block_Linker().run(*d);
+    kest::Kcl_Semantic_Analyzer().analyzeFunction(*d);
     return d;
 }
 
@@ -138,7 +129,7 @@ inline kest::Ast_Function_Definition* alias(std::initializer_list<const char*> p
         d->addParameter(sym(p), nullptr);
     d->setBody(new kest::Ast_Block(nullptr, Text_Position{}));
     d->setBuiltinName(Value::makeString(builtin));
-    Scope_Filler().run(*d);
+    kest::Kcl_Semantic_Analyzer().analyzeFunction(*d);
     return d;
 }
 

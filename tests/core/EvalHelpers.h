@@ -6,15 +6,13 @@
 #include "core/Evaluator.h"
 #include "core/Kcl_Builtins.h"
 #include "core/Kcl_Bytecode.h"
-#include "core/Kcl_Code_Generator.h"
-#include "core/Kcl_Function_Text.h"
+#include "core/Kcl_Compiler.h"
 #include "core/String_Stream.h"
 #include "core/Value.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,16 +55,12 @@ inline Value function(int args, std::initializer_list<int32_t> code, std::initia
     return function(args, args, code, constants);
 }
 
-// The function value of a Kcl function text: parsed, analysed, folded and
-// generated. A text that does not compile throws its Parse_Error.
+// The function value of a Kcl function text; a text that does not compile
+// throws its Parse_Error.
 inline Value compiled(const std::string& text)
 {
-    kest::Kcl_Parser parser;
-    kest::Kcl_Semantic_Analyzer analyzer;
-    const std::unique_ptr<kest::Ast_Function_Definition> d =
-        kest::analyzeFunctionText(parser, analyzer, text.data(), int(text.size()));
-    kest::Kcl_Code_Generator generator;
-    return generator.generateFunction(*d);
+    kest::Kcl_Compiler compiler;
+    return compiler.compileFunction(text.data(), int(text.size()));
 }
 
 // ---- values ----

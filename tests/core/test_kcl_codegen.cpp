@@ -311,9 +311,9 @@ TEST(KclCodegen, BlocksResetTheirLocalsAndSiblingsShareSlots)
 
 TEST(KclCodegen, NestedDefinitionsBecomeFunctionConstants)
 {
-    auto* inner = fn({{"a", nullptr}}, {ret(bin("$add", sym("a"), lit(1)))});
-    auto* innermost = fn({}, {ret(lit("deep"))});
-    auto* middle = fn({{"n", lit(4)}}, {var("h", innermost), ret(sym("n"))});
+    auto* inner = def({{"a", nullptr}}, {ret(bin("$add", sym("a"), lit(1)))});
+    auto* innermost = def({}, {ret(lit("deep"))});
+    auto* middle = def({{"n", lit(4)}}, {var("h", innermost), ret(sym("n"))});
     const Value f = generated(fn({}, {var("g", inner), var("m", middle), ret(call("g", {lit(1)}))}));
     EXPECT_EQ(codeOf(f), "0 push_nulls 2\n"
                          "1 push_constant 0\n2 store_local 2\n3 pop\n"
@@ -337,7 +337,7 @@ TEST(KclCodegen, AGeneratorStartsEveryFunctionFromEmptyLists)
 {
     std::unique_ptr<Ast_Function_Definition> big(
         fn({{"c", nullptr}}, {var("x", lit("a")), ifs({{sym("c"), block({ret(cond(sym("c"), lit(8388608), sym("x")))})}}),
-                               ret(fn({}, {ret(lit(1))}))}));
+                               ret(def({}, {ret(lit(1))}))}));
     std::unique_ptr<Ast_Function_Definition> small(fn({}, {ret(lit("b"))}));
     Kcl_Code_Generator g;
     const Value first = g.generateFunction(*big);
@@ -349,12 +349,34 @@ TEST(KclCodegen, AGeneratorStartsEveryFunctionFromEmptyLists)
     EXPECT_EQ(again.constantCount(), first.constantCount());
 }
 
+// Code longer than a jump can span is refused, never cut or wrapped.
+TEST(KclCodegen, FunctionsPastTheCodeLimitAreRefused)
+{
+    std::unique_ptr<Ast_Function_Definition> small(fn({}, {stmt(lit(1)), ret(litNull())})); // 5 words
+    std::unique_ptr<Ast_Function_Definition> outer(
+        fn({}, {ret(def({}, {stmt(lit(1)), stmt(lit(2)), ret(litNull())}))})); // 3 words, the nested one 7
+    Kcl_Code_Generator g;
+    g.setMaxCodeWordsForTesting(5);
+    EXPECT_EQ(g.generateFunction(*small).codeLength(), 5);
+    // A nested function past the limit takes its outer function with it.
+    EXPECT_TRUE(g.generateFunction(*outer).isNull());
+    g.setMaxCodeWordsForTesting(4);
+    EXPECT_TRUE(g.generateFunction(*small).isNull());
+    g.setMaxCodeWordsForTesting(7);
+    const Value f = g.generateFunction(*outer);
+    ASSERT_TRUE(f.isFunction());
+    EXPECT_EQ(f.constants()[0].codeLength(), 7);
+    EXPECT_EQ(g.generateFunction(*small).codeLength(), 5);
+    EXPECT_EQ(Kcl_Code_Generator::kMaxCodeWords, 8388607);
+    EXPECT_EQ(Kcl_Code_Generator::kMaxConstants, 16777216);
+}
+
 // Generated functions travel through the binary form unchanged: code words,
 // constants (nested functions included) and defaults.
 TEST(KclCodegen, GeneratedFunctionsSurviveTheBinaryForm)
 {
     const Value f = generated(fn({{"a", nullptr}, {"b", lit(fixtures::list({Value(1), Value::makeString("x")}))}},
-                                 {var("g", fn({{"n", litDouble(0.5)}}, {ret(sym("n"))})),
+                                 {var("g", def({{"n", litDouble(0.5)}}, {ret(sym("n"))})),
                                   ret(list({sym("a"), lit(8388608), call("g", {litDouble(2.5)})}))}));
     std::vector<char> buffer(4096);
     kest::Memory_Stream out(buffer.data(), int(buffer.size()), 0, false);

@@ -33,8 +33,10 @@ Value compiled(kest::Ast_Function_Definition* d)
 kest::Ast_Function_Definition* handler(std::initializer_list<Param> params,
                                        std::initializer_list<kest::Ast_Statement*> statements)
 {
-    kest::Ast_Function_Definition* d = fn(params, statements);
+    kest::Ast_Function_Definition* d = def(params, statements);
     d->body()->append(ret(litNull()));
+    Block_Linker().run(*d);
+    kest::Kcl_Semantic_Analyzer().analyzeFunction(*d);
     return d;
 }
 
@@ -110,8 +112,8 @@ TEST(KclEvalStore, AHandlerThatWritesAKeyWithAHandlerGetsItsAnswer)
                                                ret(bin("$mul", sym("v"), lit(2)))})));
     db.set(key("b'OnUpdate"), compiled(handler({{"k", nullptr}}, {stmt(assign(Ast_Assign::Concat, sym("log"), lit("u")))})));
     db.set(key("a'OnWrite"), compiled(handler({{"k", nullptr}, {"v", nullptr}},
-                                              {stmt(assign(Ast_Assign::Concat, sym("log"), lit("a"))),
-                                               var("r", setKey("b", sym("v"))),
+                                              {var("r"), stmt(assign(Ast_Assign::Concat, sym("log"), lit("a"))),
+                                               stmt(assign(Ast_Assign::Set, sym("r"), setKey("b", sym("v")))),
                                                stmt(assign(Ast_Assign::Concat, sym("log"), lit("A"))),
                                                ret(bin("$add", sym("r"), lit(1)))})));
     EXPECT_EQ(show(db.set(key("a"), Value(20))), "41");

@@ -183,7 +183,6 @@ using kest::Ast_Assign;
 Value generated(kest::Ast_Function_Definition* d)
 {
     std::unique_ptr<kest::Ast_Function_Definition> owner(d);
-    d->body()->append(ret(litNull()));
     kest::Kcl_Code_Generator g;
     return g.generateFunction(*d);
 }
@@ -204,7 +203,8 @@ TEST(KclExecution, GeneratedCodeRunsAsItsWords)
                      block({stmt(assign(Ast_Assign::Add, sym("s"), bin("$mul", sym("i"), sym("i"))))})}},
                    block({stmt(assign(Ast_Assign::Subtract, sym("s"), sym("i")))}))}),
          ret(list({sym("s"), sym("i"),
-                   cond(bin("$gt", sym("n"), lit(3)), lit("big"), cond(bin("$eq", sym("n"), lit(0)), lit("none"), lit("small")))}))}));
+                   cond(bin("$gt", sym("n"), lit(3)), lit("big"), cond(bin("$eq", sym("n"), lit(0)), lit("none"), lit("small")))})),
+         ret(litNull())}));
     for (int n : {0, 1, 2, 3, 4, 10, 100})
         run(loops, {Value(n)});
     EXPECT_EQ(run(loops, {Value(10)}), "[171,11,\"big\"]");
@@ -215,13 +215,13 @@ TEST(KclExecution, GeneratedCodeRunsAsItsWords)
     // return acc;
     const Value calls = generated(fn(
         {{"n", nullptr}},
-        {var("g", fn({{"l", nullptr}, {"k", lit(2)}},
+        {var("g", def({{"l", nullptr}, {"k", lit(2)}},
                      {stmt(assign(Ast_Assign::Add, nth(sym("l"), lit(1)), sym("k"))), ret(sym("l")), ret(litNull())})),
          var("acc", list({lit(0)})),
          loop({ifs({{bin("$eq", sym("n"), lit(0)), block({exitStmt()})}}),
                stmt(assign(Ast_Assign::Set, sym("acc"), call("g", {sym("acc")}))),
                stmt(assign(Ast_Assign::Subtract, sym("n"), lit(1)))}),
-         ret(sym("acc"))}));
+         ret(sym("acc")), ret(litNull())}));
     for (int n : {0, 1, 5})
         run(calls, {Value(n)});
     EXPECT_EQ(run(calls, {Value(5)}), "[10]");

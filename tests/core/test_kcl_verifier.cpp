@@ -7,13 +7,18 @@
 
 #include "core/Evaluator.h"
 #include "core/Kcl_Code_Generator.h"
+#include "core/Kcl_Compiler.h"
 #include "core/Kcl_Verifier.h"
 #include "core/Memory_Stream.h"
 #include "core/Status.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace evaltest;
@@ -113,31 +118,24 @@ Value writtenAndRead(const Value& v, bool* good = nullptr)
     return r;
 }
 
-// The payload of a function's typed map, built from its parts the way the
-// typed text writes them.
+// The function's typed text read back: the literal form reads the typed
+// map as a map, whose payload is then decoded.
 Value typedPayload(const Value& f)
 {
-    kest::String_Stream out(1 << 16);
-    f.serialize(out);
-    const std::string text(out.text(), size_t(out.length()));
-    Value payload = Value::makeMap();
-    payload.set(str("a"), Value(f.maxArgs()), true);
-    Value defaults = Value::makeList(4);
-    for (int i = f.minArgs(); i < f.maxArgs(); ++i)
-        defaults.append(f.defaultArgument(i), true);
-    if (f.maxArgs() > f.minArgs())
-        payload.set(str("ad"), defaults, true);
-    payload.set(str("pl"), Value(f.codeLength()), true);
-    // The code bytes as the typed text wrote them: the "p" field.
-    const size_t at = text.find("\"p\":\"");
-    EXPECT_NE(at, std::string::npos) << text;
-    const size_t end = text.find('"', at + 5);
-    payload.set(str("p"), Value::makeString(text.c_str() + at + 5, int(end - at - 5)), true);
-    Value constants = Value::makeList(4);
-    for (int i = 0; i < f.constantCount(); ++i)
-        constants.append(f.constants()[i], true);
-    payload.set(str("d"), constants, true);
-    return payload;
+    const std::string text = typed(f);
+    kest::Kcl_Compiler compiler;
+    const Value map = compiler.parseLiteral(text.data(), int(text.size()));
+    EXPECT_TRUE(map.isMap()) << text;
+    return map.get(str("#v"));
+}
+
+// The same text as a map constructor inside function code, which folding
+// turns into the function it describes, or leaves a map.
+Value typedInCode(const Value& f)
+{
+    const Value g = compiled("function () return " + typed(f) + "; end function");
+    kest::Evaluator e(nullptr, 64);
+    return e.call(g, 0, nullptr);
 }
 
 TEST(KclVerifier, CraftedCodeIsRefusedAndItsTwinAccepted)
@@ -194,6 +192,8 @@ TEST(KclVerifier, RefusedCodeIsNotDecoded)
         // From a typed map's payload: null, so the map stays a map.
         EXPECT_TRUE(Value::functionFromTyped(typedPayload(c.refused)).isNull());
         EXPECT_TRUE(Value::functionFromTyped(typedPayload(c.accepted)).isFunction());
+        EXPECT_TRUE(typedInCode(c.refused).isMap());
+        EXPECT_TRUE(typedInCode(c.accepted).isFunction());
     }
     // A list whose middle item is refused code reads on to its last item.
     const Value l = list({Value(1), craftedCases()[0].refused, Value(3)});
@@ -294,7 +294,7 @@ std::vector<std::pair<const char*, Value>> generatedFunctions()
                                              loop({exitStmt()})}),
                                        ret(sym("i")), ret(litNull())})));
     out.emplace_back("nested function",
-                     generated(fn({}, {var("g", fn({{"y", lit(1)}}, {ret(bin("$mul", sym("y"), lit(2))), ret(litNull())})),
+                     generated(fn({}, {var("g", def({{"y", lit(1)}}, {ret(bin("$mul", sym("y"), lit(2))), ret(litNull())})),
                                        ret(call("g", {lit(3)})), ret(litNull())})));
     out.emplace_back("builtin alias with too many parameters", generated(alias({"a", "b"}, "length")));
     out.emplace_back("builtin alias", generated(alias({"m"}, "keys")));
@@ -318,12 +318,45 @@ TEST(KclVerifier, EveryGeneratedFunctionIsAccepted)
         ASSERT_TRUE(r.isFunction());
         EXPECT_TRUE(kest::isVerifiedFunction(r));
         EXPECT_EQ(kest::disassemble(r), kest::disassemble(f));
-        // From the typed text's payload.
+        // From the typed text, read back as a literal (where a nested
+        // function among the constants stays a map) and as function code.
         const Value t = Value::functionFromTyped(typedPayload(f));
         ASSERT_TRUE(t.isFunction());
         EXPECT_TRUE(kest::isVerifiedFunction(t));
-        EXPECT_EQ(kest::disassemble(t), kest::disassemble(f));
+        EXPECT_EQ(codeOf(t), codeOf(f));
+        EXPECT_EQ(t.constantCount(), f.constantCount());
+        const Value c = typedInCode(f);
+        ASSERT_TRUE(c.isFunction());
+        EXPECT_TRUE(kest::isVerifiedFunction(c));
+        EXPECT_EQ(kest::disassemble(c), kest::disassemble(f));
     }
+}
+
+// Every function text among the listing fixtures that compiles.
+TEST(KclVerifier, EveryCompiledFixtureIsAccepted)
+{
+    int compiledTexts = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(OSC_SOURCE_DIR "/tests/data/kcl/disasm")) {
+        if (entry.path().extension() != ".kcl")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Value f;
+        try {
+            f = compiled(text);
+        } catch (const kest::Parse_Error&) {
+            continue; // the fixtures of texts the compiler refuses
+        }
+        ++compiledTexts;
+        EXPECT_EQ(int(kest::checkFunctionCode(f).check), int(Code_Check::Ok)) << kest::disassemble(f);
+        EXPECT_TRUE(kest::verifyFunction(f));
+        bool good = false;
+        EXPECT_TRUE(writtenAndRead(f, &good).isFunction());
+        EXPECT_TRUE(good);
+        EXPECT_EQ(kest::disassemble(typedInCode(f)), kest::disassemble(f));
+    }
+    EXPECT_GT(compiledTexts, 0) << "no fixture compiled";
 }
 
 } // namespace

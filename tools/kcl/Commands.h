@@ -28,5 +28,6 @@ bool readInput(const char* path, std::string& text);
 
 int runLiteral(int argc, char** argv);
 int runRun(int argc, char** argv);
+int runDisasm(int argc, char** argv);
 
 } // namespace kcltool

@@ -6,15 +6,12 @@
 #include "Commands.h"
 
 #include "core/Evaluator.h"
-#include "core/Kcl_Code_Generator.h"
 #include "core/Kcl_Compiler.h"
-#include "core/Kcl_Function_Text.h"
 #include "core/Nvdb.h"
 #include "core/String_Stream.h"
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace kcltool {
@@ -22,15 +19,6 @@ namespace {
 
 // The stack of the store's own evaluator.
 constexpr int kStackSlots = 64;
-
-kest::Value compileText(const char* text, int length)
-{
-    kest::Kcl_Parser parser;
-    kest::Kcl_Semantic_Analyzer analyzer;
-    const std::unique_ptr<kest::Ast_Function_Definition> d = kest::analyzeFunctionText(parser, analyzer, text, length);
-    kest::Kcl_Code_Generator generator;
-    return generator.generateFunction(*d);
-}
 
 void reportParseError(const char* what, const kest::Parse_Error& e)
 {
@@ -45,15 +33,15 @@ int runRun(int argc, char** argv)
         std::fprintf(stderr, "usage: kcl run TEXT [ARGS...]\n");
         return kExitUsage;
     }
+    kest::Kcl_Compiler compiler;
     kest::Value function;
     try {
-        function = compileText(argv[0], int(std::strlen(argv[0])));
+        function = compiler.compileFunction(argv[0], int(std::strlen(argv[0])));
     } catch (const kest::Parse_Error& e) {
         reportParseError("", e);
         return kExitParseError;
     }
     std::vector<kest::Value> args;
-    kest::Kcl_Compiler compiler;
     for (int i = 1; i < argc; ++i) {
         try {
             args.push_back(compiler.parseLiteral(argv[i], int(std::strlen(argv[i]))));
