@@ -20,3 +20,11 @@ bool DevicePortController::disconnectPort()
     // one never is.
     return false;
 }
+
+void DevicePortController::setConnected(bool connected)
+{
+    if (connected == m_isConnected)
+        return;
+    m_isConnected = connected;
+    emit isConnectedChanged();
+}

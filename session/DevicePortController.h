@@ -40,6 +40,10 @@ public:
     // to end. A controller without a port has none.
     bool disconnectPort();
 
+    // Takes the connection state as the port reports it after each connect
+    // and disconnect; emits isConnectedChanged when it changed.
+    void setConnected(bool connected);
+
 signals:
     void busyChanged();
     void isConnectedChanged();
