@@ -62,3 +62,8 @@ bool DocManager::writeIndex(const QString& path, const QString& programFolder, c
     file.write(indexPage(programFolder, packs).toUtf8());
     return true;
 }
+
+QString DocManager::getLuaDocIndexPath() const
+{
+    return {}; // TEMPORARY until the configuration folder and the pack list exist
+}
