@@ -181,7 +181,83 @@ public:
     Ast_Literal* parseLiteral();
 
     // ---- parse procedures of the function form ----
-    // (declared here by the function parser)
+    // (Kcl_Parse_Function.cpp, Kcl_Parse_Statements.cpp,
+    // Kcl_Parse_Expressions.cpp)
+    //
+    // Each procedure returns the node it built (the caller owns it), or
+    // null when its first token is not there (the token is pushed back);
+    // once the first token is taken, every missing part is a Parse_Error.
+    // "while", "for" and "exit when" come back rewritten into plain blocks,
+    // declarations, loops, ifs and exits.
+    //
+    // Every construct that nests (statement bodies, function definitions,
+    // parentheses, brackets, braces, prefix operators, conditional arms,
+    // the value of an assignment) counts one level against kMaxNesting.
+    // Operator and index chains are read in a loop but build trees as deep
+    // as they are long; a chain that would reach past the same bound, on
+    // top of the levels around it, is refused with "Nesting too deep" too.
+    // So every tree the parser returns can be walked recursively.
+
+    // Parses the whole text as one function definition; null when the text
+    // does not begin with "function". After the definition only the end
+    // may follow ("Unexpected '...'"). Token errors leave as Parse_Error
+    // with the same message and position; Stream_Error and Stack_Error
+    // pass unchanged. The stream is detached again on every way out.
+    Ast_Function_Definition* parseFunctionText(Stream& stream);
+
+    // "function" "(" parameters ")", then ":" and a builtin name, or a
+    // statement list and "end" "function". Parameter defaults are folded
+    // at once; a body gets a final "return null".
+    Ast_Function_Definition* parseFunctionDefinition();
+
+private:
+    // A new block (enclosing block, at the next position) of the statements
+    // that follow, up to the first token that begins none.
+    Ast_Block* parseStatements(Ast_Block* enclosing);
+    Ast_Statement* parseStatement(Ast_Block* enclosing);
+    Ast_Statement* parseBlockStatement(Ast_Block* enclosing);
+    Ast_Statement* parseExitStatement(Ast_Block* enclosing);
+    Ast_Statement* parseForStatement(Ast_Block* enclosing);
+    Ast_Statement* parseIfStatement(Ast_Block* enclosing);
+    Ast_Loop* parseLoopStatement(Ast_Block* enclosing);
+    Ast_Statement* parseReturnStatement();
+    Ast_Statement* parseVarStatement();
+    Ast_Statement* parseWhileStatement(Ast_Block* enclosing);
+    Ast_Statement* parseExpressionStatement();
+
+    Ast_Expression* parseAssignment();
+    // An expression that must be there: "Expected expression" at the next
+    // position otherwise.
+    Ast_Expression* parseRequiredExpression();
+    // A function definition, else an expression (which may be missing).
+    Ast_Expression* parseDefinitionOrExpression();
+    Ast_Expression* parseRequiredDefinitionOrExpression();
+    Ast_Expression* parseConditional();
+    // Operators binding tighter than minimumLevel (binaryLevel), grouped
+    // from the left.
+    Ast_Expression* parseBinary(int minimumLevel);
+    Ast_Expression* parseUnary();
+    Ast_Expression* parsePostfix();
+    Ast_Expression* parsePrimary();
+    Ast_Expression* parseConstructor();
+    Ast_Expression* parseCall();
+    void parseArguments(Ast_Function_Call& call);
+
+    // Opens one nesting level like Nesting and notes it in peak_.
+    class Level {
+    public:
+        Level(Kcl_Parser& parser, Text_Position at);
+
+    private:
+        Nesting nesting_;
+    };
+
+    // The deepest nesting level reached since a chain procedure last set it:
+    // a chain reads its operands' tree heights from it, and leaves its own
+    // height there for the chain around it.
+    int peak_ = 0;
+
+public:
 
 private:
     // Refills the chunk from the stream; false at the end of input.
