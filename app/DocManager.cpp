@@ -1,5 +1,11 @@
 #include "app/DocManager.h"
 
+#include "app/Application.h"
+#include "app/PackManager.h"
+#include "app/PathSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 
@@ -14,8 +20,9 @@ QString fileUrl(const QString& localPath)
 
 } // namespace
 
-DocManager::DocManager(QObject* parent)
+DocManager::DocManager(QObject* parent, const PackManager* packs)
     : QObject(parent)
+    , m_packs(packs)
 {
 }
 
@@ -65,5 +72,10 @@ bool DocManager::writeIndex(const QString& path, const QString& programFolder, c
 
 QString DocManager::getLuaDocIndexPath() const
 {
-    return {}; // TEMPORARY until the configuration folder and the pack list exist
+    const QString path = QDir::cleanPath(PathSupport::configFolder() + QDir::separator() + QStringLiteral("index.html"));
+    const PackManager* packs = m_packs ? m_packs : Application::instance()->packManager();
+    const QList<PackInfo> list = packs ? packs->installedPacks() : QList<PackInfo>();
+    if (!writeIndex(path, QCoreApplication::applicationDirPath(), list))
+        return {};
+    return path;
 }

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+class PackManager;
+
 class DocManager : public QObject
 {
     Q_OBJECT
@@ -19,11 +21,13 @@ class DocManager : public QObject
     QML_UNCREATABLE("Cannot be created by QML")
 
 public:
-    explicit DocManager(QObject* parent = nullptr);
+    // packs: whose packs the page lists; null for the Application's pack
+    // manager (asked at every call).
+    explicit DocManager(QObject* parent = nullptr, const PackManager* packs = nullptr);
 
-    // Writes "index.html" in the configuration folder for the packs the
-    // application's pack manager lists and returns its path; "" when the
-    // file cannot be opened for writing.
+    // Writes "index.html" in the configuration folder, for the program's own
+    // folder and the packs the pack manager lists, and returns its path; ""
+    // when the file cannot be opened for writing.
     Q_INVOKABLE QString getLuaDocIndexPath() const;
 
     // Writes the page to path (replacing it), with the program's documents
@@ -33,4 +37,7 @@ public:
 
     // The page as one line of text.
     static QString indexPage(const QString& programFolder, const QList<PackInfo>& packs);
+
+private:
+    const PackManager* m_packs;
 };
