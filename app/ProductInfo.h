@@ -25,6 +25,7 @@
 
 class DeviceInfo;
 class PackManager;
+Q_MOC_INCLUDE("session/DeviceInfo.h")
 
 class ProductInfo : public QObject
 {
