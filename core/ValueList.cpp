@@ -116,6 +116,11 @@ void lengthen(ListObject* l, int32_t n)
 
 } // namespace
 
+void listPush(ListObject* l, Value&& item)
+{
+    push(l, std::move(item));
+}
+
 int32_t listLength(const ListObject* l)
 {
     const ListBlockRef& last = l->blocks[l->blockCount - 1];

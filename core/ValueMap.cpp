@@ -6,6 +6,7 @@
 #include "core/ValueObjects.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -99,6 +100,29 @@ void mapInsert(MapObject* m, const Value& keyRef, const Value& item, bool shared
     }
     new (&m->pairs[i].key) Value(std::move(key));
     new (&m->pairs[i].value) Value(std::move(stored));
+    ++m->count;
+}
+
+void mapReserve(MapObject* m, int64_t capacity)
+{
+    if (capacity <= m->capacity)
+        return;
+    Value::Pair* grown = newPairs(capacity);
+    movePairs(grown, m->pairs, m->count);
+    // The old slots from count on hold only nulls; the rest were moved.
+    ::operator delete(m->pairs);
+    m->pairs = grown;
+    m->capacity = capacity;
+}
+
+void mapAppendSorted(MapObject* m, Value&& key, Value&& item)
+{
+    assert(m->count == 0 || Value::compare(m->pairs[m->count - 1].key, key) < 0);
+    if (m->count == m->capacity)
+        mapReserve(m, std::max(m->capacity * 4 / 3, m->capacity + 1));
+    // Slot count holds null/null: overwriting it releases nothing.
+    m->pairs[m->count].key = std::move(key);
+    m->pairs[m->count].value = std::move(item);
     ++m->count;
 }
 

@@ -134,9 +134,17 @@ Value makeStringBuffer(int32_t length, char** bytes);
 const Value& listItem(const ListObject* list, int32_t index);
 int32_t listLength(const ListObject* list);
 
+// Appends an item to a list, taking it over (no reference is counted).
+void listPush(ListObject* list, Value&& item);
+
 // Inserts or replaces a pair whatever the key's kind and whether the item is
 // null (the binary reader and clone keep what they are given).
 void mapInsert(MapObject* map, const Value& key, const Value& item, bool shared);
+// Makes room for at least capacity pairs.
+void mapReserve(MapObject* map, int64_t capacity);
+// Appends a pair whose key sorts after every key present, taking both over
+// (for readers that order their pairs first).
+void mapAppendSorted(MapObject* map, Value&& key, Value&& item);
 // Index of the key in pairs, or -1.
 int64_t mapFind(const MapObject* map, const Value& key);
 

@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the JSON oracle and the fixture runners of the Kcl tests, the literal benchmark
+  python3
   # Qt: libraries and tools (qt6-declarative-dev-tools holds qmlcachegen and qmltyperegistrar)
   qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools
   # QML modules the program and the QML tests import (QtTest needs QtQuick.Window;

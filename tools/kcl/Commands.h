@@ -1,0 +1,32 @@
+#pragma once
+// The subcommands of the kcl developer tool. Each takes the arguments after
+// its own name and returns the process exit status.
+
+#include <string>
+
+namespace kcltool {
+
+struct Command {
+    const char* name;
+    const char* usage; // the arguments, for the usage text
+    const char* help;
+    int (*run)(int argc, char** argv);
+};
+
+// The table main() dispatches on; ends with a null name.
+extern const Command kCommands[];
+
+// Exit statuses shared by the commands.
+constexpr int kExitOk = 0;
+constexpr int kExitParseError = 1; // the text was read and rejected
+constexpr int kExitUsage = 2;      // bad arguments or an unreadable file
+
+// The whole content of the file, or of standard input for "-". False (with
+// a message on standard error) when it cannot be read or exceeds what the
+// compiler takes (2 GiB).
+bool readInput(const char* path, std::string& text);
+
+int runLiteral(int argc, char** argv);
+int runDisasm(int argc, char** argv);
+
+} // namespace kcltool
