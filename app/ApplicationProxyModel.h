@@ -25,7 +25,7 @@ class ApplicationProxyModel : public QSortFilterProxyModel
     Q_PROPERTY(bool rejectVisible READ rejectVisible WRITE setRejectVisible NOTIFY rejectVisibleChanged)
 
 public:
-    // Over the program's application object, which must exist.
+    // Over the program's application object (Application::instance).
     explicit ApplicationProxyModel(QObject* parent = nullptr);
     // Over the given session list (tests).
     explicit ApplicationProxyModel(Application* application, QObject* parent = nullptr);

@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 // A path on another machine ("//server/share/file"): looking at it could
