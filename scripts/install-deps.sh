@@ -27,6 +27,9 @@ PACKAGES=(
   gcc-mingw-w64-i686
   # print tests read the PDFs back (pdfinfo, pdftoppm); imagemagick made the placeholder images
   poppler-utils imagemagick
+  # pack archives: libzip reads them; the pack tests build archives with zip (and
+  # python3's zipfile), compare installs with unzip and check the Lua index with xmllint
+  libzip-dev zip unzip libxml2-utils
 )
 
 missing=()
