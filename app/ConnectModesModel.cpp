@@ -101,7 +101,7 @@ QVariant ConnectModesModel::data(const QModelIndex& index, int role) const
 {
     if (index.column() != 0)
         return {};
-    const ConnectMode* mode = getMode(index.row());
+    ConnectMode* mode = getMode(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -110,7 +110,7 @@ QVariant ConnectModesModel::data(const QModelIndex& index, int role) const
     case HintRole:
         return mode ? mode->hint() : 0;
     case ModeRole:
-        return QVariant::fromValue(const_cast<ConnectMode*>(mode));
+        return QVariant::fromValue(mode);
     default:
         qWarning("ConnectModesModel: unrecognized role");
         return {};

@@ -307,8 +307,9 @@ kest::Value DeviceToolList::gatherDatabaseItems() const
         kest::Value item;
         if (!database->lookup(segment, name, tags, item) || !item.isMap())
             continue;
-        item.set(kest::Value::fromStatic("id"), QtValue::fromStdString(name), false);
-        items.append(item, false);
+        // The item is a copy of its own, so the list may hold it as it is.
+        item.set(kest::Value::fromStatic("id"), QtValue::fromStdString(name), true);
+        items.append(item, true);
     }
     return items;
 }
