@@ -1,6 +1,7 @@
 #include "app/PackInstaller.h"
 
 #include "app/PackArchive.h"
+#include "app/PackManifest.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,23 @@ bool removeTree(const QString& path)
 bool isDirectChild(const QString& folder, const QString& path)
 {
     return QFileInfo(path).absolutePath() == folder && QDir::cleanPath(path) == path;
+}
+
+// Staging folders are "__" plus the target's name, and pack names may begin
+// with "__" too: a folder there that holds the manifest of the very pack its
+// name says is an installed pack, not an install's leftover, and stays.
+bool isInstalledPack(const QString& folder)
+{
+    QFile file(folder + QStringLiteral("/manifest.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    kest::Value manifest;
+    if (!PackManifest::validate(file.fileName(), file.read(PackManifest::MaxBytes), manifest))
+        return false;
+    PackArchiveManifest installed;
+    installed.name = PackManifest::text(manifest, "name");
+    installed.version = PackManifest::text(manifest, "version");
+    return installed.folderName() == QFileInfo(folder).fileName();
 }
 
 } // namespace
@@ -85,7 +103,7 @@ QString PackInstaller::run(const QString& archivePath, QString& target) const
     // is the previous pack: it goes back first.
     if (exists(backup) && !exists(target))
         m_rename(backup, target);
-    if (!removeTree(staging) || !removeTree(backup) || !QDir().mkpath(staging))
+    if (isInstalledPack(staging) || !removeTree(staging) || !removeTree(backup) || !QDir().mkpath(staging))
         return QStringLiteral("Failed to create ") + staging;
 
     result = archive.extractTo(staging);

@@ -235,6 +235,30 @@ TEST_F(PackInstallTest, APacksFolderThatCannotBeMadeGivesFailedToCreate)
     EXPECT_EQ(listTree(home()), before);
 }
 
+TEST_F(PackInstallTest, AnInstalledPackNamedLikeAStagingFolderStays)
+{
+    // Pack names may begin with "__", the staging prefix: an installed pack
+    // "__abc" 2.39.1.0 sits exactly where installing abc 2.39.1.0 stages.
+    const QString installed = packs() + QStringLiteral("/__abc-v2.39.1.0");
+    ASSERT_TRUE(copyTree(QDir(fixtures()).filePath(QStringLiteral("abc")), installed));
+    QByteArray manifest = readFile(installed + QStringLiteral("/manifest.json"));
+    manifest.replace("\"name\": \"abc\"", "\"name\": \"__abc\"");
+    ASSERT_TRUE(writeFile(installed + QStringLiteral("/manifest.json"), manifest));
+    const QString archive = makeAbcArchive(QStringLiteral("abc.opz"), QStringLiteral("2.39.1.0"));
+    const auto before = listTree(home(), {QStringLiteral("downloads")});
+
+    PackInstaller installer(packs());
+    EXPECT_EQ(installer.install(archive), QStringLiteral("Failed to create ") + installed);
+    EXPECT_EQ(listTree(home(), {QStringLiteral("downloads")}), before);
+
+    // A leftover of an install cut short (its manifest names abc) is no pack
+    // of that name and is cleared as before.
+    QDir(installed).removeRecursively();
+    ASSERT_TRUE(copyTree(QDir(fixtures()).filePath(QStringLiteral("abc")), installed));
+    EXPECT_EQ(installer.install(archive), QString());
+    EXPECT_EQ(packFolders(), QStringList{QStringLiteral("abc-v2.39.1.0")});
+}
+
 TEST_F(PackInstallTest, LinksInThePacksFolderAreRemovedAsLinksOnly)
 {
     // A staging or target name that is a link to a folder elsewhere: the
