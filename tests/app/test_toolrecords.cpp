@@ -11,10 +11,10 @@ namespace {
 
 // "id:text:priority", with "!" before the id for a tool that needs a
 // connection (shown disabled).
-ToolRecord tool(const std::string& spec)
+ToolRecord tool(const std::string& text)
 {
     ToolRecord record;
-    std::string rest = spec;
+    std::string rest = text;
     if (!rest.empty() && rest.front() == '!') {
         record.requiresConnection = true;
         record.enabled = false;
@@ -28,11 +28,11 @@ ToolRecord tool(const std::string& spec)
     return record;
 }
 
-ToolRecords tools(const std::vector<std::string>& specs)
+ToolRecords tools(const std::vector<std::string>& texts)
 {
     ToolRecords records;
-    for (const std::string& spec : specs)
-        records.append(tool(spec));
+    for (const std::string& text : texts)
+        records.append(tool(text));
     return records;
 }
 
