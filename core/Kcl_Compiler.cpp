@@ -1,6 +1,7 @@
 // The compiler entry points over in-memory text.
 #include "core/Kcl_Compiler.h"
 
+#include "core/Kcl_Function_Text.h"
 #include "core/String_Stream.h"
 
 #include <memory>
@@ -17,6 +18,17 @@ Value Kcl_Compiler::parseLiteral(const char* text, int length)
     if (!literal)
         throw Parse_Error("Expected literal value", Text_Position{0, 0});
     return literal->value();
+}
+
+Value Kcl_Compiler::compileFunction(const char* text, int length)
+{
+    // Parser and analyser are fit for the next text however this one ends;
+    // the generator starts every function from empty lists.
+    const std::unique_ptr<Ast_Function_Definition> definition = analyzeFunctionText(parser_, analyzer_, text, length);
+    Value function = generator_.generateFunction(*definition);
+    if (function.isNull())
+        throw Parse_Error("Function too large", definition->position());
+    return function;
 }
 
 } // namespace kest

@@ -7,7 +7,9 @@
 // A compiler serves any number of calls one after the other; a call that
 // fails leaves it fit for the next. One thread at a time.
 
+#include "core/Kcl_Code_Generator.h"
 #include "core/Kcl_Parser.h"
+#include "core/Kcl_Semantic_Analyzer.h"
 #include "core/Value.h"
 
 namespace kest {
@@ -25,8 +27,21 @@ public:
     // at (0, 0).
     Value parseLiteral(const char* text, int length);
 
+    // The function value compiled from the function definition that is the
+    // whole text (read the same way): parsed, analysed, folded and turned
+    // into byte code. An empty text, one whose first byte is NUL and one
+    // that does not begin with "function" give "Expected function
+    // definition" at (0, 0); every other problem is the Parse_Error of the
+    // parser or the analyser, at the offending token or node, or "Function
+    // too large" at the definition when its byte code would not fit the
+    // operand fields.
+    Value compileFunction(const char* text, int length);
+
 private:
+    // Built in this order, destroyed in the reverse one.
     Kcl_Parser parser_;
+    Kcl_Semantic_Analyzer analyzer_;
+    Kcl_Code_Generator generator_;
 };
 
 } // namespace kest

@@ -176,8 +176,8 @@ public:
     // ---- the literal form ----
 
     // One literal: its node, or null (the token pushed back) when none
-    // begins here. Function definitions join the literal form with the code
-    // generator; until then "function" begins no literal.
+    // begins here. A function definition is analysed, folded and compiled
+    // into a function value on the spot.
     Ast_Literal* parseLiteral();
 
     // ---- parse procedures of the function form ----
@@ -281,6 +281,8 @@ private:
     bool readLiteral(Value& value, Text_Position& at);
     Value readList(const Token& open);
     Value readMap(const Token& open);
+    // The compiled function value of the definition that begins here.
+    Value readFunction();
     struct Map_Entry {
         Value key;
         Value value;

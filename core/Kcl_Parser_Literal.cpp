@@ -2,6 +2,8 @@
 // database files, manifests and layout files hold it.
 #include "core/Kcl_Parser.h"
 
+#include "core/Kcl_Code_Generator.h"
+#include "core/Kcl_Semantic_Analyzer.h"
 #include "core/ValueObjects.h"
 
 #include <algorithm>
@@ -62,12 +64,32 @@ bool Kcl_Parser::readLiteral(Value& value, Text_Position& at)
     case TokenLeftBrace:
         value = readMap(token);
         return true;
+    case TokenFunction:
+        pushBack(std::move(token));
+        value = readFunction();
+        return true;
     default:
-        // "function" included: a function definition is compiled on the
-        // spot once the code generator exists; until then it is no literal.
         pushBack(std::move(token));
         return false;
     }
+}
+
+// A function definition in a literal is compiled on the spot, with an
+// analyser and a code generator of its own: the parser may itself belong
+// to a compiler that is in the middle of another function.
+Value Kcl_Parser::readFunction()
+{
+    std::unique_ptr<Ast_Function_Definition> definition(parseFunctionDefinition());
+    if (!definition)
+        throw Parse_Error("Expected function definition", nextPosition());
+    Kcl_Semantic_Analyzer analyzer;
+    analyzer.analyzeFunction(*definition);
+    definition->fold(); // a definition folds in place
+    Kcl_Code_Generator generator;
+    Value function = generator.generateFunction(*definition);
+    if (function.isNull())
+        throw Parse_Error("Function too large", definition->position());
+    return function;
 }
 
 // Elements and entries gather on the parser's scratch stacks (a nested list

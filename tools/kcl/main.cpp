@@ -1,5 +1,6 @@
 // kcl: developer tool for the Kcl front end.
-//   kcl literal FILE|-    read a literal, print its typed text
+//   kcl literal FILE|-         read a literal, print its typed text
+//   kcl disasm TEXT|FILE|-     compile a function, print its byte code listing
 #include "Commands.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@ namespace kcltool {
 
 const Command kCommands[] = {
     {"literal", "FILE|-", "read the text as a Kcl literal and print the value's typed text", runLiteral},
+    {"disasm", "TEXT|FILE|-", "compile a function definition and list its byte code and constants", runDisasm},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
