@@ -62,14 +62,14 @@ Value Kcl_Code_Generator::generateFunction(Ast_Function_Definition& definition)
         for (int i = 0; i < parameterCount_; ++i)
             emitBiased(OpLoadLocal, parameterSlot(i, parameterCount_));
         emitBuiltinCall(builtinIndex(hashName(builtin.chars(), size_t(builtin.size()))), parameterCount_);
-        emit(OpReturn);
+        emitWord(OpReturn);
     } else if (topBlock_ != nullptr) {
         // The parser ends every body with a return, so control never runs
         // past the last word.
         generate(topBlock_);
     } else {
         emitLiteral(Value());
-        emit(OpReturn);
+        emitWord(OpReturn);
     }
 
     if (tooLarge_ || position() > maxCodeWords_ || constants_.size() > size_t(kMaxConstants)) {
@@ -112,7 +112,7 @@ Value Kcl_Code_Generator::generateFunction(Ast_Function_Definition& definition)
 
 void Kcl_Code_Generator::emitBuiltinCall(int builtin, int argumentCount)
 {
-    emit(callInstruction(OpCallBuiltin, argumentCount, builtin));
+    emitWord(callInstruction(OpCallBuiltin, argumentCount, builtin));
 }
 
 uint32_t Kcl_Code_Generator::constantIndex(const Value& value)

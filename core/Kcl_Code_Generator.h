@@ -88,10 +88,12 @@ private:
     void generate(Ast_Node* node);
 
     int position() const noexcept { return int(code_.size()); }
-    void emit(int32_t word) { code_.push_back(word); }
-    void emit(Opcode op) { emit(instructionWord(op, 0)); }
-    void emitBiased(Opcode op, int32_t operand) { emit(biasedInstruction(op, operand)); }
-    void emitIndex(Opcode op, uint32_t operand) { emit(instructionWord(op, operand)); }
+    // Not "emit": the Qt readers of Kcl text include this header through
+    // Kcl_Compiler.h, and Qt defines emit as a macro.
+    void emitWord(int32_t word) { code_.push_back(word); }
+    void emitWord(Opcode op) { emitWord(instructionWord(op, 0)); }
+    void emitBiased(Opcode op, int32_t operand) { emitWord(biasedInstruction(op, operand)); }
+    void emitIndex(Opcode op, uint32_t operand) { emitWord(instructionWord(op, operand)); }
     void emitBuiltinCall(int builtin, int argumentCount);
 
     // Enters the value into the constants (once per distinct value, by

@@ -107,13 +107,13 @@ void Kcl_Code_Generator::visitFunctionCall(Ast_Function_Call& node)
         Ast_Expression* a = node.argument(i);
         generate(a);
         if (a == nullptr || a->kind() != AstLiteral || isContainer(static_cast<Ast_Literal*>(a)->value()))
-            emit(OpCloneTop);
+            emitWord(OpCloneTop);
     }
     if (node.isSelfCall())
         emitBiased(OpLoadLocal, kFrameFunction);
     else
         loadName(name);
-    emit(callInstruction(OpCall, argc, 0));
+    emitWord(callInstruction(OpCall, argc, 0));
 }
 
 void Kcl_Code_Generator::visitUnaryOp(Ast_Unary_Op& node)
@@ -180,7 +180,7 @@ void Kcl_Code_Generator::visitConditional(Ast_Conditional& node)
     placeLabel(LabelElse);
     generate(node.elseExpression());
     placeLabel(LabelConditionalEnd);
-    emit(OpNop);
+    emitWord(OpNop);
 }
 
 void Kcl_Code_Generator::visitFunctionDefinition(Ast_Function_Definition& node)
@@ -208,7 +208,7 @@ void Kcl_Code_Generator::visitBlock(Ast_Block& node)
         const int first = node.outerLocalCount() + 1;
         for (int s = first; s < first + node.localCount(); ++s)
             emitBiased(OpStoreLocal, localSlot(s));
-        emit(OpPop);
+        emitWord(OpPop);
     }
     for (Ast_Statement* s = node.first(); s != nullptr; s = s->next())
         s->accept(*this);
@@ -219,19 +219,19 @@ void Kcl_Code_Generator::visitVar(Ast_Var& node)
 {
     generate(node.initialValue());
     storeName(node.symbol()->name());
-    emit(OpPop);
+    emitWord(OpPop);
 }
 
 void Kcl_Code_Generator::visitExpressionStatement(Ast_Expression_Statement& node)
 {
     generate(node.expression());
-    emit(OpPop);
+    emitWord(OpPop);
 }
 
 void Kcl_Code_Generator::visitReturn(Ast_Return& node)
 {
     generate(node.expression());
-    emit(OpReturn);
+    emitWord(OpReturn);
 }
 
 void Kcl_Code_Generator::visitIf(Ast_If& node)
@@ -255,18 +255,18 @@ void Kcl_Code_Generator::visitIf(Ast_If& node)
     }
     placeLabel(LabelNextBranch);
     placeLabel(LabelIfEnd);
-    emit(OpNop);
+    emitWord(OpNop);
 }
 
 void Kcl_Code_Generator::visitLoop(Ast_Loop& node)
 {
     openLabel(LabelLoopEnd);
     const int top = position();
-    emit(OpNop);
+    emitWord(OpNop);
     generate(node.body());
     emitBiased(OpJump, top - position());
     placeLabel(LabelLoopEnd);
-    emit(OpNop);
+    emitWord(OpNop);
 }
 
 // To the end of the innermost loop.
