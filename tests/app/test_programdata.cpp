@@ -1,8 +1,11 @@
 // The data files that ship beside the program: every default settings file
-// loads without a message and gives the program's keys their defaults.
+// loads without a message and gives the program's keys their defaults, and
+// the device database files load cleanly with one connection mode per
+// device family and the default mode "auto".
 
 #include "app/Preferences.h"
 #include "app/SettingsFiles.h"
+#include "app/TagDb.h"
 #include "core/Nvdb.h"
 #include "core/QtValue.h"
 
@@ -10,6 +13,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -72,6 +78,45 @@ TEST(ProgramData, DefaultSettingsLoadCleanlyWithTheirStatedDefaults)
     int written = 0;
     store.forEach([&](const kest::Value&, const kest::Value&) { ++written; });
     EXPECT_EQ(written, 0);
+}
+
+TEST(ProgramData, DeviceDatabaseHoldsTheConnectionModes)
+{
+    TagDB database;
+    const QStringList files = filesOf(kData + QStringLiteral("/db"), QStringLiteral("*.tdb"));
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const kest::Value errors = database.loadFile("", file.toStdString());
+        EXPECT_EQ(errors.size(), 0) << QtValue::toDisplayString(errors).toStdString();
+    }
+
+    std::set<std::string> names;
+    database.keys("", "connectMode.*", names);
+    EXPECT_EQ(names, (std::set<std::string>{"connectMode.auto", "connectMode.nimb", "connectMode.t3",
+                                            "connectMode.tarn", "connectMode.terminal", "connectMode.tessel3"}));
+
+    // Read as the connection modes read them: with the factory tag.
+    const TagDB::Tags factory{{"factory", "1"}};
+    const struct {
+        const char* name;
+        const char* hint;
+        bool isDefault;
+    } modes[] = {
+        {"connectMode.auto", "any", true},      {"connectMode.nimb", "nimb", false},
+        {"connectMode.t3", "t3", false},        {"connectMode.tarn", "tarn", false},
+        {"connectMode.terminal", "terminal", false}, {"connectMode.tessel3", "tessel3", false},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        kest::Value mode;
+        ASSERT_TRUE(database.lookup("", m.name, factory, mode));
+        ASSERT_TRUE(mode.isMap());
+        const QVariantMap fields = QtValue::toVariant(mode).toMap();
+        EXPECT_EQ(fields.value(QStringLiteral("hint")).toString(), QLatin1String(m.hint));
+        EXPECT_FALSE(fields.value(QStringLiteral("text")).toString().isEmpty());
+        EXPECT_EQ(fields.value(QStringLiteral("default"), false).toBool(), m.isDefault);
+    }
 }
 
 } // namespace
