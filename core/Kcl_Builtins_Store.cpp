@@ -10,7 +10,9 @@
 #include "core/Kcl_Builtins.h"
 
 #include "core/Status.h"
+#include "core/ValueObjects.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kest {
@@ -68,6 +70,44 @@ Value itemAt(const Value& list, int64_t position)
     return position >= 1 && position <= list.size() ? list.at(int(position)) : Value();
 }
 
+// The levels of lists, maps, functions and errors a value nests, counted up
+// to limit + 1 at most.
+int levels(const Value& v, int limit)
+{
+    if (limit < 0)
+        return 1;
+    int inner = 0;
+    if (v.isList()) {
+        const ListObject* l = listObject(v);
+        const int32_t n = listLength(l);
+        for (int32_t i = 0; i < n && inner <= limit; ++i)
+            inner = std::max(inner, levels(listItem(l, i), limit - 1));
+    } else if (v.isMap()) {
+        const MapObject* m = mapObject(v);
+        for (int64_t i = 0; i < m->count && inner <= limit; ++i)
+            inner = std::max(inner, levels(m->pairs[i].value, limit - 1));
+    } else if (v.isFunction()) {
+        const FunctionObject* f = functionObject(v);
+        for (int32_t i = 0; i < f->constantCount && inner <= limit; ++i)
+            inner = std::max(inner, levels(f->constants[i], limit - 1));
+        for (int32_t i = 0; f->defaults != nullptr && i < f->maxArgs - f->minArgs && inner <= limit; ++i)
+            inner = std::max(inner, levels(f->defaults[i], limit - 1));
+    } else if (!v.isError() || v.errorMessageLength() == 0) {
+        return 0;
+    }
+    return inner + 1;
+}
+
+// The element stored under keyCount keys lies that many levels down: a
+// value nested deeper than the text and binary forms read (a := [a] in a
+// loop nests one more level per pass) is refused, so that copying,
+// comparing, printing and releasing it stay within their bounds.
+bool tooDeep(int keyCount, const Value& value)
+{
+    const int room = Value::kBinaryMaxDepth - keyCount;
+    return levels(value, room) > room;
+}
+
 } // namespace
 
 void builtinSetNth(Builtin_Call& call)
@@ -97,7 +137,12 @@ void builtinSetNth(Builtin_Call& call)
             // Lists and maps are stored as deep copies: a value may be the
             // container itself (a[1] := a), and a list that holds itself
             // could never be copied, printed or released.
-            container.set(key, newValue(code, container.get(key), value), false);
+            const Value stored = newValue(code, container.get(key), value);
+            if (tooDeep(keyCount, stored)) {
+                call.result = Value::makeError(StatusOutOfRange, "Out of range");
+                return;
+            }
+            container.set(key, stored, false);
         } else if (container.isList()) {
             if (!key.isNumber()) {
                 call.result = Value::makeError(StatusInvalidArguments, "Expected integer index");
@@ -115,7 +160,12 @@ void builtinSetNth(Builtin_Call& call)
                 return;
             }
             if (position >= 1) { // positions count from 1; below that nothing is stored
-                const Value r = container.setAt(int(position), newValue(code, itemAt(container, position), value), false);
+                const Value stored = newValue(code, itemAt(container, position), value);
+                if (tooDeep(keyCount, stored)) {
+                    call.result = Value::makeError(StatusOutOfRange, "Out of range");
+                    return;
+                }
+                const Value r = container.setAt(int(position), stored, false);
                 if (r.isError()) {
                     call.result = r;
                     return;

@@ -7,6 +7,7 @@
 // the stream failed so that no caller goes on reading out of step.
 #include "core/Value.h"
 
+#include "core/Kcl_Verifier.h"
 #include "core/Status.h"
 #include "core/Stream.h"
 #include "core/Unit.h"
@@ -446,8 +447,11 @@ Value readFunction(Stream& in, int depth)
         constantArray = new Value[constantCount];
         std::move(constants.begin(), constants.end(), constantArray);
     }
-    return Value::makeFunction(minArgs, maxArgs, defaults.release(), code.release(), codeLength, constantArray,
-                               int(constantCount));
+    const Value function = Value::makeFunction(minArgs, maxArgs, defaults.release(), code.release(), codeLength,
+                                               constantArray, int(constantCount));
+    // A well-formed record whose code the check refuses reads as null; the
+    // stream stays good, as the record was read whole.
+    return verifyFunction(function) ? function : Value();
 }
 
 Value readError(Stream& in, int depth)

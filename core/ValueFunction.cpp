@@ -14,6 +14,8 @@ Value Value::makeFunction(int minArgs, int maxArgs, Value* defaults, int32_t* co
     assert(minArgs >= 0 && maxArgs >= minArgs && codeLength >= 0 && constantCount >= 0);
     auto* f = static_cast<FunctionObject*>(::operator new(sizeof(FunctionObject)));
     new (&f->refs) std::atomic<int32_t>(1);
+    new (&f->codeCheck) std::atomic<uint8_t>(CodeUnchecked);
+    new (&f->form) std::atomic<Execution_Form*>(nullptr);
     f->code = code;
     f->constants = constants;
     f->defaults = defaults;
@@ -26,6 +28,7 @@ Value Value::makeFunction(int minArgs, int maxArgs, Value* defaults, int32_t* co
 
 void freeFunction(FunctionObject* f)
 {
+    freeExecutionForm(f->form.load(std::memory_order_acquire));
     delete[] f->constants;
     delete[] f->code;
     delete[] f->defaults;

@@ -67,9 +67,22 @@ struct MapObject {
     Value::Pair* pairs;
 };
 
-// Compiled Kcl function (TagFunction). It owns its three arrays (new[]).
+// What the byte-code check (Kcl_Verifier.h) found for a function object; the
+// check runs once per object and its answer is kept here.
+enum Code_Check_State : uint8_t {
+    CodeUnchecked = 0,
+    CodeAccepted = 1,
+    CodeRefused = 2,
+};
+
+struct Execution_Form; // the evaluator's form of accepted code (Kcl_Execution.h)
+
+// Compiled Kcl function (TagFunction). It owns its three arrays (new[]) and
+// the execution form derived from its code on its first run. Code, constants
+// and defaults never change after construction.
 struct FunctionObject {
     std::atomic<int32_t> refs;
+    std::atomic<uint8_t> codeCheck; // a Code_Check_State
     int32_t* code;
     Value* constants;
     Value* defaults; // maxArgs - minArgs entries
@@ -77,6 +90,7 @@ struct FunctionObject {
     int32_t constantCount;
     int32_t minArgs;
     int32_t maxArgs;
+    std::atomic<Execution_Form*> form; // null until first run
 };
 
 // Error with message (TagError); the message bytes and a NUL follow.
@@ -153,6 +167,8 @@ void freeString(StringObject* s);
 void freeList(ListObject* l);
 void freeMap(MapObject* m);
 void freeFunction(FunctionObject* f);
+// Frees a function's execution form (Kcl_Execution.cpp).
+void freeExecutionForm(Execution_Form* form);
 Value cloneAt(const Value& v, int depth);
 Value cloneList(const Value& list, int depth);
 Value cloneMap(const Value& map, int depth);

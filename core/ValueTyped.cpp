@@ -5,6 +5,7 @@
 #include "core/Value.h"
 
 #include "core/Base64.h"
+#include "core/Kcl_Verifier.h"
 #include "core/ValueObjects.h"
 
 #include <bit>
@@ -121,8 +122,11 @@ Value Value::functionFromTyped(const Value& payload)
 
     Value* defaultValues = sharedItems(defaults, int(maxArgs - minArgs));
     Value* constantValues = sharedItems(constants, constantCount);
-    return makeFunction(int(minArgs), int(maxArgs), defaultValues, code.release(), int(words), constantValues,
-                        constantCount);
+    const Value function = makeFunction(int(minArgs), int(maxArgs), defaultValues, code.release(), int(words),
+                                        constantValues, constantCount);
+    // Code words from text run only once checked: refused code leaves the
+    // typed map a map.
+    return verifyFunction(function) ? function : Value();
 }
 
 } // namespace kest

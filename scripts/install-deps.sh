@@ -6,8 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config git
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (lua5.4: the interpreter the Kcl evaluator's benchmark compares with)
+  libgtest-dev libgmock-dev libbenchmark-dev lua5.4
   # the JSON oracle and the fixture runners of the Kcl tests, the literal benchmark
   python3
   # Qt: libraries and tools (qt6-declarative-dev-tools holds qmlcachegen and qmltyperegistrar)

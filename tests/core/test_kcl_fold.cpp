@@ -272,8 +272,11 @@ TEST(KclFold, TypedMaps)
          "error(65, \"bad\")"},
         {"error payload of the wrong form", map({lit("#t"), lit(2), lit("#v"), lit("x")}),
          "{\"#t\": 2, \"#v\": \"x\"}"},
-        {"function", map({lit("#t"), lit(3), lit("#v"), map({lit("pl"), lit(1), lit("p"), lit("AQAAAA==")})}),
+        {"function", map({lit("#t"), lit(3), lit("#v"), map({lit("pl"), lit(1), lit("p"), lit("C///fw==")})}),
          "function(0, 0)"},
+        // A pop on an empty stack: the byte-code check refuses it.
+        {"function of refused code", map({lit("#t"), lit(3), lit("#v"), map({lit("pl"), lit(1), lit("p"), lit("AQAAAA==")})}),
+         "{\"#t\": 3, \"#v\": {\"p\": \"AQAAAA==\", \"pl\": 1}}"},
         {"not constant", map({lit("#t"), lit(1), lit("#v"), sym("x")}), "(map (\"#t\" 1) (\"#v\" x))"},
     };
     for (const auto& c : cases)
@@ -284,7 +287,7 @@ TEST(KclFold, TypedFunctionKeepsItsParts)
 {
     std::unique_ptr<Ast_Expression> result(foldExpression(
         map({lit("#t"), lit(3), lit("#v"),
-             map({lit("a"), lit(2), lit("ad"), list({lit(5)}), lit("pl"), lit(2), lit("p"), lit("AQAAAAIAAAA=")})})));
+             map({lit("a"), lit(2), lit("ad"), list({lit(5)}), lit("pl"), lit(2), lit("p"), lit("BAAAgAoAAAA=")})})));
     ASSERT_EQ(result->kind(), AstLiteral);
     const Value f = static_cast<Ast_Literal*>(result.get())->value();
     ASSERT_TRUE(f.isFunction());
@@ -293,8 +296,8 @@ TEST(KclFold, TypedFunctionKeepsItsParts)
     EXPECT_EQ(printValue(f.defaultArgument(1)), "5"); // the second parameter's
     EXPECT_EQ(printValue(f.defaultArgument(0)), "null");
     ASSERT_EQ(f.codeLength(), 2);
-    EXPECT_EQ(f.code()[0], 1);
-    EXPECT_EQ(f.code()[1], 2);
+    EXPECT_EQ(f.code()[0], int32_t(0x80000004)); // push integer 1
+    EXPECT_EQ(f.code()[1], 0x0000000A);          // return
 }
 
 } // namespace

@@ -93,7 +93,7 @@ const Fixture kFixtures[] = {
     {"map_a_1_b_null.hex", [] { return map({str("a"), i32(1), str("b"), list({Value()})}); }},
     {"error_65_bad.hex", [] { return Value::makeError(65, "bad"); }},
     {"error_minus_1_empty.hex", [] { return Value::makeError(-1, "", 0); }},
-    {"function_1_2.hex", [] { return function(1, 2, {i32(5)}, {0x01020304, -2}, {str("k"), num(2.5)}); }},
+    {"function_1_2.hex", [] { return function(1, 2, {i32(5)}, {0x01020304, 0x0000000A}, {str("k"), num(2.5)}); }},
     {"vector_kind0_100mV.hex", [] { return vector(100, "[mV]"); }},
     {"vector_kind1_1000mV.hex", [] { return vector(1000, "[mV]"); }},
     {"vector_kind2_0_5V.hex", [] { return vector(0.5, "[V]"); }},
@@ -439,6 +439,9 @@ TEST(ValueBinary, LargeUnorderedMapsWithMixedKeyKindsAreMalformed)
 
 // ---- nesting ----
 
+// The smallest code the byte-code check accepts: one jump to itself.
+constexpr int32_t kJumpToItself = 0x7FFFFF0B;
+
 using Wrap = std::function<Value(const Value&)>;
 
 const struct {
@@ -447,8 +450,8 @@ const struct {
 } kWrappers[] = {
     {"list", [](const Value& x) { return list({x}, 1); }},
     {"map", [](const Value& x) { return map({str("k"), x}); }},
-    {"function default", [](const Value& x) { return function(0, 1, {x}, {1}, {}); }},
-    {"function constant", [](const Value& x) { return function(0, 0, {}, {1}, {x}); }},
+    {"function default", [](const Value& x) { return function(0, 1, {x}, {kJumpToItself}, {}); }},
+    {"function constant", [](const Value& x) { return function(0, 0, {}, {kJumpToItself}, {x}); }},
 };
 
 Value nest(const Wrap& wrap, int levels)
@@ -668,10 +671,13 @@ private:
         Value* defaults = maxArgs > minArgs ? new Value[size_t(maxArgs - minArgs)] : nullptr;
         for (int i = 0; i < maxArgs - minArgs; ++i)
             defaults[i] = any(depth - 1);
-        const int codeLength = 1 + pick(8);
+        // Pushes of random integers and a return: code the reader's
+        // byte-code check accepts.
+        const int codeLength = 2 + pick(7);
         auto* code = new int32_t[size_t(codeLength)];
-        for (int i = 0; i < codeLength; ++i)
-            code[i] = int32_t(rng_());
+        for (int i = 0; i + 1 < codeLength; ++i)
+            code[i] = int32_t((rng_() << 8) | 4u);
+        code[codeLength - 1] = 0x0000000A;
         const int constantCount = pick(4);
         Value* constants = constantCount ? new Value[size_t(constantCount)] : nullptr;
         for (int i = 0; i < constantCount; ++i)

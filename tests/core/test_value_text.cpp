@@ -349,6 +349,9 @@ struct FunctionPayload {
     }
 };
 
+// The smallest code the byte-code check accepts: one jump to itself.
+constexpr int32_t kJumpToItself = 0x7FFFFF0B;
+
 std::string codeBytes(std::vector<int32_t> words)
 {
     return base64(words.data(), int(words.size() * 4));
@@ -356,22 +359,23 @@ std::string codeBytes(std::vector<int32_t> words)
 
 TEST(FunctionFromTyped, RoundTripOfTheParts)
 {
-    const Value f = function(1, 2, {i32(5)}, {0x04030201, 0x08070605}, {});
-    FunctionPayload fp{i32(2), list({i32(5)}), i32(2), str("AQIDBAUGBwg="), Value()};
+    // push integer, return: code the byte-code check accepts.
+    const Value f = function(1, 2, {i32(5)}, {0x04030204, 0x0000000A}, {});
+    FunctionPayload fp{i32(2), list({i32(5)}), i32(2), str("BAIDBAoAAAA="), Value()};
     const Value g = Value::functionFromTyped(fp.map());
     ASSERT_TRUE(g.isFunction());
     EXPECT_EQ(g.minArgs(), 1);
     EXPECT_EQ(g.maxArgs(), 2);
     EXPECT_EQ(Value::compare(g.defaultArgument(1), i32(5)), 0);
     ASSERT_EQ(g.codeLength(), 2);
-    EXPECT_EQ(g.code()[0], 0x04030201);
-    EXPECT_EQ(g.code()[1], 0x08070605);
+    EXPECT_EQ(g.code()[0], 0x04030204);
+    EXPECT_EQ(g.code()[1], 0x0000000A);
     EXPECT_EQ(g.constantCount(), 0);
     EXPECT_EQ(serialized(g), serialized(f));
 
     // Constants and defaults are shared, not copied.
     const Value shared = list({i32(1)});
-    FunctionPayload withConstants{i32(3), list({shared}), i48(1), str(codeBytes({-2}).c_str()),
+    FunctionPayload withConstants{i32(3), list({shared}), i48(1), str(codeBytes({kJumpToItself}).c_str()),
                                   list({str("k"), shared})};
     const Value h = Value::functionFromTyped(withConstants.map());
     ASSERT_TRUE(h.isFunction());
@@ -380,14 +384,15 @@ TEST(FunctionFromTyped, RoundTripOfTheParts)
     EXPECT_EQ(h.defaultArgument(2).word(), shared.word());
     ASSERT_EQ(h.constantCount(), 2);
     EXPECT_EQ(h.constants()[1].word(), shared.word());
-    EXPECT_EQ(h.code()[0], -2);
-    EXPECT_EQ(serialized(h), "{\"#t\":3,\"#v\":{\"a\":3,\"ad\":[[1]],\"pl\":1,\"p\":\"/v///w==\",\"d\":[\"k\",[1]]}}");
+    EXPECT_EQ(h.code()[0], kJumpToItself);
+    EXPECT_EQ(serialized(h), "{\"#t\":3,\"#v\":{\"a\":3,\"ad\":[[1]],\"pl\":1,\"p\":\"C///fw==\",\"d\":[\"k\",[1]]}}");
 }
 
 TEST(FunctionFromTyped, Limits)
 {
-    const std::string one = codeBytes({7});
-    std::vector<int32_t> maxCode(16384, 0x11223344);
+    const std::string one = codeBytes({kJumpToItself});
+    std::vector<int32_t> maxCode(16384, 0); // no operations, then a jump to itself
+    maxCode.back() = kJumpToItself;
     std::vector<int32_t> tooLongCode(16385, 0);
     Value constants16384 = Value::makeList(16384);
     for (int i = 0; i < 16384; ++i)
@@ -443,7 +448,7 @@ TEST(FunctionFromTyped, Limits)
     const Value big = Value::functionFromTyped(
         FunctionPayload{Value(), Value(), i32(16384), str(codeBytes(maxCode).c_str()), Value()}.map());
     ASSERT_TRUE(big.isFunction());
-    EXPECT_EQ(big.code()[16383], 0x11223344);
+    EXPECT_EQ(big.code()[16383], kJumpToItself);
     EXPECT_TRUE(Value::functionFromTyped(list({})).isNull());
 }
 

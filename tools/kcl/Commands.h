@@ -27,6 +27,7 @@ constexpr int kExitUsage = 2;      // bad arguments or an unreadable file
 bool readInput(const char* path, std::string& text);
 
 int runLiteral(int argc, char** argv);
+int runRun(int argc, char** argv);
 int runDisasm(int argc, char** argv);
 
 } // namespace kcltool

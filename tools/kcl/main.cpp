@@ -1,6 +1,7 @@
 // kcl: developer tool for the Kcl front end.
 //   kcl literal FILE|-         read a literal, print its typed text
 //   kcl disasm TEXT|FILE|-     compile a function, print its byte code listing
+//   kcl run TEXT [ARGS]        run a function on literal arguments, print the result
 #include "Commands.h"
 
 #include <cstdio>
@@ -11,6 +12,10 @@ namespace kcltool {
 const Command kCommands[] = {
     {"literal", "FILE|-", "read the text as a Kcl literal and print the value's typed text", runLiteral},
     {"disasm", "TEXT|FILE|-", "compile a function definition and list its byte code and constants", runDisasm},
+    {"run", "TEXT [ARGS...]",
+     "compile the function text, call it with the literal arguments on a fresh settings store and print the "
+     "display text of the result",
+     runRun},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
