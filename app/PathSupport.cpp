@@ -1,0 +1,207 @@
+#include "app/PathSupport.h"
+
+#include "app/Preferences.h"
+#include "platform/FileBrowser.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStandardPaths>
+
+namespace {
+
+const QString UserFolderKey = QStringLiteral("app.userFolder");
+const QString DataFolderKey = QStringLiteral("app.saveFolder");
+const QString ScriptFolderKey = QStringLiteral("app.scriptFolder");
+const QString TdbFolderKey = QStringLiteral("app.tdbFolder");
+
+// The configuration folder and its (plain) lock live from start to end of
+// the process.
+QMutex configMutex;
+QString configFolderValue;
+
+QString joinClean(const QString& folder, const QString& name)
+{
+    return QDir::cleanPath(folder + QDir::separator() + name);
+}
+
+QString storedText(const QString& key)
+{
+    Preferences* preferences = Preferences::instance();
+    if (!preferences)
+        return {};
+    const QVariant value = preferences->get(key);
+    // A key without a value reads as a null variant; a value of another kind
+    // than text is no folder.
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+void store(const QString& key, const QString& folder)
+{
+    if (Preferences* preferences = Preferences::instance())
+        preferences->set(key, folder);
+}
+
+QString folderBelowUser(const QString& key, const QString& name)
+{
+    const QString stored = storedText(key);
+    return stored.isEmpty() ? joinClean(PathSupport::userFolder(), name) : stored;
+}
+
+// Two slashes (either kind) and a name, with or without one slash after it.
+bool isBareServerName(const QString& path)
+{
+    QString slashed = path;
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!slashed.startsWith(QLatin1String("//")))
+        return false;
+    return !QDir::cleanPath(slashed.mid(2)).contains(QLatin1Char('/'));
+}
+
+QString location(QStandardPaths::StandardLocation type)
+{
+    return QStandardPaths::writableLocation(type);
+}
+
+} // namespace
+
+PathSupport::PathSupport(QObject* parent)
+    : QObject(parent)
+    , m_preferences(Preferences::instance())
+{
+    if (m_preferences)
+        connect(m_preferences, &Preferences::valueChanged, this, &PathSupport::onPreferenceChanged,
+                Qt::DirectConnection);
+}
+
+// ---- configuration folder ----
+
+void PathSupport::setConfigFolder(const QString& folder)
+{
+    QMutexLocker lock(&configMutex);
+    configFolderValue = folder;
+}
+
+QString PathSupport::configFolder()
+{
+    QString folder;
+    {
+        QMutexLocker lock(&configMutex);
+        folder = configFolderValue;
+    }
+    return folder.isEmpty() ? location(QStandardPaths::AppConfigLocation) : folder;
+}
+
+QString PathSupport::logFolder()
+{
+    return joinClean(configFolder(), QStringLiteral("logs"));
+}
+
+QString PathSupport::packFolder()
+{
+    return joinClean(configFolder(), QStringLiteral("packs"));
+}
+
+// ---- user folders ----
+
+QString PathSupport::userFolder()
+{
+    const QString stored = storedText(UserFolderKey);
+    return stored.isEmpty() ? joinClean(location(QStandardPaths::DocumentsLocation), QStringLiteral("Oscillarium"))
+                            : stored;
+}
+
+QString PathSupport::dataFolder() { return folderBelowUser(DataFolderKey, QStringLiteral("data")); }
+QString PathSupport::scriptFolder() { return folderBelowUser(ScriptFolderKey, QStringLiteral("scripts")); }
+QString PathSupport::tdbFolder() { return folderBelowUser(TdbFolderKey, QStringLiteral("db")); }
+
+QString PathSupport::userFolderRaw() { return storedText(UserFolderKey); }
+QString PathSupport::dataFolderRaw() { return storedText(DataFolderKey); }
+QString PathSupport::scriptFolderRaw() { return storedText(ScriptFolderKey); }
+QString PathSupport::tdbFolderRaw() { return storedText(TdbFolderKey); }
+
+void PathSupport::setUserFolder(const QString& folder) { store(UserFolderKey, folder); }
+void PathSupport::setDataFolder(const QString& folder) { store(DataFolderKey, folder); }
+void PathSupport::setScriptFolder(const QString& folder) { store(ScriptFolderKey, folder); }
+void PathSupport::setTdbFolder(const QString& folder) { store(TdbFolderKey, folder); }
+
+void PathSupport::onPreferenceChanged(const QString& name, const QVariant& value)
+{
+    Q_UNUSED(value);
+    if (name == UserFolderKey) {
+        emit userFolderChanged();
+        // The folders without a setting of their own follow the user folder.
+        if (dataFolderRaw().isEmpty())
+            emit dataFolderChanged();
+        if (scriptFolderRaw().isEmpty())
+            emit scriptFolderChanged();
+        if (tdbFolderRaw().isEmpty())
+            emit tdbFolderChanged();
+    } else if (name == DataFolderKey) {
+        emit dataFolderChanged();
+    } else if (name == ScriptFolderKey) {
+        emit scriptFolderChanged();
+    } else if (name == TdbFolderKey) {
+        emit tdbFolderChanged();
+    }
+}
+
+// ---- conversions ----
+
+void PathSupport::showInExplorer(const QString& path)
+{
+    const bool isFolder = QFileInfo(path).isDir();
+    platform::showInFileBrowser(QDir::toNativeSeparators(path), !isFolder);
+}
+
+QString PathSupport::cleanPath(const QString& path)
+{
+    return QDir::cleanPath(path);
+}
+
+bool PathSupport::dirExists(const QString& path)
+{
+    if (path.isEmpty() || isBareServerName(path))
+        return false;
+    return QDir(path).exists();
+}
+
+QString PathSupport::getFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isDir() ? path : info.path();
+}
+
+bool PathSupport::openUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+QString PathSupport::pathFromUrl(const QUrl& url)
+{
+    return url.toLocalFile();
+}
+
+QUrl PathSupport::urlFromPath(const QString& path)
+{
+    return QUrl::fromLocalFile(path);
+}
+
+// ---- standard locations ----
+
+QString PathSupport::desktop() { return location(QStandardPaths::DesktopLocation); }
+QString PathSupport::documents() { return location(QStandardPaths::DocumentsLocation); }
+QString PathSupport::download() { return location(QStandardPaths::DownloadLocation); }
+QString PathSupport::executable() { return QCoreApplication::applicationDirPath(); }
+QString PathSupport::home() { return location(QStandardPaths::HomeLocation); }
+QString PathSupport::movies() { return location(QStandardPaths::MoviesLocation); }
+QString PathSupport::music() { return location(QStandardPaths::MusicLocation); }
+QString PathSupport::pictures() { return location(QStandardPaths::PicturesLocation); }
+QString PathSupport::temp() { return location(QStandardPaths::TempLocation); }
+QString PathSupport::appConfig() { return location(QStandardPaths::AppConfigLocation); }
+QString PathSupport::genericConfig() { return location(QStandardPaths::GenericConfigLocation); }
+QString PathSupport::appData() { return location(QStandardPaths::AppLocalDataLocation); }
+QString PathSupport::genericData() { return location(QStandardPaths::GenericDataLocation); }

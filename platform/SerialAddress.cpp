@@ -1,0 +1,45 @@
+#include "platform/SerialAddress.h"
+
+namespace platform {
+
+namespace {
+
+// The length of the port name when the address is a serial address with
+// settings ("COM<digits>:" or "/dev/<name>:"), else -1.
+qsizetype serialPortLength(const QString& address)
+{
+    const qsizetype colon = address.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return -1;
+    if (address.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) {
+        if (colon == 3)
+            return -1; // "COM:" has no port number
+        for (qsizetype i = 3; i < colon; ++i) {
+            const char16_t c = address.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+        }
+        return colon;
+    }
+    // Device files are named case-sensitively, like every Linux path.
+    if (address.startsWith(QLatin1String("/dev/")) && colon > 5)
+        return colon;
+    return -1;
+}
+
+} // namespace
+
+QString cutSerialSettings(const QString& address)
+{
+    const qsizetype length = serialPortLength(address);
+    return length < 0 ? address : address.left(length);
+}
+
+bool sameDeviceAddress(const QString& stored, const QString& candidate)
+{
+    if (stored.isEmpty())
+        return false;
+    return cutSerialSettings(stored).compare(cutSerialSettings(candidate), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace platform

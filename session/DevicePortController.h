@@ -1,0 +1,53 @@
+#pragma once
+
+// The session-side face of a session's device port. A session without a port
+// (a file session or a built-in page) keeps one too: it stays unconnectable,
+// with every flag false and its address empty. The port itself, and with it
+// the connection states and requests, joins with the device connections.
+
+#include <QObject>
+#include <QString>
+
+class DevicePort;
+class Session;
+
+class DevicePortController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool connectable READ connectable CONSTANT)
+    Q_PROPERTY(QString address READ address CONSTANT)
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+
+public:
+    // session: the parent and owner.
+    explicit DevicePortController(Session* session);
+
+    // True once a device port has been attached.
+    bool connectable() const { return m_port != nullptr; }
+    // The port's address, a serial address without its settings.
+    QString address() const { return m_address; }
+    bool isConnected() const { return m_isConnected; }
+    bool busy() const { return m_busy; }
+
+    // Whether address names this controller's device: false without an
+    // address; otherwise both are cut by the serial address rule and
+    // compared without regard to case (COM3 matches com3:9600,8N1; the TCP
+    // addresses 10.0.0.1:6020 and 10.0.0.1:6021 differ).
+    bool matchesAddress(const QString& address) const;
+
+    // Ends the connection or the connection attempt; true when there was one
+    // to end. A controller without a port has none.
+    bool disconnectPort();
+
+signals:
+    void busyChanged();
+    void isConnectedChanged();
+
+private:
+    Session* m_session;
+    DevicePort* m_port = nullptr; // not owned: it lives in its own thread
+    QString m_address;
+    bool m_busy = false;
+    bool m_isConnected = false;
+};

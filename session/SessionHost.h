@@ -1,0 +1,16 @@
+#pragma once
+
+// What a session needs from the program that holds it. The application
+// implements it and hands itself to every session it creates; a session
+// without a host (a test's) simply skips these calls. Kept here, below the
+// application, so that sessions never reach up into it.
+
+class SessionHost
+{
+public:
+    // Tells the running scripts of the session to abort, without waiting.
+    virtual void abortSessionTasks(int sessionId) = 0;
+
+protected:
+    ~SessionHost() = default;
+};

@@ -1,0 +1,105 @@
+#include "platform/FileBrowser.h"
+#include "platform/PathCompare.h"
+#include "platform/SerialAddress.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+struct SerialCase {
+    const char* address;
+    const char* port;
+};
+
+class SerialSettings : public ::testing::TestWithParam<SerialCase> {};
+
+TEST_P(SerialSettings, CutAtTheColonOnlyForSerialAddresses)
+{
+    EXPECT_EQ(platform::cutSerialSettings(QString::fromUtf8(GetParam().address)), QString::fromUtf8(GetParam().port));
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, SerialSettings,
+                         ::testing::Values(SerialCase{"COM3:9600,8N1", "COM3"},          //
+                                           SerialCase{"com12:115200", "com12"},          // any case
+                                           SerialCase{"COM3", "COM3"},                   // nothing to cut
+                                           SerialCase{"COM:9600", "COM:9600"},           // no port number
+                                           SerialCase{"COMX:9600", "COMX:9600"},         // not digits
+                                           SerialCase{"COM3a:9600", "COM3a:9600"},       //
+                                           SerialCase{"/dev/ttyUSB0:9600,8N1", "/dev/ttyUSB0"},
+                                           SerialCase{"/dev/ttyUSB0", "/dev/ttyUSB0"},
+                                           SerialCase{"/DEV/ttyUSB0:9600", "/DEV/ttyUSB0:9600"}, // paths keep their case
+                                           SerialCase{"/dev/:9600", "/dev/:9600"},       // no device name
+                                           SerialCase{"10.0.0.1:6020", "10.0.0.1:6020"}, // TCP: whole
+                                           SerialCase{"comhost:5000", "comhost:5000"},   // a host, not a port
+                                           SerialCase{"", ""}));
+
+struct MatchCase {
+    const char* stored;
+    const char* candidate;
+    bool same;
+};
+
+class DeviceAddresses : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(DeviceAddresses, SameDevice)
+{
+    const MatchCase& c = GetParam();
+    EXPECT_EQ(platform::sameDeviceAddress(QString::fromUtf8(c.stored), QString::fromUtf8(c.candidate)), c.same)
+        << c.stored << " vs " << c.candidate;
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, DeviceAddresses,
+                         ::testing::Values(MatchCase{"COM3", "com3:115200,8N1", true},
+                                           MatchCase{"COM3", "COM3", true},
+                                           MatchCase{"COM3", "COM30", false},
+                                           MatchCase{"/dev/ttyUSB0", "/dev/ttyUSB0:9600,8N1", true},
+                                           MatchCase{"/dev/ttyUSB0", "/dev/ttyUSB1", false},
+                                           MatchCase{"10.0.0.1:6020", "10.0.0.1:6021", false},
+                                           MatchCase{"10.0.0.1:6020", "10.0.0.1:6020", true},
+                                           MatchCase{"MyHost:5000", "myhost:5000", true},
+                                           MatchCase{"", "", false}, // no address matches nothing
+                                           MatchCase{"", "COM3", false}));
+
+TEST(PathCompare, FollowsTheFileSystemsLetterCase)
+{
+    EXPECT_TRUE(platform::samePath(QStringLiteral("/data/a.otdb"), QStringLiteral("/data/a.otdb")));
+    EXPECT_FALSE(platform::samePath(QStringLiteral("/data/a.otdb"), QStringLiteral("/data/b.otdb")));
+#ifdef Q_OS_WIN
+    EXPECT_EQ(platform::pathCaseSensitivity(), Qt::CaseInsensitive);
+    EXPECT_TRUE(platform::samePath(QStringLiteral("C:/Data/A.otdb"), QStringLiteral("c:/data/a.OTDB")));
+#else
+    EXPECT_EQ(platform::pathCaseSensitivity(), Qt::CaseSensitive);
+    EXPECT_FALSE(platform::samePath(QStringLiteral("/data/A.otdb"), QStringLiteral("/data/a.otdb")));
+#endif
+}
+
+TEST(FileBrowser, ExplorerSelectsAFileAndOpensAFolder)
+{
+    EXPECT_EQ(platform::explorerArguments(QStringLiteral("C:\\d\\a.csv"), true),
+              (QStringList{QStringLiteral("/select,"), QStringLiteral("C:\\d\\a.csv")}));
+    EXPECT_EQ(platform::explorerArguments(QStringLiteral("C:\\d"), false), QStringList{QStringLiteral("C:\\d")});
+}
+
+TEST(FileBrowser, RequestsGoToTheInstalledOpenerUntilItIsRemoved)
+{
+    QList<std::pair<QString, bool>> calls;
+    platform::FileBrowserOpener previous =
+        platform::setFileBrowserOpener([&](const QString& path, bool select) { calls.append({path, select}); });
+    EXPECT_FALSE(previous); // the system's opener was in place
+
+    platform::showInFileBrowser(QStringLiteral("/a/b.txt"), true);
+    platform::showInFileBrowser(QStringLiteral("/a"), false);
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls.at(0), std::make_pair(QStringLiteral("/a/b.txt"), true));
+    EXPECT_EQ(calls.at(1), std::make_pair(QStringLiteral("/a"), false));
+
+    // Taking the recorder out hands back the recorder itself.
+    platform::FileBrowserOpener recorder = platform::setFileBrowserOpener({});
+    ASSERT_TRUE(recorder);
+    recorder(QStringLiteral("/c"), false);
+    EXPECT_EQ(calls.size(), 3);
+}
+
+} // namespace
