@@ -49,6 +49,9 @@ int main(int argc, char* argv[])
     if (started != 0) {
         // A failed start still writes the settings back.
         app->finalize();
+        // The sessions finalize let go of, as the event loop would have
+        // deleted them on its way out.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete app;
         return started;
     }

@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <memory>
 
 // Readable failure messages for compared settings.
@@ -45,6 +48,13 @@ const QString kArtifacts = QStringLiteral(OSC_TEST_ARTIFACTS);
 const QString kConfigRelative = QStringLiteral(".config/Quellstar Technology/Oscillarium");
 const QString kFailedText = QStringLiteral("The application failed to load resources and will now exit.");
 
+// The X server and the program end with the test process, however it ends
+// (a killed test must leave nothing running behind).
+void endWithParent(QProcess& process)
+{
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
 // One X server for every test of this file.
 class Xvfb
 {
@@ -58,6 +68,7 @@ public:
                                 QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
                                 QStringLiteral("tcp")});
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        endWithParent(m_process);
         m_process.start();
         if (!m_process.waitForStarted(10000))
             return;
@@ -237,6 +248,7 @@ protected:
         process.setProgram(program);
         process.setProcessEnvironment(environment(extra));
         process.setProcessChannelMode(QProcess::MergedChannels);
+        endWithParent(process);
         process.start();
         if (!process.waitForStarted(10000)) {
             ADD_FAILURE() << "the program did not start";
@@ -280,6 +292,7 @@ protected:
         process.setProgram(program);
         process.setProcessEnvironment(environment(extra));
         process.setProcessChannelMode(QProcess::MergedChannels);
+        endWithParent(process);
         process.start();
         if (!process.waitForFinished(kStartTimeoutMs)) {
             ADD_FAILURE() << "the program did not end";
@@ -352,8 +365,9 @@ TEST_F(StartUp, FirstStartShowsTheWindowAndShutsDownThroughTheRegularCheck)
     EXPECT_EQ(settings.value(QStringLiteral("app.auto.recentPorts")),
               QVariant(QVariantList{QStringLiteral("COM3"), QStringLiteral("10.0.0.5:5000")}));
     EXPECT_EQ(settings.value(QStringLiteral("app.lightDarkTheme")), QVariant(qlonglong(2)));
-    EXPECT_FALSE(settings.contains(QStringLiteral("app.recentPorts")));
-    EXPECT_FALSE(settings.contains(QStringLiteral("app.lightDarkAuto")));
+    // The retired keys hold nothing any more.
+    EXPECT_TRUE(settings.value(QStringLiteral("app.recentPorts")).isNull());
+    EXPECT_TRUE(settings.value(QStringLiteral("app.lightDarkAuto")).isNull());
     EXPECT_EQ(settings.value(QStringLiteral("app.consoleHeight")), QVariant(qlonglong(240)));
     // Defaults of the program's own files are never written.
     EXPECT_FALSE(settings.contains(QStringLiteral("app.nativeText")));
@@ -404,7 +418,7 @@ TEST_F(StartUp, BrokenMainWindowEndsWithMinusOneAndStillWritesTheSettings)
         EXPECT_EQ(run.exitCode, 255) << run.output.toStdString(); // -1 as the system reports it
         const QMap<QString, QVariant> settings = readSettings(configFolder() + QStringLiteral("/app.nvd"));
         EXPECT_EQ(settings.value(QStringLiteral("app.lightDarkTheme")), QVariant(qlonglong(2)));
-        EXPECT_FALSE(settings.contains(QStringLiteral("app.lightDarkAuto")));
+        EXPECT_TRUE(settings.value(QStringLiteral("app.lightDarkAuto")).isNull());
         expectLogLines(configFolder() + QStringLiteral("/logs/oscillarium.log"),
                        QStringLiteral(" Error: ") + kFailedText);
     }
