@@ -2,9 +2,9 @@
 
 #include "app/Preferences.h"
 #include "platform/FileBrowser.h"
+#include "platform/UrlOpener.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -177,7 +177,7 @@ QString PathSupport::getFolder(const QString& path)
 
 bool PathSupport::openUrl(const QUrl& url)
 {
-    return QDesktopServices::openUrl(url);
+    return platform::openUrl(url);
 }
 
 QString PathSupport::pathFromUrl(const QUrl& url)

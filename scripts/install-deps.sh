@@ -30,6 +30,9 @@ PACKAGES=(
   # print tests read the PDFs back (pdfinfo, pdftoppm); imagemagick made the placeholder images
   # and takes the start-up tests' screenshots (import)
   poppler-utils imagemagick
+  # pack archives: libzip reads them; the pack tests build archives with zip (and
+  # python3's zipfile), compare installs with unzip and check the Lua index with xmllint
+  libzip-dev zip unzip libxml2-utils
   # the program without a display (make run, start-up tests): an X server, OpenGL
   # through Mesa, and Xlib for the tests' window-manager stand-in
   xvfb xauth libgl1-mesa-dri libx11-dev

@@ -1,0 +1,4 @@
+-- Configuration tool of the ABC family.
+local M = {}
+function M.name() return "abc" end
+return M
