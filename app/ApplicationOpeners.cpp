@@ -8,7 +8,6 @@
 #include "app/PackArchive.h"
 #include "app/PackManager.h"
 #include "app/Preferences.h"
-#include "core/QtValue.h"
 #include "platform/Interaction.h"
 #include "platform/PathCompare.h"
 #include "session/TelemetryReader.h"
@@ -16,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSet>
 #include <QtDebug>
 
 namespace {

@@ -37,11 +37,6 @@ public:
     // Asks the running device operation to stop; true when one was running.
     bool abortOperation();
 
-signals:
-    void connected();
-    void disconnected();
-    void blockedChanged();
-
 private slots:
     void onReconnectRequested(const QString& address);
 
