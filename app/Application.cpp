@@ -58,9 +58,17 @@ QString recordField(const DeviceInfo& info, TagField field)
 
 } // namespace
 
+namespace {
+
+// The program's one instance: made by main, cleared by its destructor.
+Application* theInstance = nullptr;
+
+} // namespace
+
 Application* Application::instance()
 {
-    static Application* const theInstance = new Application;
+    if (!theInstance)
+        theInstance = new Application;
     return theInstance;
 }
 
@@ -76,6 +84,10 @@ Application::Application(QObject* parent)
 
 Application::~Application()
 {
+    if (theInstance == this)
+        theInstance = nullptr;
+    // A run that never finalized (a test's) drops its store here.
+    dropSettings();
     m_removalTimer->stop();
     QList<Session*> remaining;
     {
@@ -397,6 +409,11 @@ void Application::abortSessionTasks(int sessionId)
 {
     if (m_taskManager)
         m_taskManager->abortSession(sessionId, false);
+}
+
+void Application::sessionFileOpened(const QString& path)
+{
+    emit fileOpened(path);
 }
 
 // ---- static helpers ----

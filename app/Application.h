@@ -25,12 +25,32 @@
 #include <QImage>
 #include <QList>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
+class DocManager;
+class PrintManager;
+class QFileInfo;
 class QQmlApplicationEngine;
 class QTimer;
 class Preferences;
+
+namespace kest {
+class NVDB;
+}
+
+// A pack archive as the user is asked about it before it is installed.
+struct PackOffer {
+    QString name;
+    QString version;
+    QString description;
+    QString source; // the archive's path
+};
 
 class Application : public QAbstractListModel, public SessionHost
 {
@@ -66,7 +86,23 @@ public:
     // still held: that one is left allocated, with a warning.
     ~Application() override;
 
+    // Set to a URL, this loads another main window in a non-interactive run,
+    // so that unattended checks can try a start that fails.
+    static constexpr char TestMainWindowVariable[] = "OSCILLARIUM_TEST_MAIN_WINDOW";
+
+    // Start-up, in its fixed order: configuration folder, log, settings,
+    // the user's folders, the managers (every pack and device database is
+    // loaded before any session exists), the start page, the overview page
+    // when it was open at the last exit, and the main window. 0 when the
+    // main window is up; -1 when it could not be loaded (after telling the
+    // user). Either way finalize comes later.
+    int initialize();
+
     QQmlApplicationEngine* engine() const { return m_engine; }
+    // The settings store (null before start-up and after finalize).
+    kest::NVDB* settings() const { return m_settings; }
+    DocManager* docManager() const { return m_docManager; }
+    PrintManager* printManager() const { return m_printManager; }
     // The device database, filled by the pack manager. Any thread.
     TagDB& tagDB() { return m_tagDB; }
     PackManager* packManager() const { return m_packManager; }
@@ -130,8 +166,53 @@ public:
     // unchanged. Any thread.
     static QString resolvePath(const QString& path);
 
+    // ---- opening sessions (GUI thread); each gives a session id, 0 for none ----
+    // A device session for the address (trimmed; blank gives 0). An address
+    // already open with the same detect hint gives that session (an idle
+    // port is sent to the address again and the tab retitled), with another
+    // hint 0. "host:N-M" opens the ports N to M, at most ten, and gives the
+    // last one's id; portOpened tells of the whole range once.
+    Q_INVOKABLE int openDevice(const QString& address, uint detectHint, bool useFactoryMode, bool visible);
+    // A file session for a local telemetry file; a file already shown (by
+    // the system's rule for file names) gives its session, made visible.
+    // At most 50 file sessions exist at a time.
+    Q_INVOKABLE int openFile(const QUrl& url);
+    // What was dropped or named on the command line: telemetry files
+    // (those not shown yet), folders (their entries in name order, folders
+    // last; each folder once, at most 32 deep) and pack archives, which are
+    // installed only once the user agrees (archives found in folders are
+    // offered together after the walk). The first session id opened, or 0.
+    Q_INVOKABLE int openFiles(const QList<QUrl>& urls);
+    // The device overview page: made when missing, shown, and remembered
+    // for the next start ("app.ateMode").
+    Q_INVOKABLE int openOverview();
+    // The preferences page: made when missing and shown.
+    Q_INVOKABLE int openPreferences();
+
+    // The last step of a run, after the event loop (or a failed start): the
+    // QML engine goes first, then the settings are written to app.nvd, the
+    // remaining sessions released and the log closed. Runs once.
+    Q_INVOKABLE void finalize();
+
+    // Asks before pack archives are installed: true installs all offered.
+    using PackConfirmer = std::function<bool(const QList<PackOffer>& offers)>;
+    // Replaces the question box (tests); null puts the question box back.
+    void setPackConfirmer(PackConfirmer confirmer) { m_packConfirmer = std::move(confirmer); }
+    // The question box: name, version, description and source of each
+    // archive; No unless the user says Yes (always No when nobody is there).
+    static bool askToInstallPacks(const QList<PackOffer>& offers);
+
     // SessionHost
     void abortSessionTasks(int sessionId) override;
+    void sessionFileOpened(const QString& path) override;
+
+public slots:
+    // The main window closed: every script is told to stop, every session
+    // to close; shut-down then waits for them, at most 20000 ms.
+    void onLastWindowClosed();
+    // Quits once no session and no script is left (every 200 ms while
+    // shutting down).
+    void checkQuit();
 
 signals:
     void ateModeChanged();
@@ -146,6 +227,7 @@ signals:
 protected:
     // The parts the start-up and the openers fill in.
     void setPreferences(Preferences* preferences);
+    void setPackManager(PackManager* packManager) { m_packManager = packManager; }
     void setPreferencesSession(Session* session);
     void setOverviewSession(Session* session);
     Session* overviewSession() const;
@@ -164,21 +246,52 @@ private:
     // Deletes the closed sessions whose lifetime lock can now be taken for
     // writing; the timer runs while any remain.
     void retryRemovals();
+
+    // Start-up steps.
+    static QUrl mainWindowUrl();
+    void migrateRetiredKeys();
+    void createUserFolders();
+    // Shut-down: the listed sessions are released (deleted later unless a
+    // script still holds one, which is left allocated) and the list emptied.
+    void releaseSessions();
+    // The settings store and its facade, in the order they must go.
+    void dropSettings();
+
+    // openFiles: one walk over what was dropped, with the folders seen and
+    // the archives found on the way.
+    struct OpenWalk {
+        QSet<QString> visited;     // canonical folders
+        QStringList foundArchives; // canonical paths, in the order met
+    };
+    int openFilesIn(const QList<QUrl>& urls, OpenWalk& walk, int depth);
+    int openFolder(const QFileInfo& folder, OpenWalk& walk, int depth);
+    // Whether a listed session shows (or is opening) the file.
+    bool isFileShown(const QString& path) const;
+    // Offers the archives in one question and installs them when accepted;
+    // archives that are no installable pack are logged and left out.
+    void installArchives(const QStringList& archives);
     // Row of the session, or -1; under the session mutex.
     int rowOf(const Session* session) const;
 
     QQmlApplicationEngine* m_engine = nullptr; // owned, no parent
+    DocManager* m_docManager = nullptr;        // child, made by start-up
+    PrintManager* m_printManager = nullptr;    // child, made by start-up
     PackManager* m_packManager = nullptr;      // child, made by start-up
     TaskManager* m_taskManager = nullptr;      // child, made by start-up
+    kest::NVDB* m_settings = nullptr;          // owned, made by start-up
     TagDB m_tagDB;
     Preferences* m_preferences = nullptr;      // child, made by start-up
     bool m_closing = false;
+    bool m_finalized = false;
     mutable QRecursiveMutex m_sessionMutex;    // the list and the session pointers
     QList<Session*> m_sessions;                // in creation order, owned
     int m_nextSessionId = 1;
+    // Off only while the single ports of an address range are opened.
+    bool m_announcePortsOpened = true;
     Session* m_preferencesSession = nullptr;
     Session* m_overviewSession = nullptr;
     // Closed sessions whose lifetime lock a script still holds.
     QList<Session*> m_pendingRemovals;
     QTimer* m_removalTimer = nullptr;
+    PackConfirmer m_packConfirmer;
 };

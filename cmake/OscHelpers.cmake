@@ -96,3 +96,24 @@ function(osc_add_qml_test name)
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   _osc_qt_test_environment(${name} ${T_ENV})
 endfunction()
+
+# osc_program_data(<target> FROM <folder>)
+# Copies every file below <folder> into the output folder of the program
+# <target>, keeping the paths below <folder>, so that the program finds its
+# data files beside itself when it runs from the build tree. A changed file
+# is copied again at the next build.
+function(osc_program_data target)
+  cmake_parse_arguments(D "" "FROM" "" ${ARGN})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${D_FROM} ${D_FROM}/*)
+  set(outputs)
+  foreach(f IN LISTS files)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${f})
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${D_FROM}/${f} ${out}
+      DEPENDS ${D_FROM}/${f}
+      VERBATIM)
+    list(APPEND outputs ${out})
+  endforeach()
+  add_custom_target(${target}_data DEPENDS ${outputs})
+  add_dependencies(${target} ${target}_data)
+endfunction()

@@ -16,6 +16,8 @@ PACKAGES=(
   # QtQml pulls in QtQml.Models and QtQml.WorkerScript)
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qttest
+  # the main window: ApplicationWindow (templates) in the Universal style (controls), layouts
+  qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
   # serial port list (Qt SerialPort); Qt PrintSupport comes with qt6-base-dev
   qt6-serialport-dev
   # fontconfig stand-ins for "Segoe UI" and "Courier New"; time zones for the date tests
@@ -26,10 +28,14 @@ PACKAGES=(
   # the i686 binutils with objdump, which checks its export table)
   gcc-mingw-w64-i686
   # print tests read the PDFs back (pdfinfo, pdftoppm); imagemagick made the placeholder images
+  # and takes the start-up tests' screenshots (import)
   poppler-utils imagemagick
   # pack archives: libzip reads them; the pack tests build archives with zip (and
   # python3's zipfile), compare installs with unzip and check the Lua index with xmllint
   libzip-dev zip unzip libxml2-utils
+  # the program without a display (make run, start-up tests): an X server, OpenGL
+  # through Mesa, and Xlib for the tests' window-manager stand-in
+  xvfb xauth libgl1-mesa-dri libx11-dev
 )
 
 missing=()

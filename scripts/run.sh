@@ -4,8 +4,8 @@ set -euo pipefail
 build=${1:-build}
 exe="$build/app/oscillarium"
 if [ ! -x "$exe" ]; then
-  echo "run: the program is not part of the build yet; everything else was built in $build."
-  exit 0
+  echo "run: $exe was not built" >&2
+  exit 1
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24" "$exe" "${@:2}"

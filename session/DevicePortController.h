@@ -40,6 +40,21 @@ public:
     // to end. A controller without a port has none.
     bool disconnectPort();
 
+    // Takes the session's device port, made for address (kept without its
+    // serial settings). The controller owns it from here on. Once only:
+    // a session talks to one device for its whole life.
+    void attachPort(DevicePort* port, const QString& address);
+    // The attached port, or null.
+    DevicePort* port() const { return m_port; }
+
+    // Queues a reconnection of the port to address, which may carry other
+    // serial settings, when address names this device and the port is
+    // idle (neither connected, connecting nor busy); true when queued.
+    bool reconnectTo(const QString& address);
+
+    // Asks the running device operation to stop; true when one was running.
+    bool abortOperation();
+
     // Takes the connection state as the port reports it after each connect
     // and disconnect; emits isConnectedChanged when it changed.
     void setConnected(bool connected);
@@ -50,7 +65,9 @@ signals:
 
 private:
     Session* m_session;
-    DevicePort* m_port = nullptr; // not owned: it lives in its own thread
+    // Owned while ports do not connect yet; with the device connections it
+    // lives in its own thread and goes with that thread.
+    DevicePort* m_port = nullptr;
     QString m_address;
     bool m_busy = false;
     bool m_isConnected = false;

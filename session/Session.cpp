@@ -2,6 +2,20 @@
 
 #include "session/SessionHost.h"
 
+#include "core/Value.h"
+#include "device/DevicePort.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QTimer>
+
+namespace {
+
+// How often a device session whose port is down tries again.
+constexpr int ReconnectIntervalMs = 1000;
+
+} // namespace
+
 Session::Session(int sessionId, SessionHost* host)
     : m_sessionId(sessionId)
     , m_host(host)
@@ -68,6 +82,8 @@ void Session::close()
     if (m_closing)
         return;
     m_closing = true;
+    if (m_reconnectTimer)
+        m_reconnectTimer->stop(); // a closing session connects nowhere
     if (m_host)
         m_host->abortSessionTasks(m_sessionId);
     m_device->disconnectPort();
@@ -80,4 +96,95 @@ void Session::checkClosed()
         return;
     m_closing = false;
     emit closed();
+}
+
+QString Session::filePath() const
+{
+    return m_telemetry ? m_telemetry->path() : m_openingPath;
+}
+
+void Session::blockClosing()
+{
+    if (++m_closeBlockCount == 1)
+        emit closableChanged();
+}
+
+void Session::unblockClosing()
+{
+    if (m_closeBlockCount > 0 && --m_closeBlockCount == 0)
+        emit closableChanged();
+}
+
+// ---- device sessions ----
+
+void Session::openDevice(const QString& address, unsigned detectHint, bool useFactoryMode)
+{
+    if (m_device->port())
+        return;
+    m_vars->setValue(QStringLiteral("connection.detectHint"), kest::Value::fromInteger(detectHint));
+    m_vars->setValue(QStringLiteral("connection.useFactoryMode"), kest::Value(useFactoryMode));
+    m_device->attachPort(new DevicePort(address, detectHint, useFactoryMode), address);
+    m_reconnectTimer = new QTimer(this);
+    m_reconnectTimer->setInterval(ReconnectIntervalMs);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &Session::tryReconnect);
+}
+
+void Session::setAutoReconnect(bool on)
+{
+    if (!m_device->port())
+        return;
+    m_autoReconnect = on;
+    if (on) {
+        m_reconnectTimer->start();
+        emit autoReconnectChanged();
+        tryReconnect();
+    } else {
+        m_reconnectTimer->stop();
+        emit autoReconnectChanged();
+    }
+}
+
+void Session::tryReconnect()
+{
+    if (!m_closing)
+        m_device->reconnectTo(m_device->port()->address());
+}
+
+// ---- file sessions ----
+
+void Session::openFile(const QUrl& url)
+{
+    if (m_closing)
+        return;
+    const QString path = url.toLocalFile();
+    setTitle(url.fileName(QUrl::FullyDecoded));
+    blockClosing();
+    m_openingPath = path;
+    emit openingFile(url);
+    if (!m_fileIsOpening) {
+        m_fileIsOpening = true;
+        emit fileIsOpeningChanged();
+    }
+    // The file formats are read on the file side once they exist; until
+    // then opening gives an empty telemetry for the file, later, as the
+    // real opening does.
+    QMetaObject::invokeMethod(
+        this, [this, path] { onFileOpened(path); }, Qt::QueuedConnection);
+}
+
+void Session::onFileOpened(const QString& path)
+{
+    auto* telemetry = new Telemetry;
+    telemetry->setPath(path);
+    setTelemetry(telemetry);
+    m_openingPath.clear();
+    if (m_fileIsOpening) {
+        m_fileIsOpening = false;
+        emit fileIsOpeningChanged();
+    }
+    unblockClosing();
+    if (m_host)
+        m_host->sessionFileOpened(path);
+    // A close asked for while the file was opening ends now.
+    checkClosed();
 }

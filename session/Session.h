@@ -19,7 +19,10 @@
 #include <QReadWriteLock>
 #include <QSharedPointer>
 #include <QString>
+#include <QUrl>
 #include <QWeakPointer>
+
+class QTimer;
 
 class SessionHost;
 
@@ -37,6 +40,7 @@ class Session : public QObject
     Q_PROPERTY(Telemetry* telemetry READ telemetry NOTIFY telemetryChanged)
     Q_PROPERTY(SessionLog* log READ log CONSTANT)
     Q_PROPERTY(QWeakPointer<ValueTable> vars READ weakVars CONSTANT)
+    Q_PROPERTY(bool autoReconnect READ autoReconnect WRITE setAutoReconnect NOTIFY autoReconnectChanged)
 
 public:
     // host: the program that holds the session (null: none).
@@ -62,6 +66,10 @@ public:
     QSharedPointer<ValueTable> vars() const { return m_vars; }
     QWeakPointer<ValueTable> weakVars() const { return m_vars.toWeakRef(); }
     bool isClosing() const { return m_closing; }
+    // The telemetry file the session shows, or the one it is opening; empty
+    // for a session without a file.
+    QString filePath() const;
+    bool autoReconnect() const { return m_autoReconnect; }
 
     // The lock that keeps the session alive (see above). Any thread.
     QReadWriteLock& lifetimeLock() { return m_lifetimeLock; }
@@ -81,6 +89,21 @@ public:
     // telemetryChanged is emitted. The same telemetry again does nothing.
     void setTelemetry(Telemetry* telemetry);
 
+    // Makes this a device session: creates its device port for address,
+    // with the detect hint (a DeviceKind mask) and the factory-mode flag,
+    // which also become the session variables "connection.detectHint" and
+    // "connection.useFactoryMode", and attaches it to the controller. Once
+    // only. From here on connecting is the session's own business.
+    void openDevice(const QString& address, unsigned detectHint, bool useFactoryMode);
+    // Only for a device session: on, the port is retried every second and
+    // at once; off, it is left alone. autoReconnectChanged either way.
+    void setAutoReconnect(bool on);
+    // Opens a telemetry file into the session: the tab is titled with the
+    // file name and cannot be closed until the file is open; the file is
+    // read on the file side, and once open it becomes the session's
+    // telemetry and the host hears of it. Nothing while closing.
+    void openFile(const QUrl& url);
+
 public slots:
     // Starts closing: the session's scripts are told to abort and its port to
     // disconnect; closed() follows at once when no port is connected, no file
@@ -94,11 +117,22 @@ signals:
     void visibleChanged();
     void fileIsOpeningChanged();
     void telemetryChanged();
+    void autoReconnectChanged();
+    // To the file side: open this file.
+    void openingFile(QUrl url);
     void closed();
 
 private:
     // Emits closed() once closing and nothing holds the session back.
     void checkClosed();
+    // Reasons against closing the tab (a file being opened): closable while
+    // there are none.
+    void blockClosing();
+    void unblockClosing();
+    // The file side has opened the file.
+    void onFileOpened(const QString& path);
+    // Asks the idle port to connect to the session's address again.
+    void tryReconnect();
 
     QReadWriteLock m_lifetimeLock; // non-recursive
     int m_sessionId;
@@ -114,6 +148,9 @@ private:
     bool m_closing = false;
     bool m_fileIsOpening = false;
     int m_pendingWrites = 0;
+    QString m_openingPath;
+    bool m_autoReconnect = false;
+    QTimer* m_reconnectTimer = nullptr; // made with the device port
     SessionLog* m_log = nullptr;
     QSharedPointer<ValueTable> m_vars;
 };

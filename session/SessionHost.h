@@ -5,11 +5,16 @@
 // without a host (a test's) simply skips these calls. Kept here, below the
 // application, so that sessions never reach up into it.
 
+#include <QString>
+
 class SessionHost
 {
 public:
     // Tells the running scripts of the session to abort, without waiting.
     virtual void abortSessionTasks(int sessionId) = 0;
+    // A telemetry file has been opened (GUI thread): the recent files learn
+    // of it.
+    virtual void sessionFileOpened(const QString& path) = 0;
 
 protected:
     ~SessionHost() = default;

@@ -494,7 +494,9 @@ TEST(ApplicationFace, PropertiesSignalsAndSlotsInOrder)
     EXPECT_EQ(declared(meta, QMetaMethod::Slot, QMetaMethod::Private),
               (QStringList{"onSessionClosed()", "onSessionDeviceAddressChanged()", "onSessionVisibleChanged()"}));
     EXPECT_EQ(declared(meta, QMetaMethod::Method, QMetaMethod::Public),
-              (QStringList{"copyImageToClipboard(QImage)", "copyTextToClipboard(QString)"}));
+              (QStringList{"copyImageToClipboard(QImage)", "copyTextToClipboard(QString)",
+                           "openDevice(QString,uint,bool,bool)", "openFile(QUrl)", "openFiles(QList<QUrl>)",
+                           "openOverview()", "openPreferences()", "finalize()"}));
 }
 
 TEST(ApplicationFace, VersionTextsAndTheLogPath)

@@ -10,7 +10,9 @@ namespace {
 
 struct RecordingHost : SessionHost {
     QList<int> aborted;
+    QStringList filesOpened;
     void abortSessionTasks(int sessionId) override { aborted.append(sessionId); }
+    void sessionFileOpened(const QString& path) override { filesOpened.append(path); }
 };
 
 TEST(Session, StartsVisibleClosableAndEmpty)

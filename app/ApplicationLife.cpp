@@ -1,0 +1,299 @@
+// The life of the program as the Application leads it: start-up builds
+// everything in a fixed order (folders, log, settings, managers, built-in
+// sessions, the main window); shut-down closes every session, waits a
+// bounded time for them, writes the settings back and tears down.
+
+#include "app/Application.h"
+
+#include "app/AppLog.h"
+#include "app/DocManager.h"
+#include "app/PackManager.h"
+#include "app/PathSupport.h"
+#include "app/Preferences.h"
+#include "app/PrintManager.h"
+#include "app/SettingsFiles.h"
+#include "core/Nvdb.h"
+#include "core/QtValue.h"
+#include "platform/Interaction.h"
+#include "session/LogEntry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMutexLocker>
+#include <QPointF>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtDebug>
+
+namespace {
+
+// Shut-down looks this often whether everything has closed ...
+constexpr int QuitCheckMs = 200;
+// ... and quits after this long in any case.
+constexpr int QuitLimitMs = 20000;
+
+const QString MainWindowUrl = QStringLiteral("qrc:/qml/MainWindow.qml");
+
+// The settings file of the configuration folder.
+QString settingsPath()
+{
+    return QDir::cleanPath(PathSupport::configFolder() + QDir::separator() + QStringLiteral("app.nvd"));
+}
+
+// Every message of a settings file goes to the log, one warning each.
+void logMessages(const kest::Value& messages)
+{
+    for (int position = 1; position <= messages.size(); ++position)
+        qWarning().noquote() << QtValue::toString(messages.at(position));
+}
+
+// The default settings files of one folder, readable "*.nvs" files in name
+// order regardless of case. A missing folder has none.
+void loadDefaultsFolder(kest::NVDB* store, const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral("*.nvs")}, QDir::Files | QDir::Readable,
+                                            QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names)
+        logMessages(loadDefaults(store, dir.filePath(name)));
+}
+
+} // namespace
+
+int Application::initialize()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+
+    // 1. The configuration folder: beside the program for a portable
+    //    installation (a writable app.nvd there), else the user's.
+    const QFileInfo portable(programFolder + QStringLiteral("/app.nvd"));
+    if (portable.exists() && portable.isWritable()) {
+        PathSupport::setConfigFolder(programFolder);
+    } else {
+        const QString folder = PathSupport::appConfig();
+        QDir().mkpath(folder);
+        PathSupport::setConfigFolder(folder);
+    }
+
+    // 2. The log; from here on every message reaches the file.
+    AppLog::open(PathSupport::logFolder());
+
+    // 3.-5. The settings: defaults beside the program, then the user's.
+    m_settings = new kest::NVDB;
+    const QString prefs = QDir::cleanPath(programFolder + QDir::separator() + QStringLiteral("prefs"));
+    loadDefaultsFolder(m_settings, prefs);
+    loadDefaultsFolder(m_settings, QDir::cleanPath(prefs + QDir::separator() + QStringLiteral("factory")));
+    logMessages(loadSettings(m_settings, settingsPath()));
+
+    // 6. Keys of earlier versions.
+    migrateRetiredKeys();
+
+    // 7. The facade every other part reads the settings through.
+    auto* preferences = new Preferences(this, m_settings);
+    Preferences::setInstance(preferences);
+    setPreferences(preferences);
+
+    // 8. First start: the user's folders.
+    createUserFolders();
+
+    // 9.-11. The managers. Every pack and device database is loaded before
+    //    any session exists.
+    m_taskManager = new TaskManager(this);
+    m_packManager = new PackManager(this, &m_tagDB);
+    m_packManager->refresh();
+    m_docManager = new DocManager(this);
+    m_printManager = new PrintManager(this);
+    m_printManager->setSources({
+        [] {
+            const Preferences* p = Preferences::instance();
+            return p ? p->get(QStringLiteral("app.defaultPrinter")).toString() : QString();
+        },
+        [] { return PathSupport::userFolder(); },
+    });
+
+    // 12. The start page, always id 1 and never closed by the user.
+    addSession(createSession(QStringLiteral("Start"), QStringLiteral("TabStart.qml"), false));
+
+    // 13. The overview page returns when it was open at the last exit.
+    if (preferences->get(QStringLiteral("app.ateMode")).toBool())
+        openOverview();
+
+    // 14. The types that cross threads and reach QML by name.
+    qRegisterMetaType<LogEntry>("LogEntry");
+    qRegisterMetaType<QList<LogEntry>>("LogEntryVector");
+    QtValue::registerMetaTypes();
+    qRegisterMetaType<QList<QPointF>>("QListQPointF");
+    qRegisterMetaType<QList<int>>("QListint");
+
+    // 15. Text drawn by the system's own renderer unless turned off.
+    if (preferences->get(QStringLiteral("app.nativeText"), true).toBool())
+        QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+
+    // 16.-18. The main window.
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_engine->addImportPath(programFolder);
+    m_engine->addImportPath(programFolder + QStringLiteral("/qml"));
+    m_engine->load(mainWindowUrl());
+    const QList<QObject*> roots = m_engine->rootObjects();
+    if (auto* window = qobject_cast<QQuickWindow*>(roots.value(0))) {
+        window->setIcon(QIcon::fromTheme(QStringLiteral("oscillarium")));
+        return 0;
+    }
+    platform::showCritical(QStringLiteral("Oscillarium™ Software"),
+                           QStringLiteral("The application failed to load resources and will now exit."));
+    return -1;
+}
+
+QUrl Application::mainWindowUrl()
+{
+    // Unattended checks of a failed start name a broken window of their own.
+    if (platform::isNonInteractive()) {
+        const QString override = qEnvironmentVariable(TestMainWindowVariable);
+        if (!override.isEmpty())
+            return QUrl(override);
+    }
+    return QUrl(MainWindowUrl);
+}
+
+void Application::migrateRetiredKeys()
+{
+    kest::NVDB& store = *m_settings;
+    const auto key = [](const char* name) { return kest::Value::fromStatic(name); };
+    const kest::Value null;
+
+    const kest::Value recent = store.get(key("app.recentPorts"));
+    if (!recent.isNull())
+        store.set(key("app.auto.recentPorts"), recent);
+    store.set(key("app.recentPorts"), null);
+    store.set(key("app.favoritePorts"), null);
+    store.set(key("app.savedPorts"), null);
+    const kest::Value lightDarkAuto = store.get(key("app.lightDarkAuto"));
+    if (lightDarkAuto.type() == kest::Value::TypeBoolean && lightDarkAuto.toBool(false))
+        store.set(key("app.lightDarkTheme"), kest::Value(int32_t(2)));
+    store.set(key("app.lightDarkAuto"), null);
+}
+
+void Application::createUserFolders()
+{
+    if (!PathSupport::userFolderRaw().isEmpty())
+        return;
+    const QString userFolder = PathSupport::userFolder(); // the default while the key is empty
+    if (!QFileInfo::exists(userFolder)) {
+        QDir().mkpath(userFolder);
+        if (PathSupport::dataFolderRaw().isEmpty())
+            QDir().mkpath(PathSupport::dataFolder());
+        if (PathSupport::scriptFolderRaw().isEmpty())
+            QDir().mkpath(PathSupport::scriptFolder());
+    }
+    PathSupport::setUserFolder(userFolder);
+}
+
+// ---- shut-down ----
+
+void Application::onLastWindowClosed()
+{
+    if (isClosing())
+        return;
+    setClosing();
+    if (m_taskManager)
+        m_taskManager->abortAll();
+    QList<Session*> sessions;
+    {
+        QMutexLocker lock(&m_sessionMutex);
+        sessions = m_sessions;
+    }
+    for (Session* session : std::as_const(sessions)) {
+        if (session->device()->busy())
+            session->device()->abortOperation();
+        session->close();
+    }
+    auto* check = new QTimer(this);
+    check->setInterval(QuitCheckMs);
+    connect(check, &QTimer::timeout, this, &Application::checkQuit);
+    check->start();
+    auto* limit = new QTimer(this);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, this, [] { QCoreApplication::quit(); });
+    limit->start(QuitLimitMs);
+}
+
+void Application::checkQuit()
+{
+    QMutexLocker lock(&m_sessionMutex);
+    if (m_sessions.isEmpty() && (!m_taskManager || m_taskManager->rowCount() == 0))
+        QCoreApplication::quit();
+}
+
+void Application::finalize()
+{
+    if (m_finalized)
+        return;
+    m_finalized = true;
+
+    // The window and every QML object go first: nothing may bind to what
+    // is torn down below.
+    delete m_engine;
+    m_engine = nullptr;
+
+    if (m_taskManager) {
+        m_taskManager->abortAll();
+        if (const int active = m_taskManager->rowCount(); active > 0)
+            qWarning("Application: %i scripts are still active", active);
+    }
+
+    if (m_settings) {
+        const QString path = settingsPath();
+        if (!NVDB_Writer::store_data(m_settings, path))
+            qWarning("Failed to write %s", qUtf8Printable(path));
+        dropSettings();
+    }
+
+    releaseSessions();
+    AppLog::close();
+}
+
+void Application::dropSettings()
+{
+    // Only what start-up made is dropped (tests bring their own).
+    if (!m_settings)
+        return;
+    // The facade goes with the store: nothing may read a store that is gone
+    // through it (PathSupport and the printing ask it from any thread).
+    if (m_preferences) {
+        if (Preferences::instance() == m_preferences)
+            Preferences::setInstance(nullptr);
+        delete m_preferences;
+        m_preferences = nullptr;
+    }
+    delete m_settings;
+    m_settings = nullptr;
+}
+
+void Application::releaseSessions()
+{
+    QList<Session*> held;
+    {
+        QMutexLocker lock(&m_sessionMutex);
+        beginResetModel();
+        for (Session* session : std::as_const(m_sessions)) {
+            disconnect(session, nullptr, this, nullptr);
+            disconnect(session->deviceInfo(), nullptr, this, nullptr);
+            session->lifetimeLock().unlock(); // the listing's read lock
+            if (session->lifetimeLock().tryLockForWrite())
+                session->deleteLater();
+            else
+                held.append(session);
+        }
+        m_sessions.clear();
+        m_preferencesSession = nullptr;
+        m_overviewSession = nullptr;
+        endResetModel();
+    }
+    // A script that outlived the abort still holds these: freeing one would
+    // pull it from under the script, so it is left allocated.
+    for (const Session* session : std::as_const(held))
+        qWarning("Application: session %d is still in use and is left allocated", session->sessionId());
+}

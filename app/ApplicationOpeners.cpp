@@ -1,0 +1,264 @@
+// The openers: a device address (with port ranges), one telemetry file,
+// what is dropped on the window or named on the command line, and the two
+// built-in pages. Each gives the id of the session it opened or found, 0
+// when there is none. All run on the GUI thread.
+
+#include "app/Application.h"
+
+#include "app/PackArchive.h"
+#include "app/PackManager.h"
+#include "app/Preferences.h"
+#include "platform/Interaction.h"
+#include "platform/PathCompare.h"
+#include "session/TelemetryReader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QtDebug>
+
+namespace {
+
+// One address range opens at most this many ports.
+constexpr int MaxRangePorts = 10;
+// At most this many telemetry files are open at a time.
+constexpr int MaxFileSessions = 50;
+// Folders dropped are walked at most this deep, whatever links they hold.
+constexpr int MaxFolderDepth = 32;
+
+// A session that shows a telemetry file (or is opening one).
+bool isFileSession(const Session* session)
+{
+    return !session->device()->connectable() && (session->telemetry() || session->fileIsOpening());
+}
+
+} // namespace
+
+// ---- device sessions ----
+
+int Application::openDevice(const QString& address, uint detectHint, bool useFactoryMode, bool visible)
+{
+    // Blanks around an address (pasted text) never make a second session
+    // for the same device.
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty())
+        return 0;
+
+    {
+        QMutexLocker lock(&m_sessionMutex);
+        for (Session* session : std::as_const(m_sessions)) {
+            if (!session->device()->matchesAddress(trimmed))
+                continue;
+            const qint64 hint = session->vars()->value(QStringLiteral("connection.detectHint")).toInt64(0);
+            if (hint != qint64(detectHint))
+                return 0;
+            // An idle port is sent to the address again, perhaps written
+            // with other serial settings; the tab shows the new text.
+            if (session->device()->reconnectTo(trimmed))
+                session->setTitle(trimmed);
+            session->setVisible(session->visible() || visible);
+            return session->sessionId();
+        }
+    }
+
+    // A range of TCP ports: host:N-M (a host with "-" in its name is none).
+    const qsizetype colon = trimmed.indexOf(QLatin1Char(':'));
+    const qsizetype dash = trimmed.indexOf(QLatin1Char('-'));
+    if (colon > 0 && colon < dash) {
+        bool firstOk = false;
+        bool lastOk = false;
+        const int first = trimmed.mid(colon + 1, dash - colon - 1).toInt(&firstOk, 10);
+        const int last = trimmed.mid(dash + 1).toInt(&lastOk, 10);
+        if (firstOk && lastOk) {
+            if (first > last)
+                return 0;
+            const QString host = trimmed.left(colon);
+            int id = 0;
+            for (int port = first; port > 0 && port < first + MaxRangePorts && port < 65536 && port <= last; ++port) {
+                m_announcePortsOpened = false;
+                id = openDevice(host + QLatin1Char(':') + QString::number(port), detectHint, useFactoryMode, visible);
+                m_announcePortsOpened = true;
+            }
+            if (id > 0)
+                emit portOpened(trimmed);
+            return id;
+        }
+    }
+
+    Session* session = createSession(trimmed, QStringLiteral("TabDevice.qml"), true);
+    session->openDevice(trimmed, detectHint, useFactoryMode);
+    session->setAutoReconnect(true);
+    session->setVisible(visible);
+    addSession(session);
+    if (m_announcePortsOpened)
+        emit portOpened(trimmed);
+    return session->sessionId();
+}
+
+// ---- file sessions ----
+
+int Application::openFile(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return 0;
+    const QString path = url.toLocalFile();
+    int fileSessions = 0;
+    {
+        QMutexLocker lock(&m_sessionMutex);
+        for (Session* session : std::as_const(m_sessions)) {
+            if (!isFileSession(session))
+                continue;
+            ++fileSessions;
+            // A file still opening counts too: two quick requests for one
+            // file give one session.
+            if (platform::samePath(session->filePath(), path)) {
+                session->setVisible(true);
+                return session->sessionId();
+            }
+        }
+    }
+    if (fileSessions >= MaxFileSessions) {
+        qWarning("Open file limit reached: Skipping %s", qUtf8Printable(QFileInfo(path).fileName()));
+        return 0;
+    }
+    Session* session = createSession(url.fileName(QUrl::FullyDecoded), QStringLiteral("TabFile.qml"), true);
+    addSession(session);
+    session->openFile(url);
+    return session->sessionId();
+}
+
+bool Application::isFileShown(const QString& path) const
+{
+    QMutexLocker lock(&m_sessionMutex);
+    for (const Session* session : std::as_const(m_sessions)) {
+        if (isFileSession(session) && platform::samePath(session->filePath(), path))
+            return true;
+    }
+    return false;
+}
+
+int Application::openFiles(const QList<QUrl>& urls)
+{
+    OpenWalk walk;
+    const int first = openFilesIn(urls, walk, 0);
+    // Packs found inside folders are offered together, once the walk is
+    // done; nothing is installed that the user did not see.
+    if (!walk.foundArchives.isEmpty())
+        installArchives(walk.foundArchives);
+    return first;
+}
+
+int Application::openFilesIn(const QList<QUrl>& urls, OpenWalk& walk, int depth)
+{
+    int first = 0;
+    for (const QUrl& url : urls) {
+        if (!url.isValid() || !url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        int id = 0;
+        if (info.isDir()) {
+            id = openFolder(info, walk, depth);
+        } else if (info.suffix().compare(QStringLiteral("opz"), Qt::CaseInsensitive) == 0) {
+            const QString archive = info.canonicalFilePath();
+            if (archive.isEmpty()) {
+                // A dangling link or a file gone meanwhile: nothing to install.
+            } else if (depth == 0) {
+                installArchives({archive});
+            } else {
+                walk.foundArchives.append(archive);
+            }
+        } else if (TelemetryReader::isTelemetryFile(info.fileName()) && !isFileShown(info.filePath())) {
+            id = openFile(url);
+        }
+        if (first == 0)
+            first = id;
+    }
+    return first;
+}
+
+int Application::openFolder(const QFileInfo& folder, OpenWalk& walk, int depth)
+{
+    // A link back to a folder on the way (or any folder met before) is not
+    // walked again, and the depth is bounded whatever the links do.
+    const QString canonical = folder.canonicalFilePath();
+    if (canonical.isEmpty() || depth >= MaxFolderDepth || walk.visited.contains(canonical))
+        return 0;
+    walk.visited.insert(canonical);
+
+    const QDir dir(canonical);
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Readable,
+                                                    QDir::Name | QDir::IgnoreCase | QDir::DirsLast);
+    QList<QUrl> urls;
+    urls.reserve(entries.size());
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.canonicalFilePath();
+        if (!path.isEmpty())
+            urls.append(QUrl::fromLocalFile(path));
+    }
+    return openFilesIn(urls, walk, depth + 1);
+}
+
+void Application::installArchives(const QStringList& archives)
+{
+    QList<PackOffer> offers;
+    for (const QString& archive : archives) {
+        const PackArchiveSummary summary = readPackArchiveSummary(archive);
+        if (!summary.result.isEmpty()) {
+            qWarning("%s not installed: %s", qUtf8Printable(archive), qUtf8Printable(summary.result));
+            continue;
+        }
+        offers.append({summary.name, summary.version, summary.description, archive});
+    }
+    if (offers.isEmpty() || !m_packManager)
+        return;
+    const bool accepted = m_packConfirmer ? m_packConfirmer(offers) : askToInstallPacks(offers);
+    if (!accepted) {
+        for (const PackOffer& offer : std::as_const(offers))
+            qInfo("%s not installed: declined", qUtf8Printable(offer.source));
+        return;
+    }
+    // The result text is the installer's business: it logs every outcome.
+    for (const PackOffer& offer : std::as_const(offers))
+        m_packManager->install(offer.source);
+}
+
+bool Application::askToInstallPacks(const QList<PackOffer>& offers)
+{
+    QString text = offers.size() == 1 ? QStringLiteral("Install this device support pack?")
+                                      : QStringLiteral("Install these device support packs?");
+    for (const PackOffer& offer : offers) {
+        text += QStringLiteral("\n\n%1 %2\n%3\nFrom: %4")
+                    .arg(offer.name, offer.version, offer.description, QDir::toNativeSeparators(offer.source));
+    }
+    text += QStringLiteral("\n\nA pack runs its own scripts in the program. It takes effect at the next start.");
+    return platform::askYesNo(QStringLiteral("Install Device Support Pack"), text);
+}
+
+// ---- built-in pages ----
+
+int Application::openOverview()
+{
+    QMutexLocker lock(&m_sessionMutex);
+    if (m_overviewSession && m_overviewSession->visible())
+        return m_overviewSession->sessionId();
+    if (!m_overviewSession) {
+        m_overviewSession = createSession(QStringLiteral("Overview"), QStringLiteral("TabOverview.qml"), true);
+        addSession(m_overviewSession);
+    }
+    m_overviewSession->setVisible(true);
+    if (m_preferences)
+        m_preferences->set(QStringLiteral("app.ateMode"), true);
+    emit ateModeChanged();
+    return m_overviewSession->sessionId();
+}
+
+int Application::openPreferences()
+{
+    QMutexLocker lock(&m_sessionMutex);
+    if (!m_preferencesSession) {
+        m_preferencesSession = createSession(QStringLiteral("Preferences"), QStringLiteral("TabPreferences.qml"), true);
+        addSession(m_preferencesSession);
+    }
+    m_preferencesSession->setVisible(true);
+    return m_preferencesSession->sessionId();
+}

@@ -1,0 +1,489 @@
+// Opening sessions: device addresses with port ranges, telemetry files with
+// their limit, what is dropped on the window (files, folders, pack
+// archives), and the two built-in pages.
+
+#include "app/Application.h"
+#include "app/PathSupport.h"
+#include "app/Preferences.h"
+#include "core/Nvdb.h"
+#include "device/DevicePort.h"
+
+#include "tests/support/MessageCapture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+class TestApplication : public Application
+{
+public:
+    using Application::setPackManager;
+    using Application::setPreferences;
+};
+
+struct Openers : ::testing::Test {
+    kest::NVDB store{nullptr};
+    Preferences preferences{nullptr, &store};
+    TestApplication app;
+
+    Openers() { app.setPreferences(&preferences); }
+
+    QList<Session*> sessions() const
+    {
+        QList<Session*> list;
+        for (int row = 0; row < app.rowCount(); ++row)
+            list.append(app.data(app.index(row), Application::SessionRole).value<Session*>());
+        return list;
+    }
+    QStringList titles() const
+    {
+        QStringList list;
+        for (const Session* s : sessions())
+            list.append(s->title());
+        return list;
+    }
+    // Lets queued work (a file's opening, a session's removal) happen.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+};
+
+// ---- device sessions ----
+
+struct Opening {
+    QString address;
+    uint hint;
+};
+
+struct DeviceCase {
+    const char* name;
+    QList<Opening> before; // opened first
+    Opening call;
+    int result;            // the id expected; -1: the id of the first session opened before
+    QStringList titles;    // every listed session afterwards, in order
+    QStringList announced; // portOpened during the call
+};
+
+const QStringList kRangeOf10 = [] {
+    QStringList t;
+    for (int port = 5000; port < 5010; ++port)
+        t.append(QStringLiteral("host:%1").arg(port));
+    return t;
+}();
+
+const DeviceCase kDeviceCases[] = {
+    {"the same address twice", {{"COM3", 47}}, {"COM3", 47}, -1, {"COM3"}, {}},
+    {"another detect hint", {{"COM3", 47}}, {"COM3", 4}, 0, {"COM3"}, {}},
+    {"blanks around the address", {{"COM3", 47}}, {" COM3 ", 47}, -1, {"COM3"}, {}},
+    // The idle port is sent to the new text, and the tab shows it.
+    {"other serial settings", {{"COM3", 47}}, {"com3:9600,8N1 ", 47}, -1, {"com3:9600,8N1"}, {}},
+    {"a new address", {{"COM3", 47}}, {" COM4", 47}, 2, {"COM3", "COM4"}, {"COM4"}},
+    {"a range of four", {}, {"10.0.0.5:5000-5003", 47}, 4,
+     {"10.0.0.5:5000", "10.0.0.5:5001", "10.0.0.5:5002", "10.0.0.5:5003"}, {"10.0.0.5:5000-5003"}},
+    {"a range beyond ten ports", {}, {"host:5000-5020", 47}, 10, kRangeOf10, {"host:5000-5020"}},
+    {"a range running backwards", {}, {"host:7-3", 47}, 0, {}, {}},
+    {"a range from port 0", {}, {"host:0-3", 47}, 0, {}, {}},
+    {"a range past the last port", {}, {"host:65535-65540", 47}, 1, {"host:65535"}, {"host:65535-65540"}},
+    {"a host with a dash", {}, {"my-host:5000-5003", 47}, 1, {"my-host:5000-5003"}, {"my-host:5000-5003"}},
+    {"a range over an open port with another hint", {{"host:5001", 4}}, {"host:5000-5001", 47}, 0,
+     {"host:5001", "host:5000"}, {}},
+    {"a blank address", {}, {"   ", 47}, 0, {}, {}},
+    {"an empty address", {}, {"", 47}, 0, {}, {}},
+};
+
+TEST_F(Openers, OpenDeviceCases)
+{
+    for (const DeviceCase& c : kDeviceCases) {
+        SCOPED_TRACE(c.name);
+        TestApplication app;
+        app.setPreferences(&preferences);
+        int firstId = 0;
+        for (const Opening& o : c.before) {
+            const int id = app.openDevice(o.address, o.hint, true, true);
+            ASSERT_GT(id, 0);
+            if (firstId == 0)
+                firstId = id;
+        }
+        QSignalSpy announced(&app, &Application::portOpened);
+        const int id = app.openDevice(c.call.address, c.call.hint, true, true);
+        EXPECT_EQ(id, c.result < 0 ? firstId : c.result);
+
+        QStringList titles;
+        for (int row = 0; row < app.rowCount(); ++row)
+            titles.append(app.data(app.index(row), Application::SessionRole).value<Session*>()->title());
+        EXPECT_EQ(titles, c.titles);
+        QStringList texts;
+        for (const QList<QVariant>& args : announced)
+            texts.append(args.at(0).toString());
+        EXPECT_EQ(texts, c.announced);
+    }
+}
+
+TEST_F(Openers, DeviceSessionIsSetUpForItsPort)
+{
+    QSignalSpy announced(&app, &Application::portOpened);
+    const int id = app.openDevice(QStringLiteral(" 10.0.0.9:6020 "), 5, false, false);
+    ASSERT_EQ(id, 1);
+    Session* session = app.getSession(id);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->title(), QStringLiteral("10.0.0.9:6020"));
+    EXPECT_EQ(session->qmlSource(), QStringLiteral("TabDevice.qml"));
+    EXPECT_TRUE(session->closable());
+    EXPECT_FALSE(session->visible());
+    EXPECT_TRUE(session->device()->connectable());
+    EXPECT_EQ(session->device()->address(), QStringLiteral("10.0.0.9:6020"));
+    EXPECT_EQ(session->vars()->value(QStringLiteral("connection.detectHint")).toInt64(0), 5);
+    EXPECT_FALSE(session->vars()->value(QStringLiteral("connection.useFactoryMode")).toBool(true));
+    EXPECT_TRUE(session->autoReconnect());
+    ASSERT_NE(session->device()->port(), nullptr);
+    EXPECT_EQ(session->device()->port()->detectHint(), 5u);
+    EXPECT_FALSE(session->device()->port()->useFactoryMode());
+    // Auto-reconnect tries at once.
+    EXPECT_EQ(session->device()->port()->reconnectRequests(), 1);
+    EXPECT_EQ(announced.count(), 1);
+
+    // Opening it again visibly shows it; a hidden request never hides it.
+    EXPECT_EQ(app.openDevice(QStringLiteral("10.0.0.9:6020"), 5, false, true), id);
+    EXPECT_TRUE(session->visible());
+    EXPECT_EQ(app.openDevice(QStringLiteral("10.0.0.9:6020"), 5, false, false), id);
+    EXPECT_TRUE(session->visible());
+    EXPECT_EQ(session->device()->port()->reconnectRequests(), 3);
+    // Another port of the same host is another device.
+    EXPECT_EQ(app.openDevice(QStringLiteral("10.0.0.9:6021"), 5, false, false), 2);
+}
+
+// ---- file sessions ----
+
+struct Files : Openers {
+    QTemporaryDir dir;
+
+    QString file(const QString& relative)
+    {
+        const QString path = dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return path;
+    }
+    static QUrl url(const QString& path) { return QUrl::fromLocalFile(path); }
+};
+
+TEST_F(Files, OpenFileGivesOneSessionPerFile)
+{
+    const QString path = file(QStringLiteral("Grüße 1.csv"));
+    QSignalSpy opened(&app, &Application::fileOpened);
+
+    const int id = app.openFile(url(path));
+    ASSERT_EQ(id, 1);
+    Session* session = app.getSession(id);
+    EXPECT_EQ(session->title(), QStringLiteral("Grüße 1.csv"));
+    EXPECT_EQ(session->qmlSource(), QStringLiteral("TabFile.qml"));
+    EXPECT_FALSE(session->device()->connectable());
+    // While it opens, the tab cannot be closed, and a second request finds it.
+    EXPECT_TRUE(session->fileIsOpening());
+    EXPECT_FALSE(session->closable());
+    EXPECT_EQ(app.openFile(url(path)), id);
+
+    settle();
+    EXPECT_FALSE(session->fileIsOpening());
+    EXPECT_TRUE(session->closable());
+    ASSERT_NE(session->telemetry(), nullptr);
+    EXPECT_EQ(session->telemetry()->path(), path);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toString(), path);
+
+    // Found again, and shown, once open.
+    session->setVisible(false);
+    EXPECT_EQ(app.openFile(url(path)), id);
+    EXPECT_TRUE(session->visible());
+    // On Linux letter case makes another file.
+    const QString upper = file(QStringLiteral("GRÜSSE 1.CSV"));
+    EXPECT_EQ(app.openFile(url(upper)), 2);
+    EXPECT_EQ(app.rowCount(), 2);
+}
+
+TEST_F(Files, OnlyLocalFilesOpen)
+{
+    EXPECT_EQ(app.openFile(QUrl(QStringLiteral("https://example.org/a.csv"))), 0);
+    EXPECT_EQ(app.openFile(QUrl()), 0);
+    EXPECT_EQ(app.rowCount(), 0);
+}
+
+TEST_F(Files, FiftyFileSessionsAtATime)
+{
+    // Device sessions and the built-in pages do not count.
+    app.openDevice(QStringLiteral("COM3"), 47, true, true);
+    app.openOverview();
+    app.openPreferences();
+    for (int i = 1; i <= 50; ++i)
+        ASSERT_GT(app.openFile(url(file(QStringLiteral("f%1.csv").arg(i)))), 0) << i;
+    MessageCapture capture;
+    EXPECT_EQ(app.openFile(url(file(QStringLiteral("f51.csv")))), 0);
+    EXPECT_EQ(capture.count(QtWarningMsg, QStringLiteral("Open file limit reached: Skipping f51.csv")), 1);
+    EXPECT_EQ(app.rowCount(), 53);
+
+    // Once one closes, the next file has room.
+    settle();
+    app.getSession(10)->close();
+    settle();
+    EXPECT_GT(app.openFile(url(file(QStringLiteral("f51.csv")))), 0);
+}
+
+// ---- dropped files and folders ----
+
+TEST_F(Files, FolderOpensItsTelemetryFilesInNameOrderFoldersLast)
+{
+    file(QStringLiteral("drop/b.csv"));
+    file(QStringLiteral("drop/A.otd"));
+    file(QStringLiteral("drop/Z.QXD"));
+    file(QStringLiteral("drop/notes.txt"));
+    file(QStringLiteral("drop/sub/d.otdb"));
+    file(QStringLiteral("drop/a-sub/e.phd"));
+    // Links back up: to the dropped folder and to a folder on the way. Two
+    // links to the top would double the walk at every level if folders
+    // seen before were walked again.
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("drop")), dir.filePath(QStringLiteral("drop/loop"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("drop")), dir.filePath(QStringLiteral("drop/loop2"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("drop/sub")), dir.filePath(QStringLiteral("drop/sub/self"))));
+
+    const int first = app.openFiles({url(dir.filePath(QStringLiteral("drop")))});
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(titles(), (QStringList{"A.otd", "b.csv", "Z.QXD", "e.phd", "d.otdb"}));
+
+    // Dropped again: everything is open already and nothing new comes.
+    settle();
+    EXPECT_EQ(app.openFiles({url(dir.filePath(QStringLiteral("drop")))}), 0);
+    EXPECT_EQ(app.rowCount(), 5);
+}
+
+TEST_F(Files, DroppedFilesSkipTheUnknownAndTheOpen)
+{
+    const QString shown = file(QStringLiteral("shown.csv"));
+    const int shownId = app.openFile(url(shown));
+    const QString fresh = file(QStringLiteral("fresh.phd"));
+    const QString text = file(QStringLiteral("readme.txt"));
+
+    const int id = app.openFiles({url(text), QUrl(QStringLiteral("https://example.org/x.csv")), url(shown), url(fresh)});
+    EXPECT_EQ(id, shownId + 1);
+    EXPECT_EQ(titles(), (QStringList{"shown.csv", "fresh.phd"}));
+}
+
+TEST_F(Files, FolderDepthIsBounded)
+{
+    // 40 folders inside each other, a file in each: the walk goes 32 deep.
+    QString path = dir.filePath(QStringLiteral("deep"));
+    for (int level = 0; level < 40; ++level) {
+        path += QStringLiteral("/d%1").arg(level);
+        file(path.mid(dir.path().size() + 1) + QStringLiteral("/f%1.csv").arg(level));
+    }
+    app.openFiles({url(dir.filePath(QStringLiteral("deep")))});
+    const QStringList opened = titles();
+    EXPECT_EQ(opened.size(), 31);
+    EXPECT_EQ(opened.value(0), QStringLiteral("f0.csv"));
+    EXPECT_EQ(opened.value(30), QStringLiteral("f30.csv"));
+}
+
+// ---- pack archives ----
+
+struct Packs : Files {
+    QTemporaryDir config;
+    PackManager packs{nullptr, &app.tagDB()};
+    QList<QList<PackOffer>> asked; // every question, in order
+    QList<int> sessionsWhenAsked;
+    bool answer = false;
+
+    Packs()
+    {
+        PathSupport::setConfigFolder(config.path());
+        app.setPackManager(&packs);
+        app.setPackConfirmer([this](const QList<PackOffer>& offers) {
+            asked.append(offers);
+            sessionsWhenAsked.append(app.rowCount());
+            return answer;
+        });
+    }
+    ~Packs() { app.setPackManager(nullptr); }
+
+    // A pack archive as zip makes it: a manifest and a database file.
+    QString archive(const QString& relative, const QString& name, const QString& version)
+    {
+        QTemporaryDir source;
+        QDir(source.path()).mkpath(QStringLiteral("db"));
+        QFile manifest(source.filePath(QStringLiteral("manifest.json")));
+        EXPECT_TRUE(manifest.open(QIODevice::WriteOnly));
+        manifest.write(QStringLiteral("{\"type\": \"packs\", \"name\": \"%1\", \"version\": \"%2\", "
+                                      "\"description\": \"%1 clocks & more\"}\n")
+                           .arg(name, version)
+                           .toUtf8());
+        manifest.close();
+        QFile tdb(source.filePath(QStringLiteral("db/%1.tdb").arg(name)));
+        EXPECT_TRUE(tdb.open(QIODevice::WriteOnly));
+        tdb.write("products.name := \"Clock\"\n");
+        tdb.close();
+        const QString path = dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QProcess zip;
+        zip.setWorkingDirectory(source.path());
+        zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), path, QStringLiteral(".")});
+        EXPECT_TRUE(zip.waitForFinished(30000));
+        EXPECT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+        return QFileInfo(path).canonicalFilePath();
+    }
+    bool installed(const QString& folderName) const
+    {
+        return QFileInfo(PathSupport::packFolder() + QLatin1Char('/') + folderName + QStringLiteral("/manifest.json"))
+            .isFile();
+    }
+};
+
+TEST_F(Packs, ArchivesFoundInFoldersAreOfferedTogetherAfterTheWalk)
+{
+    file(QStringLiteral("drop/run.csv"));
+    file(QStringLiteral("drop/sub/more.csv"));
+    const QString abc = archive(QStringLiteral("drop/abc.opz"), QStringLiteral("abc"), QStringLiteral("2.39.1.0"));
+    const QString xyz = archive(QStringLiteral("drop/sub/XYZ.OPZ"), QStringLiteral("xyz"), QStringLiteral("2.39.0.5"));
+
+    answer = true;
+    app.openFiles({url(dir.filePath(QStringLiteral("drop")))});
+    ASSERT_EQ(asked.size(), 1);
+    // Asked once the walk was over: both telemetry files were open by then.
+    EXPECT_EQ(sessionsWhenAsked.value(0), 2);
+    const QList<PackOffer> offers = asked.value(0);
+    ASSERT_EQ(offers.size(), 2);
+    EXPECT_EQ(offers[0].name, QStringLiteral("abc"));
+    EXPECT_EQ(offers[0].version, QStringLiteral("2.39.1.0"));
+    EXPECT_EQ(offers[0].description, QStringLiteral("abc clocks & more"));
+    EXPECT_EQ(offers[0].source, abc);
+    EXPECT_EQ(offers[1].name, QStringLiteral("xyz"));
+    EXPECT_EQ(offers[1].source, xyz);
+    EXPECT_TRUE(installed(QStringLiteral("abc-v2.39.1.0")));
+    EXPECT_TRUE(installed(QStringLiteral("xyz-v2.39.0.5")));
+}
+
+TEST_F(Packs, DeclinedArchivesStayUninstalled)
+{
+    file(QStringLiteral("drop/run.csv"));
+    archive(QStringLiteral("drop/abc.opz"), QStringLiteral("abc"), QStringLiteral("2.39.1.0"));
+    const QString named = archive(QStringLiteral("named.opz"), QStringLiteral("xyz"), QStringLiteral("2.39.0.5"));
+
+    answer = false;
+    const int first = app.openFiles({url(dir.filePath(QStringLiteral("drop"))), url(named)});
+    EXPECT_EQ(first, 1); // the telemetry file opens all the same
+    // The archive named on its own is asked about on its own.
+    ASSERT_EQ(asked.size(), 2);
+    ASSERT_EQ(asked.value(0).size(), 1);
+    EXPECT_EQ(asked.value(0).value(0).source, named);
+    ASSERT_EQ(asked.value(1).size(), 1);
+    EXPECT_EQ(asked.value(1).value(0).name, QStringLiteral("abc"));
+    EXPECT_FALSE(installed(QStringLiteral("abc-v2.39.1.0")));
+    EXPECT_FALSE(installed(QStringLiteral("xyz-v2.39.0.5")));
+}
+
+TEST_F(Packs, AnExplicitArchiveIsInstalledOnlyWhenAccepted)
+{
+    const QString named = archive(QStringLiteral("abc.opz"), QStringLiteral("abc"), QStringLiteral("2.39.1.0"));
+    answer = false;
+    EXPECT_EQ(app.openFiles({url(named)}), 0);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_FALSE(installed(QStringLiteral("abc-v2.39.1.0")));
+
+    answer = true;
+    EXPECT_EQ(app.openFiles({url(named)}), 0); // a pack opens no session
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(installed(QStringLiteral("abc-v2.39.1.0")));
+    EXPECT_EQ(app.rowCount(), 0);
+}
+
+TEST_F(Packs, ABrokenArchiveIsNeverOffered)
+{
+    const QString broken = file(QStringLiteral("broken.opz")); // empty: no zip archive
+    answer = true;
+    MessageCapture capture;
+    app.openFiles({url(broken)});
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(capture.count(QtWarningMsg,
+                            QStringLiteral("%1 not installed: Invalid file format").arg(QFileInfo(broken).canonicalFilePath())),
+              1);
+}
+
+// Nobody at the screen: the question box answers No by itself.
+TEST(PackQuestion, NonInteractiveRunDeclines)
+{
+    qputenv("OSCILLARIUM_NONINTERACTIVE", "1");
+    MessageCapture capture;
+    EXPECT_FALSE(Application::askToInstallPacks(
+        {{QStringLiteral("abc"), QStringLiteral("2.39.1.0"), QStringLiteral("ABC clocks"), QStringLiteral("/d/abc.opz")}}));
+    qunsetenv("OSCILLARIUM_NONINTERACTIVE");
+    ASSERT_EQ(capture.messages().size(), 1);
+    const QString question = capture.messages().value(0).text;
+    for (const char* part : {"abc", "2.39.1.0", "ABC clocks", "/d/abc.opz"})
+        EXPECT_TRUE(question.contains(QLatin1String(part))) << part << ": " << question.toStdString();
+}
+
+// ---- built-in pages ----
+
+TEST_F(Openers, OverviewIsOneSessionRememberedForTheNextStart)
+{
+    QSignalSpy ateMode(&app, &Application::ateModeChanged);
+    const int id = app.openOverview();
+    ASSERT_GT(id, 0);
+    Session* overview = app.getSession(id);
+    EXPECT_EQ(overview->title(), QStringLiteral("Overview"));
+    EXPECT_EQ(overview->qmlSource(), QStringLiteral("TabOverview.qml"));
+    EXPECT_TRUE(overview->closable());
+    EXPECT_TRUE(app.ateMode());
+    EXPECT_EQ(preferences.get(QStringLiteral("app.ateMode")), QVariant(true));
+    EXPECT_EQ(ateMode.count(), 1);
+
+    EXPECT_EQ(app.openOverview(), id);
+    EXPECT_EQ(ateMode.count(), 1);
+    // Hidden, it is shown again (and the mode announced again).
+    overview->setVisible(false);
+    EXPECT_EQ(app.openOverview(), id);
+    EXPECT_TRUE(overview->visible());
+    EXPECT_EQ(ateMode.count(), 2);
+
+    overview->close();
+    settle();
+    EXPECT_EQ(preferences.get(QStringLiteral("app.ateMode")), QVariant(false));
+    const int again = app.openOverview();
+    EXPECT_GT(again, id);
+    EXPECT_EQ(app.rowCount(), 1);
+}
+
+TEST_F(Openers, PreferencesIsOneSession)
+{
+    const int id = app.openPreferences();
+    Session* page = app.getSession(id);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), QStringLiteral("Preferences"));
+    EXPECT_EQ(page->qmlSource(), QStringLiteral("TabPreferences.qml"));
+    page->setVisible(false);
+    EXPECT_EQ(app.openPreferences(), id);
+    EXPECT_TRUE(page->visible());
+    page->close();
+    settle();
+    EXPECT_GT(app.openPreferences(), id);
+    EXPECT_EQ(app.rowCount(), 1);
+}
+
+} // namespace

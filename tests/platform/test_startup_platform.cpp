@@ -1,0 +1,99 @@
+// The start-up facilities of the platform layer: the graphics interface and
+// the unattended (non-interactive) run.
+
+#include "platform/Graphics.h"
+#include "platform/Interaction.h"
+
+#include "tests/support/MessageCapture.h"
+
+#include <QApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// Sets or clears an environment variable for one scope.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, std::optional<QByteArray> value)
+        : m_name(name)
+        , m_old(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt)
+    {
+        set(value);
+    }
+    ~ScopedVariable() { set(m_old); }
+
+private:
+    void set(const std::optional<QByteArray>& value)
+    {
+        if (value)
+            qputenv(m_name, *value);
+        else
+            qunsetenv(m_name);
+    }
+    const char* m_name;
+    std::optional<QByteArray> m_old;
+};
+
+struct Switch {
+    std::optional<QByteArray> value;
+    bool on;
+};
+
+// The same rule for both variables: set to anything but "" or "0". On and
+// off alternate, so that no choice outlives the next one.
+const Switch kSwitches[] = {
+    {std::nullopt, false},   {QByteArray("1"), true},     {QByteArray(""), false},  {QByteArray("yes"), true},
+    {QByteArray("0"), false}, {QByteArray("true"), true}, {QByteArray(" 0 "), false},
+};
+
+TEST(StartupPlatform, SoftwareRenderingOnlyWhenTheEnvironmentAsks)
+{
+    for (const Switch& s : kSwitches) {
+        SCOPED_TRACE(s.value ? s.value->constData() : "<unset>");
+        ScopedVariable variable(platform::SoftwareRenderingVariable, s.value);
+        EXPECT_EQ(platform::softwareRenderingRequested(), s.on);
+        platform::selectGraphicsApi();
+        // Software rendering is a backend of its own; OpenGL drives the default one.
+        EXPECT_EQ(QQuickWindow::sceneGraphBackend(), s.on ? QStringLiteral("software") : QString());
+        if (!s.on) {
+            EXPECT_EQ(QQuickWindow::graphicsApi(), QSGRendererInterface::OpenGL);
+        }
+    }
+}
+
+TEST(StartupPlatform, NonInteractiveFollowsTheEnvironment)
+{
+    for (const Switch& s : kSwitches) {
+        SCOPED_TRACE(s.value ? s.value->constData() : "<unset>");
+        ScopedVariable variable(platform::NonInteractiveVariable, s.value);
+        EXPECT_EQ(platform::isNonInteractive(), s.on);
+    }
+}
+
+// Nobody is at the screen: nothing is shown (a shown box would never return
+// here), the messages reach the log, and a question is answered No.
+TEST(StartupPlatform, NonInteractiveRunLogsInsteadOfShowing)
+{
+    ScopedVariable variable(platform::NonInteractiveVariable, QByteArray("1"));
+    MessageCapture capture;
+
+    platform::showCritical(QStringLiteral("Oscillarium™ Software"),
+                           QStringLiteral("The application failed to load resources and will now exit."));
+    EXPECT_EQ(capture.count(QtCriticalMsg, QStringLiteral("The application failed to load resources and will now exit.")),
+              1);
+
+    EXPECT_FALSE(platform::askYesNo(QStringLiteral("Install Pack"), QStringLiteral("Install abc 2.39.1.0?")));
+    const QList<MessageCapture::Message> messages = capture.messages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1].type, QtWarningMsg);
+    EXPECT_TRUE(messages[1].text.contains(QStringLiteral("Install abc 2.39.1.0?"))) << messages[1].text.toStdString();
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+} // namespace

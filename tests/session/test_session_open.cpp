@@ -1,0 +1,168 @@
+// What a session does when it is opened for a device or a telemetry file.
+
+#include "device/DevicePort.h"
+#include "session/Session.h"
+#include "session/SessionHost.h"
+#include "session/TelemetryReader.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RecordingHost : SessionHost {
+    QList<int> aborted;
+    QStringList filesOpened;
+    void abortSessionTasks(int sessionId) override { aborted.append(sessionId); }
+    void sessionFileOpened(const QString& path) override { filesOpened.append(path); }
+};
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
+TEST(TelemetryReader, RecognisesTheTelemetrySuffixesInAnyCase)
+{
+    const struct {
+        const char* path;
+        bool telemetry;
+    } cases[] = {
+        {"/data/run.csv", true},   {"/data/RUN.CSV", true},      {"/data/a.qxd", true},
+        {"/data/a.Phd", true},     {"/data/a.otd", true},        {"/data/a.OTDB", true},
+        {"/data/a.txt", false},    {"/data/a.csv.bak", false},   {"/data/csv", false},
+        {"/data/a.otdbx", false},  {"", false},                  {"/data.csv/readme", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TelemetryReader::isTelemetryFile(QString::fromUtf8(c.path)), c.telemetry) << c.path;
+}
+
+TEST(SessionDevice, OpenDeviceAttachesAPortAndSetsTheConnectionVariables)
+{
+    Session session(3);
+    session.openDevice(QStringLiteral("COM3:9600,8N1"), 5, false);
+    DevicePortController* device = session.device();
+    EXPECT_TRUE(device->connectable());
+    EXPECT_FALSE(device->isConnected());
+    // Serial settings are no part of the device's name.
+    EXPECT_EQ(device->address(), QStringLiteral("COM3"));
+    ASSERT_NE(device->port(), nullptr);
+    EXPECT_EQ(device->port()->address(), QStringLiteral("COM3:9600,8N1"));
+    EXPECT_EQ(device->port()->detectHint(), 5u);
+    EXPECT_FALSE(device->port()->useFactoryMode());
+    EXPECT_EQ(session.vars()->value(QStringLiteral("connection.detectHint")).toInt64(0), 5);
+    EXPECT_FALSE(session.vars()->value(QStringLiteral("connection.useFactoryMode")).toBool(true));
+
+    // One device for the session's whole life.
+    DevicePort* port = device->port();
+    session.openDevice(QStringLiteral("COM4"), 1, true);
+    EXPECT_EQ(device->port(), port);
+    EXPECT_EQ(device->address(), QStringLiteral("COM3"));
+}
+
+TEST(SessionDevice, ReconnectOnlyToItsOwnIdleDevice)
+{
+    Session bare(1);
+    EXPECT_FALSE(bare.device()->reconnectTo(QStringLiteral("COM3")));
+
+    Session session(2);
+    session.openDevice(QStringLiteral("10.0.0.1:6020"), 47, true);
+    DevicePort* port = session.device()->port();
+    EXPECT_FALSE(session.device()->reconnectTo(QStringLiteral("10.0.0.1:6021")));
+    EXPECT_EQ(port->reconnectRequests(), 0);
+    EXPECT_TRUE(session.device()->reconnectTo(QStringLiteral("10.0.0.1:6020")));
+    EXPECT_EQ(port->reconnectRequests(), 1);
+
+    Session serial(3);
+    serial.openDevice(QStringLiteral("COM3"), 47, true);
+    EXPECT_TRUE(serial.device()->reconnectTo(QStringLiteral("com3:115200,8N1")));
+    // The request is queued: the port takes the new address later.
+    EXPECT_EQ(serial.device()->port()->address(), QStringLiteral("COM3"));
+    settle();
+    EXPECT_EQ(serial.device()->port()->address(), QStringLiteral("com3:115200,8N1"));
+}
+
+TEST(SessionDevice, AutoReconnectRetriesAtOnceAndOnItsTimer)
+{
+    Session page(1);
+    QSignalSpy ignored(&page, &Session::autoReconnectChanged);
+    page.setAutoReconnect(true); // no port: nothing to retry
+    EXPECT_FALSE(page.autoReconnect());
+    EXPECT_EQ(ignored.count(), 0);
+
+    Session session(2);
+    session.openDevice(QStringLiteral("COM3"), 47, true);
+    QSignalSpy changed(&session, &Session::autoReconnectChanged);
+    session.setAutoReconnect(true);
+    EXPECT_TRUE(session.autoReconnect());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(session.device()->port()->reconnectRequests(), 1);
+    // The retry timer ticks once a second.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.device()->port()->reconnectRequests() >= 2; }, 5000));
+
+    session.setAutoReconnect(false);
+    EXPECT_FALSE(session.autoReconnect());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(SessionFile, OpeningBlocksClosingUntilTheFileIsOpen)
+{
+    RecordingHost host;
+    Session session(4, &host);
+    QSignalSpy closable(&session, &Session::closableChanged);
+    QSignalSpy opening(&session, &Session::fileIsOpeningChanged);
+    QSignalSpy request(&session, &Session::openingFile);
+    QSignalSpy closed(&session, &Session::closed);
+
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/data/run 1.csv"));
+    session.openFile(url);
+    EXPECT_EQ(session.title(), QStringLiteral("run 1.csv"));
+    EXPECT_TRUE(session.fileIsOpening());
+    EXPECT_FALSE(session.closable());
+    EXPECT_EQ(session.filePath(), QStringLiteral("/data/run 1.csv"));
+    ASSERT_EQ(request.count(), 1);
+    EXPECT_EQ(request.at(0).at(0).toUrl(), url);
+
+    // Closing waits for the file.
+    session.close();
+    EXPECT_EQ(closed.count(), 0);
+
+    settle();
+    EXPECT_FALSE(session.fileIsOpening());
+    EXPECT_TRUE(session.closable());
+    EXPECT_EQ(closable.count(), 2);
+    EXPECT_EQ(opening.count(), 2);
+    ASSERT_NE(session.telemetry(), nullptr);
+    EXPECT_EQ(session.telemetry()->path(), QStringLiteral("/data/run 1.csv"));
+    EXPECT_EQ(host.filesOpened, QStringList{QStringLiteral("/data/run 1.csv")});
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST(SessionFile, AClosingSessionOpensNothingMore)
+{
+    Session device(5);
+    device.openDevice(QStringLiteral("COM3"), 47, true);
+    device.setAutoReconnect(true);
+    const QTimer* retry = device.findChild<QTimer*>();
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->isActive());
+    device.close();
+    EXPECT_FALSE(retry->isActive());
+
+    Session file(6);
+    QSignalSpy request(&file, &Session::openingFile);
+    file.openFile(QUrl::fromLocalFile(QStringLiteral("/data/a.csv")));
+    file.close(); // waits for a.csv
+    file.openFile(QUrl::fromLocalFile(QStringLiteral("/data/b.csv")));
+    EXPECT_EQ(request.count(), 1);
+    EXPECT_EQ(file.title(), QStringLiteral("a.csv"));
+    settle();
+    ASSERT_NE(file.telemetry(), nullptr);
+    EXPECT_EQ(file.telemetry()->path(), QStringLiteral("/data/a.csv"));
+}
+
+} // namespace
