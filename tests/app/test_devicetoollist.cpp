@@ -2,6 +2,7 @@
 
 #include "app/Preferences.h"
 #include "core/Nvdb.h"
+#include "device/DevicePort.h"
 #include "tests/app/DeviceModelsFixture.h"
 #include "tests/support/MessageCapture.h"
 
@@ -248,6 +249,15 @@ TEST_F(DeviceToolListTest, SelectorsOfTheDevice)
     // those without priority.
     setDevice(session, {.type = QStringLiteral("t3-a"), .authMode = QStringLiteral("factory")});
     EXPECT_EQ(ids().indexOf("tools.factory"), 2);
+
+    // A device session (one with a port) is connectable.
+    Session device(2);
+    device.device()->attachPort(new DevicePort(QStringLiteral("COM3"), 47, false), QStringLiteral("COM3"));
+    setDevice(device, {QStringLiteral("t3-a")});
+    model->setSession(&device);
+    EXPECT_TRUE(ids().contains("tools.port"));
+    setDevice(device, {.type = QStringLiteral("t3-a"), .app = QStringLiteral("boot")});
+    EXPECT_FALSE(ids().contains("tools.port")) << "the same entry asks for the app \"main\"";
 }
 
 TEST_F(DeviceToolListTest, ATelemetryAloneDoesNotRebuild)
