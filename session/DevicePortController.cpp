@@ -45,3 +45,11 @@ bool DevicePortController::abortOperation()
 {
     return m_port && m_port->abortOperation();
 }
+
+void DevicePortController::setConnected(bool connected)
+{
+    if (connected == m_isConnected)
+        return;
+    m_isConnected = connected;
+    emit isConnectedChanged();
+}

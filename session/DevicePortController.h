@@ -55,6 +55,10 @@ public:
     // Asks the running device operation to stop; true when one was running.
     bool abortOperation();
 
+    // Takes the connection state as the port reports it after each connect
+    // and disconnect; emits isConnectedChanged when it changed.
+    void setConnected(bool connected);
+
 signals:
     void busyChanged();
     void isConnectedChanged();

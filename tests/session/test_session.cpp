@@ -39,6 +39,18 @@ TEST(Session, StartsVisibleClosableAndEmpty)
     EXPECT_EQ(session.vars()->parent(), nullptr);
 }
 
+TEST(DevicePortController, ConnectionStateSignalsOnlyRealChanges)
+{
+    Session session(2);
+    DevicePortController* device = session.device();
+    QSignalSpy changed(device, &DevicePortController::isConnectedChanged);
+    const bool states[] = {false, true, true, false, true};
+    for (bool state : states)
+        device->setConnected(state);
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_TRUE(device->isConnected());
+}
+
 TEST(Session, SettersSignalOnlyRealChanges)
 {
     Session session(1);
