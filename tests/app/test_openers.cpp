@@ -7,8 +7,10 @@
 #include "app/Preferences.h"
 #include "core/Nvdb.h"
 #include "device/DevicePort.h"
+#include "platform/Interaction.h"
 
 #include "tests/support/MessageCapture.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -321,7 +323,11 @@ struct Packs : Files {
             return answer;
         });
     }
-    ~Packs() { app.setPackManager(nullptr); }
+    ~Packs()
+    {
+        app.setPackManager(nullptr);
+        PathSupport::setConfigFolder(QString());
+    }
 
     // A pack archive as zip makes it: a manifest and a database file.
     QString archive(const QString& relative, const QString& name, const QString& version)
@@ -428,11 +434,12 @@ TEST_F(Packs, ABrokenArchiveIsNeverOffered)
 // Nobody at the screen: the question box answers No by itself.
 TEST(PackQuestion, NonInteractiveRunDeclines)
 {
-    qputenv("OSCILLARIUM_NONINTERACTIVE", "1");
     MessageCapture capture;
-    EXPECT_FALSE(Application::askToInstallPacks(
-        {{QStringLiteral("abc"), QStringLiteral("2.39.1.0"), QStringLiteral("ABC clocks"), QStringLiteral("/d/abc.opz")}}));
-    qunsetenv("OSCILLARIUM_NONINTERACTIVE");
+    {
+        ScopedVariable unattended(platform::NonInteractiveVariable, QByteArray("1"));
+        EXPECT_FALSE(Application::askToInstallPacks({{QStringLiteral("abc"), QStringLiteral("2.39.1.0"),
+                                                      QStringLiteral("ABC clocks"), QStringLiteral("/d/abc.opz")}}));
+    }
     ASSERT_EQ(capture.messages().size(), 1);
     const QString question = capture.messages().value(0).text;
     for (const char* part : {"abc", "2.39.1.0", "ABC clocks", "/d/abc.opz"})
