@@ -105,6 +105,7 @@ const DeviceCase kDeviceCases[] = {
     {"a range running backwards", {}, {"host:7-3", 47}, 0, {}, {}},
     {"a range from port 0", {}, {"host:0-3", 47}, 0, {}, {}},
     {"a range past the last port", {}, {"host:65535-65540", 47}, 1, {"host:65535"}, {"host:65535-65540"}},
+    {"a range at the largest number", {}, {"host:2147483640-2147483647", 47}, 0, {}, {}},
     {"a host with a dash", {}, {"my-host:5000-5003", 47}, 1, {"my-host:5000-5003"}, {"my-host:5000-5003"}},
     {"a range over an open port with another hint", {{"host:5001", 4}}, {"host:5000-5001", 47}, 0,
      {"host:5001", "host:5000"}, {}},
