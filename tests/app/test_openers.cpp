@@ -10,6 +10,7 @@
 #include "platform/Interaction.h"
 
 #include "tests/support/MessageCapture.h"
+#include "tests/support/PostedEvents.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <QCoreApplication>
@@ -60,13 +61,7 @@ struct Openers : ::testing::Test {
         return list;
     }
     // Lets queued work (a file's opening, a session's removal) happen.
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    static void settle() { settlePostedEvents(); }
 };
 
 // ---- device sessions ----

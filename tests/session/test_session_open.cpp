@@ -3,6 +3,7 @@
 #include "device/DevicePort.h"
 #include "session/Session.h"
 #include "session/SessionHost.h"
+#include "tests/session/RecordingHost.h"
 #include "session/TelemetryReader.h"
 
 #include <QCoreApplication>
@@ -12,13 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct RecordingHost : SessionHost {
-    QList<int> aborted;
-    QStringList filesOpened;
-    void abortSessionTasks(int sessionId) override { aborted.append(sessionId); }
-    void sessionFileOpened(const QString& path) override { filesOpened.append(path); }
-};
 
 void settle()
 {
