@@ -56,10 +56,6 @@ QString recordField(const DeviceInfo& info, TagField field)
     return {};
 }
 
-} // namespace
-
-namespace {
-
 // The program's one instance: made by main, cleared by its destructor.
 Application* theInstance = nullptr;
 

@@ -74,7 +74,9 @@ int Application::openDevice(const QString& address, uint detectHint, bool useFac
                 return 0;
             const QString host = trimmed.left(colon);
             int id = 0;
-            for (int port = first; port > 0 && port < first + MaxRangePorts && port < 65536 && port <= last; ++port) {
+            // port - first, not first + MaxRangePorts: a first port near the
+            // largest int must not overflow.
+            for (int port = first; port > 0 && port <= last && port < 65536 && port - first < MaxRangePorts; ++port) {
                 m_announcePortsOpened = false;
                 id = openDevice(host + QLatin1Char(':') + QString::number(port), detectHint, useFactoryMode, visible);
                 m_announcePortsOpened = true;

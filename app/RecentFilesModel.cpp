@@ -1,11 +1,11 @@
 #include "app/RecentFilesModel.h"
 
 #include "app/ProgramStore.h"
+#include "core/QtValue.h"
 #include "platform/PathCompare.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QUrl>
 
 #include <algorithm>
@@ -37,16 +37,8 @@ RecentFilesModel::RecentFilesModel(QObject* parent)
 
 RecentFilesModel::RecentFilesModel(kest::NVDB* store, QObject* parent)
     : QAbstractListModel(parent)
-    , m_store(store)
+    , m_key(store, this, [this] { reload(); })
 {
-    if (m_store)
-        m_store->addListener(this);
-}
-
-RecentFilesModel::~RecentFilesModel()
-{
-    if (m_store)
-        m_store->removeListener(this);
 }
 
 bool RecentFilesModel::sameItem(const QString& a, const QString& b)
@@ -58,10 +50,8 @@ bool RecentFilesModel::sameItem(const QString& a, const QString& b)
 
 void RecentFilesModel::setPrefName(const QString& name)
 {
-    if (name == m_prefName)
+    if (!m_key.setName(name))
         return;
-    m_prefName = name;
-    m_listened.set(name);
     reload();
     emit prefNameChanged();
 }
@@ -194,12 +184,6 @@ void RecentFilesModel::clear()
     emit lengthChanged();
 }
 
-void RecentFilesModel::nvdbUpdated(const kest::Value& key, const kest::Value&)
-{
-    if (m_listened.matches(key))
-        QMetaObject::invokeMethod(this, &RecentFilesModel::reload, Qt::AutoConnection);
-}
-
 int RecentFilesModel::indexOf(const QString& item) const
 {
     for (qsizetype i = 0; i < m_items.size(); ++i)
@@ -214,9 +198,8 @@ void RecentFilesModel::reload()
     bool dropped = false;
     beginResetModel();
     m_items.clear();
-    if (m_store && !m_prefName.isEmpty()) {
-        const kest::Value list = m_store->getList(QtValue::fromString(m_prefName), kest::Value());
-        const QStringList stored = QtValue::toStringList(list);
+    if (m_key.bound()) {
+        const QStringList stored = QtValue::toStringList(m_key.load());
         // The first of equal items stays; later ones are dropped.
         for (const QString& item : stored) {
             if (indexOf(item) < 0)
@@ -239,7 +222,5 @@ void RecentFilesModel::reload()
 
 void RecentFilesModel::save()
 {
-    if (!m_store || m_prefName.isEmpty())
-        return;
-    m_store->set(QtValue::fromString(m_prefName), QtValue::fromStringList(m_items));
+    m_key.save(QtValue::fromStringList(m_items));
 }

@@ -10,12 +10,9 @@
 // absolute paths (letter case counts on Linux, not on Windows), and without
 // regard to case otherwise (device addresses).
 //
-// Every model bound to a key shows the same list: the model listens to the
-// store and reloads when its key changes, whoever changed it, on its own
-// thread (a change from another thread arrives queued). Its own saves come
-// back to it that way too, after the row change they belong to.
+// Every model bound to a key shows the same list (see StoredListKey).
 
-#include "app/ListenedKey.h"
+#include "app/StoredListKey.h"
 #include "core/Nvdb.h"
 
 #include <QAbstractListModel>
@@ -23,7 +20,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-class RecentFilesModel : public QAbstractListModel, public kest::NVDB_Listener
+class RecentFilesModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -45,9 +42,8 @@ public:
     // Over the given store (null: the list lives in the model only). The
     // store must outlive the model.
     explicit RecentFilesModel(kest::NVDB* store, QObject* parent = nullptr);
-    ~RecentFilesModel() override;
 
-    QString prefName() const { return m_prefName; }
+    QString prefName() const { return m_key.name(); }
     void setPrefName(const QString& name);
     int length() const { return int(m_items.size()); }
     int maxLength() const { return m_maxLength; }
@@ -65,9 +61,6 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-    // Any thread, inside the store's lock.
-    void nvdbUpdated(const kest::Value& key, const kest::Value& value) override;
 
 public slots:
     // The file's canonical path (its absolute one when it does not exist)
@@ -90,9 +83,7 @@ private:
     void reload();
     void save();
 
-    kest::NVDB* m_store;
-    QString m_prefName;
-    ListenedKey m_listened;
+    StoredListKey m_key;
     QStringList m_items;
     int m_maxLength = 10;
     bool m_existingFilesOnly = false;

@@ -1,8 +1,8 @@
 #include "app/SavedPortsModel.h"
 
 #include "app/ProgramStore.h"
+#include "core/QtValue.h"
 
-#include <QMetaObject>
 
 namespace {
 
@@ -27,24 +27,14 @@ SavedPortsModel::SavedPortsModel(QObject* parent)
 
 SavedPortsModel::SavedPortsModel(kest::NVDB* store, QObject* parent)
     : QAbstractListModel(parent)
-    , m_store(store)
+    , m_key(store, this, [this] { reload(); })
 {
-    if (m_store)
-        m_store->addListener(this);
-}
-
-SavedPortsModel::~SavedPortsModel()
-{
-    if (m_store)
-        m_store->removeListener(this);
 }
 
 void SavedPortsModel::setPrefName(const QString& name)
 {
-    if (name == m_prefName)
+    if (!m_key.setName(name))
         return;
-    m_prefName = name;
-    m_listened.set(name);
     reload();
     emit prefNameChanged();
 }
@@ -133,18 +123,12 @@ void SavedPortsModel::remove(int index)
     save();
 }
 
-void SavedPortsModel::nvdbUpdated(const kest::Value& key, const kest::Value&)
-{
-    if (m_listened.matches(key))
-        QMetaObject::invokeMethod(this, &SavedPortsModel::reload, Qt::AutoConnection);
-}
-
 void SavedPortsModel::reload()
 {
     beginResetModel();
     m_ports.clear();
-    if (m_store && !m_prefName.isEmpty()) {
-        const kest::Value list = m_store->getList(QtValue::fromString(m_prefName), kest::Value());
+    if (m_key.bound()) {
+        const kest::Value list = m_key.load();
         for (int i = 1; i <= list.size(); ++i) {
             const kest::Value item = list.at(i);
             if (!item.isMap())
@@ -159,7 +143,7 @@ void SavedPortsModel::reload()
 
 void SavedPortsModel::save()
 {
-    if (!m_store || m_prefName.isEmpty())
+    if (!m_key.bound())
         return;
     kest::Value list = kest::Value::makeList(int(m_ports.size()));
     for (const Port& port : std::as_const(m_ports)) {
@@ -168,5 +152,5 @@ void SavedPortsModel::save()
         item.set(addressKey(), QtValue::fromString(port.address), true);
         list.append(item, true);
     }
-    m_store->set(QtValue::fromString(m_prefName), list);
+    m_key.save(list);
 }

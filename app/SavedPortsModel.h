@@ -5,12 +5,9 @@
 // as a list of maps {"name", "address"}. The start page adds a recent
 // address to it, removes one and renames one in place.
 //
-// Every model bound to a key shows the same list: the model listens to the
-// store and reloads when its key changes, whoever changed it, on its own
-// thread (a change from another thread arrives queued). Its own saves come
-// back to it that way too, after the row change they belong to.
+// Every model bound to a key shows the same list (see StoredListKey).
 
-#include "app/ListenedKey.h"
+#include "app/StoredListKey.h"
 #include "core/Nvdb.h"
 
 #include <QAbstractListModel>
@@ -18,7 +15,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class SavedPortsModel : public QAbstractListModel, public kest::NVDB_Listener
+class SavedPortsModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -36,9 +33,8 @@ public:
     // Over the given store (null: the list lives in the model only). The
     // store must outlive the model.
     explicit SavedPortsModel(kest::NVDB* store, QObject* parent = nullptr);
-    ~SavedPortsModel() override;
 
-    QString prefName() const { return m_prefName; }
+    QString prefName() const { return m_key.name(); }
     void setPrefName(const QString& name);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -54,9 +50,6 @@ public:
     // Nothing for a row out of range.
     Q_INVOKABLE void remove(int index);
 
-    // Any thread, inside the store's lock.
-    void nvdbUpdated(const kest::Value& key, const kest::Value& value) override;
-
 signals:
     void prefNameChanged();
 
@@ -69,8 +62,6 @@ private:
     void reload();
     void save();
 
-    kest::NVDB* m_store;
-    QString m_prefName;
-    ListenedKey m_listened;
+    StoredListKey m_key;
     QList<Port> m_ports;
 };

@@ -1,9 +1,15 @@
-# osc_add_gtest(<name> LABELS <label>... SOURCES <file>... [LIBS <target>...] [ENV <VAR=value>...])
+# osc_add_gtest(<name> LABELS <label>... SOURCES <file>... [LIBS <target>...]
+#               [DEFINES <NAME=value>...] [ENV <VAR=value>...])
 # One GoogleTest executable registered as one ctest test, labelled by area.
+# DEFINES are compile definitions of the test's own sources (fixture folders,
+# tool paths).
 function(osc_add_gtest name)
-  cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS;DEFINES;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  if(T_DEFINES)
+    target_compile_definitions(${name} PRIVATE ${T_DEFINES})
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   if(T_ENV)
@@ -75,12 +81,16 @@ function(_osc_qt_test_environment name)
     "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${runtime};QML_DISABLE_DISK_CACHE=1;${ARGN}")
 endfunction()
 
-# osc_add_qt_gtest(<name> LABELS <label>... SOURCES <file>... [LIBS <target>...] [ENV <VAR=value>...])
+# osc_add_qt_gtest(<name> LABELS <label>... SOURCES <file>... [LIBS <target>...]
+#                  [DEFINES <NAME=value>...] [ENV <VAR=value>...])
 # A GoogleTest executable whose main creates a QApplication first (tests/support).
 function(osc_add_qt_gtest name)
-  cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS;DEFINES;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qtgtestmain)
+  if(T_DEFINES)
+    target_compile_definitions(${name} PRIVATE ${T_DEFINES})
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   _osc_qt_test_environment(${name} ${T_ENV})

@@ -6,8 +6,8 @@
 
 #include "core/Nvdb.h"
 #include "core/QtValue.h"
+#include "tests/support/ModelTestSupport.h"
 
-#include <QAbstractItemModel>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -91,12 +91,6 @@ private:
     QString m_name;
 };
 
-inline QStringList column(const QAbstractItemModel& model, int role)
-{
-    QStringList texts;
-    for (int r = 0; r < model.rowCount(); ++r)
-        texts << model.data(model.index(r, 0), role).toString();
-    return texts;
-}
+using modeltest::column;
 
 } // namespace storetest

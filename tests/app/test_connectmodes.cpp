@@ -2,6 +2,7 @@
 
 #include "app/TagDb.h"
 #include "core/QtValue.h"
+#include "tests/app/DeviceModelsFixture.h"
 #include "tests/app/KclLiteral.h"
 #include "tests/support/MessageCapture.h"
 
@@ -26,16 +27,11 @@ public:
 };
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new DefaultHintAtStart);
 
-QString fixture(const char* name)
-{
-    return QStringLiteral(OSC_DEVICEMODELS_DIR "/") + QLatin1String(name);
-}
-
 // The database of the connection-mode fixture, default segment.
 std::unique_ptr<TagDB> modesDatabase()
 {
     auto database = std::make_unique<TagDB>();
-    const kest::Value errors = database->loadFile("", fixture("db/connectmodes.tdb").toStdString());
+    const kest::Value errors = database->loadFile("", devicemodels::fixturePath("db/connectmodes.tdb").toStdString());
     EXPECT_EQ(errors.size(), 0);
     return database;
 }

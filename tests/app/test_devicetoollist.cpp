@@ -5,6 +5,7 @@
 #include "device/DevicePort.h"
 #include "tests/app/DeviceModelsFixture.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/ModelTestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QStringList>
@@ -76,8 +77,7 @@ protected:
     DeviceToolListTest()
     {
         model = std::make_unique<DeviceToolList>(&db.packs, &preferences, nullptr);
-        tester = std::make_unique<QAbstractItemModelTester>(model.get(),
-                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+        tester = modeltest::watch(model.get());
         log = std::make_unique<SignalLog>(model.get());
     }
 

@@ -1,5 +1,6 @@
 #include "app/ListSelectionModel.h"
 
+#include "tests/support/ModelTestSupport.h"
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QStringListModel>
@@ -32,8 +33,7 @@ protected:
         m_source = std::make_unique<QStringListModel>(rowTexts(rows));
         m_model = std::make_unique<ListSelectionModel>();
         m_model->setSourceModel(m_source.get());
-        m_tester = std::make_unique<QAbstractItemModelTester>(
-            m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_tester = modeltest::watch(m_model.get());
         resetSpies();
     }
 

@@ -7,8 +7,11 @@
 #include "app/Preferences.h"
 #include "core/Nvdb.h"
 #include "device/DevicePort.h"
+#include "platform/Interaction.h"
 
 #include "tests/support/MessageCapture.h"
+#include "tests/support/PostedEvents.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,13 +61,7 @@ struct Openers : ::testing::Test {
         return list;
     }
     // Lets queued work (a file's opening, a session's removal) happen.
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    static void settle() { settlePostedEvents(); }
 };
 
 // ---- device sessions ----
@@ -103,6 +100,7 @@ const DeviceCase kDeviceCases[] = {
     {"a range running backwards", {}, {"host:7-3", 47}, 0, {}, {}},
     {"a range from port 0", {}, {"host:0-3", 47}, 0, {}, {}},
     {"a range past the last port", {}, {"host:65535-65540", 47}, 1, {"host:65535"}, {"host:65535-65540"}},
+    {"a range at the largest number", {}, {"host:2147483640-2147483647", 47}, 0, {}, {}},
     {"a host with a dash", {}, {"my-host:5000-5003", 47}, 1, {"my-host:5000-5003"}, {"my-host:5000-5003"}},
     {"a range over an open port with another hint", {{"host:5001", 4}}, {"host:5000-5001", 47}, 0,
      {"host:5001", "host:5000"}, {}},
@@ -321,7 +319,11 @@ struct Packs : Files {
             return answer;
         });
     }
-    ~Packs() { app.setPackManager(nullptr); }
+    ~Packs()
+    {
+        app.setPackManager(nullptr);
+        PathSupport::setConfigFolder(QString());
+    }
 
     // A pack archive as zip makes it: a manifest and a database file.
     QString archive(const QString& relative, const QString& name, const QString& version)
@@ -428,11 +430,12 @@ TEST_F(Packs, ABrokenArchiveIsNeverOffered)
 // Nobody at the screen: the question box answers No by itself.
 TEST(PackQuestion, NonInteractiveRunDeclines)
 {
-    qputenv("OSCILLARIUM_NONINTERACTIVE", "1");
     MessageCapture capture;
-    EXPECT_FALSE(Application::askToInstallPacks(
-        {{QStringLiteral("abc"), QStringLiteral("2.39.1.0"), QStringLiteral("ABC clocks"), QStringLiteral("/d/abc.opz")}}));
-    qunsetenv("OSCILLARIUM_NONINTERACTIVE");
+    {
+        ScopedVariable unattended(platform::NonInteractiveVariable, QByteArray("1"));
+        EXPECT_FALSE(Application::askToInstallPacks({{QStringLiteral("abc"), QStringLiteral("2.39.1.0"),
+                                                      QStringLiteral("ABC clocks"), QStringLiteral("/d/abc.opz")}}));
+    }
     ASSERT_EQ(capture.messages().size(), 1);
     const QString question = capture.messages().value(0).text;
     for (const char* part : {"abc", "2.39.1.0", "ABC clocks", "/d/abc.opz"})

@@ -7,6 +7,7 @@
 #include "tests/app/PackTestSupport.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -27,13 +28,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home()));
         ASSERT_TRUE(writeFile(path("config/app.nvd"), "app.userFolder := \"x\"\n"));
         ASSERT_TRUE(writeFile(path("Documents/keep.txt"), "keep me\n"));
         ASSERT_TRUE(QDir().mkpath(path("downloads")));
     }
-    void TearDown() override { qputenv("HOME", m_oldHome); }
 
     QString home() const { return m_home.path(); }
     QString path(const QString& relative) const { return QDir(home()).filePath(relative); }
@@ -85,8 +83,7 @@ protected:
                                        QDir::Name);
     }
 
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
+    TemporaryHome m_home;
 };
 
 TEST_F(PackInstallTest, ArchiveMadeWithZipInstallsAsUnzipExtractsIt)

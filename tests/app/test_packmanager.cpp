@@ -158,11 +158,7 @@ TEST_F(PackManagerTest, ManifestProblemsSkipThePackWithTheirMessage)
             expected << c.warning.arg(packsFolder + QLatin1Char('/') + QLatin1String(c.folder) +
                                       QStringLiteral("/manifest.json"));
     }
-    QStringList warnings;
-    for (const auto& m : log.messages()) {
-        if (m.type == QtWarningMsg)
-            warnings << m.text;
-    }
+    QStringList warnings = log.texts(QtWarningMsg);
     // The oversized manifest is cut at 1 MiB and so no longer ends: one
     // syntax error, reported as "path:line message".
     const QString oversizedPrefix = packsFolder + QStringLiteral("/oversized/manifest.json:1 ");

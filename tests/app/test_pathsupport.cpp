@@ -4,6 +4,8 @@
 #include "core/Nvdb.h"
 #include "platform/FileBrowser.h"
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -27,11 +29,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_home.isValid());
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            m_saved.emplace_back(name, qgetenv(name));
-        qputenv("HOME", m_home.path().toUtf8());
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qunsetenv(name);
         QCoreApplication::setOrganizationName(QStringLiteral("Quellstar Technology"));
         QCoreApplication::setApplicationName(QStringLiteral("Oscillarium"));
         PathSupport::setConfigFolder(QString());
@@ -40,12 +37,6 @@ protected:
     {
         Preferences::setInstance(nullptr);
         PathSupport::setConfigFolder(QString());
-        for (const auto& [name, value] : m_saved) {
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        }
     }
 
     // Publishes preferences over a fresh store, as start-up does.
@@ -59,8 +50,7 @@ protected:
 
     QString home() const { return m_home.path(); }
 
-    QTemporaryDir m_home;
-    std::vector<std::pair<const char*, QByteArray>> m_saved;
+    TemporaryHome m_home;
     std::unique_ptr<kest::NVDB> m_store;
     std::unique_ptr<Preferences> m_preferences;
 };

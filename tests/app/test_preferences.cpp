@@ -6,6 +6,8 @@
 #include "SettingsTestSupport.h"
 #include "core/QtValue.h"
 
+#include "tests/support/MessageCapture.h"
+
 #include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -17,37 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 
 Q_IMPORT_QML_PLUGIN(OscillariumPlugin)
 
 using namespace settingstest;
 
 namespace {
-
-// The warnings logged while it lives.
-class Warnings {
-public:
-    Warnings() { s_previous = qInstallMessageHandler(&Warnings::handle); }
-    ~Warnings() { qInstallMessageHandler(s_previous); }
-    QStringList take()
-    {
-        std::lock_guard<std::mutex> guard(s_lock);
-        return std::exchange(s_messages, {});
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
-    {
-        if (type != QtWarningMsg)
-            return;
-        std::lock_guard<std::mutex> guard(s_lock);
-        s_messages.append(message);
-    }
-    static inline std::mutex s_lock;
-    static inline QStringList s_messages;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 bool isNullVariant(const QVariant& v) { return v.isValid() && v.isNull(); }
 
@@ -311,11 +288,11 @@ TEST_F(PreferenceQml, LoadValueReadsOneLiteral)
         ASSERT_TRUE(o);
         Preference* a = element(o.get(), "a");
         QSignalSpy valueChanged(a, &Preference::valueChanged);
-        Warnings warnings;
+        MessageCapture warnings;
         bool loaded = false;
         ASSERT_TRUE(QMetaObject::invokeMethod(a, "loadValue", Q_RETURN_ARG(bool, loaded), Q_ARG(QUrl, c.url)));
         EXPECT_EQ(loaded, c.loaded) << c.name;
-        EXPECT_EQ(warnings.take(), c.warnings) << c.name;
+        EXPECT_EQ(warnings.texts(QtWarningMsg), c.warnings) << c.name;
         if (c.loaded) {
             EXPECT_EQ(typed(p.store.get(key("terminal.buttons"))), "[\"reset\",\"status\"]") << c.name;
             EXPECT_EQ(a->value(), QVariant(QVariantList{QStringLiteral("reset"), QStringLiteral("status")})) << c.name;
@@ -333,9 +310,9 @@ TEST_F(PreferenceQml, LoadValueWithoutANameIsFalse)
     const QString path = folder.write(QStringLiteral("v.kcl"), "5");
     auto o = make("property Preference a: Preference { }");
     ASSERT_TRUE(o);
-    Warnings warnings;
+    MessageCapture warnings;
     EXPECT_FALSE(element(o.get(), "a")->loadValue(QUrl::fromLocalFile(path)));
-    EXPECT_TRUE(warnings.take().isEmpty());
+    EXPECT_TRUE(warnings.texts(QtWarningMsg).isEmpty());
 }
 
 // A write on a worker thread reaches an element on the GUI thread through

@@ -1,6 +1,7 @@
 #include "app/PrintersModel.h"
 
 #include "tests/support/MessageCapture.h"
+#include "tests/support/ModelTestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QPrinterInfo>
@@ -31,8 +32,7 @@ protected:
         m_printers = std::make_shared<Printers>(std::move(printers));
         auto source = m_printers;
         m_model = std::make_unique<PrintersModel>([source] { return *source; });
-        m_tester = std::make_unique<QAbstractItemModelTester>(
-            m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_tester = modeltest::watch(m_model.get());
         if (!defaultName.isEmpty())
             m_model->setDefaultName(defaultName);
         m_inserted = std::make_unique<QSignalSpy>(m_model.get(), &QAbstractItemModel::rowsInserted);
@@ -47,23 +47,9 @@ protected:
         ASSERT_TRUE(QMetaObject::invokeMethod(m_model.get(), "updateList"));
     }
 
-    QStringList column(int role) const
-    {
-        QStringList values;
-        for (int r = 0; r < m_model->rowCount(); ++r)
-            values << m_model->data(m_model->index(r, 0), role).toString();
-        return values;
-    }
+    QStringList column(int role) const { return modeltest::column(*m_model, role); }
 
     QStringList names() const { return column(PrintersModel::PrinterNameRole); }
-
-    static QList<QPair<int, int>> ranges(const QSignalSpy& spy)
-    {
-        QList<QPair<int, int>> result;
-        for (const auto& args : spy)
-            result.append({args.at(1).toInt(), args.at(2).toInt()});
-        return result;
-    }
 
     MessageCapture m_quiet; // the model tester asks for roles the model does not know
     std::shared_ptr<Printers> m_printers;
@@ -132,7 +118,7 @@ TEST_F(PrintersFixture, SettingTheDefaultToAnInstalledPrinterRemovesTheMissingRo
     EXPECT_EQ(m_model->defaultName(), QStringLiteral("Laser"));
     EXPECT_EQ(defaultChanged.count(), 1);
     EXPECT_EQ(names(), QStringList({"", "Inkjet", "Laser"}));
-    EXPECT_EQ(ranges(*m_removed), (QList<QPair<int, int>>{{1, 1}}));
+    EXPECT_EQ(modeltest::ranges(*m_removed), (QList<QPair<int, int>>{{1, 1}}));
     EXPECT_TRUE(m_inserted->isEmpty());
 
     // The same value again changes nothing.
@@ -142,7 +128,7 @@ TEST_F(PrintersFixture, SettingTheDefaultToAnInstalledPrinterRemovesTheMissingRo
     // A missing default comes in at its sorted place; an empty one is the PDF writer.
     m_model->setDefaultName(QStringLiteral("Jet"));
     EXPECT_EQ(names(), QStringList({"", "Inkjet", "Jet", "Laser"}));
-    EXPECT_EQ(ranges(*m_inserted), (QList<QPair<int, int>>{{2, 2}}));
+    EXPECT_EQ(modeltest::ranges(*m_inserted), (QList<QPair<int, int>>{{2, 2}}));
     m_model->setDefaultName(QString());
     EXPECT_EQ(names(), QStringList({"", "Inkjet", "Laser"}));
     EXPECT_EQ(defaultChanged.count(), 3);
@@ -154,12 +140,12 @@ TEST_F(PrintersFixture, PrintersAppearAndVanishOneRowAtATimeWithoutAReset)
     make({printer("Laser"), printer("Inkjet")});
     refresh({printer("Laser"), printer("Inkjet"), printer("Plotter"), printer("Dot")});
     EXPECT_EQ(names(), QStringList({"", "Dot", "Inkjet", "Laser", "Plotter"}));
-    EXPECT_EQ(ranges(*m_inserted), (QList<QPair<int, int>>{{1, 1}, {4, 4}}));
+    EXPECT_EQ(modeltest::ranges(*m_inserted), (QList<QPair<int, int>>{{1, 1}, {4, 4}}));
     EXPECT_TRUE(m_removed->isEmpty());
 
     refresh({printer("Plotter"), printer("Dot")});
     EXPECT_EQ(names(), QStringList({"", "Dot", "Plotter"}));
-    EXPECT_EQ(ranges(*m_removed), (QList<QPair<int, int>>{{2, 2}, {2, 2}}));
+    EXPECT_EQ(modeltest::ranges(*m_removed), (QList<QPair<int, int>>{{2, 2}, {2, 2}}));
     EXPECT_TRUE(m_reset->isEmpty());
     EXPECT_TRUE(m_changed->isEmpty());
 }

@@ -2,6 +2,7 @@
 
 #include "tests/app/StoreListTestSupport.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/ModelTestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -42,8 +43,7 @@ protected:
 
     std::unique_ptr<RecentFilesModel> watched(std::unique_ptr<RecentFilesModel> model)
     {
-        m_testers.push_back(std::make_unique<QAbstractItemModelTester>(
-            model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+        m_testers.push_back(modeltest::watch(model.get()));
         return model;
     }
 
@@ -60,14 +60,6 @@ protected:
 
     QStringList items() const { return column(*m_model, RecentFilesModel::PathRole); }
     QStringList stored() { return storedStrings(m_store, kKey); }
-
-    static QList<QPair<int, int>> ranges(const QSignalSpy& spy)
-    {
-        QList<QPair<int, int>> result;
-        for (const auto& args : spy)
-            result.append({args.at(1).toInt(), args.at(2).toInt()});
-        return result;
-    }
 
     MessageCapture m_quiet; // the model tester asks for roles the model does not know
     kest::NVDB m_store;
@@ -191,8 +183,8 @@ TEST_F(RecentFixture, ANewItemGoesOnTopAndTheOldestLeavesAFullList)
     QStringList expected = QStringList{"COM99"} + ten.mid(0, 9);
     EXPECT_EQ(items(), expected);
     EXPECT_EQ(stored(), expected);
-    EXPECT_EQ(ranges(*m_inserted), (QList<QPair<int, int>>{{0, 0}}));
-    EXPECT_EQ(ranges(*m_removed), (QList<QPair<int, int>>{{10, 10}}));
+    EXPECT_EQ(modeltest::ranges(*m_inserted), (QList<QPair<int, int>>{{0, 0}}));
+    EXPECT_EQ(modeltest::ranges(*m_removed), (QList<QPair<int, int>>{{10, 10}}));
     EXPECT_EQ(m_length->count(), 0);
     EXPECT_EQ(m_saves->count, 1);
     EXPECT_EQ(rowsAtSave, 10);
@@ -219,7 +211,7 @@ TEST_F(RecentFixture, SetMaxLengthCutsTheList)
     m_model->setMaxLength(2);
     EXPECT_EQ(items(), QStringList({"a", "b"}));
     EXPECT_EQ(stored(), items());
-    EXPECT_EQ(ranges(*m_removed), (QList<QPair<int, int>>{{2, 4}}));
+    EXPECT_EQ(modeltest::ranges(*m_removed), (QList<QPair<int, int>>{{2, 4}}));
     EXPECT_EQ(m_length->count(), 1);
     EXPECT_EQ(m_maxLength->count(), 1);
     EXPECT_EQ(m_model->maxLength(), 2);
@@ -366,7 +358,7 @@ TEST_F(RecentFixture, RemoveAndClear)
     m_model->removeRecentItem(QStringLiteral("com2"));
     EXPECT_EQ(items(), QStringList({"COM1", "COM3"}));
     EXPECT_EQ(stored(), items());
-    EXPECT_EQ(ranges(*m_removed), (QList<QPair<int, int>>{{1, 1}}));
+    EXPECT_EQ(modeltest::ranges(*m_removed), (QList<QPair<int, int>>{{1, 1}}));
     EXPECT_EQ(m_length->count(), 1);
 
     m_model->removeRecentItem(QStringLiteral("COM9"));

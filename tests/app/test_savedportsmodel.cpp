@@ -3,6 +3,7 @@
 #include "app/Preferences.h"
 #include "tests/app/StoreListTestSupport.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/ModelTestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -32,8 +33,7 @@ protected:
         m_tester.reset();
         m_model.reset();
         m_model = std::make_unique<SavedPortsModel>(&m_store);
-        m_tester = std::make_unique<QAbstractItemModelTester>(
-            m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_tester = modeltest::watch(m_model.get());
         m_model->setPrefName(kKey);
         m_saves = std::make_unique<KeyCounter>(m_store, kKey);
         m_inserted = std::make_unique<QSignalSpy>(m_model.get(), &QAbstractItemModel::rowsInserted);

@@ -1,6 +1,7 @@
 #include "app/SerialPortsModel.h"
 
 #include "tests/support/MessageCapture.h"
+#include "tests/support/ModelTestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -21,8 +22,7 @@ protected:
         m_ports = std::make_shared<QStringList>(std::move(ports));
         auto source = m_ports;
         m_model = std::make_unique<SerialPortsModel>([source] { return *source; });
-        m_tester = std::make_unique<QAbstractItemModelTester>(
-            m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_tester = modeltest::watch(m_model.get());
         m_inserted = std::make_unique<QSignalSpy>(m_model.get(), &QAbstractItemModel::rowsInserted);
         m_removed = std::make_unique<QSignalSpy>(m_model.get(), &QAbstractItemModel::rowsRemoved);
         m_reset = std::make_unique<QSignalSpy>(m_model.get(), &QAbstractItemModel::modelReset);
@@ -34,22 +34,7 @@ protected:
         ASSERT_TRUE(QMetaObject::invokeMethod(m_model.get(), "updatePorts"));
     }
 
-    QStringList rows() const
-    {
-        QStringList names;
-        for (int r = 0; r < m_model->rowCount(); ++r)
-            names << m_model->data(m_model->index(r, 0), SerialPortsModel::PortNameRole).toString();
-        return names;
-    }
-
-    // The (first, last) row of each single change signal.
-    static QList<QPair<int, int>> ranges(const QSignalSpy& spy)
-    {
-        QList<QPair<int, int>> result;
-        for (const auto& args : spy)
-            result.append({args.at(1).toInt(), args.at(2).toInt()});
-        return result;
-    }
+    QStringList rows() const { return modeltest::column(*m_model, SerialPortsModel::PortNameRole); }
 
     MessageCapture m_quiet; // the model tester asks for roles the model does not know
     std::shared_ptr<QStringList> m_ports;
@@ -92,12 +77,12 @@ TEST_F(SerialPortsFixture, APortThatGoesAndComesBackChangesExactlyItsRow)
     make({QStringLiteral("COM3"), QStringLiteral("COM10"), QStringLiteral("COM4")});
     refresh({QStringLiteral("COM3"), QStringLiteral("COM10")});
     EXPECT_EQ(rows(), QStringList({"COM3", "COM10"}));
-    EXPECT_EQ(ranges(*m_removed), (QList<QPair<int, int>>{{1, 1}}));
+    EXPECT_EQ(modeltest::ranges(*m_removed), (QList<QPair<int, int>>{{1, 1}}));
     EXPECT_TRUE(m_inserted->isEmpty());
 
     refresh({QStringLiteral("COM4"), QStringLiteral("COM3"), QStringLiteral("COM10")});
     EXPECT_EQ(rows(), QStringList({"COM3", "COM4", "COM10"}));
-    EXPECT_EQ(ranges(*m_inserted), (QList<QPair<int, int>>{{1, 1}}));
+    EXPECT_EQ(modeltest::ranges(*m_inserted), (QList<QPair<int, int>>{{1, 1}}));
     EXPECT_EQ(m_removed->count(), 1);
     EXPECT_TRUE(m_reset->isEmpty());
 }
@@ -108,8 +93,8 @@ TEST_F(SerialPortsFixture, PortsComeAndGoOneRowAtATime)
     refresh({QStringLiteral("COM2"), QStringLiteral("COM4"), QStringLiteral("COM6"), QStringLiteral("COM3")});
     EXPECT_EQ(rows(), QStringList({"COM2", "COM3", "COM4", "COM6"}));
     // COM1 leaves at row 0, then COM5 at row 2; COM4 comes in at 2, COM6 at 3.
-    EXPECT_EQ(ranges(*m_removed), (QList<QPair<int, int>>{{0, 0}, {2, 2}}));
-    EXPECT_EQ(ranges(*m_inserted), (QList<QPair<int, int>>{{2, 2}, {3, 3}}));
+    EXPECT_EQ(modeltest::ranges(*m_removed), (QList<QPair<int, int>>{{0, 0}, {2, 2}}));
+    EXPECT_EQ(modeltest::ranges(*m_inserted), (QList<QPair<int, int>>{{2, 2}, {3, 3}}));
     EXPECT_TRUE(m_reset->isEmpty());
 
     refresh({});

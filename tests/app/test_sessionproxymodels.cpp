@@ -6,6 +6,7 @@
 #include "session/Session.h"
 #include "session/SessionLog.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/ModelTestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -39,8 +40,7 @@ protected:
         letSessionsReadAsText();
         m_app = std::make_unique<Application>();
         m_proxy = std::make_unique<ApplicationProxyModel>(m_app.get());
-        m_tester = std::make_unique<QAbstractItemModelTester>(
-            m_proxy.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_tester = modeltest::watch(m_proxy.get());
     }
 
     void TearDown() override
@@ -243,8 +243,7 @@ protected:
     {
         m_session = std::make_unique<Session>(7);
         m_proxy = std::make_unique<SessionLogProxyModel>();
-        m_tester = std::make_unique<QAbstractItemModelTester>(
-            m_proxy.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_tester = modeltest::watch(m_proxy.get());
         m_proxy->setSourceModel(log());
     }
 

@@ -8,6 +8,7 @@
 #include "core/Nvdb.h"
 
 #include "tests/support/MessageCapture.h"
+#include "tests/support/PostedEvents.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -34,13 +35,7 @@ struct ShutDown : ::testing::Test {
 
     ShutDown() { app.setPreferences(&preferences); }
 
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    static void settle() { settlePostedEvents(); }
 };
 
 TEST_F(ShutDown, QuitsOnceTheLastSessionHasClosed)

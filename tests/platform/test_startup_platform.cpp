@@ -5,6 +5,7 @@
 #include "platform/Interaction.h"
 
 #include "tests/support/MessageCapture.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QApplication>
 #include <QQuickWindow>
@@ -15,30 +16,6 @@
 #include <optional>
 
 namespace {
-
-// Sets or clears an environment variable for one scope.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, std::optional<QByteArray> value)
-        : m_name(name)
-        , m_old(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt)
-    {
-        set(value);
-    }
-    ~ScopedVariable() { set(m_old); }
-
-private:
-    void set(const std::optional<QByteArray>& value)
-    {
-        if (value)
-            qputenv(m_name, *value);
-        else
-            qunsetenv(m_name);
-    }
-    const char* m_name;
-    std::optional<QByteArray> m_old;
-};
 
 struct Switch {
     std::optional<QByteArray> value;

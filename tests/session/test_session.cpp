@@ -1,5 +1,6 @@
 #include "session/Session.h"
 #include "session/SessionHost.h"
+#include "tests/session/RecordingHost.h"
 #include "tests/support/MessageCapture.h"
 
 #include <QSignalSpy>
@@ -7,13 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct RecordingHost : SessionHost {
-    QList<int> aborted;
-    QStringList filesOpened;
-    void abortSessionTasks(int sessionId) override { aborted.append(sessionId); }
-    void sessionFileOpened(const QString& path) override { filesOpened.append(path); }
-};
 
 TEST(Session, StartsVisibleClosableAndEmpty)
 {

@@ -3,23 +3,16 @@
 #include "device/DevicePort.h"
 #include "session/Session.h"
 #include "session/SessionHost.h"
+#include "tests/session/RecordingHost.h"
 #include "session/TelemetryReader.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct RecordingHost : SessionHost {
-    QList<int> aborted;
-    QStringList filesOpened;
-    void abortSessionTasks(int sessionId) override { aborted.append(sessionId); }
-    void sessionFileOpened(const QString& path) override { filesOpened.append(path); }
-};
 
 void settle()
 {
@@ -101,12 +94,20 @@ TEST(SessionDevice, AutoReconnectRetriesAtOnceAndOnItsTimer)
     EXPECT_TRUE(session.autoReconnect());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(session.device()->port()->reconnectRequests(), 1);
-    // The retry timer ticks once a second.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return session.device()->port()->reconnectRequests() >= 2; }, 5000));
+    // The retry timer ticks once a second; a tick is one more request.
+    const auto timers = session.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(timers.size(), 1);
+    QTimer* retry = timers.first();
+    EXPECT_EQ(retry->interval(), 1000);
+    EXPECT_TRUE(retry->isActive());
+    EXPECT_FALSE(retry->isSingleShot());
+    ASSERT_TRUE(QMetaObject::invokeMethod(retry, "timeout"));
+    EXPECT_EQ(session.device()->port()->reconnectRequests(), 2);
 
     session.setAutoReconnect(false);
     EXPECT_FALSE(session.autoReconnect());
     EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(retry->isActive());
 }
 
 TEST(SessionFile, OpeningBlocksClosingUntilTheFileIsOpen)

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -40,6 +41,18 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         return m_messages;
+    }
+
+    // The texts of the messages of `type`, in the order they came.
+    QStringList texts(QtMsgType type) const
+    {
+        QMutexLocker lock(&m_mutex);
+        QStringList out;
+        for (const Message& m : m_messages) {
+            if (m.type == type)
+                out.append(m.text);
+        }
+        return out;
     }
 
     // How many messages of `type` read exactly `text`.
