@@ -54,17 +54,6 @@ Value vector(double magnitude, const char* unitText)
     return Value::makeVector(magnitude, unit_test::unitOf(unitText));
 }
 
-Value function(int minArgs, int maxArgs, std::initializer_list<Value> defaults, std::initializer_list<int32_t> code,
-               std::initializer_list<Value> constants)
-{
-    Value* d = defaults.size() ? new Value[defaults.size()] : nullptr;
-    std::copy(defaults.begin(), defaults.end(), d);
-    auto* c = new int32_t[code.size()];
-    std::copy(code.begin(), code.end(), c);
-    Value* k = constants.size() ? new Value[constants.size()] : nullptr;
-    std::copy(constants.begin(), constants.end(), k);
-    return Value::makeFunction(minArgs, maxArgs, d, c, int(code.size()), k, int(constants.size()));
-}
 
 // ---- the fixed fixtures ----
 
