@@ -34,7 +34,8 @@ namespace kest {
 // memory" (code only) instead of growing without bound.
 Value format(int argc, const Value* argv);
 
-constexpr int kMaxFormatText = 64 * 1024 * 1024;
+// The bound of every string an operation builds (repetition, concatenation).
+constexpr int kMaxFormatText = int(Value::kMaxResultBytes);
 
 // Writes the text of a number or vector value by a display format (null or
 // a text that does not begin with a conversion letter picks the default

@@ -25,10 +25,7 @@ Value Kcl_Compiler::compileFunction(const char* text, int length)
     // Parser and analyser are fit for the next text however this one ends;
     // the generator starts every function from empty lists.
     const std::unique_ptr<Ast_Function_Definition> definition = analyzeFunctionText(parser_, analyzer_, text, length);
-    Value function = generator_.generateFunction(*definition);
-    if (function.isNull())
-        throw Parse_Error("Function too large", definition->position());
-    return function;
+    return generateDefinition(generator_, *definition);
 }
 
 } // namespace kest

@@ -1,4 +1,4 @@
-// Parse, analyse, fold: the front end of compileFunction.
+// Parse, analyse, fold, generate: the steps of compileFunction.
 #include "core/Kcl_Function_Text.h"
 
 #include "core/String_Stream.h"
@@ -19,10 +19,23 @@ std::unique_ptr<Ast_Function_Definition> analyzeFunctionText(Kcl_Parser& parser,
     if (!definition)
         throw Parse_Error("Expected function definition", Text_Position{0, 0});
     // A failed analysis takes the tree with it.
-    analyzer.analyzeFunction(*definition);
-    // A definition folds in place: its result is itself.
-    definition->fold();
+    analyzeDefinition(analyzer, *definition);
     return definition;
+}
+
+void analyzeDefinition(Kcl_Semantic_Analyzer& analyzer, Ast_Function_Definition& definition)
+{
+    analyzer.analyzeFunction(definition);
+    // A definition folds in place: its result is itself.
+    definition.fold();
+}
+
+Value generateDefinition(Kcl_Code_Generator& generator, Ast_Function_Definition& definition)
+{
+    Value function = generator.generateFunction(definition);
+    if (function.isNull())
+        throw Parse_Error("Function too large", definition.position());
+    return function;
 }
 
 } // namespace kest

@@ -2,9 +2,10 @@
 // A function text up to the point where code is generated: parsed, checked
 // by the semantic analyser, then folded -- the order of compileFunction,
 // which adds only the code generation. Tests of the front end use it
-// directly.
+// directly; function literals inside a literal text take the same steps.
 
 #include "core/Kcl_Ast.h"
+#include "core/Kcl_Code_Generator.h"
 #include "core/Kcl_Parser.h"
 #include "core/Kcl_Semantic_Analyzer.h"
 
@@ -20,5 +21,13 @@ namespace kest {
 // afterwards, whatever happened.
 std::unique_ptr<Ast_Function_Definition> analyzeFunctionText(Kcl_Parser& parser, Kcl_Semantic_Analyzer& analyzer,
                                                              const char* text, int length);
+
+// The steps after parsing, for every parsed definition: the analyser's check
+// (its Parse_Error leaves unchanged), then folding in place.
+void analyzeDefinition(Kcl_Semantic_Analyzer& analyzer, Ast_Function_Definition& definition);
+
+// The function value of an analysed definition; "Function too large" at the
+// definition when its byte code would not fit the operand fields.
+Value generateDefinition(Kcl_Code_Generator& generator, Ast_Function_Definition& definition);
 
 } // namespace kest

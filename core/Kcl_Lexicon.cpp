@@ -29,10 +29,6 @@ constexpr std::array<uint8_t, 256> makeCharClasses()
         t[uint8_t(c)] |= CharSymbol;
     for (char c : std::string_view("%*-/^"))
         t[uint8_t(c)] |= CharUnit;
-    for (int c = 0; c < 32; ++c)
-        t[c] |= CharStringStop;
-    t['"'] |= CharStringStop;
-    t['\\'] |= CharStringStop;
     return t;
 }
 

@@ -21,7 +21,6 @@ enum Char_Class : uint8_t {
     CharHexDigit = 16,   // 0-9, A-F, a-f
     CharSymbol = 32,     // what may follow a symbol's first letter: letters, digits, _ . '
     CharUnit = 64,       // inside a number's unit brackets: letters, digits, % * - / ^
-    CharStringStop = 128, // ends a run of plain string bytes: control characters, " and backslash
 };
 
 // Indexed by the byte as an unsigned number; bytes 0x80..0xFF have no bit,

@@ -34,8 +34,10 @@ public:
     static constexpr int kMaxUnread = 4;
     // Open "[", "{" and other nested constructs: the next one is refused with
     // "Nesting too deep", which bounds the recursion of the parse procedures
-    // and of every later walk over the values and trees they build.
-    static constexpr int kMaxNesting = 256;
+    // and of every later walk over the values and trees they build. The
+    // binary reader holds records to the same depth, so every value read
+    // from text has a binary record that reads back.
+    static constexpr int kMaxNesting = Value::kBinaryMaxDepth;
     // readChar's result at the end of input.
     static constexpr int kEndOfInput = -1;
 

@@ -3,6 +3,7 @@
 #include "core/Kcl_Parser.h"
 
 #include "core/Kcl_Code_Generator.h"
+#include "core/Kcl_Function_Text.h"
 #include "core/Kcl_Semantic_Analyzer.h"
 #include "core/ValueObjects.h"
 
@@ -83,13 +84,9 @@ Value Kcl_Parser::readFunction()
     if (!definition)
         throw Parse_Error("Expected function definition", nextPosition());
     Kcl_Semantic_Analyzer analyzer;
-    analyzer.analyzeFunction(*definition);
-    definition->fold(); // a definition folds in place
+    analyzeDefinition(analyzer, *definition);
     Kcl_Code_Generator generator;
-    Value function = generator.generateFunction(*definition);
-    if (function.isNull())
-        throw Parse_Error("Function too large", definition->position());
-    return function;
+    return generateDefinition(generator, *definition);
 }
 
 // Elements and entries gather on the parser's scratch stacks (a nested list

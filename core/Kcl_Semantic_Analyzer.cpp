@@ -87,8 +87,9 @@ void Kcl_Semantic_Analyzer::visitVar(Ast_Var& node)
         fail("Late variable declaration", at);
     if (!currentBlock_->declareLocal(symbol != nullptr ? symbol->name() : Value()))
         fail("Duplicate variable definition", at);
+    // Parameters do not count: the frame holds them below its base.
     for (const Ast_Block* b = currentBlock_; b != nullptr; b = b->enclosing())
-        if (b->maxLocals() > kMaxLocalSlots)
+        if (b->maxLocals() > kMaxFrameLocals)
             fail("Too many local variables", at);
     // Declared before its initial value is visited: a use of the name
     // there means the new (still null) variable.

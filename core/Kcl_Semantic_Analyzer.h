@@ -22,17 +22,15 @@
 // names; scope data already written stays in the tree.
 
 #include "core/Kcl_Ast.h"
+#include "core/Kcl_Bytecode.h"
 
 #include <memory>
 
 namespace kest {
 
-// Local slots a function can reserve; parameters do not count.
-constexpr int kMaxLocalSlots = 256;
 // Index levels of an assignment target: the store passes the container, one
-// index per level, the operator code and the value to "$set_nth", which
-// takes at most 255 arguments.
-constexpr int kMaxTargetIndexLevels = 252;
+// index per level, the operator code and the value to "$set_nth" in one call.
+constexpr int kMaxTargetIndexLevels = kMaxCallArguments - 3;
 
 class Kcl_Semantic_Analyzer final : public Ast_Processor {
 public:

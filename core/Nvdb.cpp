@@ -25,6 +25,16 @@ bool isReserved(std::string_view name)
     return name == "Publish" || name == "Subscribe" || name == "Subscribers" || name == "PushToPublisher";
 }
 
+// The key a read or write of path at node goes on to: the node's
+// "Indirect", or without an attribute its "IndirectValue"; no string when
+// neither is one.
+const Value& redirectTarget(const NVDB_Node* node, const NVDB_Path& path)
+{
+    if (!node->indirect.isString() && !path.hasAttribute)
+        return node->indirectValue;
+    return node->indirect;
+}
+
 // The key text of a node, with "'" and the attribute name when one is given.
 // Listeners are given at most 255 bytes: a longer text becomes the empty
 // string. (Nodes are made from keys of at most 255 bytes, so none is longer.)
@@ -135,12 +145,9 @@ NVDB::Outcome NVDB::getAt(const NVDB_Path& path, int depth, Walk& walk, Value& r
         return Outcome::Ok;
     }
 
-    Value target;
-    if (!path.isAttribute("Indirect")) {
-        target = node->indirect;
-        if (!target.isString() && !path.hasAttribute)
-            target = node->indirectValue;
-    }
+    // A copy: reading nested keys of the target may run handlers that
+    // replace the node's attributes.
+    const Value target = path.isAttribute("Indirect") ? Value() : redirectTarget(node, path);
     if (target.isString()) {
         if (++walk.steps > MaxWalkSteps)
             return Outcome::TooDeep;
@@ -208,9 +215,7 @@ NVDB::Outcome NVDB::findOrCreate(const NVDB_Path& path, int depth, Walk& walk, N
     if (created || path.isAttribute("Indirect"))
         return Outcome::Ok;
 
-    Value target = n->indirect;
-    if (!target.isString() && !path.hasAttribute)
-        target = n->indirectValue;
+    const Value target = redirectTarget(n, path); // a copy, as in getAt
     if (!target.isString())
         return Outcome::Ok;
     if (++walk.steps > MaxWalkSteps)

@@ -5,15 +5,19 @@
 
 QtStream::QtStream(QDataStream* stream) : m_stream(stream) { setMarked(); }
 
-int QtStream::read(char* buffer, int length, bool all)
+namespace {
+
+// The transfer rule of read and write: step(done) moves bytes after the
+// first done ones and answers how many, or a negative number when refused.
+template <class Step> int transfer(kest::Stream& stream, int length, bool all, Step step)
 {
-    clearEof();
-    clearFailed();
+    stream.clearEof();
+    stream.clearFailed();
     int count = 0;
     while (count < length) {
-        const int n = m_stream->readRawData(buffer + count, length - count);
+        const int n = step(count);
         if (n < 0) {
-            setFailed();
+            stream.setFailed();
             break;
         }
         if (n == 0)
@@ -22,31 +26,23 @@ int QtStream::read(char* buffer, int length, bool all)
         if (!all)
             break;
     }
-    if (count == 0 && !isFailed())
-        setEof();
+    if (count == 0 && !stream.isFailed())
+        stream.setEof();
     return count;
+}
+
+} // namespace
+
+int QtStream::read(char* buffer, int length, bool all)
+{
+    return transfer(*this, length, all,
+                    [&](int done) { return m_stream->readRawData(buffer + done, length - done); });
 }
 
 int QtStream::write(const char* data, int length, bool all)
 {
-    clearEof();
-    clearFailed();
-    int count = 0;
-    while (count < length) {
-        const int n = m_stream->writeRawData(data + count, length - count);
-        if (n < 0) {
-            setFailed();
-            break;
-        }
-        if (n == 0)
-            break;
-        count += n;
-        if (!all)
-            break;
-    }
-    if (count == 0 && !isFailed())
-        setEof();
-    return count;
+    return transfer(*this, length, all,
+                    [&](int done) { return m_stream->writeRawData(data + done, length - done); });
 }
 
 int64_t QtStream::remaining() const

@@ -109,7 +109,7 @@ double Value::toDouble(double fallback) const noexcept
     case TagInt48:
         return double(int48());
     case TagVector:
-        return vectorHead(*this)->magnitude;
+        return vectorObject(*this)->magnitude;
     default:
         return fallback;
     }
@@ -127,7 +127,7 @@ int64_t Value::toInt64(int64_t fallback) const noexcept
     case TagInt48:
         return int48();
     case TagVector:
-        return roundedInt64(std::trunc(vectorHead(*this)->magnitude));
+        return roundedInt64(std::trunc(vectorObject(*this)->magnitude));
     default:
         return fallback;
     }
@@ -145,7 +145,7 @@ int Value::toInt(int fallback) const noexcept
     case TagInt48:
         return int32_t(lo()); // its low 32 bits
     case TagVector:
-        return roundedInt32(std::trunc(vectorHead(*this)->magnitude));
+        return roundedInt32(std::trunc(vectorObject(*this)->magnitude));
     default:
         return fallback;
     }

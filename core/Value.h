@@ -364,8 +364,9 @@ public:
     // step; nothing is allocated for a length that cannot be honoured.
     static Value read(Stream& in);
 
-    // Lists, maps, functions and errors nest at most this deep, the text
-    // parser's bound: every value that has a text form reads back.
+    // Lists, maps, functions and errors nest at most this deep; the Kcl
+    // parser takes the same bound, so every value that has a text form reads
+    // back.
     static constexpr int kBinaryMaxDepth = 256;
     static constexpr int32_t kBinaryMaxStringBytes = 64 << 20;
     static constexpr uint32_t kBinaryMaxCodeBytes = 262144; // exclusive

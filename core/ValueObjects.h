@@ -8,7 +8,6 @@
 #include "core/Value.h"
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -119,12 +118,6 @@ static_assert(std::is_trivially_destructible_v<VectorObject>, "freed with ::oper
 static_assert(std::is_trivially_destructible_v<DateObject>, "freed with ::operator delete");
 static_assert(sizeof(Unit) == 12, "four three-byte factors");
 
-// Earlier names of the vector layout, kept for code written against them.
-using VectorHead = VectorObject;
-constexpr std::size_t kVectorUnitOffset = 16;
-constexpr std::size_t kVectorUnitBytes = sizeof(Unit);
-static_assert(offsetof(VectorObject, magnitude) == 8 && offsetof(VectorObject, unit) == kVectorUnitOffset);
-
 // Clone and compare recurse into lists and maps; past this depth (only
 // reached by a container that holds itself) clone shares and compare falls
 // back to the words, so neither can exhaust the stack.
@@ -137,7 +130,6 @@ inline FunctionObject* functionObject(const Value& v) { return static_cast<Funct
 inline ErrorObject* errorObject(const Value& v) { return static_cast<ErrorObject*>(v.object()); }
 inline DateObject* dateObject(const Value& v) { return static_cast<DateObject*>(v.object()); }
 inline VectorObject* vectorObject(const Value& v) { return static_cast<VectorObject*>(v.object()); }
-inline VectorObject* vectorHead(const Value& v) { return vectorObject(v); }
 
 inline int32_t stringLength(const StringObject* s) { return s->length < 0 ? -s->length : s->length; }
 

@@ -53,6 +53,19 @@ int64_t textLength(const char* text, int length)
     return length < 0 ? int64_t(std::strlen(text)) : length;
 }
 
+// A new string of the first text followed by the second, each copied as a
+// NUL-terminated text (copyText); error 60 past the longest string.
+Value joinedTexts(const char* first, int64_t firstLength, const char* second, int64_t secondLength)
+{
+    if (firstLength + secondLength > INT32_MAX)
+        return Value::makeError(StatusOutOfRange);
+    char* bytes;
+    Value v = makeStringBuffer(int32_t(firstLength + secondLength), &bytes);
+    copyText(bytes, first, size_t(firstLength));
+    copyText(bytes + firstLength, second, size_t(secondLength));
+    return v;
+}
+
 } // namespace
 
 Value makeStringBuffer(int32_t length, char** bytes)
@@ -171,14 +184,7 @@ Value Value::appendText(const char* text, int length) const
     if (n == 0)
         return *this;
     const StringObject* s = stringObject(*this);
-    const int32_t own = stringLength(s);
-    if (own + n > INT32_MAX)
-        return makeError(StatusOutOfRange);
-    char* bytes;
-    Value v = makeStringBuffer(int32_t(own + n), &bytes);
-    copyText(bytes, s->chars, size_t(own));
-    copyText(bytes + own, text, size_t(n));
-    return v;
+    return joinedTexts(s->chars, stringLength(s), text, n);
 }
 
 Value Value::prependText(const char* text, int length) const
@@ -189,14 +195,7 @@ Value Value::prependText(const char* text, int length) const
     if (n == 0)
         return *this;
     const StringObject* s = stringObject(*this);
-    const int32_t own = stringLength(s);
-    if (own + n > INT32_MAX)
-        return makeError(StatusOutOfRange);
-    char* bytes;
-    Value v = makeStringBuffer(int32_t(own + n), &bytes);
-    copyText(bytes, text, size_t(n));
-    copyText(bytes + n, s->chars, size_t(own));
-    return v;
+    return joinedTexts(text, n, s->chars, stringLength(s));
 }
 
 } // namespace kest

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <memory>
 
 namespace kcltest {
 
@@ -360,6 +361,19 @@ std::string printValue(const Value& value)
     std::string out;
     appendValue(out, value);
     return out;
+}
+
+std::string folded(kest::Ast_Expression* e)
+{
+    std::unique_ptr<kest::Ast_Expression> result(kest::foldExpression(e));
+    return printAst(result.get());
+}
+
+std::string folded(kest::Ast_Statement* s)
+{
+    std::unique_ptr<kest::Ast_Statement> owner(s);
+    s->fold();
+    return printAst(s);
 }
 
 } // namespace kcltest

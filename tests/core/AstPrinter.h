@@ -36,4 +36,10 @@ std::string printAst(kest::Ast_Node* node, PrintOptions options = {});
 // A value in the literal notation above.
 std::string printValue(const kest::Value& value);
 
+// Folds an expression the way a holder does and prints what stands in its
+// place; the tree is released afterwards.
+std::string folded(kest::Ast_Expression* e);
+// Folds a statement in place and prints it; the statement is released.
+std::string folded(kest::Ast_Statement* s);
+
 } // namespace kcltest

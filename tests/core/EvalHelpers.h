@@ -3,6 +3,8 @@
 // function both ways the evaluator has: a whole call (execution form) and
 // enter plus step, word by word. Both must give the same result.
 
+#include "ValueFixtures.h"
+
 #include "core/Evaluator.h"
 #include "core/Kcl_Builtins.h"
 #include "core/Kcl_Bytecode.h"
@@ -41,13 +43,7 @@ inline int32_t rawWord(int opcode, uint32_t field = 0) { return int32_t((field <
 inline Value function(int minArgs, int maxArgs, std::initializer_list<int32_t> code,
                       std::initializer_list<Value> constants = {}, std::initializer_list<Value> defaults = {})
 {
-    Value* d = defaults.size() ? new Value[defaults.size()] : nullptr;
-    std::copy(defaults.begin(), defaults.end(), d);
-    auto* c = code.size() ? new int32_t[code.size()] : nullptr;
-    std::copy(code.begin(), code.end(), c);
-    Value* k = constants.size() ? new Value[constants.size()] : nullptr;
-    std::copy(constants.begin(), constants.end(), k);
-    return Value::makeFunction(minArgs, maxArgs, d, c, int(code.size()), k, int(constants.size()));
+    return fixtures::function(minArgs, maxArgs, defaults, code, constants);
 }
 
 inline Value function(int args, std::initializer_list<int32_t> code, std::initializer_list<Value> constants = {})

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for the tests of the value text forms and the formatters.
 
+#include "LocaleTestHelpers.h"
+#include "UnitTestHelpers.h"
 #include "ValueFixtures.h"
 #include "core/Format.h"
 #include "core/String_Stream.h"
@@ -9,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace text_test {
@@ -34,17 +33,10 @@ inline std::string serialized(const Value& v)
     return std::string(s.text(), size_t(s.length()));
 }
 
-inline kest::Unit unit(const char* text)
-{
-    kest::Unit u;
-    EXPECT_TRUE(kest::Unit::parse(text, int(std::strlen(text)), u)) << "test unit " << text;
-    return u;
-}
-
 // A vector of a magnitude in a unit given as text ("[mV]").
 inline Value vec(double magnitude, const char* unitText)
 {
-    return Value::makeVector(magnitude, unit(unitText));
+    return Value::makeVector(magnitude, unit_test::unitOf(unitText));
 }
 
 inline std::string formatted(std::initializer_list<Value> args)
@@ -54,19 +46,6 @@ inline std::string formatted(std::initializer_list<Value> args)
     return fixtures::bytes(r);
 }
 
-// Runs body with LC_NUMERIC set to a locale whose decimal point is a comma,
-// restoring the locale afterwards. False when that locale is missing.
-template <class Body> bool withDecimalComma(Body body)
-{
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
-        return false;
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
-    EXPECT_STREQ(probe, "0,5") << "the locale must really use a decimal comma";
-    body();
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    return true;
-}
+using locale_test::withDecimalComma;
 
 } // namespace text_test

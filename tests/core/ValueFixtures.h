@@ -5,6 +5,8 @@
 #include "core/Value.h"
 #include "core/ValueObjects.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -61,6 +63,22 @@ inline Value function(int32_t word)
 {
     auto* code = new int32_t[1]{word};
     return Value::makeFunction(0, 0, nullptr, code, 1, nullptr, 0);
+}
+
+// A function value from its parts, each copied into the new[] array that
+// makeFunction takes over (none for an empty part); the defaults belong to
+// the last maxArgs - minArgs parameters.
+inline Value function(int minArgs, int maxArgs, std::initializer_list<Value> defaults,
+                      std::initializer_list<int32_t> code, std::initializer_list<Value> constants)
+{
+    assert(defaults.size() == 0 || int(defaults.size()) == maxArgs - minArgs);
+    Value* d = defaults.size() ? new Value[defaults.size()] : nullptr;
+    std::copy(defaults.begin(), defaults.end(), d);
+    auto* c = code.size() ? new int32_t[code.size()] : nullptr;
+    std::copy(code.begin(), code.end(), c);
+    Value* k = constants.size() ? new Value[constants.size()] : nullptr;
+    std::copy(constants.begin(), constants.end(), k);
+    return Value::makeFunction(minArgs, maxArgs, d, c, int(code.size()), k, int(constants.size()));
 }
 
 inline std::string bytes(const Value& s)

@@ -13,21 +13,6 @@ using namespace kcltest;
 
 namespace {
 
-// Folds an expression the way a holder does and prints what stands in its
-// place; the tree is released afterwards.
-std::string folded(Ast_Expression* e)
-{
-    std::unique_ptr<Ast_Expression> result(foldExpression(e));
-    return printAst(result.get());
-}
-
-std::string folded(Ast_Statement* s)
-{
-    std::unique_ptr<Ast_Statement> owner(s);
-    s->fold();
-    return printAst(s);
-}
-
 TEST(KclFold, TruthOfAConstantCondition)
 {
     using fixtures::vec;

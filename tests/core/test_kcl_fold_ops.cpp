@@ -16,12 +16,6 @@ using namespace kcltest;
 
 namespace {
 
-std::string folded(Ast_Expression* e)
-{
-    std::unique_ptr<Ast_Expression> result(foldExpression(e));
-    return printAst(result.get());
-}
-
 Ast_Expression* bin(Token_Type t, Ast_Expression* l, Ast_Expression* r, Text_Position p = {})
 {
     Ast_Binary_Op* n = makeBinaryOp(t, l, r, p);

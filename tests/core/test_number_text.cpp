@@ -1,11 +1,11 @@
 // Number text: numbers and vectors read from text, in every process locale.
+#include "LocaleTestHelpers.h"
 #include "UnitTestHelpers.h"
 
 #include "core/Value.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -120,14 +120,13 @@ TEST(NumberText, ParsesInTheClassicLocale)
 // read number text exactly the same.
 TEST(NumberText, ParsesTheSameUnderAGermanLocale)
 {
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+    if (!locale_test::withDecimalComma([] {
+            // The locale is really in force: the plain conversion now stops at the point.
+            EXPECT_EQ(std::strtod("3.25", nullptr), 3.0);
+            EXPECT_EQ(std::strtod("3,25", nullptr), 3.25);
+            checkAll();
+        }))
         GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (package locales)";
-    // The locale is really in force: the plain conversion now stops at the point.
-    EXPECT_EQ(std::strtod("3.25", nullptr), 3.0);
-    EXPECT_EQ(std::strtod("3,25", nullptr), 3.25);
-    checkAll();
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "LocaleTestHelpers.h"
+
 #include "core/Memory_Stream.h"
 #include "core/String_Stream.h"
 #include "core/Text_Stream.h"
@@ -5,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -425,23 +426,10 @@ TEST(TextStream, NumberTexts)
     expectTexts("C locale");
 }
 
-// Restores the numeric locale however the test ends.
-struct NumericLocale {
-    std::string saved;
-    NumericLocale() : saved(std::setlocale(LC_NUMERIC, nullptr)) {}
-    ~NumericLocale() { std::setlocale(LC_NUMERIC, saved.c_str()); }
-};
-
 TEST(TextStream, NumberTextsIgnoreTheProcessLocale)
 {
-    NumericLocale restore;
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+    if (!locale_test::withDecimalComma([] { expectTexts("de_DE.UTF-8"); }))
         GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (scripts/install-deps.sh generates it)";
-    // The locale must really use a decimal comma, or this proves nothing.
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
-    ASSERT_STREQ(probe, "0,5");
-    expectTexts("de_DE.UTF-8");
 }
 
 TEST(TextStream, ReadsStayBinary)

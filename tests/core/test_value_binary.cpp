@@ -3,6 +3,7 @@
 // allocation or deep recursion.
 #include "AllocationProbe.h"
 #include "BinaryFixtures.h"
+#include "UnitTestHelpers.h"
 #include "ValueFixtures.h"
 
 #include "core/Memory_Stream.h"
@@ -48,26 +49,11 @@ Bytes heapHi(uint16_t tag) { return u32(uint32_t(tag) << 16); }
 
 Bytes wordRecord(uint64_t w) { return cat({u32(uint32_t(w >> 32)), u32(uint32_t(w))}); }
 
-kest::Unit unit(const char* text)
+Value vector(double magnitude, const char* unitText)
 {
-    kest::Unit u;
-    EXPECT_TRUE(kest::Unit::parse(text, int(std::strlen(text)), u)) << text;
-    return u;
+    return Value::makeVector(magnitude, unit_test::unitOf(unitText));
 }
 
-Value vector(double magnitude, const char* unitText) { return Value::makeVector(magnitude, unit(unitText)); }
-
-Value function(int minArgs, int maxArgs, std::initializer_list<Value> defaults, std::initializer_list<int32_t> code,
-               std::initializer_list<Value> constants)
-{
-    Value* d = defaults.size() ? new Value[defaults.size()] : nullptr;
-    std::copy(defaults.begin(), defaults.end(), d);
-    auto* c = new int32_t[code.size()];
-    std::copy(code.begin(), code.end(), c);
-    Value* k = constants.size() ? new Value[constants.size()] : nullptr;
-    std::copy(constants.begin(), constants.end(), k);
-    return Value::makeFunction(minArgs, maxArgs, d, c, int(code.size()), k, int(constants.size()));
-}
 
 // ---- the fixed fixtures ----
 

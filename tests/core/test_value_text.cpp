@@ -13,6 +13,7 @@
 
 namespace {
 
+using fixtures::function;
 using fixtures::i32;
 using fixtures::i48;
 using fixtures::list;
@@ -23,22 +24,6 @@ using kest::Value;
 using text_test::printed;
 using text_test::serialized;
 using text_test::vec;
-
-// A function with the given argument counts, code words and constants.
-Value function(int minArgs, int maxArgs, std::vector<Value> defaults, std::vector<int32_t> code,
-               std::vector<Value> constants)
-{
-    EXPECT_EQ(int(defaults.size()), maxArgs - minArgs);
-    Value* d = defaults.empty() ? nullptr : new Value[defaults.size()];
-    for (size_t i = 0; i < defaults.size(); ++i)
-        d[i] = defaults[i];
-    auto* c = new int32_t[code.size()];
-    std::memcpy(c, code.data(), code.size() * sizeof(int32_t));
-    Value* k = constants.empty() ? nullptr : new Value[constants.size()];
-    for (size_t i = 0; i < constants.size(); ++i)
-        k[i] = constants[i];
-    return Value::makeFunction(minArgs, maxArgs, d, c, int(code.size()), k, int(constants.size()));
-}
 
 Value reference(uint64_t payload)
 {

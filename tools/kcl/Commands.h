@@ -2,6 +2,9 @@
 // The subcommands of the kcl developer tool. Each takes the arguments after
 // its own name and returns the process exit status.
 
+#include "core/Kest_Exception.h"
+
+#include <cstddef>
 #include <string>
 
 namespace kcltool {
@@ -25,6 +28,16 @@ constexpr int kExitUsage = 2;      // bad arguments or an unreadable file
 // a message on standard error) when it cannot be read or exceeds what the
 // compiler takes (2 GiB).
 bool readInput(const char* path, std::string& text);
+
+// Prints the command's usage line (from kCommands) on standard error;
+// returns kExitUsage.
+int usageError(const char* command);
+// Prints a text that did not read as "line:column message" on standard
+// error, after the prefix; returns kExitParseError.
+int parseError(const kest::Parse_Error& e, const char* prefix = "");
+// Writes a result to standard output, with a newline when asked; kExitOk,
+// or kExitUsage when standard output fails.
+int writeResult(const char* text, size_t length, bool newline);
 
 int runLiteral(int argc, char** argv);
 int runRun(int argc, char** argv);

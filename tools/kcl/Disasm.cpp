@@ -7,7 +7,6 @@
 #include "core/Kcl_Compiler.h"
 #include "core/Kcl_Disassembler.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace kcltool {
@@ -24,10 +23,8 @@ bool isDefinitionText(const char* argument)
 
 int runDisasm(int argc, char** argv)
 {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: kcl disasm TEXT|FILE|-\n");
-        return kExitUsage;
-    }
+    if (argc != 1)
+        return usageError("disasm");
     std::string text;
     if (isDefinitionText(argv[0]))
         text = argv[0];
@@ -38,12 +35,10 @@ int runDisasm(int argc, char** argv)
     try {
         function = compiler.compileFunction(text.data(), int(text.size()));
     } catch (const kest::Parse_Error& e) {
-        std::fprintf(stderr, "%d:%d %.*s\n", e.position().line, e.position().column, int(e.length()), e.what());
-        return kExitParseError;
+        return parseError(e);
     }
     const std::string listing = kest::disassemble(function);
-    std::fwrite(listing.data(), 1, listing.size(), stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
+    return writeResult(listing.data(), listing.size(), false);
 }
 
 } // namespace kcltool

@@ -5,16 +5,12 @@
 #include "core/Kcl_Compiler.h"
 #include "core/String_Stream.h"
 
-#include <cstdio>
-
 namespace kcltool {
 
 int runLiteral(int argc, char** argv)
 {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: kcl literal FILE|-\n");
-        return kExitUsage;
-    }
+    if (argc != 1)
+        return usageError("literal");
     std::string text;
     if (!readInput(argv[0], text))
         return kExitUsage;
@@ -23,14 +19,11 @@ int runLiteral(int argc, char** argv)
     try {
         value = compiler.parseLiteral(text.data(), int(text.size()));
     } catch (const kest::Parse_Error& e) {
-        std::fprintf(stderr, "%d:%d %.*s\n", e.position().line, e.position().column, int(e.length()), e.what());
-        return kExitParseError;
+        return parseError(e);
     }
     kest::String_Stream out(4096);
     value.serialize(out);
-    std::fwrite(out.text(), 1, size_t(out.length()), stdout);
-    std::fputc('\n', stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
+    return writeResult(out.text(), size_t(out.length()), true);
 }
 
 } // namespace kcltool

@@ -20,26 +20,18 @@ namespace {
 // The stack of the store's own evaluator.
 constexpr int kStackSlots = 64;
 
-void reportParseError(const char* what, const kest::Parse_Error& e)
-{
-    std::fprintf(stderr, "%s%d:%d %.*s\n", what, e.position().line, e.position().column, int(e.length()), e.what());
-}
-
 } // namespace
 
 int runRun(int argc, char** argv)
 {
-    if (argc < 1) {
-        std::fprintf(stderr, "usage: kcl run TEXT [ARGS...]\n");
-        return kExitUsage;
-    }
+    if (argc < 1)
+        return usageError("run");
     kest::Kcl_Compiler compiler;
     kest::Value function;
     try {
         function = compiler.compileFunction(argv[0], int(std::strlen(argv[0])));
     } catch (const kest::Parse_Error& e) {
-        reportParseError("", e);
-        return kExitParseError;
+        return parseError(e);
     }
     std::vector<kest::Value> args;
     for (int i = 1; i < argc; ++i) {
@@ -48,8 +40,7 @@ int runRun(int argc, char** argv)
         } catch (const kest::Parse_Error& e) {
             char what[32];
             std::snprintf(what, sizeof what, "argument %d: ", i);
-            reportParseError(what, e);
-            return kExitParseError;
+            return parseError(e, what);
         }
     }
     kest::NVDB store;
@@ -57,9 +48,7 @@ int runRun(int argc, char** argv)
     const kest::Value result = evaluator.call(function, int(args.size()), args.data());
     kest::String_Stream out(4096);
     result.print(out);
-    std::fwrite(out.text(), 1, size_t(out.length()), stdout);
-    std::fputc('\n', stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
+    return writeResult(out.text(), size_t(out.length()), true);
 }
 
 } // namespace kcltool
