@@ -11,6 +11,7 @@
 #include "tests/support/PostedEvents.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
@@ -79,6 +80,32 @@ TEST_F(ShutDown, QuitsOnceTheLastSessionHasClosed)
     EXPECT_TRUE(late.isNull());
     // Removing the overview page during shut-down keeps it for the next start.
     EXPECT_EQ(preferences.get(QStringLiteral("app.ateMode")), QVariant(true));
+}
+
+TEST_F(ShutDown, QuitsAfterTheLimitWhenASessionNeverCloses)
+{
+    bool quitWithSessionsLeft = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &app,
+                     [&] { quitWithSessionsLeft = app.rowCount() != 0; });
+    QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(7); });
+    QElapsedTimer clock;
+    QTimer::singleShot(0, &app, [&] {
+        clock.start();
+        app.onLastWindowClosed();
+        // Opened after closing began and never closed: only the limit ends
+        // the wait for it.
+        app.openPreferences();
+    });
+    const int result = QCoreApplication::exec();
+    const qint64 waited = clock.elapsed();
+    QObject::disconnect(qApp, &QCoreApplication::aboutToQuit, &app, nullptr);
+
+    EXPECT_EQ(result, 0); // the limit's quit, not the guard's exit
+    EXPECT_TRUE(quitWithSessionsLeft);
+    // Twenty seconds, less the few percent a coarse timer may fire early.
+    EXPECT_GE(waited, 19000);
+    EXPECT_LT(waited, 40000);
+    EXPECT_EQ(app.rowCount(), 1);
 }
 
 TEST_F(ShutDown, ClosingBeginsOnce)

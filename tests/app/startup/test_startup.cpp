@@ -156,6 +156,12 @@ bool copyTree(const QString& from, const QString& to)
     return true;
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QStringList readLines(const QString& path)
 {
     QFile file(path);
@@ -241,11 +247,13 @@ protected:
 
     // Starts the program, waits for its window, keeps a screenshot under
     // the name `shot` (when given), closes the window and waits for the end.
-    ProgramRun runAndClose(const QString& program, const QString& shot, const QMap<QString, QString>& extra = {})
+    ProgramRun runAndClose(const QString& program, const QString& shot, const QMap<QString, QString>& extra = {},
+                           const QStringList& arguments = {})
     {
         ProgramRun run;
         QProcess process;
         process.setProgram(program);
+        process.setArguments(arguments);
         process.setProcessEnvironment(environment(extra));
         process.setProcessChannelMode(QProcess::MergedChannels);
         endWithParent(process);
@@ -447,6 +455,44 @@ TEST_F(StartUp, WritableSettingsBesideTheProgramMakeItsFolderTheConfigurationFol
                    QStringLiteral(" Warning: app.nvd:4 Malformed statement"));
     // The per-user configuration folder is left alone.
     EXPECT_FALSE(QFileInfo::exists(configFolder()));
+}
+
+TEST_F(StartUp, ReadOnlySettingsBesideTheProgramLeaveTheConfigurationToTheUser)
+{
+    // Root writes any file; without its privileges (a user namespace of
+    // its own) the program sees the file's mode as a user does.
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "no user namespaces here: a read-only file cannot be shown to a process run as root";
+
+    QTemporaryDir portable;
+    ASSERT_TRUE(portable.isValid());
+    const QString program = portable.filePath(QStringLiteral("oscillarium"));
+    ASSERT_TRUE(QFile::copy(kProgram, program));
+    const QString programFolder = QFileInfo(kProgram).absolutePath();
+    for (const char* folder : {"prefs", "db", "docs", "icons"})
+        ASSERT_TRUE(copyTree(programFolder + QLatin1Char('/') + QLatin1String(folder),
+                             portable.filePath(QLatin1String(folder))))
+            << folder;
+    installSettingsFixture(portable.path());
+    const QString portableSettings = portable.filePath(QStringLiteral("app.nvd"));
+    ASSERT_TRUE(QFile::setPermissions(portableSettings, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = readAll(portableSettings);
+
+    // unshare replaces itself with the program: the window belongs to the
+    // process started here.
+    const ProgramRun run = runAndClose(QStringLiteral("unshare"), QString(), {}, {QStringLiteral("--user"), program});
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    // The per-user folder holds the settings and the log ...
+    const QMap<QString, QVariant> settings = readSettings(configFolder() + QStringLiteral("/app.nvd"));
+    EXPECT_EQ(settings.value(QStringLiteral("app.userFolder")),
+              QVariant(home() + QStringLiteral("/Documents/Oscillarium")));
+    EXPECT_TRUE(QFileInfo::exists(configFolder() + QStringLiteral("/logs/oscillarium.log")));
+    // ... nothing of the installation's file was read ...
+    EXPECT_NE(settings.value(QStringLiteral("app.consoleHeight")), QVariant(qlonglong(240)));
+    // ... and the installation is left as it was.
+    EXPECT_EQ(readAll(portableSettings), before);
+    EXPECT_FALSE(QFileInfo::exists(portable.filePath(QStringLiteral("logs"))));
 }
 
 } // namespace
