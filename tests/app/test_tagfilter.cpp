@@ -21,9 +21,12 @@ const std::string kEmpty;
 const FilterCase kFilterCases[] = {
     // Versions: components compared from the left; a leading "V" of the value
     // is skipped; a value that runs out first is the smaller one.
-    {">V2", TagFilter::Version, {"V2.1", "2.1", "2", "v2", "3", "10"}, {"1.9", "1", "V1.99", kEmpty}},
-    {">V1.2", TagFilter::Version, {"1.2", "1.2.0", "1.2.1", "1.10", "2", "V1.2"}, {"1.1.9", "1", "1.1", "0.9"}},
-    {"<V1.2", TagFilter::Version, {"1.1.9", "1", "1.1", "0.99"}, {"1.2", "1.2.0", "1.2.1", "1.10", "2", kEmpty}},
+    {">V2", TagFilter::Version, {"V2.1", "2.1", "2", "v2", "3", "10"},
+     {"1.2", "1.2.0", "1.2.1", "1.10", "1.1.9", "1", "1.9", "V1.99", kEmpty}},
+    {">V1.2", TagFilter::Version, {"V2.1", "2.1", "1.2", "1.2.0", "1.2.1", "1.10", "2", "V1.2"},
+     {"1.1.9", "1", "1.1", "0.9"}},
+    {"<V1.2", TagFilter::Version, {"1.1.9", "1", "1.1", "0.99"},
+     {"V2.1", "2.1", "1.2", "1.2.0", "1.2.1", "1.10", "2", kEmpty}},
     // A component without digits fails on either side; the comparison reads
     // from the left, so an earlier component may decide first.
     {">V1.2", TagFilter::Version, {"1.2"}, {"1..2", "x.y"}},
