@@ -17,10 +17,12 @@ namespace {
 const QString kNotCompatible = QStringLiteral("File is not compatible");
 const QString kInvalidFormat = QStringLiteral("Invalid file format");
 
-// Install builds folder names from the version: only plain numbers may pass.
+// Install builds folder names from the version: only plain numbers may pass
+// (anchored at the very end: "$" alone also matches before a final line feed).
 const QRegularExpression& versionPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,3}(\\.[0-9]{1,3}){3}")));
     return pattern;
 }
 

@@ -14,9 +14,10 @@ namespace PackManifest {
 namespace {
 
 // A pack's name becomes part of a folder name: no separators, no blanks.
+// Anchored at the very end: "$" alone also matches before a final line feed.
 const QRegularExpression& namePattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^[-0-9a-zA-Z_\\.]+$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[-0-9a-zA-Z_\\.]+")));
     return pattern;
 }
 

@@ -37,6 +37,9 @@ int main(int argc, char* argv[])
     QApplication qtApp(argc, argv);
 
     std::srand(unsigned(std::llabs(QDateTime::currentSecsSinceEpoch())));
+    // Files named on the command line are relative to where the program was
+    // started from, not to its own folder.
+    const QDir startFolder = QDir::current();
     // Relative names (packs, documents) are taken from the program's folder.
     const QString programFolder = QCoreApplication::applicationDirPath();
     QDir::setCurrent(programFolder);
@@ -64,7 +67,7 @@ int main(int argc, char* argv[])
     // Qt has taken its own options out of argv by now.
     QList<QUrl> urls;
     for (int i = 1; i < argc; ++i)
-        urls.append(QUrl::fromLocalFile(QString::fromUtf8(argv[i])));
+        urls.append(QUrl::fromLocalFile(startFolder.absoluteFilePath(QString::fromUtf8(argv[i]))));
     if (const int first = app->openFiles(urls); first != 0)
         emit app->focusSession(first);
 

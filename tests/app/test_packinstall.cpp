@@ -162,6 +162,7 @@ TEST_F(PackInstallTest, HostileArchivesAreRefusedWithTheirTextAndChangeNothing)
         {"symlink.opz", "docs/link", extractFailure},
         {"lying-size.opz", "data.bin", extractFailure, false},
         {"version-path.opz", nullptr, notCompatible},
+        {"version-newline.opz", nullptr, notCompatible},
         {"big-manifest.opz", nullptr, notCompatible},
         {"nested-manifest.opz", nullptr, notCompatible},
         {"empty.opz", nullptr, notCompatible},

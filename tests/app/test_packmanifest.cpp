@@ -81,6 +81,9 @@ TEST(PackManifest, ValidationAcceptsOrSaysWhy)
          path + QStringLiteral(": Name 'a b' is invalid")},
         {R"({"type": "packs", "name": "../x", "version": "2.39.0.0"})", false,
          path + QStringLiteral(": Name '../x' is invalid")},
+        // A line feed at the end is no name character either.
+        {R"({"type": "packs", "name": "abc\n", "version": "2.39.0.0"})", false,
+         path + QStringLiteral(": Name 'abc\n' is invalid")},
         {R"({"type": "packs", "name": "", "version": "2.39.0.0"})", false, {}},
         {R"({"type": "packs", "name": 5, "version": "2.39.0.0"})", false, {}},
         {R"({"type": "packs", "version": "2.39.0.0"})", false, {}},

@@ -248,12 +248,14 @@ protected:
     // Starts the program, waits for its window, keeps a screenshot under
     // the name `shot` (when given), closes the window and waits for the end.
     ProgramRun runAndClose(const QString& program, const QString& shot, const QMap<QString, QString>& extra = {},
-                           const QStringList& arguments = {})
+                           const QStringList& arguments = {}, const QString& workingFolder = QString())
     {
         ProgramRun run;
         QProcess process;
         process.setProgram(program);
         process.setArguments(arguments);
+        if (!workingFolder.isEmpty())
+            process.setWorkingDirectory(workingFolder);
         process.setProcessEnvironment(environment(extra));
         process.setProcessChannelMode(QProcess::MergedChannels);
         endWithParent(process);
@@ -406,6 +408,24 @@ TEST_F(StartUp, FirstStartShowsTheWindowAndShutsDownThroughTheRegularCheck)
     EXPECT_EQ(again.value(QStringLiteral("app.userFolder")), QVariant(userFolder));
     EXPECT_EQ(again.value(QStringLiteral("app.auto.recentPorts")),
               settings.value(QStringLiteral("app.auto.recentPorts")));
+}
+
+TEST_F(StartUp, RelativeCommandLineNamesAreTakenFromTheStartingFolder)
+{
+    // A pack archive that is none: opening it is refused with its path in
+    // the log, which shows which file the program looked at.
+    QTemporaryDir start;
+    ASSERT_TRUE(start.isValid());
+    const QString archive = start.filePath(QStringLiteral("broken.opz"));
+    QFile file(archive);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("not an archive\n") > 0);
+    file.close();
+
+    const ProgramRun run = runAndClose(kProgram, QString(), {}, {QStringLiteral("broken.opz")}, start.path());
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QString expected =
+        QFileInfo(archive).canonicalFilePath() + QStringLiteral(" not installed: Invalid file format");
+    expectLogLines(configFolder() + QStringLiteral("/logs/oscillarium.log"), expected);
 }
 
 TEST_F(StartUp, BrokenMainWindowEndsWithMinusOneAndStillWritesTheSettings)

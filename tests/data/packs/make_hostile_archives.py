@@ -63,6 +63,10 @@ def main(out):
     write(p("version-path.opz"), [
         ("manifest.json", json.dumps({"type": "packs", "name": "evil", "version": "2.39.0.0/../../x"})),
         ("docs/readme.txt", "fine")])
+    # Four numbers and a line feed: not four numbers.
+    write(p("version-newline.opz"), [
+        ("manifest.json", json.dumps({"type": "packs", "name": "evil", "version": "2.39.0.0\n"})),
+        ("docs/readme.txt", "fine")])
 
     # A manifest above 1 MiB (valid JSON, so only its size refuses it).
     big = json.dumps({"type": "packs", "name": "evil", "version": "2.39.0.0",
