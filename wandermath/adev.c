@@ -14,7 +14,9 @@ static double second_difference_sum(const double* x, int d, int m)
     const double* b = x + m;
     const double* c = x + 2 * (ptrdiff_t)m;
     int i = 0;
-    for (; i + 4 <= d; i += 4) {
+    /* i <= d - 4 rather than i + 4 <= d: d reaches INT_MAX - 2 at the
+     * largest n, where i + 4 would overflow. */
+    for (; i <= d - 4; i += 4) {
         const double e0 = c[i] - 2 * b[i] + a[i];
         const double e1 = c[i + 1] - 2 * b[i + 1] + a[i + 1];
         const double e2 = c[i + 2] - 2 * b[i + 2] + a[i + 2];

@@ -68,10 +68,15 @@ void subtractMean(int n, double* y)
 /* Line of y over t: slope b = sum (t - tm)(y - ym) / sum (t - tm)^2; the line
  * ym + b (t - tm) is subtracted. Written around the means rather than as
  * b t + a, whose two large terms cancel when t is a time of day or an epoch
- * count (t near 1.7e9 leaves only 7 digits of a unit residual). */
+ * count (t near 1.7e9 leaves only 7 digits of a unit residual).
+ * The mean of uneven epoch times is no double: tm is off by up to half a unit
+ * in its last place (1e-7 s at 1.7e9), and b times that would shift every
+ * residual. The differences t - tm are exact, so their own mean dm recovers
+ * the part that tm lost. */
 void fitLine(int n, const double* t, double* y)
 {
     double tm;
+    double dm = 0;
     double ym = 0;
     double stt = 0;
     double sty = 0;
@@ -82,17 +87,20 @@ void fitLine(int n, const double* t, double* y)
         return;
     }
     tm = centre(n, t);
-    for (i = 0; i < n; ++i)
+    for (i = 0; i < n; ++i) {
+        dm += t[i] - tm;
         ym += y[i];
+    }
+    dm /= n;
     ym /= n;
     for (i = 0; i < n; ++i) {
-        const double dt = t[i] - tm;
+        const double dt = (t[i] - tm) - dm;
         stt += dt * dt;
         sty += dt * (y[i] - ym);
     }
     b = sty / stt;
     for (i = 0; i < n; ++i)
-        y[i] -= ym + b * (t[i] - tm);
+        y[i] -= ym + b * ((t[i] - tm) - dm);
 }
 
 /* y ~ c0 + c1 t + c2 t^2 by least squares, the full fit with the sum of y in

@@ -97,6 +97,16 @@ std::vector<FitData> fitData()
             f.y.push_back(1e-9 * u(rng));
         d.push_back(f);
     }
+    {
+        // Uneven epoch seconds: their mean is no double, so the fit has to
+        // carry what rounding it loses.
+        FitData f{"epoch seconds, uneven", {}, {}};
+        for (int i = 0; i < 500; ++i) {
+            f.t.push_back(1.7e9 + i + 0.3 * u(rng));
+            f.y.push_back(u(rng) + 2e-3 * i);
+        }
+        d.push_back(f);
+    }
     return d;
 }
 
