@@ -338,6 +338,49 @@ TEST_F(AppLogTest, AWarningRaisedDuringRotationStaysOutOfTheFileAndDoesNotBlock)
     EXPECT_EQ(fresh.count('\n'), 1);
 }
 
+TEST_F(AppLogTest, ARotationThatCannotMoveTheFileKeepsWritingAndTriesAgain)
+{
+    QDir().mkpath(m_folder);
+    prefill(logFile(), AppLog::MaxFileSize);
+    // Every name a rotation in the next minute could take is in the way, so
+    // each move fails.
+    QStringList blockers;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = -2; s <= 60; ++s) {
+        const QString name = QStringLiteral("oscillarium ")
+                             + now.addSecs(s).toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")) + QStringLiteral(".log");
+        QFile blocker(QDir(m_folder).filePath(name));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blockers.append(blocker.fileName());
+    }
+    ASSERT_TRUE(AppLog::open(m_folder));
+
+    qInfo("first over the limit");
+    qInfo("second over the limit");
+    const QByteArray kept = read(logFile());
+    EXPECT_EQ(kept.size(), AppLog::MaxFileSize + lineLength(" Info: ", QStringLiteral("first over the limit"))
+                               + lineLength(" Info: ", QStringLiteral("second over the limit")));
+    const QList<QByteArray> added = kept.mid(AppLog::MaxFileSize).split('\n');
+    ASSERT_EQ(added.size(), 3);
+    EXPECT_TRUE(added.at(0).endsWith(" Info: first over the limit"));
+    EXPECT_TRUE(added.at(1).endsWith(" Info: second over the limit"));
+    for (const QString& blocker : std::as_const(blockers))
+        EXPECT_EQ(QFileInfo(blocker).size(), 0) << blocker.toStdString();
+
+    // Once the way is clear the next line moves the whole file aside.
+    for (const QString& blocker : std::as_const(blockers))
+        ASSERT_TRUE(QFile::remove(blocker));
+    qInfo("third over the limit");
+    const QStringList rotated = rotatedFiles();
+    ASSERT_EQ(rotated.size(), 1);
+    const QByteArray old = read(QDir(m_folder).filePath(rotated.first()));
+    EXPECT_TRUE(old.startsWith(kept));
+    EXPECT_TRUE(old.endsWith(" Info: third over the limit\n"));
+    EXPECT_EQ(QFileInfo(logFile()).size(), 0);
+    qInfo("in the new file");
+    EXPECT_TRUE(read(logFile()).endsWith(" Info: in the new file\n"));
+}
+
 TEST_F(AppLogTest, LinesAfterCloseAreDropped)
 {
     ASSERT_TRUE(AppLog::open(m_folder));
