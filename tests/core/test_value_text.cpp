@@ -1,13 +1,18 @@
 // Display text and typed text of every kind, and the typed-map decoders.
 #include "TextTestHelpers.h"
 #include "core/Base64.h"
+#include "core/Kcl_Compiler.h"
 #include "core/Status.h"
 #include "core/ValueObjects.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -220,6 +225,96 @@ TEST(ValueText, NumbersReadBackAsTheSameValue)
     // 1.0 as a plain double is written as 1 and comes back as an int32.
     const Value one = Value::parseNumber(serialized(num(1.0)).c_str(), 0);
     EXPECT_EQ(one.tag(), Value::TagInt32);
+}
+
+// Values of the kinds that have a literal form: null, booleans, numbers,
+// vectors, strings of any bytes, lists and maps. With exact set, every
+// double has few enough digits for "%.16g" to keep it whole.
+class LiteralGenerator {
+public:
+    explicit LiteralGenerator(uint32_t seed) : rng_(seed) {}
+
+    Value any(int depth, bool exact)
+    {
+        switch (pick(depth > 0 ? 9 : 7)) {
+        case 0:
+            return Value();
+        case 1:
+            return Value(pick(2) == 1);
+        case 2:
+            return i32(int32_t(rng_()));
+        case 3:
+            return i48(int64_t((uint64_t(rng_()) << 32 | rng_()) << 16) >> 16);
+        case 4:
+            return num(aDouble(exact));
+        case 5: { // a vector without a unit is written, and read, as a number
+            static const char* units[] = {"[mV]", "[km*s^-2]", "[%]", "[dC]", "[A^-1*V]", "[ns^2]"};
+            return vec(aDouble(exact), units[pick(int(std::size(units)))]);
+        }
+        case 6:
+            return aString();
+        case 7: {
+            Value l = Value::makeList(2);
+            for (int n = pick(5); n > 0; --n)
+                l.append(any(depth - 1, exact), true);
+            return l;
+        }
+        default: {
+            Value m = Value::makeMap();
+            for (int n = pick(5); n > 0; --n)
+                m.set(aString(), any(depth - 1, exact), true);
+            return m;
+        }
+        }
+    }
+
+private:
+    int pick(int n) { return int(rng_() % uint32_t(n)); }
+
+    double aDouble(bool exact)
+    {
+        if (exact)
+            return double(int32_t(rng_())) / 8;
+        double d;
+        do
+            d = std::bit_cast<double>(uint64_t(rng_()) << 32 | rng_());
+        while (!std::isfinite(d)); // infinities and NaN have no literal form
+        return d;
+    }
+
+    Value aString()
+    {
+        std::string s(size_t(pick(10)), '\0');
+        for (char& c : s)
+            c = char(rng_()); // NUL, quotes, backslashes and bytes above 127 included
+        return Value::makeString(s.data(), int(s.size()));
+    }
+
+    std::mt19937 rng_;
+};
+
+TEST(ValueText, TypedTextReadsBackThroughTheLiteralReader)
+{
+    // The settings and layout files hold the typed text and read it with the
+    // literal reader: what it reads must write the same text again, and with
+    // short doubles be the same value.
+    LiteralGenerator gen(20250611);
+    kest::Kcl_Compiler compiler;
+    for (int n = 0; n < 4000; ++n) {
+        const bool exact = n % 2 == 0;
+        const Value v = gen.any(n % 4, exact);
+        const std::string text = serialized(v);
+        Value back;
+        try {
+            back = compiler.parseLiteral(text.data(), int(text.size()));
+        } catch (const std::exception& e) {
+            FAIL() << n << ": " << text << " is no literal: " << e.what();
+        }
+        ASSERT_EQ(serialized(back), text) << n;
+        if (exact) {
+            ASSERT_EQ(Value::compare(back, v), 0) << n << ": " << text;
+        }
+    }
 }
 
 // ---- decoders ----
