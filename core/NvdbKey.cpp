@@ -1,9 +1,10 @@
 // Keys with nested keys: "device.<app.currentDevice>.name" reads
 // app.currentDevice (a string) and puts its value in place of the brackets
-// before the key is used. Nested keys may nest three levels deep (the key and
-// two brackets) and their values may hold nested keys again; every read goes
-// one step deeper, and a chain that does not end within NVDB::MaxRedirections
-// steps makes the key invalid, so a key whose value names itself ends.
+// before the key is used. Brackets may nest three levels deep (a<b<c<d>>>;
+// checkPath, for settings files, allows two) and their values may hold
+// nested keys again; every read goes one step deeper, and a chain that does
+// not end within NVDB::MaxRedirections steps makes the key invalid, so a key
+// whose value names itself ends.
 #include "core/Nvdb.h"
 
 #include "core/NvdbPath.h"
@@ -13,7 +14,7 @@
 namespace kest {
 namespace {
 
-constexpr int MaxLevels = 3; // the key itself and two nested levels
+constexpr int MaxLevels = 4; // the key itself and three nested levels
 
 bool isKeyChar(char c)
 {

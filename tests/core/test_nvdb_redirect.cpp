@@ -188,7 +188,7 @@ TEST(NvdbRedirect, NestedKeys)
         {"dev.<missing>.name", "null"},
         {"dev.<sel>>.name", "null"},      // ">" outside brackets
         {"dev.<sel.name", "null"},        // never closed
-        {"dev.<<<which>>>.name", "null"}, // three nested levels
+        {"dev.<<<which>>>.name", "null"}, // reads <alpha>, which has no value
         {"dev.<>.name", "null"},
         {"dev.<s el>.name", "null"},
     };
@@ -198,6 +198,40 @@ TEST(NvdbRedirect, NestedKeys)
     EXPECT_EQ(write(db, "dev.<sel>.name", str("B")), "\"B\"");
     EXPECT_EQ(read(db, "dev.alpha.name"), "\"B\"");
     EXPECT_EQ(write(db, "dev.<num>.name", str("C")), "null");
+}
+
+// Brackets inside brackets: three nested levels are read, a fourth makes the
+// key invalid. (checkPath is stricter: settings files hold at most two.)
+TEST(NvdbRedirect, NestedKeysNestThreeLevels)
+{
+    NVDB db;
+    db.set(key("k1"), str("k2"));
+    db.set(key("k2"), str("k3"));
+    db.set(key("k3"), str("k4"));
+    db.set(key("k4"), str("sel"));
+    db.set(key("sel"), str("alpha"));
+    db.set(key("dev.alpha.name"), str("A"));
+    db.set(key("dev.k4.name"), str("K4"));
+    db.set(key("dev.sel.name"), str("S"));
+
+    const struct {
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"dev.<sel>.name", "\"A\""},
+        {"dev.<<k4>>.name", "\"A\""},
+        {"dev.<<<k3>>>.name", "\"A\""},       // three nested levels
+        {"dev.<<<<k2>>>>.name", "null"},      // four
+        {"dev.<<<<k2>>>>.name'Note", "null"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read(db, c.key), c.value) << c.key;
+    EXPECT_TRUE(NVDB::checkPath(key("dev.<<k4>>.name")));
+    EXPECT_FALSE(NVDB::checkPath(key("dev.<<<k3>>>.name")));
+    EXPECT_EQ(write(db, "dev.<<<k3>>>.name", str("B")), "\"B\"");
+    EXPECT_EQ(read(db, "dev.alpha.name"), "\"B\"");
+    EXPECT_EQ(write(db, "dev.<<<<k2>>>>.name", str("C")), "null");
+    EXPECT_EQ(read(db, "dev.alpha.name"), "\"B\"");
 }
 
 TEST(NvdbRedirect, ExpandedKeysStayWithin255Bytes)
