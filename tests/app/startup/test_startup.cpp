@@ -223,6 +223,24 @@ protected:
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     }
 
+    // A copy of the program with its folders and the settings fixture, as a
+    // portable installation carries it. Gives the copied program, or an
+    // empty text when something could not be copied.
+    QString installPortableCopy(const QString& folder)
+    {
+        const QString program = folder + QStringLiteral("/oscillarium");
+        if (!QFile::copy(kProgram, program))
+            return QString();
+        const QString programFolder = QFileInfo(kProgram).absolutePath();
+        for (const char* name : {"prefs", "db", "docs", "icons"}) {
+            if (!copyTree(programFolder + QLatin1Char('/') + QLatin1String(name),
+                          folder + QLatin1Char('/') + QLatin1String(name)))
+                return QString();
+        }
+        installSettingsFixture(folder);
+        return program;
+    }
+
     QProcessEnvironment environment(const QMap<QString, QString>& extra = {}) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -454,17 +472,10 @@ TEST_F(StartUp, BrokenMainWindowEndsWithMinusOneAndStillWritesTheSettings)
 
 TEST_F(StartUp, WritableSettingsBesideTheProgramMakeItsFolderTheConfigurationFolder)
 {
-    // A copy of the program, as a portable installation carries it.
     QTemporaryDir portable;
     ASSERT_TRUE(portable.isValid());
-    const QString program = portable.filePath(QStringLiteral("oscillarium"));
-    ASSERT_TRUE(QFile::copy(kProgram, program));
-    const QString programFolder = QFileInfo(kProgram).absolutePath();
-    for (const char* folder : {"prefs", "db", "docs", "icons"})
-        ASSERT_TRUE(copyTree(programFolder + QLatin1Char('/') + QLatin1String(folder),
-                             portable.filePath(QLatin1String(folder))))
-            << folder;
-    installSettingsFixture(portable.path());
+    const QString program = installPortableCopy(portable.path());
+    ASSERT_FALSE(program.isEmpty());
 
     const ProgramRun run = runAndClose(program, QString());
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
@@ -486,14 +497,8 @@ TEST_F(StartUp, ReadOnlySettingsBesideTheProgramLeaveTheConfigurationToTheUser)
 
     QTemporaryDir portable;
     ASSERT_TRUE(portable.isValid());
-    const QString program = portable.filePath(QStringLiteral("oscillarium"));
-    ASSERT_TRUE(QFile::copy(kProgram, program));
-    const QString programFolder = QFileInfo(kProgram).absolutePath();
-    for (const char* folder : {"prefs", "db", "docs", "icons"})
-        ASSERT_TRUE(copyTree(programFolder + QLatin1Char('/') + QLatin1String(folder),
-                             portable.filePath(QLatin1String(folder))))
-            << folder;
-    installSettingsFixture(portable.path());
+    const QString program = installPortableCopy(portable.path());
+    ASSERT_FALSE(program.isEmpty());
     const QString portableSettings = portable.filePath(QStringLiteral("app.nvd"));
     ASSERT_TRUE(QFile::setPermissions(portableSettings, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const QByteArray before = readAll(portableSettings);
