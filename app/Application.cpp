@@ -2,9 +2,9 @@
 
 #include "app/AppLog.h"
 #include "app/PathSupport.h"
-#include "app/Preferences.h"
+#include "app/settings/Preferences.h"
 #include "app/Version.h"
-#include "core/QtValue.h"
+#include "qtvalue/QtValue.h"
 #include "platform/PathCompare.h"
 
 #include <QClipboard>

@@ -13,9 +13,9 @@
 // short timer and never waits for: a script may hold the session for as long
 // as it likes without freezing the window.
 
-#include "app/PackManager.h"
-#include "app/TagDb.h"
-#include "core/Value.h"
+#include "app/packs/PackManager.h"
+#include "tagdb/TagDB.h"
+#include "core/value/Value.h"
 #include "session/Session.h"
 #include "session/SessionHost.h"
 #include "scripting/TaskManager.h"

@@ -5,9 +5,9 @@
 
 #include "app/Application.h"
 
-#include "app/PackArchive.h"
-#include "app/PackManager.h"
-#include "app/Preferences.h"
+#include "app/packs/PackArchive.h"
+#include "app/packs/PackManager.h"
+#include "app/settings/Preferences.h"
 #include "platform/Interaction.h"
 #include "platform/PathCompare.h"
 #include "session/TelemetryReader.h"

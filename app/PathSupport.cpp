@@ -1,6 +1,6 @@
 #include "app/PathSupport.h"
 
-#include "app/Preferences.h"
+#include "app/settings/Preferences.h"
 #include "platform/FileBrowser.h"
 #include "platform/UrlOpener.h"
 

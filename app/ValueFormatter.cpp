@@ -1,8 +1,8 @@
 #include "app/ValueFormatter.h"
 
-#include "core/Format.h"
-#include "core/QtValue.h"
-#include "core/Value.h"
+#include "core/text/Format.h"
+#include "qtvalue/QtValue.h"
+#include "core/value/Value.h"
 
 #include <cmath>
 

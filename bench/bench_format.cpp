@@ -4,9 +4,9 @@
 // may allocate nothing but its result string; every operator new during the
 // calls is counted and reported per call.
 #include "BenchRatio.h"
-#include "core/Format.h"
-#include "core/Unit.h"
-#include "core/Value.h"
+#include "core/text/Format.h"
+#include "core/units/Unit.h"
+#include "core/value/Value.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 // iteration the best of several calls. Both sides report the time of one
 // pass (ns_per_pass).
 #include "BenchRatio.h"
-#include "core/Evaluator.h"
-#include "core/Kcl_Compiler.h"
+#include "core/kcl/Evaluator.h"
+#include "core/kcl/Kcl_Compiler.h"
 
 #include <benchmark/benchmark.h>
 

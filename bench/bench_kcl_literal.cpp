@@ -1,5 +1,5 @@
 #include "BenchRatio.h"
-#include "core/Kcl_Compiler.h"
+#include "core/kcl/Kcl_Compiler.h"
 
 #include <benchmark/benchmark.h>
 

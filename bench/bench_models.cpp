@@ -1,6 +1,6 @@
 #include "BenchRatio.h"
-#include "app/ListSelectionModel.h"
-#include "app/SessionLogProxyModel.h"
+#include "app/models/ListSelectionModel.h"
+#include "app/models/SessionLogProxyModel.h"
 #include "session/Session.h"
 #include "session/SessionLog.h"
 

@@ -2,7 +2,7 @@
 // without handlers, against a std::map of the same key texts, looked up and
 // cloned under a std::recursive_mutex, in the same run.
 #include "BenchRatio.h"
-#include "core/Nvdb.h"
+#include "core/nvdb/NVDB.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 #include "BenchRatio.h"
-#include "core/Status.h"
+#include "core/value/Status.h"
 
 #include <benchmark/benchmark.h>
 

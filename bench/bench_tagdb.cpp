@@ -11,9 +11,9 @@
 // of the same value texts from memory: at most 1.5x. Both keep the values
 // they read until the iteration ends.
 #include "BenchRatio.h"
-#include "app/TagDb.h"
-#include "core/Kcl_Compiler.h"
-#include "core/Value.h"
+#include "tagdb/TagDB.h"
+#include "core/kcl/Kcl_Compiler.h"
+#include "core/value/Value.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // kest::Value: copy/release, list append and indexed read, map insert and
 // lookup, each against a standard-library baseline in the same run.
 #include "BenchRatio.h"
-#include "core/Value.h"
+#include "core/value/Value.h"
 
 #include <benchmark/benchmark.h>
 

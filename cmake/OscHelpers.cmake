@@ -1,8 +1,39 @@
-# osc_add_gtest(<name> LABELS <label>... SOURCES <file>... [LIBS <target>...]
+# Every test is labelled with the folder its sources sit in below tests/,
+# slashes written as dots: tests/core/kcl/test_x.cpp gives "core.kcl", so
+# `ctest -L '^core'` runs the core library's tests. QML test folders named
+# "qml" count for the folder around them. LABELS adds labels that cut across
+# folders ("slow", "xserver", ...).
+
+# osc_folder_label(<out-var> <file-or-folder>)
+function(osc_folder_label out path)
+  get_filename_component(abs ${path} ABSOLUTE)
+  if(NOT IS_DIRECTORY ${abs})
+    get_filename_component(abs ${abs} DIRECTORY)
+  endif()
+  get_filename_component(leaf ${abs} NAME)
+  if(leaf STREQUAL "qml")
+    get_filename_component(abs ${abs} DIRECTORY)
+  endif()
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${abs})
+  if(rel MATCHES "^\\.\\." OR rel STREQUAL "")
+    message(FATAL_ERROR "osc_folder_label: ${path} is not below tests/")
+  endif()
+  string(REPLACE "/" "." label "${rel}")
+  set(${out} ${label} PARENT_SCOPE)
+endfunction()
+
+# osc_label_test(<test> <file-or-folder> [<extra label>...])
+# Labels a test registered with add_test by the folder of <file-or-folder>.
+function(osc_label_test name path)
+  osc_folder_label(label ${path})
+  set_tests_properties(${name} PROPERTIES LABELS "${label};${ARGN}")
+endfunction()
+
+# osc_add_gtest(<name> SOURCES <file>... [LABELS <label>...] [LIBS <target>...]
 #               [DEFINES <NAME=value>...] [ENV <VAR=value>...])
-# One GoogleTest executable registered as one ctest test, labelled by area.
-# DEFINES are compile definitions of the test's own sources (fixture folders,
-# tool paths).
+# One GoogleTest executable registered as one ctest test, labelled by the
+# folder of its first source. DEFINES are compile definitions of the test's
+# own sources (fixture folders, tool paths).
 function(osc_add_gtest name)
   cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS;DEFINES;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -11,7 +42,8 @@ function(osc_add_gtest name)
     target_compile_definitions(${name} PRIVATE ${T_DEFINES})
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  list(GET T_SOURCES 0 first)
+  osc_label_test(${name} ${first} ${T_LABELS})
   if(T_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
   endif()
@@ -81,7 +113,7 @@ function(_osc_qt_test_environment name)
     "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${runtime};QML_DISABLE_DISK_CACHE=1;${ARGN}")
 endfunction()
 
-# osc_add_qt_gtest(<name> LABELS <label>... SOURCES <file>... [LIBS <target>...]
+# osc_add_qt_gtest(<name> SOURCES <file>... [LABELS <label>...] [LIBS <target>...]
 #                  [DEFINES <NAME=value>...] [ENV <VAR=value>...])
 # A GoogleTest executable whose main creates a QApplication first (tests/support).
 function(osc_add_qt_gtest name)
@@ -92,18 +124,19 @@ function(osc_add_qt_gtest name)
     target_compile_definitions(${name} PRIVATE ${T_DEFINES})
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  list(GET T_SOURCES 0 first)
+  osc_label_test(${name} ${first} ${T_LABELS})
   _osc_qt_test_environment(${name} ${T_ENV})
 endfunction()
 
-# osc_add_qml_test(<name> LABELS <label>... INPUT <dir-or-file> [ENV <VAR=value>...])
+# osc_add_qml_test(<name> INPUT <dir-or-file> [LABELS <label>...] [ENV <VAR=value>...])
 # Runs the tst_*.qml files of a folder (or one file) with the Qt Quick Test
 # runner of tests/support, which imports the module "Oscillarium".
 function(osc_add_qml_test name)
   cmake_parse_arguments(T "" "INPUT" "LABELS;ENV" ${ARGN})
   get_filename_component(input ${T_INPUT} ABSOLUTE)
   add_test(NAME ${name} COMMAND osc_qmltest_runner -input ${input})
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  osc_label_test(${name} ${input} ${T_LABELS})
   _osc_qt_test_environment(${name} ${T_ENV})
 endfunction()
 

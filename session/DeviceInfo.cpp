@@ -1,6 +1,6 @@
 #include "session/DeviceInfo.h"
 
-#include "core/QtValue.h"
+#include "qtvalue/QtValue.h"
 #include "session/Session.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // Pages, status items and the overview bind to its properties; the
 // application follows addressChanged to refresh its address column.
 
-#include "core/Value.h"
+#include "core/value/Value.h"
 
 #include <QObject>
 #include <QString>

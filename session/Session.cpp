@@ -2,7 +2,7 @@
 
 #include "session/SessionHost.h"
 
-#include "core/Value.h"
+#include "core/value/Value.h"
 #include "device/DevicePort.h"
 
 #include <QFileInfo>

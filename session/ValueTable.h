@@ -11,7 +11,7 @@
 // the telemetry and the pages' variable elements: it lives as long as any
 // of them.
 
-#include "core/Value.h"
+#include "core/value/Value.h"
 
 #include <QMap>
 #include <QMutex>

@@ -1,8 +1,8 @@
 #include "app/AppLog.h"
 #include "app/Application.h"
-#include "app/Preferences.h"
+#include "app/settings/Preferences.h"
 #include "app/Version.h"
-#include "core/Nvdb.h"
+#include "core/nvdb/NVDB.h"
 
 #include "tests/support/MessageCapture.h"
 

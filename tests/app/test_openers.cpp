@@ -4,8 +4,8 @@
 
 #include "app/Application.h"
 #include "app/PathSupport.h"
-#include "app/Preferences.h"
-#include "core/Nvdb.h"
+#include "app/settings/Preferences.h"
+#include "core/nvdb/NVDB.h"
 #include "device/DevicePort.h"
 #include "platform/Interaction.h"
 

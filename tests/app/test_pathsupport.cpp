@@ -1,7 +1,7 @@
 #include "app/Application.h"
 #include "app/PathSupport.h"
-#include "app/Preferences.h"
-#include "core/Nvdb.h"
+#include "app/settings/Preferences.h"
+#include "core/nvdb/NVDB.h"
 #include "platform/FileBrowser.h"
 
 #include "tests/support/ScopedEnvironment.h"

@@ -3,11 +3,11 @@
 // the device database files load cleanly with one connection mode per
 // device family and the default mode "auto".
 
-#include "app/Preferences.h"
-#include "app/SettingsFiles.h"
-#include "app/TagDb.h"
-#include "core/Nvdb.h"
-#include "core/QtValue.h"
+#include "app/settings/Preferences.h"
+#include "app/settings/SettingsFiles.h"
+#include "tagdb/TagDB.h"
+#include "core/nvdb/NVDB.h"
+#include "qtvalue/QtValue.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 // script still holds.
 
 #include "app/Application.h"
-#include "app/Preferences.h"
-#include "core/Nvdb.h"
+#include "app/settings/Preferences.h"
+#include "core/nvdb/NVDB.h"
 
 #include "tests/support/MessageCapture.h"
 #include "tests/support/PostedEvents.h"

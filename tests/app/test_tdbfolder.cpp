@@ -1,9 +1,9 @@
 // Loading a device database folder: files in name order without regard to
 // case, then the factory subfolder; every error text becomes a warning.
-#include "TdbFixture.h"
+#include "tests/tagdb/TdbFixture.h"
 
-#include "app/PackManager.h"
-#include "app/TagDb.h"
+#include "app/packs/PackManager.h"
+#include "tagdb/TagDB.h"
 #include "tests/support/MessageCapture.h"
 
 #include <gtest/gtest.h>

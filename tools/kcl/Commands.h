@@ -2,7 +2,7 @@
 // The subcommands of the kcl developer tool. Each takes the arguments after
 // its own name and returns the process exit status.
 
-#include "core/Kest_Exception.h"
+#include "core/kcl/Kest_Exception.h"
 
 #include <cstddef>
 #include <string>

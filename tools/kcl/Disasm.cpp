@@ -4,8 +4,8 @@
 // itself; any other names a file, "-" standard input.
 #include "Commands.h"
 
-#include "core/Kcl_Compiler.h"
-#include "core/Kcl_Disassembler.h"
+#include "core/kcl/Kcl_Compiler.h"
+#include "core/kcl/Kcl_Disassembler.h"
 
 #include <cstring>
 

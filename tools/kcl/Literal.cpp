@@ -2,8 +2,8 @@
 // parse error as "line:column message".
 #include "Commands.h"
 
-#include "core/Kcl_Compiler.h"
-#include "core/String_Stream.h"
+#include "core/kcl/Kcl_Compiler.h"
+#include "core/io/String_Stream.h"
 
 namespace kcltool {
 

@@ -5,10 +5,10 @@
 // parse error, "line:column message".
 #include "Commands.h"
 
-#include "core/Evaluator.h"
-#include "core/Kcl_Compiler.h"
-#include "core/Nvdb.h"
-#include "core/String_Stream.h"
+#include "core/kcl/Evaluator.h"
+#include "core/kcl/Kcl_Compiler.h"
+#include "core/nvdb/NVDB.h"
+#include "core/io/String_Stream.h"
 
 #include <cstdio>
 #include <cstring>

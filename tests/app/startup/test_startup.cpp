@@ -6,9 +6,9 @@
 
 #include "XClient.h"
 
-#include "core/Kcl_Compiler.h"
-#include "core/Kest_Exception.h"
-#include "core/QtValue.h"
+#include "core/kcl/Kcl_Compiler.h"
+#include "core/kcl/Kest_Exception.h"
+#include "qtvalue/QtValue.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,0 +1,246 @@
+#include "app/packs/PackArchive.h"
+
+#include "app/packs/PackManifest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <zip.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kNotCompatible = QStringLiteral("File is not compatible");
+const QString kInvalidFormat = QStringLiteral("Invalid file format");
+
+// Install builds folder names from the version: only plain numbers may pass
+// (anchored at the very end: "$" alone also matches before a final line feed).
+const QRegularExpression& versionPattern()
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,3}(\\.[0-9]{1,3}){3}")));
+    return pattern;
+}
+
+bool isFolderEntry(const char* name)
+{
+    const size_t length = qstrlen(name);
+    return length > 0 && name[length - 1] == '/';
+}
+
+} // namespace
+
+QString PackArchiveManifest::folderName() const
+{
+    QStringList numbers;
+    for (const QString& part : version.split(QLatin1Char('.')))
+        numbers << QString::number(part.toUInt());
+    return name + QStringLiteral("-v") + numbers.join(QLatin1Char('.'));
+}
+
+PackArchive::PackArchive(const QString& path)
+    : m_path(path)
+{
+    // libzip reads an empty file as an archive without entries; a zip
+    // archive has at least its end record, so an empty file is no archive.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0)
+        return;
+    int error = 0;
+    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+}
+
+PackArchive::~PackArchive()
+{
+    if (m_zip)
+        zip_discard(m_zip);
+}
+
+QString PackArchive::readManifest(PackArchiveManifest& out)
+{
+    out = PackArchiveManifest();
+    if (!m_zip)
+        return kInvalidFormat;
+    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    if (count <= 0 || count > MaxEntries)
+        return kNotCompatible;
+
+    // The declared sizes bound the extraction (extractTo holds every entry
+    // to its declared size), so a bomb is refused before a byte is written.
+    quint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            continue;
+        total += st.size;
+        if (st.size > MaxExtractedBytes || total > MaxExtractedBytes)
+            return kNotCompatible;
+    }
+
+    const QString messagePath = m_path + QStringLiteral("/manifest.json");
+    kest::Value manifest;
+    bool found = false;
+    for (zip_int64_t i = 0; i < count && !found; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0)
+            continue;
+        const zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+        if ((st.valid & needed) != needed || isFolderEntry(st.name))
+            continue;
+        // Only the archive's top level counts: the whole stored name.
+        if (qstricmp(st.name, "manifest.json") != 0)
+            continue;
+        if (!zip_compression_method_supported(st.comp_method, 0) || st.encryption_method != ZIP_EM_NONE)
+            continue;
+        if (st.size == 0 || st.size > quint64(PackManifest::MaxBytes))
+            continue;
+        zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(i), 0);
+        if (!file)
+            continue;
+        QByteArray text(qsizetype(st.size), Qt::Uninitialized);
+        qsizetype have = 0;
+        while (have < text.size()) {
+            const zip_int64_t n = zip_fread(file, text.data() + have, zip_uint64_t(text.size() - have));
+            if (n <= 0)
+                break;
+            have += qsizetype(n);
+        }
+        zip_fclose(file);
+        if (have != text.size())
+            continue;
+        found = PackManifest::validate(messagePath, text, manifest);
+    }
+    if (!found)
+        return kNotCompatible;
+
+    out.name = PackManifest::text(manifest, "name");
+    out.version = PackManifest::text(manifest, "version");
+    out.description = PackManifest::text(manifest, "description");
+    out.manifest = manifest;
+    if (!versionPattern().match(out.version).hasMatch())
+        return kNotCompatible;
+    return {};
+}
+
+bool PackArchive::isSafeEntryName(const QByteArray& name)
+{
+    if (name.isEmpty() || name.startsWith('/'))
+        return false;
+    // A back slash separates folders on Windows; a colon names a drive
+    // ("C:x") or an alternate data stream there.
+    if (name.contains('\\') || name.contains(':'))
+        return false;
+    for (const QByteArray& component : name.split('/')) {
+        if (component == "..")
+            return false;
+    }
+    return true;
+}
+
+bool PackArchive::isSymbolicLink(qint64 index) const
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(m_zip, zip_uint64_t(index), 0, &system, &attributes) != 0)
+        return false;
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+QString PackArchive::extractFailure(const QString& entryName) const
+{
+    return QStringLiteral("Failed to extract %1 from %2").arg(entryName, m_path);
+}
+
+QString PackArchive::checkEntries()
+{
+    if (!m_zip)
+        return kInvalidFormat;
+    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(m_zip, zip_uint64_t(i), 0);
+        const QByteArray name(raw ? raw : "");
+        if (!isSafeEntryName(name) || isSymbolicLink(i))
+            return extractFailure(QString::fromUtf8(name));
+    }
+    return {};
+}
+
+bool PackArchive::extractFile(qint64 index, const QString& target, quint64 size)
+{
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        return false;
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    if (!file)
+        return false;
+    // Held to the declared size: the bound readManifest checked holds for
+    // what is written, whatever the compressed data unpacks to.
+    static constexpr qsizetype ChunkBytes = 65536;
+    QByteArray buffer(ChunkBytes, Qt::Uninitialized);
+    quint64 written = 0;
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
+        if (n == 0)
+            break;
+        if (n < 0 || written + quint64(n) > size || out.write(buffer.constData(), n) != n) {
+            ok = false;
+            break;
+        }
+        written += quint64(n);
+    }
+    // zip_fclose reports a checksum that does not match.
+    if (zip_fclose(file) != 0)
+        ok = false;
+    return ok && written == size && out.flush();
+}
+
+QString PackArchive::extractTo(const QString& folder)
+{
+    if (!m_zip)
+        return kInvalidFormat;
+    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            continue;
+        const QByteArray rawName(st.name);
+        const QString name = QString::fromUtf8(rawName);
+        if (!isSafeEntryName(rawName) || isSymbolicLink(i))
+            return extractFailure(name);
+        const QString target = QDir::cleanPath(root + QLatin1Char('/') + name);
+        if (!target.startsWith(root + QLatin1Char('/')))
+            return extractFailure(name);
+        if (isFolderEntry(st.name)) {
+            // Kept, so that the installed pack has the archive's layout even
+            // where a folder is empty.
+            if (!QDir().mkpath(target))
+                return extractFailure(name);
+            continue;
+        }
+        if (!(st.valid & ZIP_STAT_SIZE) || !extractFile(i, target, st.size))
+            return extractFailure(name);
+    }
+    return {};
+}
+
+PackArchiveSummary readPackArchiveSummary(const QString& archivePath)
+{
+    PackArchiveSummary summary;
+    PackArchive archive(archivePath);
+    PackArchiveManifest manifest;
+    summary.result = archive.readManifest(manifest);
+    summary.name = manifest.name;
+    summary.version = manifest.version;
+    summary.description = manifest.description;
+    if (summary.result.isEmpty())
+        summary.result = archive.checkEntries();
+    return summary;
+}

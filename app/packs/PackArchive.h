@@ -1,0 +1,88 @@
+#pragma once
+
+// A device-support pack archive (".opz", a zip archive of one pack), read
+// with libzip. It is outside input: the checks here decide what may be
+// written and where, before anything is. Its manifest is read into memory
+// only; files are written only into a folder the caller names, under entry
+// names that cannot leave it.
+
+#include "core/value/Value.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+struct zip;
+
+// What a pack archive says about itself.
+struct PackArchiveManifest {
+    QString name;
+    QString version;     // the manifest's text, four dotted numbers of 1 to 3 digits
+    QString description;
+    kest::Value manifest; // the whole manifest map
+
+    // name + "-v" + the four numbers as decimal without leading zeros: the
+    // folder the pack is installed to ("abc-v2.39.1.0").
+    QString folderName() const;
+};
+
+class PackArchive
+{
+public:
+    // An archive of more entries, or of more bytes once extracted, is not a pack.
+    static constexpr qint64 MaxEntries = 10000;
+    static constexpr quint64 MaxExtractedBytes = quint64(1) << 30;
+
+    // Opens the archive for reading; isOpen tells whether that worked.
+    explicit PackArchive(const QString& path);
+    ~PackArchive();
+    PackArchive(const PackArchive&) = delete;
+    PackArchive& operator=(const PackArchive&) = delete;
+
+    bool isOpen() const { return m_zip != nullptr; }
+    QString path() const { return m_path; }
+
+    // Checks the archive as a pack and reads its manifest. Returns "" on
+    // success, else the install result text:
+    // - "Invalid file format": the file is no zip archive (an empty file neither);
+    // - "File is not compatible": no entries, more than MaxEntries, more than
+    //   MaxExtractedBytes in all, or no top-level "manifest.json" of at most
+    //   PackManifest::MaxBytes that passes PackManifest::validate (the first
+    //   that passes counts), or one whose version is not four dotted numbers
+    //   of 1 to 3 digits each.
+    QString readManifest(PackArchiveManifest& out);
+
+    // "Failed to extract %1 from %2" for the first entry, in archive order,
+    // whose name is empty, absolute, holds a back slash, a ":" or a ".."
+    // component, or which is a symbolic link; else "".
+    QString checkEntries();
+
+    // Writes every entry into folder (which exists): files with their
+    // contents, folders as folders, each under its stored name. Stops at the
+    // first entry that fails (bad name, unreadable, more or fewer bytes than
+    // it declares, write error) with "Failed to extract %1 from %2".
+    QString extractTo(const QString& folder);
+
+    // Whether a stored name stays inside the folder it is extracted to.
+    static bool isSafeEntryName(const QByteArray& name);
+
+private:
+    QString extractFailure(const QString& entryName) const;
+    bool isSymbolicLink(qint64 index) const;
+    bool extractFile(qint64 index, const QString& target, quint64 size);
+
+    QString m_path;
+    zip* m_zip = nullptr;
+};
+
+// The manifest reader that the confirmation before an install shows: the
+// archive's checks and manifest as install would find them, with nothing
+// written anywhere. result is "" when install would go ahead, else the text
+// install would return.
+struct PackArchiveSummary {
+    QString result;
+    QString name;
+    QString version;
+    QString description;
+};
+PackArchiveSummary readPackArchiveSummary(const QString& archivePath);

@@ -1,0 +1,246 @@
+#include "app/settings/SettingsFiles.h"
+
+#include "core/kcl/Kcl_Compiler.h"
+#include "core/kcl/Kest_Exception.h"
+#include "core/nvdb/NVDB.h"
+#include "qtvalue/QtStream.h"
+#include "qtvalue/QtValue.h"
+#include "core/io/Text_Stream.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <climits>
+#include <exception>
+
+namespace {
+
+// A file already being read is not included again (compared by canonical
+// path). This bound on the include depth also ends a cycle that reaches one
+// file under two names, as hard links do.
+constexpr int kMaxIncludeDepth = 16;
+
+// What every file of one loadSettingsFile call shares.
+struct Reading {
+    kest::NVDB* store;
+    kest::Value messages;
+    bool defaults;
+    QStringList includeStack; // canonical paths of the files being read
+};
+
+void note(Reading& r, const QString& message) { r.messages.append(QtValue::fromString(message), true); }
+
+// White space that does not end a line: an indented line continues a
+// statement. (Text mode has already turned CR LF into LF.)
+bool isIndent(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The number of bytes of leading white space.
+qsizetype leadingSpace(const QByteArray& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (isIndent(text[i]) || text[i] == '\n'))
+        ++i;
+    return i;
+}
+
+void readFile(Reading& r, const QString& path, int depth);
+
+// An include statement whose name is quoted: read the file now.
+void include(Reading& r, const QString& path, int line, const QByteArray& quoted, int depth)
+{
+    const QString name = QString::fromUtf8(quoted.mid(1, quoted.size() - 2));
+    const QString including = QFileInfo(path).fileName();
+    const QString shown = QFileInfo(name).fileName();
+    const QString at = QString::number(line);
+    if (QDir::isAbsolutePath(name)) {
+        note(r, QStringLiteral("%1:%2 Illegal path: %3").arg(including, at, shown));
+        return;
+    }
+    const QString resolved = QFileInfo(path).dir().filePath(name);
+    if (!QFileInfo::exists(resolved)) {
+        note(r, QStringLiteral("%1:%2 File not found: %3").arg(including, at, shown));
+        return;
+    }
+    if (r.includeStack.contains(QFileInfo(resolved).canonicalFilePath()) || depth >= kMaxIncludeDepth) {
+        note(r, QStringLiteral("%1:%2 Include cycle: %3").arg(including, at, shown));
+        return;
+    }
+    readFile(r, resolved, depth + 1);
+}
+
+// A key := value statement. text is the statement as a whole (line ends
+// included, from its first line on), body the part that holds the key at
+// offset within it.
+void assign(Reading& r, kest::Kcl_Compiler& compiler, const QString& fileName, int line, const QByteArray& text,
+            const QByteArray& body, qsizetype offset)
+{
+    const qsizetype p = body.indexOf(':');
+    if (p <= 0 || body.indexOf('=') != p + 1) {
+        note(r, QStringLiteral("%1:%2 Malformed statement").arg(fileName, QString::number(line)));
+        return;
+    }
+    QByteArray keyText = body.left(p).trimmed();
+    if (r.defaults && !keyText.contains('\''))
+        keyText += "'Default";
+    const kest::Value key = kest::Value::makeString(keyText.constData(), int(keyText.size()));
+    if (!kest::NVDB::checkPath(key)) {
+        note(r, QStringLiteral("%1:%2 Invalid path").arg(fileName, QString::number(line)));
+        return;
+    }
+    // Error positions count lines from the line that holds the ":=".
+    const int base = line + int(text.left(offset + p).count('\n'));
+    const QByteArray valueText = body.mid(p + 2);
+    // A value beyond the compiler's int length is cut, and then fails to parse.
+    const int length = int(qMin<qsizetype>(valueText.size(), INT_MAX));
+    kest::Value value;
+    try {
+        if (valueText.trimmed().startsWith("function"))
+            value = compiler.compileFunction(valueText.constData(), length);
+        else
+            value = compiler.parseLiteral(valueText.constData(), length);
+    } catch (const kest::Parse_Error& e) {
+        const QString message = QString::fromUtf8(e.what(), qsizetype(e.length()));
+        note(r, QStringLiteral("%1:%2 %3").arg(fileName, QString::number(e.position().line + base - 1), message));
+        return;
+    } catch (const std::exception& e) {
+        // The compiler's other failures (its guards, a failed allocation)
+        // carry no position: they are reported like a parse error of the
+        // whole value, and must never end the program.
+        note(r, QStringLiteral("%1:%2 %3").arg(fileName, QString::number(base - 1), QString::fromUtf8(e.what())));
+        return;
+    }
+    // A value the store refuses is not reported: the load modes store what
+    // the file says, and the store decides the rest.
+    r.store->set(key, value);
+}
+
+void statement(Reading& r, kest::Kcl_Compiler& compiler, const QString& path, const QString& fileName, int line,
+               const QByteArray& text, int depth)
+{
+    const QByteArray trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith("//"))
+        return;
+    const qsizetype lead = leadingSpace(text);
+    if (trimmed.size() >= 8 && qstrnicmp(trimmed.constData(), "#include", 8) == 0) {
+        const QByteArray name = trimmed.mid(8).trimmed();
+        if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"') && !name.contains('\n')) {
+            include(r, path, line, name, depth);
+            return;
+        }
+        // Not quoted: the text after the keyword is an ordinary statement.
+        assign(r, compiler, fileName, line, text, trimmed.mid(8), lead + 8);
+        return;
+    }
+    assign(r, compiler, fileName, line, text, trimmed, lead);
+}
+
+void readFile(Reading& r, const QString& path, int depth)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QByteArray data = file.readAll();
+    file.close();
+    if (data.startsWith("\xEF\xBB\xBF")) // a UTF-8 byte-order mark is no part of the first key
+        data.remove(0, 3);
+
+    r.includeStack.append(QFileInfo(path).canonicalFilePath());
+    const QString fileName = QFileInfo(path).fileName();
+    kest::Kcl_Compiler compiler;
+    qsizetype pos = 0;
+    int lineNo = 1;
+    // The first line always starts a statement; each following line that is
+    // neither empty nor indented starts the next one.
+    while (pos < data.size()) {
+        const qsizetype start = pos;
+        const int line = lineNo;
+        do {
+            const qsizetype end = data.indexOf('\n', pos);
+            pos = end < 0 ? data.size() : end + 1;
+            ++lineNo;
+        } while (pos < data.size() && (data[pos] == '\n' || isIndent(data[pos])));
+        statement(r, compiler, path, fileName, line, data.mid(start, pos - start), depth);
+    }
+    r.includeStack.removeLast();
+}
+
+// Switches the store's load mode on for one scope.
+class Load_Mode
+{
+public:
+    Load_Mode(kest::NVDB* store, void (kest::NVDB::*set)(bool)) : m_store(store), m_set(set)
+    {
+        (m_store->*m_set)(true);
+    }
+    ~Load_Mode() { (m_store->*m_set)(false); }
+    Load_Mode(const Load_Mode&) = delete;
+    Load_Mode& operator=(const Load_Mode&) = delete;
+
+private:
+    kest::NVDB* m_store;
+    void (kest::NVDB::*m_set)(bool);
+};
+
+constexpr int kMessagesRoom = 16;
+
+} // namespace
+
+void loadSettingsFile(kest::NVDB* store, const QString& path, kest::Value messages, bool defaults)
+{
+    Reading r{store, messages, defaults, {}};
+    readFile(r, path, 0);
+}
+
+kest::Value loadDefaults(kest::NVDB* store, const QString& path)
+{
+    kest::Value messages = kest::Value::makeList(kMessagesRoom);
+    Load_Mode mode(store, &kest::NVDB::setLoadingDefaults);
+    loadSettingsFile(store, path, messages, true);
+    return messages;
+}
+
+kest::Value loadSettings(kest::NVDB* store, const QString& path)
+{
+    kest::Value messages = kest::Value::makeList(kMessagesRoom);
+    Load_Mode mode(store, &kest::NVDB::setLoadingSettings);
+    loadSettingsFile(store, path, messages, false);
+    return messages;
+}
+
+bool NVDB_Writer::store_data(kest::NVDB* nvdb, const QString& path) { return storeThrough(nvdb, path, nullptr); }
+
+bool NVDB_Writer::storeThrough(kest::NVDB* nvdb, const QString& path, const Through& through)
+{
+    // The new contents go to a temporary file beside the old one, which
+    // replaces it only once every byte is written: a failure at any point
+    // leaves the old file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    // Owner-only before the first byte, also when an old file was wider
+    // (the temporary file starts with the old file's permissions).
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+
+    const std::unique_ptr<QIODevice> filter = through ? through(file) : nullptr;
+    QDataStream data(filter ? filter.get() : &file);
+    {
+        QtStream adapter(&data);
+        kest::Text_Stream text(&adapter, false);
+        nvdb->forEach([&text](const kest::Value& key, const kest::Value& value) {
+            text.write(key.chars(), key.size(), true);
+            text.writeText(" := ");
+            value.serialize(text);
+            text.writeText("\n");
+        });
+    }
+    // The data stream's status stays set after the first refused or short
+    // write; the file reports its own errors when it is committed.
+    if (data.status() != QDataStream::Ok)
+        return false;
+    return file.commit();
+}

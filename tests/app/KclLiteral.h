@@ -1,8 +1,0 @@
-#pragma once
-
-// The value of a Kcl literal text, for fixtures written the way device
-// database files and settings files write them.
-
-#include "core/Value.h"
-
-kest::Value kclLiteral(const char* text);

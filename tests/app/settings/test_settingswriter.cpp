@@ -1,0 +1,206 @@
+// The settings writer: what app.nvd holds after a write, and that a failed
+// write never damages the file that was there.
+
+#include "app/settings/SettingsFiles.h"
+#include "SettingsTestSupport.h"
+#include "tests/support/TestDevice.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+using namespace settingstest;
+
+namespace {
+
+const QString kFixture = QStringLiteral(OSC_SETTINGS_FIXTURES "/roundtrip");
+
+std::unique_ptr<kest::NVDB> newStore() { return std::make_unique<kest::NVDB>(nullptr); }
+
+// The store as start-up fills it: the default files, the factory defaults,
+// then the user's file; and, as a session would, values that only code
+// makes.
+std::unique_ptr<kest::NVDB> loadedFixture()
+{
+    auto store = newStore();
+    EXPECT_EQ(loadDefaults(store.get(), kFixture + QStringLiteral("/prefs/app.nvs")).size(), 0);
+    EXPECT_EQ(loadDefaults(store.get(), kFixture + QStringLiteral("/prefs/factory/factory.nvs")).size(), 0);
+    EXPECT_EQ(texts(loadSettings(store.get(), kFixture + QStringLiteral("/app.nvd"))), std::vector<std::string>{});
+    store->set(key("app.lastStart"), Value::makeDate(2024, 2, 29, 23, 59, 60, 500000000));
+    store->set(key("app.lastError"), Value::makeError(60, "Out of range"));
+    return store;
+}
+
+int modeOf(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+#else
+    Q_UNUSED(path);
+    return -1;
+#endif
+}
+
+TEST(SettingsWriter, RoundTripFixtureIsWrittenAsExpected)
+{
+    auto store = loadedFixture();
+    Folder folder;
+    const QString path = folder.path(QStringLiteral("app.nvd"));
+    ASSERT_TRUE(NVDB_Writer::store_data(store.get(), path));
+    EXPECT_EQ(readAll(path), readAll(kFixture + QStringLiteral("/expected.nvd")));
+    EXPECT_EQ(folder.entries(), QStringList{QStringLiteral("app.nvd")}); // no temporary file left behind
+}
+
+// The written file read back: plain values as they were; dates, errors and
+// functions as the typed maps they were written as.
+TEST(SettingsWriter, WrittenValuesReadBack)
+{
+    auto store = loadedFixture();
+    Folder folder;
+    const QString path = folder.path(QStringLiteral("app.nvd"));
+    ASSERT_TRUE(NVDB_Writer::store_data(store.get(), path));
+
+    auto back = newStore();
+    EXPECT_EQ(texts(loadSettings(back.get(), path)), std::vector<std::string>{});
+    const char* unchanged[] = {"app.autoSave", "app.auto.recentPorts", "app.limit", "app.limit'Format",
+                               "app.span",     "app.ratio",            "app.big",   "app.name",
+                               "app.list",     "app.window",           "app.typed"};
+    for (const char* k : unchanged) {
+        const Value before = store->get(key(k));
+        EXPECT_FALSE(before.isNull()) << k;
+        EXPECT_EQ(Value::compare(back->get(key(k)), before), 0) << k << ": " << typed(back->get(key(k)));
+    }
+    const struct {
+        const char* key;
+        int kind;
+    } typedMaps[] = {{"app.lastStart", 1}, {"app.lastError", 2}, {"app.handler", 3}};
+    for (const auto& t : typedMaps) {
+        const Value v = back->get(key(t.key));
+        ASSERT_TRUE(v.isMap()) << t.key << ": " << typed(v);
+        EXPECT_EQ(v.size(), 2) << t.key;
+        EXPECT_EQ(typed(v.get(key("#t"))), std::to_string(t.kind)) << t.key;
+        EXPECT_FALSE(v.get(key("#v")).isNull()) << t.key;
+    }
+    // Defaults stay out of the user's file.
+    for (const char* k : {"app.theme", "factory.code", "connection.pollInterval"})
+        EXPECT_TRUE(back->get(key(k)).isNull()) << k;
+}
+
+TEST(SettingsWriter, AnEmptyStoreWritesAnEmptyFile)
+{
+    auto store = newStore();
+    Folder folder;
+    const QString path = folder.write(QStringLiteral("app.nvd"), "old := 1\n");
+    ASSERT_TRUE(NVDB_Writer::store_data(store.get(), path));
+    EXPECT_EQ(readAll(path), QByteArray());
+}
+
+// A write that stops part-way, however the device stops, returns false and
+// leaves the old file byte for byte, with its permissions.
+TEST(SettingsWriter, AFailureDuringTheWriteKeepsTheOldFile)
+{
+    const struct {
+        const char* name;
+        qint64 after;
+        bool stall;
+        qint64 chunk;
+    } cases[] = {
+        {"the device refuses after some bytes", 40, false, INT_MAX},
+        {"the device refuses the first byte", 0, false, INT_MAX},
+        {"the device stops taking bytes", 40, true, INT_MAX},
+        {"the device takes less than it is given", -1, false, 7},
+    };
+    const QByteArray old = "old.key := \"kept\"\n";
+    for (const auto& c : cases) {
+        auto store = loadedFixture();
+        Folder folder;
+        const QString path = folder.write(QStringLiteral("app.nvd"), old);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        TestDevice* seen = nullptr;
+        const bool written = NVDB_Writer::storeThrough(store.get(), path, [&](QIODevice& file) {
+            auto device = std::make_unique<TestDevice>(&file);
+            device->refuseWriteAfter = c.after;
+            device->stallInsteadOfRefuse = c.stall;
+            device->writeChunk = c.chunk;
+            seen = device.get();
+            return std::unique_ptr<QIODevice>(std::move(device));
+        });
+        EXPECT_FALSE(written) << c.name;
+        ASSERT_NE(seen, nullptr) << c.name;
+        EXPECT_EQ(readAll(path), old) << c.name;
+        EXPECT_EQ(folder.entries(), QStringList{QStringLiteral("app.nvd")}) << c.name;
+#ifdef Q_OS_UNIX
+        EXPECT_EQ(modeOf(path), 0640) << c.name;
+#endif
+    }
+}
+
+TEST(SettingsWriter, TheSeamPassesEveryByteWhenTheDeviceTakesThem)
+{
+    auto store = loadedFixture();
+    Folder folder;
+    const QString path = folder.path(QStringLiteral("app.nvd"));
+    QByteArray through;
+    ASSERT_TRUE(NVDB_Writer::storeThrough(store.get(), path, [&](QIODevice& file) {
+        auto device = std::make_unique<TestDevice>(&file);
+        device->copy = &through;
+        return std::unique_ptr<QIODevice>(std::move(device));
+    }));
+    EXPECT_EQ(readAll(path), readAll(kFixture + QStringLiteral("/expected.nvd")));
+    EXPECT_EQ(through, readAll(path));
+}
+
+// Targets that cannot be written, even by root: nothing is created and
+// nothing that was there changes.
+TEST(SettingsWriter, ATargetThatCannotBeCreatedIsRefused)
+{
+    auto store = loadedFixture();
+    Folder folder;
+    const QString plain = folder.write(QStringLiteral("plain"), "a file, not a folder\n");
+    QDir(folder.path(QString())).mkdir(QStringLiteral("folder"));
+    const QString targets[] = {
+        folder.path(QStringLiteral("plain/app.nvd")),   // under a file
+        folder.path(QStringLiteral("missing/app.nvd")), // in a folder that does not exist
+        folder.path(QStringLiteral("folder")),          // a folder in its place
+    };
+    for (const QString& target : targets) {
+        EXPECT_FALSE(NVDB_Writer::store_data(store.get(), target)) << target.toStdString();
+        EXPECT_EQ(readAll(plain), QByteArray("a file, not a folder\n"));
+        EXPECT_TRUE(QFileInfo(folder.path(QStringLiteral("folder"))).isDir());
+        EXPECT_TRUE(QDir(folder.path(QStringLiteral("folder"))).isEmpty());
+        EXPECT_EQ(folder.entries(), (QStringList{QStringLiteral("folder"), QStringLiteral("plain")}));
+    }
+}
+
+#ifdef Q_OS_UNIX
+// The user's file may hold secrets: owner-only after every write, also when
+// the old file was wider.
+TEST(SettingsWriter, TheFileIsOwnerOnlyAfterEveryWrite)
+{
+    const int oldModes[] = {-1, 0644, 0666, 0600};
+    for (const int oldMode : oldModes) {
+        auto store = loadedFixture();
+        Folder folder;
+        const QString path = folder.path(QStringLiteral("app.nvd"));
+        if (oldMode >= 0) {
+            folder.write(QStringLiteral("app.nvd"), "old := 1\n");
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(oldMode)), 0);
+        }
+        ASSERT_TRUE(NVDB_Writer::store_data(store.get(), path)) << oldMode;
+        EXPECT_EQ(modeOf(path), 0600) << "old mode " << oldMode;
+        EXPECT_EQ(readAll(path), readAll(kFixture + QStringLiteral("/expected.nvd"))) << oldMode;
+    }
+}
+#endif
+
+} // namespace
