@@ -114,8 +114,8 @@ void buildLine(Line& line, QtMsgType type, const QString& message)
     const QString threadName = QThread::currentThread()->objectName();
     const QLatin1StringView level = levelWord(type);
     QStringEncoder utf8(QStringEncoder::Utf8);
-    line.resize(kTimeLength + 1 + utf8.requiredSpace(threadName.size()) + level.size()
-                + utf8.requiredSpace(message.size()) + 1);
+    line.resize(kTimeLength + 1 + utf8.requiredSpace(threadName.size()) + level.size() +
+                utf8.requiredSpace(message.size()) + 1);
     char* out = line.data();
     out = std::copy_n(currentTimeText(), kTimeLength, out);
     *out++ = ' ';
@@ -135,8 +135,7 @@ void writeToStandardError(const Line& line)
 class QueueLocker
 {
 public:
-    explicit QueueLocker(LogState& state)
-        : m_flag(state.queueLock)
+    explicit QueueLocker(LogState& state) : m_flag(state.queueLock)
     {
         while (m_flag.test_and_set(std::memory_order_acquire))
             std::this_thread::yield(); // the holder is a few instructions from letting go
@@ -167,7 +166,8 @@ void rotate(LogState& state)
     const QString path = state.file.fileName();
     state.file.close();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss"));
-    QFile::rename(path, QFileInfo(path).dir().filePath(QStringLiteral("oscillarium ") + stamp + QStringLiteral(".log")));
+    QFile::rename(path,
+                  QFileInfo(path).dir().filePath(QStringLiteral("oscillarium ") + stamp + QStringLiteral(".log")));
     state.file.setFileName(path);
     openForAppending(state.file);
 }

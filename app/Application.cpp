@@ -36,22 +36,31 @@ QString criterionText(const kest::Value& criteria, const char* key)
 // record field each reads.
 enum TagField { Serial, Name, Part, Type, App, Firmware, HwRev, Platform, AuthMode };
 constexpr std::pair<const char*, TagField> TagCriteria[] = {
-    {"serial", Serial}, {"name", Name},   {"part", Part},         {"type", Type},         {"app", App},
+    {"serial", Serial},  {"name", Name},   {"part", Part},         {"type", Type},         {"app", App},
     {"swRev", Firmware}, {"hwRev", HwRev}, {"platform", Platform}, {"authMode", AuthMode},
 };
 
 QString recordField(const DeviceInfo& info, TagField field)
 {
     switch (field) {
-    case Serial: return info.serial();
-    case Name: return info.name();
-    case Part: return info.part();
-    case Type: return info.type();
-    case App: return info.app();
-    case Firmware: return info.firmware();
-    case HwRev: return info.hwRev();
-    case Platform: return info.platform();
-    case AuthMode: return info.authMode();
+    case Serial:
+        return info.serial();
+    case Name:
+        return info.name();
+    case Part:
+        return info.part();
+    case Type:
+        return info.type();
+    case App:
+        return info.app();
+    case Firmware:
+        return info.firmware();
+    case HwRev:
+        return info.hwRev();
+    case Platform:
+        return info.platform();
+    case AuthMode:
+        return info.authMode();
     }
     return {};
 }
@@ -68,9 +77,7 @@ Application* Application::instance()
     return theInstance;
 }
 
-Application::Application(QObject* parent)
-    : QAbstractListModel(parent)
-    , m_engine(new QQmlApplicationEngine)
+Application::Application(QObject* parent) : QAbstractListModel(parent), m_engine(new QQmlApplicationEngine)
 {
     QThread::currentThread()->setObjectName(QStringLiteral("Main"));
     m_removalTimer = new QTimer(this);
@@ -125,10 +132,7 @@ bool Application::ateMode() const
 
 // ---- list model ----
 
-int Application::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_sessions.size());
-}
+int Application::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_sessions.size()); }
 
 QVariant Application::data(const QModelIndex& index, int role) const
 {
@@ -258,8 +262,7 @@ void Application::findSessions(const kest::Value& criteria, QList<int>& out)
         const bool hasRecord = info->available();
         if (!address.isEmpty() && !(hasRecord && info->address().compare(address, Qt::CaseInsensitive) == 0))
             continue;
-        if (!path.isEmpty()
-            && !(session->telemetry() && platform::samePath(session->telemetry()->path(), path)))
+        if (!path.isEmpty() && !(session->telemetry() && platform::samePath(session->telemetry()->path(), path)))
             continue;
         if (!title.isEmpty() && session->title().compare(title, Qt::CaseInsensitive) != 0)
             continue;
@@ -372,10 +375,7 @@ void Application::onSessionVisibleChanged()
 
 // ---- built-in pages and start-up ----
 
-void Application::setPreferences(Preferences* preferences)
-{
-    m_preferences = preferences;
-}
+void Application::setPreferences(Preferences* preferences) { m_preferences = preferences; }
 
 void Application::setPreferencesSession(Session* session)
 {
@@ -407,10 +407,7 @@ void Application::abortSessionTasks(int sessionId)
         m_taskManager->abortSession(sessionId, false);
 }
 
-void Application::sessionFileOpened(const QString& path)
-{
-    emit fileOpened(path);
-}
+void Application::sessionFileOpened(const QString& path) { emit fileOpened(path); }
 
 // ---- static helpers ----
 
@@ -421,10 +418,7 @@ void Application::copyImageToClipboard(const QImage& image)
     QGuiApplication::clipboard()->setImage(image);
 }
 
-void Application::copyTextToClipboard(const QString& text)
-{
-    QGuiApplication::clipboard()->setText(text);
-}
+void Application::copyTextToClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
 QString Application::resolvePath(const QString& path)
 {

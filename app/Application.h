@@ -280,11 +280,11 @@ private:
     TaskManager* m_taskManager = nullptr;      // child, made by start-up
     kest::NVDB* m_settings = nullptr;          // owned, made by start-up
     TagDB m_tagDB;
-    Preferences* m_preferences = nullptr;      // child, made by start-up
+    Preferences* m_preferences = nullptr; // child, made by start-up
     bool m_closing = false;
     bool m_finalized = false;
-    mutable QRecursiveMutex m_sessionMutex;    // the list and the session pointers
-    QList<Session*> m_sessions;                // in creation order, owned
+    mutable QRecursiveMutex m_sessionMutex; // the list and the session pointers
+    QList<Session*> m_sessions;             // in creation order, owned
     int m_nextSessionId = 1;
     // Off only while the single ports of an address range are opened.
     bool m_announcePortsOpened = true;

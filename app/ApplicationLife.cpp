@@ -55,8 +55,8 @@ void logMessages(const kest::Value& messages)
 void loadDefaultsFolder(kest::NVDB* store, const QString& folder)
 {
     const QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral("*.nvs")}, QDir::Files | QDir::Readable,
-                                            QDir::Name | QDir::IgnoreCase);
+    const QStringList names =
+        dir.entryList({QStringLiteral("*.nvs")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : names)
         logMessages(loadDefaults(store, dir.filePath(name)));
 }

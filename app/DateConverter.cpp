@@ -50,8 +50,7 @@ QDateTime DateConverter::convertMJDtoDate(int mjd, int seconds)
         ++julianDay;
         seconds -= SecondsPerDay;
     }
-    return QDateTime(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(seconds * 1000),
-                     Qt::UTC);
+    return QDateTime(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(seconds * 1000), Qt::UTC);
 }
 
 QDateTime DateConverter::convertMJDtoDate(int mjd) { return convertMJDtoDate(mjd, 0); }

@@ -61,16 +61,11 @@ bool isBareServerName(const QString& path)
     return !QDir::cleanPath(slashed.mid(2)).contains(QLatin1Char('/'));
 }
 
-QString location(QStandardPaths::StandardLocation type)
-{
-    return QStandardPaths::writableLocation(type);
-}
+QString location(QStandardPaths::StandardLocation type) { return QStandardPaths::writableLocation(type); }
 
 } // namespace
 
-PathSupport::PathSupport(QObject* parent)
-    : QObject(parent)
-    , m_preferences(Preferences::instance())
+PathSupport::PathSupport(QObject* parent) : QObject(parent), m_preferences(Preferences::instance())
 {
     if (m_preferences)
         connect(m_preferences, &Preferences::valueChanged, this, &PathSupport::onPreferenceChanged,
@@ -95,15 +90,9 @@ QString PathSupport::configFolder()
     return folder.isEmpty() ? location(QStandardPaths::AppConfigLocation) : folder;
 }
 
-QString PathSupport::logFolder()
-{
-    return joinClean(configFolder(), QStringLiteral("logs"));
-}
+QString PathSupport::logFolder() { return joinClean(configFolder(), QStringLiteral("logs")); }
 
-QString PathSupport::packFolder()
-{
-    return joinClean(configFolder(), QStringLiteral("packs"));
-}
+QString PathSupport::packFolder() { return joinClean(configFolder(), QStringLiteral("packs")); }
 
 // ---- user folders ----
 
@@ -157,10 +146,7 @@ void PathSupport::showInExplorer(const QString& path)
     platform::showInFileBrowser(QDir::toNativeSeparators(path), !isFolder);
 }
 
-QString PathSupport::cleanPath(const QString& path)
-{
-    return QDir::cleanPath(path);
-}
+QString PathSupport::cleanPath(const QString& path) { return QDir::cleanPath(path); }
 
 bool PathSupport::dirExists(const QString& path)
 {
@@ -175,20 +161,11 @@ QString PathSupport::getFolder(const QString& path)
     return info.isDir() ? path : info.path();
 }
 
-bool PathSupport::openUrl(const QUrl& url)
-{
-    return platform::openUrl(url);
-}
+bool PathSupport::openUrl(const QUrl& url) { return platform::openUrl(url); }
 
-QString PathSupport::pathFromUrl(const QUrl& url)
-{
-    return url.toLocalFile();
-}
+QString PathSupport::pathFromUrl(const QUrl& url) { return url.toLocalFile(); }
 
-QUrl PathSupport::urlFromPath(const QString& path)
-{
-    return QUrl::fromLocalFile(path);
-}
+QUrl PathSupport::urlFromPath(const QString& path) { return QUrl::fromLocalFile(path); }
 
 // ---- standard locations ----
 

@@ -24,14 +24,46 @@ ThemeFont makeFont(const char* family, int pointSize, QFont::Weight weight,
 
 // One function-local static per font: made on the first read (after the
 // application object exists), never before, and kept until exit.
-const ThemeFont& pt9() { static const ThemeFont f = makeFont("Segoe UI", 9, QFont::Normal); return f; }
-const ThemeFont& bold() { static const ThemeFont f = makeFont("Segoe UI", 9, QFont::Bold); return f; }
-const ThemeFont& pt6() { static const ThemeFont f = makeFont("Segoe UI", 6, QFont::Normal); return f; }
-const ThemeFont& mono() { static const ThemeFont f = makeFont("Courier New", 9, QFont::Normal); return f; }
-const ThemeFont& title() { static const ThemeFont f = makeFont("Segoe UI", 28, QFont::Normal); return f; }
-const ThemeFont& h1() { static const ThemeFont f = makeFont("Segoe UI", 20, QFont::Thin); return f; }
-const ThemeFont& h2() { static const ThemeFont f = makeFont("Segoe UI", 14, QFont::Light); return f; }
-const ThemeFont& h3() { static const ThemeFont f = makeFont("Segoe UI", 11, QFont::Normal); return f; }
+const ThemeFont& pt9()
+{
+    static const ThemeFont f = makeFont("Segoe UI", 9, QFont::Normal);
+    return f;
+}
+const ThemeFont& bold()
+{
+    static const ThemeFont f = makeFont("Segoe UI", 9, QFont::Bold);
+    return f;
+}
+const ThemeFont& pt6()
+{
+    static const ThemeFont f = makeFont("Segoe UI", 6, QFont::Normal);
+    return f;
+}
+const ThemeFont& mono()
+{
+    static const ThemeFont f = makeFont("Courier New", 9, QFont::Normal);
+    return f;
+}
+const ThemeFont& title()
+{
+    static const ThemeFont f = makeFont("Segoe UI", 28, QFont::Normal);
+    return f;
+}
+const ThemeFont& h1()
+{
+    static const ThemeFont f = makeFont("Segoe UI", 20, QFont::Thin);
+    return f;
+}
+const ThemeFont& h2()
+{
+    static const ThemeFont f = makeFont("Segoe UI", 14, QFont::Light);
+    return f;
+}
+const ThemeFont& h3()
+{
+    static const ThemeFont f = makeFont("Segoe UI", 11, QFont::Normal);
+    return f;
+}
 const ThemeFont& h3Caps()
 {
     static const ThemeFont f = makeFont("Segoe UI", 11, QFont::Normal, QFont::AllUppercase);
@@ -43,10 +75,7 @@ const ThemeFont& h3U()
     return f;
 }
 
-bool isFloatConversion(char c)
-{
-    return c == 'e' || c == 'E' || c == 'f' || c == 'F' || c == 'g' || c == 'G';
-}
+bool isFloatConversion(char c) { return c == 'e' || c == 'E' || c == 'f' || c == 'F' || c == 'g' || c == 'G'; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -63,8 +92,7 @@ bool isSingleDoubleFormat(const QByteArray& fmt)
         ++i;
         if (i < fmt.size() && fmt[i] == '%')
             continue;
-        while (i < fmt.size() && (fmt[i] == '-' || fmt[i] == '+' || fmt[i] == ' ' || fmt[i] == '#'
-                                  || fmt[i] == '0'))
+        while (i < fmt.size() && (fmt[i] == '-' || fmt[i] == '+' || fmt[i] == ' ' || fmt[i] == '#' || fmt[i] == '0'))
             ++i;
         int digits = 0;
         while (i < fmt.size() && isDigit(fmt[i])) {
@@ -206,10 +234,7 @@ double Theme::H3UFontHeight() { return h3U().metrics.height(); }
 
 QString Theme::displayFormatKclToPrintf(const QString& format) { return kclToPrintf(format, false); }
 
-QString Theme::displayFormatKclToPrintfUnitless(const QString& format)
-{
-    return kclToPrintf(format, true);
-}
+QString Theme::displayFormatKclToPrintfUnitless(const QString& format) { return kclToPrintf(format, true); }
 
 double Theme::em(double scale) { return std::round(pt9FontHeight() * scale); }
 

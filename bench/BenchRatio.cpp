@@ -17,7 +17,8 @@ namespace {
 
 // Prints to the console as usual and remembers the time per iteration of
 // every run, so that the ratios can be printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
+class RecordingReporter : public benchmark::ConsoleReporter
+{
 public:
     std::map<std::string, double> seconds;
 
@@ -31,7 +32,8 @@ public:
             std::string name = run.benchmark_name();
             if (run.run_type == Run::RT_Aggregate) {
                 const std::string suffix = "_mean";
-                if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                if (name.size() > suffix.size() &&
+                    name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
                     name.erase(name.size() - suffix.size());
             }
             seconds[name] = run.GetAdjustedRealTime();

@@ -18,7 +18,7 @@ namespace oscbench {
 struct RatioSpec {
     std::string subject;
     std::string baseline;
-    double maxRatio;   // the subject may take at most this many times the baseline
+    double maxRatio; // the subject may take at most this many times the baseline
 };
 
 std::vector<RatioSpec>& ratioSpecs();

@@ -65,8 +65,8 @@ const Lua_Times& luaTimes()
 
 void perPass(benchmark::State& state, int passes)
 {
-    state.counters["ns_per_pass"] = benchmark::Counter(
-        double(passes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_pass"] =
+        benchmark::Counter(double(passes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Each iteration reports the best of several calls, as the Lua side does.

@@ -38,10 +38,9 @@ const std::string& document()
                           "\"group\": \"%s\", \"description\": \"Parameter %d of group %d: the value the "
                           "device applies after the next restart; written by the \\\"%s\\\" page and kept "
                           "across firmware updates.\\tSee the manual, section %u.%u.\"}%s\n",
-                          i % 97, i, kUnits[r % 6], r % 100000, -int(r % 5000), r, r % 1000, r % 10,
-                          1 + r % 12, (r & 1) ? "true" : "false", r % 9, r % 4, 1 + r % 3, r % 10,
-                          (r & 2) ? "true" : "false", kGroups[r % 5], i, i % 97, kGroups[(r >> 4) % 5],
-                          r % 20, r % 7, i + 1 < 10000 ? "," : "");
+                          i % 97, i, kUnits[r % 6], r % 100000, -int(r % 5000), r, r % 1000, r % 10, 1 + r % 12,
+                          (r & 1) ? "true" : "false", r % 9, r % 4, 1 + r % 3, r % 10, (r & 2) ? "true" : "false",
+                          kGroups[r % 5], i, i % 97, kGroups[(r >> 4) % 5], r % 20, r % 7, i + 1 < 10000 ? "," : "");
             out += buffer;
         }
         out += "]}\n";
@@ -68,18 +67,17 @@ BENCHMARK(BM_KclParseLiteral)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PythonJsonLoads(benchmark::State& state)
 {
     const std::string& text = document();
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("osc_bench_kcl_literal_" + std::to_string(::getpid()) + ".json");
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("osc_bench_kcl_literal_" + std::to_string(::getpid()) + ".json");
     std::ofstream(path, std::ios::binary) << text;
-    const std::string command =
-        "python3 -c \"import json, sys, time\n"
-        "text = open(sys.argv[1], 'rb').read().decode('utf-8')\n"
-        "best = None\n"
-        "for _ in range(5):\n"
-        "    t = time.perf_counter(); json.loads(text); t = time.perf_counter() - t\n"
-        "    best = t if best is None or t < best else best\n"
-        "print(repr(best))\" '" +
-        path.string() + "'";
+    const std::string command = "python3 -c \"import json, sys, time\n"
+                                "text = open(sys.argv[1], 'rb').read().decode('utf-8')\n"
+                                "best = None\n"
+                                "for _ in range(5):\n"
+                                "    t = time.perf_counter(); json.loads(text); t = time.perf_counter() - t\n"
+                                "    best = t if best is None or t < best else best\n"
+                                "print(repr(best))\" '" +
+                                path.string() + "'";
     for (auto _ : state) {
         std::FILE* pipe = ::popen(command.c_str(), "r");
         double seconds = 0;

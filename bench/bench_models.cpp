@@ -131,10 +131,7 @@ BENCHMARK(BM_QtFilterUpdateVerbositySwitch)->Unit(benchmark::kMillisecond);
 class FlaggedRows : public QAbstractListModel
 {
 public:
-    explicit FlaggedRows(int rows)
-        : m_flags(size_t(rows), char(0))
-    {
-    }
+    explicit FlaggedRows(int rows) : m_flags(size_t(rows), char(0)) {}
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
         return parent.isValid() ? 0 : int(m_flags.size());
@@ -213,16 +210,10 @@ void removeFrontRows(benchmark::State& state)
     }
 }
 
-void BM_SelectionRemoveFrontRows(benchmark::State& state)
-{
-    removeFrontRows<ListSelectionModel>(state);
-}
+void BM_SelectionRemoveFrontRows(benchmark::State& state) { removeFrontRows<ListSelectionModel>(state); }
 BENCHMARK(BM_SelectionRemoveFrontRows)->Unit(benchmark::kMicrosecond);
 
-void BM_IdentityProxyRemoveFrontRowsBaseline(benchmark::State& state)
-{
-    removeFrontRows<QIdentityProxyModel>(state);
-}
+void BM_IdentityProxyRemoveFrontRowsBaseline(benchmark::State& state) { removeFrontRows<QIdentityProxyModel>(state); }
 BENCHMARK(BM_IdentityProxyRemoveFrontRowsBaseline)->Unit(benchmark::kMicrosecond);
 
 } // namespace

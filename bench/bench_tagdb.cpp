@@ -42,10 +42,7 @@ constexpr int kEntries = 10000;
 constexpr int kLookups = 100000;
 constexpr int kThreads = 8;
 
-Value str(const std::string& s)
-{
-    return Value::makeString(s.data(), int(s.size()));
-}
+Value str(const std::string& s) { return Value::makeString(s.data(), int(s.size())); }
 
 // head followed by the number in decimal.
 std::string numbered(const char* head, long n)
@@ -69,10 +66,7 @@ Value descriptor(int entry, int variant)
     return m;
 }
 
-std::string entryName(int i)
-{
-    return numbered("group", i % 97) + numbered(".parameter", i);
-}
+std::string entryName(int i) { return numbered("group", i % 97) + numbered(".parameter", i); }
 
 struct Query {
     std::string name;
@@ -214,10 +208,18 @@ struct LoadFixture {
             const std::string dev = numbered("\"x", i % 100);
             std::string tags;
             switch (i % 5) {
-            case 1: tags = " {\"dev\": " + dev + "*\"}"; break;
-            case 2: tags = " {\"dev\": " + dev + "a\", \"ver\": \">V1." + numbered("", i % 7) + "\"}"; break;
-            case 3: tags = " {\"dev\": " + dev + "b|" + dev.substr(1) + "c\"}"; break;
-            case 4: tags = " {\"app\": \"app1\", \"dev\": " + dev + "a\"}"; break;
+            case 1:
+                tags = " {\"dev\": " + dev + "*\"}";
+                break;
+            case 2:
+                tags = " {\"dev\": " + dev + "a\", \"ver\": \">V1." + numbered("", i % 7) + "\"}";
+                break;
+            case 3:
+                tags = " {\"dev\": " + dev + "b|" + dev.substr(1) + "c\"}";
+                break;
+            case 4:
+                tags = " {\"app\": \"app1\", \"dev\": " + dev + "a\"}";
+                break;
             }
             std::string value = numbered("{\"name\": \"parameter ", i);
             value += "\", \"format\": \"%f.3[mV]\", \"unit\": 1.5[mV],\n    \"range\": [";

@@ -94,9 +94,9 @@ OSC_BENCH_RATIO("BM_ListAppendRead/1000000", "BM_VectorAppendReadBaseline/100000
 // ---- map: 10^5 string keys ----
 
 struct Keys {
-    std::vector<std::string> texts;  // ascending
-    std::vector<Value> values;       // the same keys as string values
-    std::vector<int> shuffled;       // a fixed random order of indexes
+    std::vector<std::string> texts; // ascending
+    std::vector<Value> values;      // the same keys as string values
+    std::vector<int> shuffled;      // a fixed random order of indexes
 };
 
 const Keys& keys(int n)

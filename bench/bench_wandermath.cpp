@@ -211,7 +211,7 @@ OSC_BENCH_RATIO("BM_AdevCalc/pm_1e6", "BM_AdevPlain/pm_1e6", 1.25);
 OSC_BENCH_RATIO("BM_AdevCalc/fm_1e7", "BM_AdevPlain/fm_1e7", 1.25);
 OSC_BENCH_RATIO("BM_AdevCalc/pm_1e7", "BM_AdevPlain/pm_1e7", 1.25);
 
-#define OSC_TVAR_BENCH(label, kind, n)                                                 \
+#define OSC_TVAR_BENCH(label, kind, n)                                               \
     BENCHMARK_CAPTURE(BM_MdevCalc, label, kind, n)->Unit(benchmark::kMillisecond);   \
     BENCHMARK_CAPTURE(BM_MdevDirect, label, kind, n)->Unit(benchmark::kMillisecond); \
     BENCHMARK_CAPTURE(BM_TdevCalc, label, kind, n)->Unit(benchmark::kMillisecond);   \

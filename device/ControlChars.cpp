@@ -6,20 +6,34 @@ namespace {
 const char* controlName(unsigned char byte)
 {
     switch (byte) {
-    case 0x00: return "<NUL>";
-    case 0x01: return "<SOH>";
-    case 0x02: return "<STX>";
-    case 0x03: return "<ETX>";
-    case 0x04: return "<EOT>";
-    case 0x06: return "<ACK>";
-    case 0x09: return "<TAB>";
-    case 0x0A: return "<LF>";
-    case 0x0D: return "<CR>";
-    case 0x11: return "<XON>";
-    case 0x13: return "<XOFF>";
-    case 0x15: return "<NAK>";
-    case 0x18: return "<CAN>";
-    default: return nullptr;
+    case 0x00:
+        return "<NUL>";
+    case 0x01:
+        return "<SOH>";
+    case 0x02:
+        return "<STX>";
+    case 0x03:
+        return "<ETX>";
+    case 0x04:
+        return "<EOT>";
+    case 0x06:
+        return "<ACK>";
+    case 0x09:
+        return "<TAB>";
+    case 0x0A:
+        return "<LF>";
+    case 0x0D:
+        return "<CR>";
+    case 0x11:
+        return "<XON>";
+    case 0x13:
+        return "<XOFF>";
+    case 0x15:
+        return "<NAK>";
+    case 0x18:
+        return "<CAN>";
+    default:
+        return nullptr;
     }
 }
 

@@ -7,8 +7,7 @@ DevicePort::DevicePort(const QString& address, unsigned detectHint, bool useFact
     , m_address(address)
     , m_detectHint(detectHint)
     , m_useFactoryMode(useFactoryMode)
-{
-}
+{}
 
 void DevicePort::requestReconnect(const QString& address)
 {
@@ -22,7 +21,4 @@ void DevicePort::onReconnectRequested(const QString& address)
     m_address = address;
 }
 
-bool DevicePort::abortOperation()
-{
-    return m_busy;
-}
+bool DevicePort::abortOperation() { return m_busy; }

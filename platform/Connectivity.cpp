@@ -24,12 +24,12 @@ ConnectivityProbe& installedProbe()
 
 bool systemIsOnline()
 {
-    if (!QNetworkInformation::instance()
-        && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+    if (!QNetworkInformation::instance() &&
+        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return false;
     const QNetworkInformation* info = QNetworkInformation::instance();
-    return info && info->supports(QNetworkInformation::Feature::Reachability)
-        && info->reachability() == QNetworkInformation::Reachability::Online;
+    return info && info->supports(QNetworkInformation::Feature::Reachability) &&
+           info->reachability() == QNetworkInformation::Reachability::Online;
 }
 
 bool isOnline()

@@ -26,8 +26,8 @@ bool askYesNo(const QString& title, const QString& text)
         qWarning().noquote() << QStringLiteral("%1: answered No, nobody to ask: %2").arg(title, text);
         return false;
     }
-    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 } // namespace platform

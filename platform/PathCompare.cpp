@@ -11,9 +11,6 @@ Qt::CaseSensitivity pathCaseSensitivity()
 #endif
 }
 
-bool samePath(const QString& a, const QString& b)
-{
-    return a.compare(b, pathCaseSensitivity()) == 0;
-}
+bool samePath(const QString& a, const QString& b) { return a.compare(b, pathCaseSensitivity()) == 0; }
 
 } // namespace platform

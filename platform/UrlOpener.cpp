@@ -22,10 +22,7 @@ UrlOpener& installedOpener()
 
 } // namespace
 
-bool openUrlWithDesktop(const QUrl& url)
-{
-    return QDesktopServices::openUrl(url);
-}
+bool openUrlWithDesktop(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 bool openUrl(const QUrl& url)
 {

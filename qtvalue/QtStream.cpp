@@ -9,7 +9,8 @@ namespace {
 
 // The transfer rule of read and write: step(done) moves bytes after the
 // first done ones and answers how many, or a negative number when refused.
-template <class Step> int transfer(kest::Stream& stream, int length, bool all, Step step)
+template <class Step>
+int transfer(kest::Stream& stream, int length, bool all, Step step)
 {
     stream.clearEof();
     stream.clearFailed();
@@ -35,14 +36,12 @@ template <class Step> int transfer(kest::Stream& stream, int length, bool all, S
 
 int QtStream::read(char* buffer, int length, bool all)
 {
-    return transfer(*this, length, all,
-                    [&](int done) { return m_stream->readRawData(buffer + done, length - done); });
+    return transfer(*this, length, all, [&](int done) { return m_stream->readRawData(buffer + done, length - done); });
 }
 
 int QtStream::write(const char* data, int length, bool all)
 {
-    return transfer(*this, length, all,
-                    [&](int done) { return m_stream->writeRawData(data + done, length - done); });
+    return transfer(*this, length, all, [&](int done) { return m_stream->writeRawData(data + done, length - done); });
 }
 
 int64_t QtStream::remaining() const

@@ -161,10 +161,7 @@ Value QtValue::fromByteArray(const QByteArray& bytes)
     return Value::makeString(bytes.constData(), int(bytes.size()));
 }
 
-Value QtValue::fromStdString(const std::string& bytes)
-{
-    return Value::makeString(bytes.data(), int(bytes.size()));
-}
+Value QtValue::fromStdString(const std::string& bytes) { return Value::makeString(bytes.data(), int(bytes.size())); }
 
 Value QtValue::fromStringList(const QStringList& list)
 {

@@ -1,9 +1,6 @@
 #include "scripting/TaskManager.h"
 
-TaskManager::TaskManager(QObject* parent)
-    : QAbstractListModel(parent)
-{
-}
+TaskManager::TaskManager(QObject* parent) : QAbstractListModel(parent) {}
 
 void TaskManager::abortAll()
 {
@@ -42,12 +39,18 @@ QVariant TaskManager::headerData(int section, Qt::Orientation orientation, int r
     switch (role) {
     case TaskIdRole:
     case Qt::DisplayRole:
-    case Qt::EditRole: return QStringLiteral("Task Id");
-    case TaskNameRole: return QStringLiteral("Task Name");
-    case SessionIdRole: return QStringLiteral("Session Id");
-    case StartTimeRole: return QStringLiteral("Start Time");
-    case ProgressRole: return QStringLiteral("Progress");
-    default: return {};
+    case Qt::EditRole:
+        return QStringLiteral("Task Id");
+    case TaskNameRole:
+        return QStringLiteral("Task Name");
+    case SessionIdRole:
+        return QStringLiteral("Session Id");
+    case StartTimeRole:
+        return QStringLiteral("Start Time");
+    case ProgressRole:
+        return QStringLiteral("Progress");
+    default:
+        return {};
     }
 }
 

@@ -24,11 +24,7 @@ bool store(T& field, const T& value)
 
 } // namespace
 
-DeviceInfo::DeviceInfo(Session* session)
-    : QObject(session)
-    , m_session(session)
-{
-}
+DeviceInfo::DeviceInfo(Session* session) : QObject(session), m_session(session) {}
 
 void DeviceInfo::update(const QString& address, const kest::Value& record)
 {
@@ -50,19 +46,31 @@ void DeviceInfo::update(const QString& address, const kest::Value& record)
 
     // Every field is stored before the first signal, so that a handler sees
     // the whole new record.
-    if (availableChanged_) emit availableChanged();
-    if (addressChanged_) emit addressChanged();
-    if (appChanged_) emit appChanged();
-    if (authModeChanged_) emit authModeChanged();
-    if (hasTimeSeriesChanged_) emit hasTimeSeriesChanged();
-    if (hwRevChanged_) emit hwRevChanged();
-    if (nameChanged_) emit nameChanged();
-    if (partChanged_) emit partChanged();
-    if (platformChanged_) emit platformChanged();
-    if (serialChanged_) emit serialChanged();
-    if (firmwareChanged_) emit firmwareChanged();
-    if (typeChanged_) emit typeChanged();
-    if (addressChanged_ || appChanged_ || authModeChanged_ || hasTimeSeriesChanged_ || hwRevChanged_ || nameChanged_
-        || partChanged_ || platformChanged_ || serialChanged_ || firmwareChanged_ || typeChanged_)
+    if (availableChanged_)
+        emit availableChanged();
+    if (addressChanged_)
+        emit addressChanged();
+    if (appChanged_)
+        emit appChanged();
+    if (authModeChanged_)
+        emit authModeChanged();
+    if (hasTimeSeriesChanged_)
+        emit hasTimeSeriesChanged();
+    if (hwRevChanged_)
+        emit hwRevChanged();
+    if (nameChanged_)
+        emit nameChanged();
+    if (partChanged_)
+        emit partChanged();
+    if (platformChanged_)
+        emit platformChanged();
+    if (serialChanged_)
+        emit serialChanged();
+    if (firmwareChanged_)
+        emit firmwareChanged();
+    if (typeChanged_)
+        emit typeChanged();
+    if (addressChanged_ || appChanged_ || authModeChanged_ || hasTimeSeriesChanged_ || hwRevChanged_ || nameChanged_ ||
+        partChanged_ || platformChanged_ || serialChanged_ || firmwareChanged_ || typeChanged_)
         emit anyInfoChanged();
 }

@@ -4,11 +4,7 @@
 #include "platform/SerialAddress.h"
 #include "session/Session.h"
 
-DevicePortController::DevicePortController(Session* session)
-    : QObject(session)
-    , m_session(session)
-{
-}
+DevicePortController::DevicePortController(Session* session) : QObject(session), m_session(session) {}
 
 bool DevicePortController::matchesAddress(const QString& address) const
 {
@@ -41,10 +37,7 @@ bool DevicePortController::reconnectTo(const QString& address)
     return true;
 }
 
-bool DevicePortController::abortOperation()
-{
-    return m_port && m_port->abortOperation();
-}
+bool DevicePortController::abortOperation() { return m_port && m_port->abortOperation(); }
 
 void DevicePortController::setConnected(bool connected)
 {

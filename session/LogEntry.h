@@ -10,10 +10,10 @@
 // The attribute bits of a log line. The console colours rows by them; the
 // writers store them as they are.
 namespace LogAttributes {
-inline constexpr quint32 Typed = 0x02;        // a command typed by the user
-inline constexpr quint32 Script = 0x04;       // produced by a script
-inline constexpr quint32 Device = 0x08;       // to or from the device, or about the capture
-inline constexpr quint32 Error = 0x10;        // an error: red, and a warning in the application log
+inline constexpr quint32 Typed = 0x02;           // a command typed by the user
+inline constexpr quint32 Script = 0x04;          // produced by a script
+inline constexpr quint32 Device = 0x08;          // to or from the device, or about the capture
+inline constexpr quint32 Error = 0x10;           // an error: red, and a warning in the application log
 inline constexpr quint32 NotStored = 0x10000000; // shown, never journaled
 } // namespace LogAttributes
 

@@ -16,9 +16,7 @@ constexpr int ReconnectIntervalMs = 1000;
 
 } // namespace
 
-Session::Session(int sessionId, SessionHost* host)
-    : m_sessionId(sessionId)
-    , m_host(host)
+Session::Session(int sessionId, SessionHost* host) : m_sessionId(sessionId), m_host(host)
 {
     m_vars = QSharedPointer<ValueTable>(new ValueTable);
     m_device = new DevicePortController(this);
@@ -46,10 +44,7 @@ void Session::setTitle(const QString& title)
     emit titleChanged();
 }
 
-void Session::setQmlSource(const QString& source)
-{
-    m_qmlSource = source;
-}
+void Session::setQmlSource(const QString& source) { m_qmlSource = source; }
 
 void Session::setClosable(bool closable)
 {
@@ -98,10 +93,7 @@ void Session::checkClosed()
     emit closed();
 }
 
-QString Session::filePath() const
-{
-    return m_telemetry ? m_telemetry->path() : m_openingPath;
-}
+QString Session::filePath() const { return m_telemetry ? m_telemetry->path() : m_openingPath; }
 
 void Session::blockClosing()
 {

@@ -20,8 +20,7 @@ SessionLog::SessionLog(Session* session)
     : QAbstractListModel(session)
     , m_session(session)
     , m_startTime(QDateTime::currentDateTimeUtc())
-{
-}
+{}
 
 void SessionLog::setVerbosity(int verbosity)
 {
@@ -61,7 +60,8 @@ void SessionLog::append(const QString& str, uint attributes, int verbosity)
 
 void SessionLog::appendError(const QString& str, bool storeIt)
 {
-    append(str, storeIt ? LogAttributes::Error : (LogAttributes::Error | LogAttributes::NotStored), LogVerbosity::Error);
+    append(str, storeIt ? LogAttributes::Error : (LogAttributes::Error | LogAttributes::NotStored),
+           LogVerbosity::Error);
 }
 
 void SessionLog::appendInfo(const QString& str, bool storeIt)
@@ -74,10 +74,7 @@ void SessionLog::appendMessage(const QString& str, bool storeIt)
     append(str, storeIt ? 0 : LogAttributes::NotStored, LogVerbosity::Message);
 }
 
-int SessionLog::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_visible.size());
-}
+int SessionLog::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_visible.size()); }
 
 QVariant SessionLog::data(const QModelIndex& index, int role) const
 {
@@ -108,14 +105,20 @@ QVariant SessionLog::headerData(int section, Qt::Orientation orientation, int ro
     if (section != 0 || orientation != Qt::Horizontal)
         return {};
     switch (role) {
-    case TimestampRole: return QStringLiteral("Timestamp");
-    case TimestrRole: return QStringLiteral("Formatted Time");
+    case TimestampRole:
+        return QStringLiteral("Timestamp");
+    case TimestrRole:
+        return QStringLiteral("Formatted Time");
     case TextRole:
     case Qt::DisplayRole:
-    case Qt::EditRole: return QStringLiteral("Text");
-    case AttributesRole: return QStringLiteral("Attributes");
-    case VerbosityRole: return QStringLiteral("Verbosity");
-    default: return {};
+    case Qt::EditRole:
+        return QStringLiteral("Text");
+    case AttributesRole:
+        return QStringLiteral("Attributes");
+    case VerbosityRole:
+        return QStringLiteral("Verbosity");
+    default:
+        return {};
     }
 }
 

@@ -1,9 +1,6 @@
 #include "session/Telemetry.h"
 
-Telemetry::Telemetry(QObject* parent)
-    : QObject(parent)
-{
-}
+Telemetry::Telemetry(QObject* parent) : QObject(parent) {}
 
 void Telemetry::setPath(const QString& path)
 {

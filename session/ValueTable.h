@@ -42,6 +42,6 @@ signals:
     void valueChanged(QString name);
 
 private:
-    mutable QMutex m_mutex; // held only inside value and setValue
+    mutable QMutex m_mutex;              // held only inside value and setValue
     QMap<QString, kest::Value> m_values; // names compared case-sensitively
 };

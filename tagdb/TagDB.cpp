@@ -65,7 +65,8 @@ bool TagFilter::matchesAlternative(std::string_view value) const
         return false;
     const std::string_view t(text_);
     const size_t n = value.size();
-    for (size_t bar = t.find('|'); bar != std::string_view::npos && bar + 1 + n < t.size(); bar = t.find('|', bar + 1)) {
+    for (size_t bar = t.find('|'); bar != std::string_view::npos && bar + 1 + n < t.size();
+         bar = t.find('|', bar + 1)) {
         if (t[bar + 1 + n] == '|' && t.compare(bar + 1, n, value) == 0)
             return true;
     }
@@ -74,15 +75,9 @@ bool TagFilter::matchesAlternative(std::string_view value) const
 
 namespace {
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One version component, text up to the next "." or the end: leading white
 // space and a sign, then decimal digits up to the first non-digit. False when
@@ -217,7 +212,8 @@ bool TagDB::Variant::outranks(const Variant& existing) const
 #if defined(__GLIBC__)
 // glibc's read-write lock lets readers pass a waiting writer by default;
 // this one makes them queue behind it.
-class TagDB::Lock {
+class TagDB::Lock
+{
 public:
     Lock()
     {
@@ -250,7 +246,8 @@ private:
     pthread_rwlock_t lock_;
 };
 #else
-class TagDB::Lock : public std::shared_mutex {};
+class TagDB::Lock : public std::shared_mutex
+{};
 #endif
 
 TagDB::TagDB() : lock_(std::make_shared<Lock>()) {}

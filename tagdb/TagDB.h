@@ -26,7 +26,8 @@
 #include <vector>
 
 // One condition on one tag value.
-class TagFilter {
+class TagFilter
+{
 public:
     // The numbers order the kinds by specificity (see ranksBelow).
     enum Kind : int {
@@ -71,7 +72,8 @@ private:
     uint64_t separatorCount_ = 0;
 };
 
-class TagDB {
+class TagDB
+{
 public:
     // The tags of a query (tag name to value) and the filter texts of an
     // addition (tag name to filter text): UTF-8 byte strings, ordered by name.

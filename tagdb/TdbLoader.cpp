@@ -11,10 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string_view trimmed(std::string_view s)
 {
@@ -69,9 +66,11 @@ kest::Value TdbLoader::load(TagDB& db, std::string_view segment, const std::stri
 }
 
 TdbLoader::TdbLoader(TagDB& db, std::string_view segment, kest::Kcl_Compiler& compiler)
-    : db_(db), segment_(segment), compiler_(compiler), errors_(kest::Value::makeList(16))
-{
-}
+    : db_(db)
+    , segment_(segment)
+    , compiler_(compiler)
+    , errors_(kest::Value::makeList(16))
+{}
 
 void TdbLoader::loadFile(const fs::path& path)
 {
@@ -119,7 +118,8 @@ void TdbLoader::statement(std::string_view text, int line)
         return;
     if (startsWithNoCase(t, "#include")) {
         const std::string_view rest = trimmed(t.substr(8));
-        if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"' && rest.find('\n') == std::string_view::npos) {
+        if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"' &&
+            rest.find('\n') == std::string_view::npos) {
             include(rest.substr(1, rest.size() - 2), line);
             return;
         }

@@ -25,9 +25,10 @@
 namespace kest {
 class Kcl_Compiler;
 class Parse_Error;
-}
+} // namespace kest
 
-class TdbLoader {
+class TdbLoader
+{
 public:
     // Loads the file and everything it includes into the segment; returns the
     // list of error texts, empty when all went well or when the file cannot

@@ -94,7 +94,7 @@ static double unwrap_count(double v, double k, double period, double prev)
     const double c = v + k * period - prev;
     double e;
     int s;
-#define WM_STEP(kk) (v + (kk) * period - prev)
+#define WM_STEP(kk) (v + (kk)*period - prev)
     if (!isfinite(c))
         return k;
     if (c > half) {
@@ -147,8 +147,7 @@ static double reference_shift(short reference, short direction, double frequency
 
 short WANDERMATH_CALL ConvertCounterPhase(short detrend, short spread, short unwrapMode, short reference,
                                           short direction, double frequencyA, double frequencyB, int n,
-                                          const double* times, const double* readings, double* elapsed,
-                                          double* phase)
+                                          const double* times, const double* readings, double* elapsed, double* phase)
 {
     const double period = 1 / frequencyB;
     double k = 0;

@@ -7,15 +7,9 @@
 
 /* Branch-free max and min: the data decide nothing about the flow, so white
  * phase noise runs as fast as a ramp. */
-static double dmax(double a, double b)
-{
-    return a > b ? a : b;
-}
+static double dmax(double a, double b) { return a > b ? a : b; }
 
-static double dmin(double a, double b)
-{
-    return a < b ? a : b;
-}
+static double dmin(double a, double b) { return a < b ? a : b; }
 
 /* Largest max - min over all windows of m + 1 samples, m = 1, 2, 4, ... for
  * `count` octaves, written to dev.

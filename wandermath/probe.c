@@ -4,10 +4,7 @@
 #include <stddef.h>
 
 /* A time difference of two stamps given as whole seconds and nanoseconds. */
-static double stamp_diff(double sa, double nsa, double sb, double nsb)
-{
-    return (sa - sb) + (nsa - nsb) * 1e-9;
-}
+static double stamp_diff(double sa, double nsa, double sb, double nsb) { return (sa - sb) + (nsa - nsb) * 1e-9; }
 
 /* Subtracts the mean (removal 0) or the smallest value (removal 1) from the
  * series; any other removal leaves it. The smallest value itself becomes an
@@ -73,11 +70,21 @@ short WANDERMATH_CALL ConvertNTPProbeData(short removal, short quantity, int n, 
         const double r = stamp_diff(t4Seconds[i], t4Nanoseconds[i], t3Seconds[i], t3Nanoseconds[i]);
         double q;
         switch (quantity) {
-        case 1: q = r; break;
-        case 2: q = (f - r) / 2; break;
-        case 3: q = (f + r) / 2; break;
-        case 4: q = f + r; break;
-        default: q = f; break;
+        case 1:
+            q = r;
+            break;
+        case 2:
+            q = (f - r) / 2;
+            break;
+        case 3:
+            q = (f + r) / 2;
+            break;
+        case 4:
+            q = f + r;
+            break;
+        default:
+            q = f;
+            break;
         }
         elapsed[i] = stamp_diff(t1Seconds[i], t1Nanoseconds[i], s0, ns0);
         result[i] = q;

@@ -131,8 +131,7 @@ WANDERMATH_API short WANDERMATH_CALL ConvertNTPProbeData(short removal, short qu
                                                          const double* t1Nanoseconds, const double* t2Seconds,
                                                          const double* t2Nanoseconds, const double* t3Seconds,
                                                          const double* t3Nanoseconds, const double* t4Seconds,
-                                                         const double* t4Nanoseconds, double* elapsed,
-                                                         double* result);
+                                                         const double* t4Nanoseconds, double* elapsed, double* result);
 
 /*
  * Counter readings to phase. times[i] is the whole-unit time stamp of
@@ -155,10 +154,10 @@ WANDERMATH_API short WANDERMATH_CALL ConvertNTPProbeData(short removal, short qu
  * period Q is 1/frequencyA when direction is 0 and 1/frequencyB otherwise.
  * Invalid arguments: n < 1, a null pointer.
  */
-WANDERMATH_API short WANDERMATH_CALL ConvertCounterPhase(short detrend, short spread, short unwrapMode,
-                                                         short reference, short direction, double frequencyA,
-                                                         double frequencyB, int n, const double* times,
-                                                         const double* readings, double* elapsed, double* phase);
+WANDERMATH_API short WANDERMATH_CALL ConvertCounterPhase(short detrend, short spread, short unwrapMode, short reference,
+                                                         short direction, double frequencyA, double frequencyB, int n,
+                                                         const double* times, const double* readings, double* elapsed,
+                                                         double* phase);
 
 #ifdef __cplusplus
 }

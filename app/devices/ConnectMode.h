@@ -38,8 +38,8 @@ public:
         bool baudAccepted = false; // an address may carry a baud rate
         bool baudRequired = false; // an address must carry one
         bool baudDetectable = true;
-        QVariantList baudList;     // the rates offered, each an int
-        int defaultBaud = 0;       // the rate preselected, 0 for none
+        QVariantList baudList; // the rates offered, each an int
+        int defaultBaud = 0;   // the rate preselected, 0 for none
         bool factoryModeSupported = true;
     };
 

@@ -16,10 +16,7 @@ std::atomic<int> ConnectModesModel::DefaultHint{int(DeviceKind::Any)};
 
 namespace {
 
-kest::Value field(const kest::Value& entry, const char* key)
-{
-    return entry.get(kest::Value::fromStatic(key));
-}
+kest::Value field(const kest::Value& entry, const char* key) { return entry.get(kest::Value::fromStatic(key)); }
 
 // The rates of "baudList" that are numbers or texts of digits, as ints in
 // their order; anything else is dropped, as is a value that is no list.
@@ -50,13 +47,9 @@ int parseDetectHints(const QByteArray& text)
     return int(mask);
 }
 
-ConnectModesModel::ConnectModesModel(QObject* parent)
-    : ConnectModesModel(&Application::instance()->tagDB(), parent)
-{
-}
+ConnectModesModel::ConnectModesModel(QObject* parent) : ConnectModesModel(&Application::instance()->tagDB(), parent) {}
 
-ConnectModesModel::ConnectModesModel(const TagDB* database, QObject* parent)
-    : QAbstractListModel(parent)
+ConnectModesModel::ConnectModesModel(const TagDB* database, QObject* parent) : QAbstractListModel(parent)
 {
     if (!database)
         return;
@@ -92,10 +85,7 @@ ConnectModesModel::ConnectModesModel(const TagDB* database, QObject* parent)
                      [](const ConnectMode* a, const ConnectMode* b) { return a->priority() < b->priority(); });
 }
 
-int ConnectModesModel::rowCount(const QModelIndex&) const
-{
-    return int(m_modes.size());
-}
+int ConnectModesModel::rowCount(const QModelIndex&) const { return int(m_modes.size()); }
 
 QVariant ConnectModesModel::data(const QModelIndex& index, int role) const
 {

@@ -6,16 +6,10 @@
 #include "qtvalue/QtValue.h"
 #include "session/DeviceInfo.h"
 
-DeviceCapability::DeviceCapability(QObject* parent)
-    : DeviceCapability(Application::instance()->packManager(), parent)
-{
-}
+DeviceCapability::DeviceCapability(QObject* parent) : DeviceCapability(Application::instance()->packManager(), parent)
+{}
 
-DeviceCapability::DeviceCapability(const PackManager* packs, QObject* parent)
-    : QObject(parent)
-    , m_packs(packs)
-{
-}
+DeviceCapability::DeviceCapability(const PackManager* packs, QObject* parent) : QObject(parent), m_packs(packs) {}
 
 QVariant DeviceCapability::value() const
 {

@@ -37,24 +37,19 @@ private:
 
 namespace {
 
-const char* flag(bool on)
-{
-    return on ? "1" : "0";
-}
+const char* flag(bool on) { return on ? "1" : "0"; }
 
 } // namespace
 
 DeviceToolList::DeviceToolList(QObject* parent)
     : DeviceToolList(Application::instance()->packManager(), Application::instance()->preferences(), parent)
-{
-}
+{}
 
 DeviceToolList::DeviceToolList(const PackManager* packs, Preferences* preferences, QObject* parent)
     : QAbstractListModel(parent)
     , m_packs(packs)
     , m_preferences(preferences)
-{
-}
+{}
 
 void DeviceToolList::setContext(const QString& context)
 {
@@ -76,8 +71,7 @@ void DeviceToolList::setSession(Session* session)
     m_session = session;
     if (session) {
         connect(session->deviceInfo(), &DeviceInfo::anyInfoChanged, this, &DeviceToolList::rebuild);
-        connect(session->device(), &DevicePortController::isConnectedChanged, this,
-                &DeviceToolList::updateConnection);
+        connect(session->device(), &DevicePortController::isConnectedChanged, this, &DeviceToolList::updateConnection);
     }
     emit sessionChanged();
     rebuild();
@@ -102,10 +96,7 @@ void DeviceToolList::setCurrentIndex(int row)
     emit currentIndexChanged();
 }
 
-int DeviceToolList::rowCount(const QModelIndex&) const
-{
-    return int(m_tools.size());
-}
+int DeviceToolList::rowCount(const QModelIndex&) const { return int(m_tools.size()); }
 
 QVariant DeviceToolList::data(const QModelIndex& index, int role) const
 {
@@ -314,10 +305,7 @@ kest::Value DeviceToolList::gatherDatabaseItems() const
     return items;
 }
 
-bool DeviceToolList::isConnected() const
-{
-    return m_session && m_session->device()->isConnected();
-}
+bool DeviceToolList::isConnected() const { return m_session && m_session->device()->isConnected(); }
 
 int DeviceToolList::firstEnabledRow() const
 {

@@ -3,7 +3,6 @@
 #include "app/settings/ProgramStore.h"
 #include "qtvalue/QtValue.h"
 
-
 namespace {
 
 const kest::Value& nameKey()
@@ -20,16 +19,12 @@ const kest::Value& addressKey()
 
 } // namespace
 
-SavedPortsModel::SavedPortsModel(QObject* parent)
-    : SavedPortsModel(programStore(), parent)
-{
-}
+SavedPortsModel::SavedPortsModel(QObject* parent) : SavedPortsModel(programStore(), parent) {}
 
 SavedPortsModel::SavedPortsModel(kest::NVDB* store, QObject* parent)
     : QAbstractListModel(parent)
     , m_key(store, this, [this] { reload(); })
-{
-}
+{}
 
 void SavedPortsModel::setPrefName(const QString& name)
 {
@@ -39,10 +34,7 @@ void SavedPortsModel::setPrefName(const QString& name)
     emit prefNameChanged();
 }
 
-int SavedPortsModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_ports.size());
-}
+int SavedPortsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_ports.size()); }
 
 QVariant SavedPortsModel::data(const QModelIndex& index, int role) const
 {
@@ -96,10 +88,7 @@ QVariant SavedPortsModel::headerData(int section, Qt::Orientation orientation, i
     }
 }
 
-QHash<int, QByteArray> SavedPortsModel::roleNames() const
-{
-    return {{NameRole, "name"}, {AddressRole, "address"}};
-}
+QHash<int, QByteArray> SavedPortsModel::roleNames() const { return {{NameRole, "name"}, {AddressRole, "address"}}; }
 
 void SavedPortsModel::addPort(const QString& address)
 {

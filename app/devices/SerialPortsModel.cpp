@@ -18,10 +18,7 @@ bool orderedBefore(const QString& a, const QString& b)
 
 } // namespace
 
-SerialPortsModel::SerialPortsModel(QObject* parent)
-    : SerialPortsModel(platform::availableSerialPorts, parent)
-{
-}
+SerialPortsModel::SerialPortsModel(QObject* parent) : SerialPortsModel(platform::availableSerialPorts, parent) {}
 
 SerialPortsModel::SerialPortsModel(platform::SerialPortLister lister, QObject* parent)
     : QAbstractListModel(parent)
@@ -53,10 +50,7 @@ quint64 SerialPortsModel::portNumber(const QString& name)
     return value;
 }
 
-int SerialPortsModel::rowCount(const QModelIndex&) const
-{
-    return int(m_ports.size());
-}
+int SerialPortsModel::rowCount(const QModelIndex&) const { return int(m_ports.size()); }
 
 QVariant SerialPortsModel::data(const QModelIndex& index, int role) const
 {
@@ -82,10 +76,7 @@ QVariant SerialPortsModel::headerData(int section, Qt::Orientation orientation, 
     return {};
 }
 
-QHash<int, QByteArray> SerialPortsModel::roleNames() const
-{
-    return {{PortNameRole, "portName"}};
-}
+QHash<int, QByteArray> SerialPortsModel::roleNames() const { return {{PortNameRole, "portName"}}; }
 
 void SerialPortsModel::updatePorts()
 {

@@ -19,8 +19,8 @@ QString itemText(const kest::Value& item, const char* key)
 
 bool ToolRecord::showsSameAs(const ToolRecord& other) const
 {
-    return text == other.text && tooltip == other.tooltip && icon == other.icon && qml == other.qml
-           && script == other.script && enabled == other.enabled;
+    return text == other.text && tooltip == other.tooltip && icon == other.icon && qml == other.qml &&
+           script == other.script && enabled == other.enabled;
 }
 
 ToolRecords makeToolRecords(const kest::Value& items, bool connected)
@@ -41,8 +41,8 @@ ToolRecords makeToolRecords(const kest::Value& items, bool connected)
         record.icon = itemText(item, "icon");
         record.qml = itemText(item, "qml");
         record.script = itemText(item, "script");
-        record.requiresConnection
-            = kest::Value::compare(item.get(kest::Value::fromStatic("connected")), kest::Value(true)) == 0;
+        record.requiresConnection =
+            kest::Value::compare(item.get(kest::Value::fromStatic("connected")), kest::Value(true)) == 0;
         record.enabled = !record.requiresConnection || connected;
         record.priority = item.get(kest::Value::fromStatic("priority")).toInt(ImplicitPriorityBase + position);
         records.append(std::move(record));

@@ -13,15 +13,15 @@
 #include <QString>
 
 struct ToolRecord {
-    QByteArray id;           // "id", else the item's 1-based position
-    QString text;            // "text"
-    QString tooltip;         // "tooltip"
-    QString icon;            // "icon"
-    QString qml;             // "qml": a panel path the views resolve
-    QString script;          // "script": what a button runs
-    bool enabled = true;     // no connection needed, or the device is connected
+    QByteArray id;                   // "id", else the item's 1-based position
+    QString text;                    // "text"
+    QString tooltip;                 // "tooltip"
+    QString icon;                    // "icon"
+    QString qml;                     // "qml": a panel path the views resolve
+    QString script;                  // "script": what a button runs
+    bool enabled = true;             // no connection needed, or the device is connected
     bool requiresConnection = false; // "connected" is the boolean true
-    int priority = 0;        // "priority", else 1000000 plus the position
+    int priority = 0;                // "priority", else 1000000 plus the position
 
     // The fields a view shows: a kept row whose shown fields differ is
     // reported as changed.

@@ -5,20 +5,14 @@
 
 namespace {
 
-Session* sessionAt(const QModelIndex& index)
-{
-    return qvariant_cast<Session*>(index.data(Application::SessionRole));
-}
+Session* sessionAt(const QModelIndex& index) { return qvariant_cast<Session*>(index.data(Application::SessionRole)); }
 
 } // namespace
 
-ApplicationProxyModel::ApplicationProxyModel(QObject* parent)
-    : ApplicationProxyModel(Application::instance(), parent)
-{
-}
+ApplicationProxyModel::ApplicationProxyModel(QObject* parent) : ApplicationProxyModel(Application::instance(), parent)
+{}
 
-ApplicationProxyModel::ApplicationProxyModel(Application* application, QObject* parent)
-    : QSortFilterProxyModel(parent)
+ApplicationProxyModel::ApplicationProxyModel(Application* application, QObject* parent) : QSortFilterProxyModel(parent)
 {
     setSourceModel(application);
 }
@@ -59,8 +53,8 @@ bool ApplicationProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& s
         return false;
     const bool connectable = session->device()->connectable();
     const bool visible = session->visible();
-    return (!m_requireConnectable || connectable) && (!m_rejectConnectable || !connectable)
-        && (!m_requireVisible || visible) && (!m_rejectVisible || !visible);
+    return (!m_requireConnectable || connectable) && (!m_rejectConnectable || !connectable) &&
+           (!m_requireVisible || visible) && (!m_rejectVisible || !visible);
 }
 
 bool ApplicationProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const

@@ -17,11 +17,10 @@ class ApplicationProxyModel : public QSortFilterProxyModel
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(bool requireConnectable READ requireConnectable WRITE setRequireConnectable
-                   NOTIFY requireConnectableChanged)
+    Q_PROPERTY(
+        bool requireConnectable READ requireConnectable WRITE setRequireConnectable NOTIFY requireConnectableChanged)
     Q_PROPERTY(bool requireVisible READ requireVisible WRITE setRequireVisible NOTIFY requireVisibleChanged)
-    Q_PROPERTY(bool rejectConnectable READ rejectConnectable WRITE setRejectConnectable
-                   NOTIFY rejectConnectableChanged)
+    Q_PROPERTY(bool rejectConnectable READ rejectConnectable WRITE setRejectConnectable NOTIFY rejectConnectableChanged)
     Q_PROPERTY(bool rejectVisible READ rejectVisible WRITE setRejectVisible NOTIFY rejectVisibleChanged)
 
 public:

@@ -1,9 +1,6 @@
 #include "app/models/LimitedRowsModel.h"
 
-LimitedRowsModel::LimitedRowsModel(QObject* parent)
-    : QSortFilterProxyModel(parent)
-{
-}
+LimitedRowsModel::LimitedRowsModel(QObject* parent) : QSortFilterProxyModel(parent) {}
 
 void LimitedRowsModel::setRowsLimit(int limit)
 {
@@ -35,7 +32,4 @@ void LimitedRowsModel::setSourceModel(QAbstractItemModel* source)
     };
 }
 
-bool LimitedRowsModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const
-{
-    return sourceRow < m_rowsLimit;
-}
+bool LimitedRowsModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const { return sourceRow < m_rowsLimit; }

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-ListSelectionModel::ListSelectionModel(QObject* parent)
-    : QIdentityProxyModel(parent)
+ListSelectionModel::ListSelectionModel(QObject* parent) : QIdentityProxyModel(parent)
 {
     // Connected before anyone else can connect, so that the flags are up to
     // date when views hear of a change.
@@ -52,15 +51,9 @@ QList<int> ListSelectionModel::selectedRows() const
     return rows;
 }
 
-int ListSelectionModel::selectionFirstRow() const
-{
-    return m_count > 0 ? m_first : -1;
-}
+int ListSelectionModel::selectionFirstRow() const { return m_count > 0 ? m_first : -1; }
 
-int ListSelectionModel::selectionLastRow() const
-{
-    return m_count > 0 ? m_last : -1;
-}
+int ListSelectionModel::selectionLastRow() const { return m_count > 0 ? m_last : -1; }
 
 // ---- operations ----
 

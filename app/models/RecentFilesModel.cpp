@@ -30,16 +30,12 @@ bool isKeptAsExisting(const QString& item)
 
 } // namespace
 
-RecentFilesModel::RecentFilesModel(QObject* parent)
-    : RecentFilesModel(programStore(), parent)
-{
-}
+RecentFilesModel::RecentFilesModel(QObject* parent) : RecentFilesModel(programStore(), parent) {}
 
 RecentFilesModel::RecentFilesModel(kest::NVDB* store, QObject* parent)
     : QAbstractListModel(parent)
     , m_key(store, this, [this] { reload(); })
-{
-}
+{}
 
 bool RecentFilesModel::sameItem(const QString& a, const QString& b)
 {
@@ -82,10 +78,7 @@ void RecentFilesModel::setExistingFilesOnly(bool on)
     emit existingFilesOnlyChanged();
 }
 
-int RecentFilesModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_items.size());
-}
+int RecentFilesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
 
 QVariant RecentFilesModel::data(const QModelIndex& index, int role) const
 {
@@ -121,10 +114,7 @@ QVariant RecentFilesModel::headerData(int section, Qt::Orientation orientation, 
     }
 }
 
-QHash<int, QByteArray> RecentFilesModel::roleNames() const
-{
-    return {{PathRole, "path"}, {FilenameRole, "filename"}};
-}
+QHash<int, QByteArray> RecentFilesModel::roleNames() const { return {{PathRole, "path"}, {FilenameRole, "filename"}}; }
 
 void RecentFilesModel::addRecentFile(const QString& path)
 {
@@ -220,7 +210,4 @@ void RecentFilesModel::reload()
         emit lengthChanged();
 }
 
-void RecentFilesModel::save()
-{
-    m_key.save(QtValue::fromStringList(m_items));
-}
+void RecentFilesModel::save() { m_key.save(QtValue::fromStringList(m_items)); }

@@ -28,8 +28,7 @@ class RecentFilesModel : public QAbstractListModel
     Q_PROPERTY(QString prefName READ prefName WRITE setPrefName NOTIFY prefNameChanged)
     Q_PROPERTY(int length READ length NOTIFY lengthChanged)
     Q_PROPERTY(int maxLength READ maxLength WRITE setMaxLength NOTIFY maxLengthChanged)
-    Q_PROPERTY(bool existingFilesOnly READ existingFilesOnly WRITE setExistingFilesOnly
-                   NOTIFY existingFilesOnlyChanged)
+    Q_PROPERTY(bool existingFilesOnly READ existingFilesOnly WRITE setExistingFilesOnly NOTIFY existingFilesOnlyChanged)
 
 public:
     enum Roles {

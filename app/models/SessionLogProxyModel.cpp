@@ -5,10 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-SessionLogProxyModel::SessionLogProxyModel(QObject* parent)
-    : QSortFilterProxyModel(parent)
-{
-}
+SessionLogProxyModel::SessionLogProxyModel(QObject* parent) : QSortFilterProxyModel(parent) {}
 
 void SessionLogProxyModel::setVerbosity(int verbosity)
 {

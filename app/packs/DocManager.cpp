@@ -20,11 +20,7 @@ QString fileUrl(const QString& localPath)
 
 } // namespace
 
-DocManager::DocManager(QObject* parent, const PackManager* packs)
-    : QObject(parent)
-    , m_packs(packs)
-{
-}
+DocManager::DocManager(QObject* parent, const PackManager* packs) : QObject(parent), m_packs(packs) {}
 
 QString DocManager::indexPage(const QString& programFolder, const QList<PackInfo>& packs)
 {
@@ -72,7 +68,8 @@ bool DocManager::writeIndex(const QString& path, const QString& programFolder, c
 
 QString DocManager::getLuaDocIndexPath() const
 {
-    const QString path = QDir::cleanPath(PathSupport::configFolder() + QDir::separator() + QStringLiteral("index.html"));
+    const QString path =
+        QDir::cleanPath(PathSupport::configFolder() + QDir::separator() + QStringLiteral("index.html"));
     const PackManager* packs = m_packs ? m_packs : Application::instance()->packManager();
     const QList<PackInfo> list = packs ? packs->installedPacks() : QList<PackInfo>();
     if (!writeIndex(path, QCoreApplication::applicationDirPath(), list))

@@ -42,8 +42,7 @@ QString PackArchiveManifest::folderName() const
     return name + QStringLiteral("-v") + numbers.join(QLatin1Char('.'));
 }
 
-PackArchive::PackArchive(const QString& path)
-    : m_path(path)
+PackArchive::PackArchive(const QString& path) : m_path(path)
 {
     // libzip reads an empty file as an archive without entries; a zip
     // archive has at least its end record, so an empty file is no archive.

@@ -17,7 +17,7 @@ struct zip;
 // What a pack archive says about itself.
 struct PackArchiveManifest {
     QString name;
-    QString version;     // the manifest's text, four dotted numbers of 1 to 3 digits
+    QString version; // the manifest's text, four dotted numbers of 1 to 3 digits
     QString description;
     kest::Value manifest; // the whole manifest map
 

@@ -14,8 +14,8 @@ quint32 parsePackVersion(const QString& text)
             bool ok = false;
             // Digits only: toUInt alone would take "+3" or " 3".
             const QString& part = parts.at(i);
-            const bool digits = !part.isEmpty()
-                && std::all_of(part.cbegin(), part.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+            const bool digits = !part.isEmpty() &&
+                                std::all_of(part.cbegin(), part.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
             if (digits) {
                 // A long digit string would overflow; 10^9 is a multiple of
                 // 256, so its last nine digits carry the low 8 bits.

@@ -10,10 +10,7 @@
 
 namespace {
 
-bool renameOnDisk(const QString& from, const QString& to)
-{
-    return QDir().rename(from, to);
-}
+bool renameOnDisk(const QString& from, const QString& to) { return QDir().rename(from, to); }
 
 bool exists(const QString& path)
 {
@@ -61,13 +58,9 @@ bool isInstalledPack(const QString& folder)
 PackInstaller::PackInstaller(const QString& packsFolder)
     : m_packsFolder(QDir::cleanPath(QDir(packsFolder).absolutePath()))
     , m_rename(renameOnDisk)
-{
-}
+{}
 
-void PackInstaller::setRename(Rename rename)
-{
-    m_rename = rename ? std::move(rename) : Rename(renameOnDisk);
-}
+void PackInstaller::setRename(Rename rename) { m_rename = rename ? std::move(rename) : Rename(renameOnDisk); }
 
 QString PackInstaller::install(const QString& archivePath) const
 {

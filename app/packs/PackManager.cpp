@@ -17,8 +17,7 @@ PackManager::PackManager(QObject* parent, TagDB* database)
     : QAbstractListModel(parent)
     , m_database(database)
     , m_registry(std::make_unique<TagDB>())
-{
-}
+{}
 
 PackManager::~PackManager() = default;
 
@@ -180,10 +179,7 @@ PackInfo PackManager::packForDevice(const QString& deviceType) const
     return packByName(QtValue::toString(name));
 }
 
-QList<PackInfo> PackManager::installedPacks() const
-{
-    return m_packs.size() > 1 ? m_packs.mid(1) : QList<PackInfo>();
-}
+QList<PackInfo> PackManager::installedPacks() const { return m_packs.size() > 1 ? m_packs.mid(1) : QList<PackInfo>(); }
 
 QString PackManager::install(const QString& path) const
 {

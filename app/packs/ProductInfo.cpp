@@ -28,16 +28,9 @@ const QStringList kDocumentSuffixes = {QStringLiteral("pdf"), QStringLiteral("ht
 
 } // namespace
 
-ProductInfo::ProductInfo(QObject* parent)
-    : ProductInfo(Application::instance()->packManager(), parent)
-{
-}
+ProductInfo::ProductInfo(QObject* parent) : ProductInfo(Application::instance()->packManager(), parent) {}
 
-ProductInfo::ProductInfo(const PackManager* packs, QObject* parent)
-    : QObject(parent)
-    , m_packs(packs)
-{
-}
+ProductInfo::ProductInfo(const PackManager* packs, QObject* parent) : QObject(parent), m_packs(packs) {}
 
 ProductInfo::~ProductInfo() = default;
 
@@ -186,9 +179,10 @@ void ProductInfo::openLocalDocument(const QString& fileName)
         return;
     const QString docs = QDir::cleanPath(packFolder.absoluteFilePath() + QStringLiteral("/docs"));
     const QString path = QDir::cleanPath(docs + QLatin1Char('/') + fileName);
-    const bool inside = QDir::isRelativePath(fileName) && !fileName.contains(QLatin1Char('\\'))
-        && !fileName.contains(QLatin1Char(':')) && !fileName.split(QLatin1Char('/')).contains(QStringLiteral(".."))
-        && path.startsWith(docs + QLatin1Char('/'));
+    const bool inside = QDir::isRelativePath(fileName) && !fileName.contains(QLatin1Char('\\')) &&
+                        !fileName.contains(QLatin1Char(':')) &&
+                        !fileName.split(QLatin1Char('/')).contains(QStringLiteral("..")) &&
+                        path.startsWith(docs + QLatin1Char('/'));
     if (!inside) {
         qWarning("ProductInfo: Refused to open %s", qUtf8Printable(fileName));
         return;

@@ -32,23 +32,23 @@ PrintJob::PrintJob(PrintManager* manager, qint64 number, Content content)
     : m_manager(manager)
     , m_number(number)
     , m_content(std::move(content))
-{
-}
+{}
 
 void PrintJob::run()
 {
     PrintManager* manager = m_manager;
     const QString name = m_content.name;
-    QMetaObject::invokeMethod(manager, [manager, name] { emit manager->jobStarted(name); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        manager, [manager, name] { emit manager->jobStarted(name); }, Qt::QueuedConnection);
 
     const QString reason = render();
 
     if (reason.isEmpty())
-        QMetaObject::invokeMethod(manager, [manager, name] { emit manager->jobCompleted(name); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            manager, [manager, name] { emit manager->jobCompleted(name); }, Qt::QueuedConnection);
     else
-        QMetaObject::invokeMethod(manager, [manager, name, reason] { emit manager->jobFailed(name, reason); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            manager, [manager, name, reason] { emit manager->jobFailed(name, reason); }, Qt::QueuedConnection);
 }
 
 QString PrintJob::render()

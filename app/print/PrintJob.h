@@ -19,8 +19,8 @@ public:
         QString printerName; // empty selects the PDF writer
         QString fileName;    // the PDF file
         QImage image;
-        QString label;       // lines separated by LF
-        QFont font;          // the font of the label lines
+        QString label; // lines separated by LF
+        QFont font;    // the font of the label lines
     };
 
     PrintJob(PrintManager* manager, qint64 number, Content content);

@@ -7,10 +7,7 @@
 #include <QImage>
 #include <QThreadPool>
 
-PrintManager::PrintManager(QObject* parent)
-    : QObject(parent)
-{
-}
+PrintManager::PrintManager(QObject* parent) : QObject(parent) {}
 
 PrintManager::~PrintManager()
 {
@@ -24,10 +21,7 @@ QString PrintManager::defaultPrinter() const
     return m_sources.defaultPrinter ? m_sources.defaultPrinter() : QString();
 }
 
-QString PrintManager::userFolder() const
-{
-    return m_sources.userFolder ? m_sources.userFolder() : QDir::homePath();
-}
+QString PrintManager::userFolder() const { return m_sources.userFolder ? m_sources.userFolder() : QDir::homePath(); }
 
 void PrintManager::print(const QVariant& image, const QString& label, const QString& suggestedFilename)
 {

@@ -6,17 +6,11 @@
 
 namespace {
 
-int compareNames(const QString& a, const QString& b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive);
-}
+int compareNames(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive); }
 
 } // namespace
 
-PrintersModel::PrintersModel(QObject* parent)
-    : PrintersModel(platform::availablePrinters, parent)
-{
-}
+PrintersModel::PrintersModel(QObject* parent) : PrintersModel(platform::availablePrinters, parent) {}
 
 PrintersModel::PrintersModel(platform::PrinterLister lister, QObject* parent)
     : QAbstractListModel(parent)
@@ -37,10 +31,7 @@ void PrintersModel::setDefaultName(const QString& name)
     updateList();
 }
 
-int PrintersModel::rowCount(const QModelIndex&) const
-{
-    return int(m_rows.size());
-}
+int PrintersModel::rowCount(const QModelIndex&) const { return int(m_rows.size()); }
 
 QVariant PrintersModel::data(const QModelIndex& index, int role) const
 {
@@ -110,9 +101,8 @@ void PrintersModel::updateList()
     }
     if (!m_defaultName.isEmpty() && !defaultInstalled)
         fresh.append({m_defaultName, m_defaultName, QStringLiteral("Unknown model"), QStringLiteral("Not found")});
-    std::stable_sort(fresh.begin(), fresh.end(), [](const auto& a, const auto& b) {
-        return compareNames(a.printerName, b.printerName) < 0;
-    });
+    std::stable_sort(fresh.begin(), fresh.end(),
+                     [](const auto& a, const auto& b) { return compareNames(a.printerName, b.printerName) < 0; });
 
     // Rows whose printer is gone leave one by one.
     for (qsizetype j = 0; j < m_rows.size();) {

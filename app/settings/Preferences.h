@@ -15,7 +15,7 @@
 namespace kest {
 class NVDB;
 class Value;
-}
+} // namespace kest
 
 class Preferences : public QObject
 {

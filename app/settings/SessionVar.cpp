@@ -2,10 +2,7 @@
 
 #include "qtvalue/QtValue.h"
 
-SessionVar::SessionVar(QObject* parent)
-    : QObject(parent)
-{
-}
+SessionVar::SessionVar(QObject* parent) : QObject(parent) {}
 
 void SessionVar::setSession(Session* session)
 {

@@ -37,10 +37,7 @@ bool StoredListKey::setName(const QString& name)
     return true;
 }
 
-bool StoredListKey::bound() const
-{
-    return m_store && !name().isEmpty();
-}
+bool StoredListKey::bound() const { return m_store && !name().isEmpty(); }
 
 kest::Value StoredListKey::load() const
 {

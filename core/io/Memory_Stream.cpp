@@ -5,8 +5,11 @@
 namespace kest {
 
 Memory_Stream::Memory_Stream(char* buffer, int capacity, int length, bool fixed)
-    : capacity_(buffer != nullptr && capacity > 0 ? capacity : 0), buffer_(buffer), readPos_(0), writePos_(0),
-      fixed_(fixed)
+    : capacity_(buffer != nullptr && capacity > 0 ? capacity : 0)
+    , buffer_(buffer)
+    , readPos_(0)
+    , writePos_(0)
+    , fixed_(fixed)
 {
     writePos_ = length < 0 ? 0 : (length > capacity_ ? capacity_ : length);
 }

@@ -7,7 +7,8 @@
 
 namespace kest {
 
-class Memory_Stream final : public Stream {
+class Memory_Stream final : public Stream
+{
 public:
     // A negative capacity or length counts as 0; a length above the
     // capacity is cut to it.

@@ -14,19 +14,10 @@ Mutex::Mutex(const char* label)
     label_[n] = '\0';
 }
 
-void Mutex::lock()
-{
-    mutex_.lock();
-}
+void Mutex::lock() { mutex_.lock(); }
 
-void Mutex::unlock()
-{
-    mutex_.unlock();
-}
+void Mutex::unlock() { mutex_.unlock(); }
 
-bool Mutex::tryLock()
-{
-    return mutex_.try_lock();
-}
+bool Mutex::tryLock() { return mutex_.try_lock(); }
 
 } // namespace kest

@@ -9,7 +9,8 @@
 
 namespace kest {
 
-class Mutex final : public Synchronized {
+class Mutex final : public Synchronized
+{
 public:
     // The label only identifies the mutex; at most 15 characters are kept.
     explicit Mutex(const char* label);

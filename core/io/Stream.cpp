@@ -30,7 +30,8 @@ int64_t Stream::remaining() const { return -1; }
 
 // Read into a local first: a stream that delivers part of the bytes (even
 // when asked for all) must not leave a half-written target.
-template <typename T> Stream& Stream::readValue(T& v)
+template <typename T>
+Stream& Stream::readValue(T& v)
 {
     char bytes[sizeof(T)];
     if (read(bytes, int(sizeof(T)), true) == int(sizeof(T)))
@@ -38,7 +39,8 @@ template <typename T> Stream& Stream::readValue(T& v)
     return *this;
 }
 
-template <typename T> Stream& Stream::writeValue(T v)
+template <typename T>
+Stream& Stream::writeValue(T v)
 {
     char bytes[sizeof(T)];
     std::memcpy(bytes, &v, sizeof(T));

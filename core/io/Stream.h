@@ -16,7 +16,8 @@
 
 namespace kest {
 
-class Stream : public Synchronized {
+class Stream : public Synchronized
+{
 public:
     enum StateBit : uint8_t {
         StateEof = 1,    // bit 0: end of input (or no room left)
@@ -91,8 +92,10 @@ public:
     virtual int64_t remaining() const;
 
 private:
-    template <typename T> Stream& readValue(T& v);
-    template <typename T> Stream& writeValue(T v);
+    template <typename T>
+    Stream& readValue(T& v);
+    template <typename T>
+    Stream& writeValue(T v);
 
     uint8_t state_ = 0;
 };
@@ -100,7 +103,8 @@ private:
 // A stream over another one: lock, unlock, the flags and the raw transfer go
 // to the inner stream; the typed operations are the base ones and so end in
 // the inner stream's raw transfer.
-class Filter_Stream : public Stream {
+class Filter_Stream : public Stream
+{
 public:
     // inner must not be null. With owns, the filter deletes the inner
     // stream with itself.

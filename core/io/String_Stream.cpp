@@ -20,7 +20,9 @@ char* allocateBuffer(size_t capacity, int& got)
 } // namespace
 
 String_Stream::String_Stream(size_t capacity)
-    : Text_Stream(&memory_, false), owned_(true), memory_(nullptr, 0, 0, false)
+    : Text_Stream(&memory_, false)
+    , owned_(true)
+    , memory_(nullptr, 0, 0, false)
 {
     int got = 0;
     char* buffer = allocateBuffer(capacity, got);
@@ -29,11 +31,12 @@ String_Stream::String_Stream(size_t capacity)
 }
 
 String_Stream::String_Stream(const char* data, int length)
-    : Text_Stream(&memory_, false), owned_(false),
-      // Fixed: the view never writes, so the caller's const text stays intact.
-      memory_(const_cast<char*>(data), length, length, true)
-{
-}
+    : Text_Stream(&memory_, false)
+    , owned_(false)
+    ,
+    // Fixed: the view never writes, so the caller's const text stays intact.
+    memory_(const_cast<char*>(data), length, length, true)
+{}
 
 String_Stream::~String_Stream()
 {
@@ -41,15 +44,9 @@ String_Stream::~String_Stream()
         std::free(memory_.buffer_);
 }
 
-String_Stream* String_Stream::open(const char* data, int length)
-{
-    return new String_Stream(data, length);
-}
+String_Stream* String_Stream::open(const char* data, int length) { return new String_Stream(data, length); }
 
-int String_Stream::length() const
-{
-    return memory_.writePos_ - memory_.readPos_;
-}
+int String_Stream::length() const { return memory_.writePos_ - memory_.readPos_; }
 
 const char* String_Stream::text()
 {

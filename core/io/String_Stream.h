@@ -13,7 +13,8 @@
 
 namespace kest {
 
-class String_Stream final : public Text_Stream {
+class String_Stream final : public Text_Stream
+{
 public:
     // An empty stream with its own buffer of max(capacity, 16) bytes.
     explicit String_Stream(size_t capacity);

@@ -4,7 +4,8 @@
 
 namespace kest {
 
-class Synchronized {
+class Synchronized
+{
 public:
     virtual ~Synchronized() = default;
     virtual void lock() = 0;

@@ -7,7 +7,8 @@
 
 namespace kest {
 
-class Text_Stream : public Filter_Stream {
+class Text_Stream : public Filter_Stream
+{
 public:
     Text_Stream(Stream* inner, bool owns);
 

@@ -24,8 +24,7 @@ int frameEntry(const Value& v) { return v.isNumber() ? v.roundToInt() : INT32_MI
 
 } // namespace
 
-Evaluator::Evaluator(NVDB* store, int stackSize)
-    : store_(store)
+Evaluator::Evaluator(NVDB* store, int stackSize) : store_(store)
 {
     registerBuiltins();
     const int n = std::max(stackSize, kMinSlots);
@@ -37,10 +36,7 @@ Evaluator::Evaluator(NVDB* store, int stackSize)
     pc_ = nullptr;
 }
 
-Evaluator::~Evaluator()
-{
-    delete[] slots_;
-}
+Evaluator::~Evaluator() { delete[] slots_; }
 
 bool Evaluator::countsAsFalse(const Value& v) noexcept
 {
@@ -195,10 +191,7 @@ bool Evaluator::push(const Value& v)
     return true;
 }
 
-bool Evaluator::pushCopy(const Value& v)
-{
-    return push(v.clone());
-}
+bool Evaluator::pushCopy(const Value& v) { return push(v.clone()); }
 
 bool Evaluator::pop(Value* into)
 {

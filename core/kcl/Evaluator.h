@@ -27,7 +27,8 @@ namespace kest {
 class NVDB;
 struct Execution_Form;
 
-class Evaluator {
+class Evaluator
+{
 public:
     // Temporaries that may run inside one another (nested handler calls);
     // the next one gives the error value 41 "Stack overflow" instead.
@@ -106,16 +107,16 @@ private:
     void setFunction(const Value& function);
 
     NVDB* store_;
-    Value* last_;  // the highest usable slot
-    Value* base_;  // the first slot; base_ - 1 is a slot that is never used
-    Value* top_;   // the topmost occupied slot; base_ - 1 when empty
-    Value error_;  // the run's error; null while there is none
-    Value* frame_; // the running function's frame base
+    Value* last_;       // the highest usable slot
+    Value* base_;       // the first slot; base_ - 1 is a slot that is never used
+    Value* top_;        // the topmost occupied slot; base_ - 1 when empty
+    Value error_;       // the run's error; null while there is none
+    Value* frame_;      // the running function's frame base
     const int32_t* pc_; // the next instruction word; null while idle
     Value function_;    // the running function
     const int32_t* code_ = nullptr;
     const Value* constants_ = nullptr;
-    Value* slots_; // the allocation: one slot below base_, then the stack
+    Value* slots_;   // the allocation: one slot below base_, then the stack
     int nested_ = 0; // temporaries running inside this evaluator's run
 };
 

@@ -97,10 +97,8 @@ Ast_Expression* Ast_List::element(int i) const
 
 // ---- calls and definitions ----
 
-Ast_Function_Call::Ast_Function_Call(const Value& name, Text_Position position)
-    : Ast_Expression(position), name_(name)
-{
-}
+Ast_Function_Call::Ast_Function_Call(const Value& name, Text_Position position) : Ast_Expression(position), name_(name)
+{}
 
 Ast_Function_Call::~Ast_Function_Call()
 {
@@ -161,7 +159,11 @@ void Ast_Function_Definition::setBody(Ast_Block* body)
 
 Ast_Unary_Op::Ast_Unary_Op(Token_Type op, Ast_Expression* operand, uint16_t builtinHash, Unary_Fold fold,
                            Text_Position position)
-    : Ast_Expression(position), op_(op), operand_(operand), hash_(builtinHash), fold_(fold)
+    : Ast_Expression(position)
+    , op_(op)
+    , operand_(operand)
+    , hash_(builtinHash)
+    , fold_(fold)
 {
     if (operand_ != nullptr)
         operand_->setLink(this);
@@ -173,7 +175,12 @@ void Ast_Unary_Op::accept(Ast_Processor& processor) { processor.visitUnaryOp(*th
 
 Ast_Binary_Op::Ast_Binary_Op(Token_Type op, Ast_Expression* left, Ast_Expression* right, uint16_t builtinHash,
                              Binary_Fold fold, Text_Position position)
-    : Ast_Expression(position), op_(op), left_(left), right_(right), hash_(builtinHash), fold_(fold)
+    : Ast_Expression(position)
+    , op_(op)
+    , left_(left)
+    , right_(right)
+    , hash_(builtinHash)
+    , fold_(fold)
 {
     if (left_ != nullptr)
         left_->setLink(this);
@@ -190,16 +197,15 @@ Ast_Binary_Op::~Ast_Binary_Op()
 void Ast_Binary_Op::accept(Ast_Processor& processor) { processor.visitBinaryOp(*this); }
 
 Ast_Assign::Ast_Assign(int32_t assignKind, Ast_Expression* target, Ast_Expression* value, Text_Position position)
-    : Ast_Binary_Op(TokenEOF, target, value, hashName(""), nullptr, position), assignKind_(assignKind)
-{
-}
+    : Ast_Binary_Op(TokenEOF, target, value, hashName(""), nullptr, position)
+    , assignKind_(assignKind)
+{}
 
 void Ast_Assign::accept(Ast_Processor& processor) { processor.visitAssign(*this); }
 
 Ast_Nth::Ast_Nth(Ast_Expression* indexed, Ast_Expression* index, Text_Position position)
     : Ast_Binary_Op(TokenEOF, indexed, index, hashName(""), nullptr, position)
-{
-}
+{}
 
 void Ast_Nth::accept(Ast_Processor& processor) { processor.visitNth(*this); }
 
@@ -216,7 +222,10 @@ void Ast_Nth::markAssignmentTarget() noexcept
 
 Ast_Conditional::Ast_Conditional(Ast_Expression* condition, Ast_Expression* thenExpression,
                                  Ast_Expression* elseExpression, Text_Position position)
-    : Ast_Expression(position), condition_(condition), then_(thenExpression), else_(elseExpression)
+    : Ast_Expression(position)
+    , condition_(condition)
+    , then_(thenExpression)
+    , else_(elseExpression)
 {
     for (Ast_Expression* e : {condition_, then_, else_})
         if (e != nullptr)

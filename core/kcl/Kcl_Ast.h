@@ -58,7 +58,8 @@ using Binary_Fold = Value (*)(const Value& left, const Value& right);
 class Ast_Expression;
 class Ast_Block;
 
-class Ast_Node {
+class Ast_Node
+{
 public:
     Ast_Node(const Ast_Node&) = delete;
     Ast_Node& operator=(const Ast_Node&) = delete;
@@ -88,7 +89,8 @@ protected:
 
 // ---- expressions ----
 
-class Ast_Expression : public Ast_Node {
+class Ast_Expression : public Ast_Node
+{
 public:
     // Folds constant parts bottom-up. Returns this node or a replacement;
     // for a replacement the caller deletes this node and puts the result in
@@ -102,7 +104,8 @@ protected:
 };
 
 // A constant: the only node that folding treats as known.
-class Ast_Literal : public Ast_Expression {
+class Ast_Literal : public Ast_Expression
+{
 public:
     Ast_Literal(const Value& value, Text_Position position);
     int kind() const override { return AstLiteral; }
@@ -115,7 +118,8 @@ private:
 };
 
 // A map constructor { key: value, ... }.
-class Ast_Map : public Ast_Expression {
+class Ast_Map : public Ast_Expression
+{
 public:
     explicit Ast_Map(Text_Position position) noexcept : Ast_Expression(position) {}
     ~Ast_Map() override;
@@ -136,7 +140,8 @@ private:
 };
 
 // A list constructor [ element, ... ].
-class Ast_List : public Ast_Expression {
+class Ast_List : public Ast_Expression
+{
 public:
     explicit Ast_List(Text_Position position) noexcept : Ast_Expression(position) {}
     ~Ast_List() override;
@@ -155,7 +160,8 @@ private:
 };
 
 // A name: an identifier or a settings path.
-class Ast_Symbol : public Ast_Expression {
+class Ast_Symbol : public Ast_Expression
+{
 public:
     Ast_Symbol(const Value& name, Text_Position position);
     int kind() const override { return AstSymbol; }
@@ -169,7 +175,8 @@ private:
     Value name_;
 };
 
-class Ast_Function_Call : public Ast_Expression {
+class Ast_Function_Call : public Ast_Expression
+{
 public:
     // A call of the named function or builtin.
     Ast_Function_Call(const Value& name, Text_Position position);
@@ -196,7 +203,8 @@ private:
     std::vector<Ast_Expression*> arguments_;
 };
 
-class Ast_Function_Definition : public Ast_Expression {
+class Ast_Function_Definition : public Ast_Expression
+{
 public:
     // No parameters, no body, no builtin name.
     explicit Ast_Function_Definition(Text_Position position) noexcept : Ast_Expression(position) {}
@@ -230,11 +238,11 @@ private:
 };
 
 // Prefix "-" or "!". Made by makeUnaryOp.
-class Ast_Unary_Op : public Ast_Expression {
+class Ast_Unary_Op : public Ast_Expression
+{
 public:
     // Takes the operand and links it; fold may be null (never folds).
-    Ast_Unary_Op(Token_Type op, Ast_Expression* operand, uint16_t builtinHash, Unary_Fold fold,
-                 Text_Position position);
+    Ast_Unary_Op(Token_Type op, Ast_Expression* operand, uint16_t builtinHash, Unary_Fold fold, Text_Position position);
     ~Ast_Unary_Op() override;
     int kind() const override { return AstUnaryOp; }
     void accept(Ast_Processor& processor) override;
@@ -254,11 +262,12 @@ private:
 
 // A binary operator. Made by makeBinaryOp; also the base of assignments and
 // index nodes, which have no fold operation.
-class Ast_Binary_Op : public Ast_Expression {
+class Ast_Binary_Op : public Ast_Expression
+{
 public:
     // Takes both operands and links them; fold may be null (never folds).
-    Ast_Binary_Op(Token_Type op, Ast_Expression* left, Ast_Expression* right, uint16_t builtinHash,
-                  Binary_Fold fold, Text_Position position);
+    Ast_Binary_Op(Token_Type op, Ast_Expression* left, Ast_Expression* right, uint16_t builtinHash, Binary_Fold fold,
+                  Text_Position position);
     ~Ast_Binary_Op() override;
     int kind() const override { return AstBinaryOp; }
     void accept(Ast_Processor& processor) override;
@@ -279,7 +288,8 @@ private:
 
 // target := value, and the compound forms. Made by makeAssign. Left is the
 // target, right the value; operator EOF, hash 0, no fold operation.
-class Ast_Assign : public Ast_Binary_Op {
+class Ast_Assign : public Ast_Binary_Op
+{
 public:
     // Assignment kinds, the operator codes of the nested store.
     enum Assign_Kind : int32_t { Set = 0, Add = 1, Subtract = 2, Multiply = 3, Divide = 4, Concat = 5 };
@@ -303,7 +313,8 @@ private:
 };
 
 // indexed[index]. Operator EOF, hash 0, no fold operation.
-class Ast_Nth : public Ast_Binary_Op {
+class Ast_Nth : public Ast_Binary_Op
+{
 public:
     Ast_Nth(Ast_Expression* indexed, Ast_Expression* index, Text_Position position);
     int kind() const override { return AstNth; }
@@ -320,7 +331,8 @@ private:
 };
 
 // condition ? then : else
-class Ast_Conditional : public Ast_Expression {
+class Ast_Conditional : public Ast_Expression
+{
 public:
     Ast_Conditional(Ast_Expression* condition, Ast_Expression* thenExpression, Ast_Expression* elseExpression,
                     Text_Position position);
@@ -341,7 +353,8 @@ private:
 
 // ---- statements ----
 
-class Ast_Statement : public Ast_Node {
+class Ast_Statement : public Ast_Node
+{
 public:
     // Destroys the statements that follow, one after the other.
     ~Ast_Statement() override;
@@ -359,13 +372,11 @@ protected:
 
 // A statement list with its scope: the names it declares (a function body's
 // parameters first, then the block's locals in declaration order).
-class Ast_Block : public Ast_Statement {
+class Ast_Block : public Ast_Statement
+{
 public:
     // No statements, no names, counts 0. The enclosing block is not owned.
-    Ast_Block(Ast_Block* enclosing, Text_Position position) noexcept
-        : Ast_Statement(position), enclosing_(enclosing)
-    {
-    }
+    Ast_Block(Ast_Block* enclosing, Text_Position position) noexcept : Ast_Statement(position), enclosing_(enclosing) {}
     ~Ast_Block() override;
     int kind() const override { return AstBlock; }
     void accept(Ast_Processor& processor) override;
@@ -407,14 +418,16 @@ private:
     int32_t slotMax_ = 0;
 };
 
-class Ast_Exit : public Ast_Statement {
+class Ast_Exit : public Ast_Statement
+{
 public:
     explicit Ast_Exit(Text_Position position) noexcept : Ast_Statement(position) {}
     int kind() const override { return AstExit; }
     void accept(Ast_Processor& processor) override;
 };
 
-class Ast_Expression_Statement : public Ast_Statement {
+class Ast_Expression_Statement : public Ast_Statement
+{
 public:
     // Takes the expression and its position.
     explicit Ast_Expression_Statement(Ast_Expression* expression);
@@ -428,7 +441,8 @@ private:
     Ast_Expression* expression_;
 };
 
-class Ast_If : public Ast_Statement {
+class Ast_If : public Ast_Statement
+{
 public:
     explicit Ast_If(Text_Position position) noexcept : Ast_Statement(position) {}
     ~Ast_If() override;
@@ -458,7 +472,8 @@ private:
     Ast_Block* else_ = nullptr;
 };
 
-class Ast_Loop : public Ast_Statement {
+class Ast_Loop : public Ast_Statement
+{
 public:
     Ast_Loop(Ast_Block* body, Text_Position position) noexcept : Ast_Statement(position), body_(body) {}
     ~Ast_Loop() override;
@@ -476,7 +491,8 @@ private:
     Ast_Block* body_;
 };
 
-class Ast_Return : public Ast_Statement {
+class Ast_Return : public Ast_Statement
+{
 public:
     // Takes the expression and its position.
     explicit Ast_Return(Ast_Expression* expression);
@@ -491,7 +507,8 @@ private:
     Ast_Expression* expression_;
 };
 
-class Ast_Var : public Ast_Statement {
+class Ast_Var : public Ast_Statement
+{
 public:
     // Takes both and the symbol's position; a null initial value becomes a
     // null literal there.

@@ -25,7 +25,8 @@ class Ast_Loop;
 class Ast_Return;
 class Ast_Var;
 
-class Ast_Processor {
+class Ast_Processor
+{
 public:
     virtual void visitLiteral(Ast_Literal& node) = 0;
     virtual void visitMap(Ast_Map& node) = 0;

@@ -57,28 +57,28 @@ void Ast_Block::prepend(Ast_Statement* statement)
 void Ast_Exit::accept(Ast_Processor& processor) { processor.visitExit(*this); }
 
 Ast_Expression_Statement::Ast_Expression_Statement(Ast_Expression* expression)
-    : Ast_Statement(expression != nullptr ? expression->position() : Text_Position{}), expression_(expression)
-{
-}
+    : Ast_Statement(expression != nullptr ? expression->position() : Text_Position{})
+    , expression_(expression)
+{}
 
 Ast_Expression_Statement::~Ast_Expression_Statement() { delete expression_; }
 
 void Ast_Expression_Statement::accept(Ast_Processor& processor) { processor.visitExpressionStatement(*this); }
 
 Ast_Return::Ast_Return(Ast_Expression* expression)
-    : Ast_Statement(expression != nullptr ? expression->position() : Text_Position{}), expression_(expression)
-{
-}
+    : Ast_Statement(expression != nullptr ? expression->position() : Text_Position{})
+    , expression_(expression)
+{}
 
 Ast_Return::~Ast_Return() { delete expression_; }
 
 void Ast_Return::accept(Ast_Processor& processor) { processor.visitReturn(*this); }
 
 Ast_Var::Ast_Var(Ast_Symbol* symbol, Ast_Expression* initialValue)
-    : Ast_Statement(symbol != nullptr ? symbol->position() : Text_Position{}), symbol_(symbol),
-      initial_(initialValue != nullptr ? initialValue : new Ast_Literal(Value(), position_))
-{
-}
+    : Ast_Statement(symbol != nullptr ? symbol->position() : Text_Position{})
+    , symbol_(symbol)
+    , initial_(initialValue != nullptr ? initialValue : new Ast_Literal(Value(), position_))
+{}
 
 Ast_Var::~Ast_Var()
 {
@@ -145,7 +145,8 @@ void Ast_Loop::accept(Ast_Processor& processor) { processor.visitLoop(*this); }
 void Ast_Loop::wrapBody()
 {
     Ast_Block* old = body_;
-    auto* wrapper = old != nullptr ? new Ast_Block(old->enclosing(), old->position()) : new Ast_Block(nullptr, position_);
+    auto* wrapper =
+        old != nullptr ? new Ast_Block(old->enclosing(), old->position()) : new Ast_Block(nullptr, position_);
     if (old != nullptr) {
         old->setEnclosing(wrapper);
         wrapper->append(old);

@@ -119,10 +119,7 @@ const Builtin* builtinEntry(int index)
     return index >= 0 && index < gCount ? &gTable[index] : nullptr;
 }
 
-const char* builtinName(int index)
-{
-    return index >= 0 && index < kBuiltinCount ? kRows[index].name : "";
-}
+const char* builtinName(int index) { return index >= 0 && index < kBuiltinCount ? kRows[index].name : ""; }
 
 void callBuiltinEntry(const Builtin& entry, Builtin_Call& call)
 {

@@ -38,10 +38,7 @@ int64_t wholeNumber(const Value& v)
 
 // The second-to-last argument: an integer gives its value, a double is
 // rounded, anything else is 0 (plain store).
-int64_t operatorCode(const Value& v)
-{
-    return v.isNumber() ? wholeNumber(v) : 0;
-}
+int64_t operatorCode(const Value& v) { return v.isNumber() ? wholeNumber(v) : 0; }
 
 // The value to store for an operator code: the assignment kinds 0 ":=",
 // 1 "+=", 2 "-=", 3 "*=", 4 "/=", 5 "&=", applied to the old element and

@@ -43,10 +43,7 @@ constexpr int kMaxCallArguments = 255;
 
 // ---- making words ----
 
-constexpr int32_t instructionWord(Opcode op, uint32_t field)
-{
-    return int32_t(((field & kMaxIndexOperand) << 8) | op);
-}
+constexpr int32_t instructionWord(Opcode op, uint32_t field) { return int32_t(((field & kMaxIndexOperand) << 8) | op); }
 constexpr int32_t biasedInstruction(Opcode op, int32_t operand)
 {
     return instructionWord(op, uint32_t(operand + kOperandBias));

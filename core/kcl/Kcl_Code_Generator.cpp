@@ -106,8 +106,8 @@ Value Kcl_Code_Generator::generateFunction(Ast_Function_Definition& definition)
 
     clear();
     nested_.reset();
-    return Value::makeFunction(parameterCount_ - defaultCount, parameterCount_, defaultValues.release(),
-                               code.release(), codeLength, constants.release(), constantCount);
+    return Value::makeFunction(parameterCount_ - defaultCount, parameterCount_, defaultValues.release(), code.release(),
+                               codeLength, constants.release(), constantCount);
 }
 
 void Kcl_Code_Generator::emitBuiltinCall(int builtin, int argumentCount)
@@ -170,10 +170,7 @@ void Kcl_Code_Generator::storeName(const Value& name)
     }
 }
 
-void Kcl_Code_Generator::openLabel(Label_Kind kind)
-{
-    labels_.push_back(uint32_t(kind) << 24);
-}
+void Kcl_Code_Generator::openLabel(Label_Kind kind) { labels_.push_back(uint32_t(kind) << 24); }
 
 int Kcl_Code_Generator::lastOpenLabel(Label_Kind kind) const
 {

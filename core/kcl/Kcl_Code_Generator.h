@@ -28,7 +28,8 @@
 
 namespace kest {
 
-class Kcl_Code_Generator final : public Ast_Processor {
+class Kcl_Code_Generator final : public Ast_Processor
+{
 public:
     // Fills the builtin table if that has not happened yet: builtin names
     // become table indexes here.

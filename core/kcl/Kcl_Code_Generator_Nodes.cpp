@@ -30,15 +30,9 @@ int assignmentBuiltin(int32_t kind)
 
 } // namespace
 
-void Kcl_Code_Generator::visitLiteral(Ast_Literal& node)
-{
-    emitLiteral(node.value());
-}
+void Kcl_Code_Generator::visitLiteral(Ast_Literal& node) { emitLiteral(node.value()); }
 
-void Kcl_Code_Generator::visitSymbol(Ast_Symbol& node)
-{
-    loadName(node.name());
-}
+void Kcl_Code_Generator::visitSymbol(Ast_Symbol& node) { loadName(node.name()); }
 
 // The constant items go into one constant list (each run pushes a fresh deep
 // copy of it); every other item is stored into it at its position.
@@ -270,9 +264,6 @@ void Kcl_Code_Generator::visitLoop(Ast_Loop& node)
 }
 
 // To the end of the innermost loop.
-void Kcl_Code_Generator::visitExit(Ast_Exit&)
-{
-    jumpTo(OpJump, LabelLoopEnd);
-}
+void Kcl_Code_Generator::visitExit(Ast_Exit&) { jumpTo(OpJump, LabelLoopEnd); }
 
 } // namespace kest

@@ -14,7 +14,8 @@
 
 namespace kest {
 
-class Kcl_Compiler {
+class Kcl_Compiler
+{
 public:
     Kcl_Compiler() = default;
     Kcl_Compiler(const Kcl_Compiler&) = delete;

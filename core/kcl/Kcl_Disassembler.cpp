@@ -11,9 +11,8 @@ namespace kest {
 namespace {
 
 constexpr const char* kOpcodeNames[kLastOpcode + 1] = {
-    "nop",          "pop",        "push_constant", "push_store_value", "push_integer",
-    "push_nulls",   "load_local", "store_local",   "call_builtin",     "call",
-    "return",       "jump",       "jump_if_false", "clone_top",
+    "nop",         "pop",          "push_constant", "push_store_value", "push_integer", "push_nulls",    "load_local",
+    "store_local", "call_builtin", "call",          "return",           "jump",         "jump_if_false", "clone_top",
 };
 
 std::string typedText(const Value& v)
@@ -63,10 +62,7 @@ std::string operandText(int32_t word, int index)
 
 } // namespace
 
-const char* opcodeName(int opcode)
-{
-    return opcode >= 0 && opcode <= kLastOpcode ? kOpcodeNames[opcode] : nullptr;
-}
+const char* opcodeName(int opcode) { return opcode >= 0 && opcode <= kLastOpcode ? kOpcodeNames[opcode] : nullptr; }
 
 std::string disassemble(const Value& function)
 {

@@ -55,8 +55,6 @@ struct Operator_Table {
     }
 };
 
-
-
 } // namespace
 
 const Operator_Info& operatorInfo(int builtin)
@@ -88,14 +86,16 @@ bool isOperator(int32_t word)
     return index < kBuiltinCount && operatorInfo(index).op != nullptr;
 }
 
-
 // ---- building ----
 
-class Form_Builder {
+class Form_Builder
+{
 public:
     Form_Builder(const Value& function, const Code_Report& report)
-        : words_(function.code()), n_(function.codeLength()), constants_(function.constants()),
-          depths_(report.depths)
+        : words_(function.code())
+        , n_(function.codeLength())
+        , constants_(function.constants())
+        , depths_(report.depths)
     {
         form_ = std::make_unique<Execution_Form>();
         form_->maxDepth = report.maxDepth;
@@ -213,8 +213,7 @@ private:
     bool operandPair(int j, Mode& ma, int32_t& va, Mode& mb, int32_t& vb)
     {
         const size_t literals = form_->literals.size();
-        if (joins(j + 1) && joins(j + 2) && isOperator(words_[j + 2]) && operand(j, ma, va) &&
-            operand(j + 1, mb, vb))
+        if (joins(j + 1) && joins(j + 2) && isOperator(words_[j + 2]) && operand(j, ma, va) && operand(j + 1, mb, vb))
             return true;
         form_->literals.resize(literals);
         return false;
@@ -304,8 +303,8 @@ private:
         // takes a from its slot and the inner result from the stack.
         if (op(i) == OpLoadLocal && joins(i + 1) && joins(i + 4) && isOperator(words_[i + 4]) &&
             operandPair(i + 1, ma, va, mb, vb)) {
-            emit(binaryOp(operatorInfo(callBuiltinIndex(words_[i + 3])).kind, combination(ma, mb), SinkPush),
-                 va, vb, 0, callBuiltinIndex(words_[i + 3]));
+            emit(binaryOp(operatorInfo(callBuiltinIndex(words_[i + 3])).kind, combination(ma, mb), SinkPush), va, vb, 0,
+                 callBuiltinIndex(words_[i + 3]));
             return emitOperator(i + 4, combination(ModeLocal, ModeStack), biasedOperand(words_[i]), 0) - i;
         }
         if (operandPair(i, ma, va, mb, vb))
@@ -402,8 +401,8 @@ private:
             for (int hops = 0; hops < 8 && code[size_t(target)].op == XJump; ++hops)
                 target = code[size_t(target)].a;
             const Execution_Insn& t = code[size_t(target)];
-            const bool complete = t.op == XJumpIfFalseLocal || t.op == XReturn ||
-                                  (isBinary(t.op) && binarySink(t.op) == SinkBranch);
+            const bool complete =
+                t.op == XJumpIfFalseLocal || t.op == XReturn || (isBinary(t.op) && binarySink(t.op) == SinkBranch);
             if (complete)
                 insn = t;
             else
@@ -412,8 +411,7 @@ private:
     }
 
     // An operator instruction on two locals that branches.
-    static bool isBranchOn(const Execution_Insn& i, int kind, int32_t x, int32_t last, int32_t onFalse,
-                           int32_t onTrue)
+    static bool isBranchOn(const Execution_Insn& i, int kind, int32_t x, int32_t last, int32_t onFalse, int32_t onTrue)
     {
         return i.op == binaryOp(kind, combination(ModeLocal, ModeLocal), SinkBranch) && i.a == x && i.b == last &&
                i.c == onFalse && i.d == onTrue;
@@ -484,17 +482,15 @@ const Execution_Form* executionForm(const Value& function)
     return expected;
 }
 
-void freeExecutionForm(Execution_Form* form)
-{
-    delete form;
-}
+void freeExecutionForm(Execution_Form* form) { delete form; }
 
 std::string describeExecutionForm(const Value& function)
 {
     static const char* const kNames[] = {
-        "trap",  "pop",      "push_constant", "push_store_value", "push_integer", "push_nulls",
-        "load",  "store",    "store_pop",     "set_locals",       "call_builtin", "call",
-        "return", "jump",    "jump_if_false", "jump_if_false_local", "clone_top", "for_test", "for_next",
+        "trap",     "pop",   "push_constant", "push_store_value",    "push_integer", "push_nulls",
+        "load",     "store", "store_pop",     "set_locals",          "call_builtin", "call",
+        "return",   "jump",  "jump_if_false", "jump_if_false_local", "clone_top",    "for_test",
+        "for_next",
     };
     static_assert(sizeof kNames / sizeof kNames[0] == XBinary);
     static const char kModes[] = "slk";
@@ -509,8 +505,8 @@ std::string describeExecutionForm(const Value& function)
         if (isBinary(i.op)) {
             const int combo = binaryCombination(i.op);
             std::snprintf(line, sizeof line, "%zu %s %c%c %s %d %d %d %d\n", x, builtinName(i.builtin),
-                          kModes[kCombination[combo][0]], kModes[kCombination[combo][1]],
-                          kSinkNames[binarySink(i.op)], i.a, i.b, i.c, i.d);
+                          kModes[kCombination[combo][0]], kModes[kCombination[combo][1]], kSinkNames[binarySink(i.op)],
+                          i.a, i.b, i.c, i.d);
         } else {
             std::snprintf(line, sizeof line, "%zu %s %d %d %d %d %d %d %d\n", x, kNames[i.op], i.a, i.b, i.c, i.d, i.e,
                           i.f, i.g);

@@ -14,26 +14,26 @@ namespace form {
 // ---- the instructions of the form ----
 
 enum Form_Op : uint16_t {
-    XTrap,             // never reached: ends the run with "Unknown instruction"
+    XTrap, // never reached: ends the run with "Unknown instruction"
     XPop,
-    XPushConstant,     // a: constant index (deep copy)
-    XPushStoreValue,   // a: constant index of the path
-    XPushInteger,      // a: the integer
-    XPushNulls,        // a: count
-    XLoad,             // a: slot
-    XStore,            // a: slot
-    XStorePop,         // a: slot (store local; pop)
-    XSetLocals,        // a: first slot, b: count, c: literal (push; store local...; pop)
-    XCallBuiltin,      // a: builtin index, b: argument count
-    XCall,             // a: argument count, c: the call word's index
+    XPushConstant,   // a: constant index (deep copy)
+    XPushStoreValue, // a: constant index of the path
+    XPushInteger,    // a: the integer
+    XPushNulls,      // a: count
+    XLoad,           // a: slot
+    XStore,          // a: slot
+    XStorePop,       // a: slot (store local; pop)
+    XSetLocals,      // a: first slot, b: count, c: literal (push; store local...; pop)
+    XCallBuiltin,    // a: builtin index, b: argument count
+    XCall,           // a: argument count, c: the call word's index
     XReturn,
     XJump,             // a: target
     XJumpIfFalse,      // a: target
     XJumpIfFalseLocal, // a: slot, b: target when false, c: target when true
     XClone,
-    XForTest,          // a: x, b: $last, c: target to go on, d: target to exit, e: $fwd, f: $bwd
-    XForNext,          // x += $step (g), then XForTest
-    XBinary,           // operators: binaryOp(kind, combination, sink)
+    XForTest, // a: x, b: $last, c: target to go on, d: target to exit, e: $fwd, f: $bwd
+    XForNext, // x += $step (g), then XForTest
+    XBinary,  // operators: binaryOp(kind, combination, sink)
 };
 
 // Where an operand comes from: the stack, a local slot, the literals.
@@ -44,7 +44,7 @@ enum Mode { ModeStack, ModeLocal, ModeLiteral };
 // before; nothing in between can change a local.
 constexpr int kCombinations = 8;
 constexpr Mode kCombination[kCombinations][2] = {
-    {ModeStack, ModeStack},   {ModeStack, ModeLocal},   {ModeStack, ModeLiteral}, {ModeLocal, ModeLocal},
+    {ModeStack, ModeStack},   {ModeStack, ModeLocal},   {ModeStack, ModeLiteral},   {ModeLocal, ModeLocal},
     {ModeLocal, ModeLiteral}, {ModeLiteral, ModeLocal}, {ModeLiteral, ModeLiteral}, {ModeLocal, ModeStack},
 };
 

@@ -20,7 +20,6 @@ using namespace form;
 
 namespace {
 
-
 inline __attribute__((always_inline)) bool falseValue(const Value& v)
 {
     if (v.word() == Value::kFalseWord)
@@ -51,7 +50,10 @@ inline __attribute__((always_inline)) Value doubleValue(double d)
     return std::isnan(d) ? Value::fromDouble(d) : Value::fromWord(std::bit_cast<uint64_t>(d));
 }
 
-inline __attribute__((always_inline)) bool isIntegerWord(const Value& v) { return v.tag() == Value::TagInt32 || v.tag() == Value::TagInt48; }
+inline __attribute__((always_inline)) bool isIntegerWord(const Value& v)
+{
+    return v.tag() == Value::TagInt32 || v.tag() == Value::TagInt48;
+}
 
 inline __attribute__((always_inline)) int64_t integerOf(const Value& v)
 {
@@ -160,7 +162,6 @@ inline __attribute__((always_inline)) Value kindResult(const Value& a, const Val
     }
     return result;
 }
-
 
 struct Registers {
     Value* top;
@@ -414,26 +415,26 @@ bool Execution_Runner::run(Evaluator& e, Value& result, int64_t& budget)
             ip = forNext(ip, r.frame, r.code);
             break;
 
-#define OSC_BINARY_SINK(kind, combo, sink)                                                                     \
-    case binaryOp(kind, combo, sink): {                                                                        \
-        const Step next = binary<kind, kCombination[combo][0], kCombination[combo][1], sink>(                  \
-            ip, r.top, r.frame, r.literals, r.code);                                                           \
-        ip = next.ip;                                                                                          \
-        r.top = next.top;                                                                                      \
-        break;                                                                                                 \
+#define OSC_BINARY_SINK(kind, combo, sink)                                                                        \
+    case binaryOp(kind, combo, sink): {                                                                           \
+        const Step next = binary<kind, kCombination[combo][0], kCombination[combo][1], sink>(ip, r.top, r.frame,  \
+                                                                                             r.literals, r.code); \
+        ip = next.ip;                                                                                             \
+        r.top = next.top;                                                                                         \
+        break;                                                                                                    \
     }
-#define OSC_BINARY_SINKS(kind, combo)                                                                          \
-    OSC_BINARY_SINK(kind, combo, SinkPush)                                                                     \
-    OSC_BINARY_SINK(kind, combo, SinkStore)                                                                    \
+#define OSC_BINARY_SINKS(kind, combo)       \
+    OSC_BINARY_SINK(kind, combo, SinkPush)  \
+    OSC_BINARY_SINK(kind, combo, SinkStore) \
     OSC_BINARY_SINK(kind, combo, SinkBranch)
-#define OSC_BINARY_KIND(kind)                                                                                  \
-    OSC_BINARY_SINKS(kind, 0)                                                                                  \
-    OSC_BINARY_SINKS(kind, 1)                                                                                  \
-    OSC_BINARY_SINKS(kind, 2)                                                                                  \
-    OSC_BINARY_SINKS(kind, 3)                                                                                  \
-    OSC_BINARY_SINKS(kind, 4)                                                                                  \
-    OSC_BINARY_SINKS(kind, 5)                                                                                  \
-    OSC_BINARY_SINKS(kind, 6)                                                                                  \
+#define OSC_BINARY_KIND(kind) \
+    OSC_BINARY_SINKS(kind, 0) \
+    OSC_BINARY_SINKS(kind, 1) \
+    OSC_BINARY_SINKS(kind, 2) \
+    OSC_BINARY_SINKS(kind, 3) \
+    OSC_BINARY_SINKS(kind, 4) \
+    OSC_BINARY_SINKS(kind, 5) \
+    OSC_BINARY_SINKS(kind, 6) \
     OSC_BINARY_SINKS(kind, 7)
             OSC_BINARY_KIND(KindOther)
             OSC_BINARY_KIND(KindAdd)

@@ -14,13 +14,13 @@ namespace kest {
 // language's own classes (a number, a symbol and an unrecognised run end at a
 // delimiter); the others spare the scanners a chain of range tests.
 enum Char_Class : uint8_t {
-    CharWhiteSpace = 1,  // TAB, LF, CR, space
-    CharDelimiter = 2,   // white space, ` ! % & ( ) * + , - . / : ; < = > ? [ ] ^ { }
-    CharLetter = 4,      // A-Z, a-z
-    CharDigit = 8,       // 0-9
-    CharHexDigit = 16,   // 0-9, A-F, a-f
-    CharSymbol = 32,     // what may follow a symbol's first letter: letters, digits, _ . '
-    CharUnit = 64,       // inside a number's unit brackets: letters, digits, % * - / ^
+    CharWhiteSpace = 1, // TAB, LF, CR, space
+    CharDelimiter = 2,  // white space, ` ! % & ( ) * + , - . / : ; < = > ? [ ] ^ { }
+    CharLetter = 4,     // A-Z, a-z
+    CharDigit = 8,      // 0-9
+    CharHexDigit = 16,  // 0-9, A-F, a-f
+    CharSymbol = 32,    // what may follow a symbol's first letter: letters, digits, _ . '
+    CharUnit = 64,      // inside a number's unit brackets: letters, digits, % * - / ^
 };
 
 // Indexed by the byte as an unsigned number; bytes 0x80..0xFF have no bit,

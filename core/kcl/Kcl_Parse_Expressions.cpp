@@ -61,8 +61,8 @@ Ast_Expression* Kcl_Parser::parseAssignment()
         if (value) {
             // A function value is stored, never combined with the old one.
             if (op->type != TokenAssign) {
-                const std::string message = std::string("Expected '") + tokenName(TokenAssign) + "', found '" +
-                                            tokenName(op->type) + "'";
+                const std::string message =
+                    std::string("Expected '") + tokenName(TokenAssign) + "', found '" + tokenName(op->type) + "'";
                 throw Token_Error(message.data(), message.size(), op->position);
             }
         } else {

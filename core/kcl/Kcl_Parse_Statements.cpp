@@ -146,24 +146,23 @@ Ast_Statement* Kcl_Parser::parseForStatement(Ast_Block* enclosing)
     block->append(new Ast_Var(new Ast_Symbol(Value::fromStatic(kLastName), lastAt), last.release()));
     block->append(new Ast_Var(new Ast_Symbol(Value::fromStatic(kStepName), stepAt), step.release()));
     // The direction, from what one step does to the first value.
-    block->append(new Ast_Var(madeSymbol(kForwardName),
-                              madeBinary(TokenGreater, madeBinary(TokenPlus, madeSymbol(x), madeSymbol(kStepName)),
-                                         madeSymbol(x))));
-    block->append(new Ast_Var(madeSymbol(kBackwardName),
-                              madeBinary(TokenLess, madeBinary(TokenPlus, madeSymbol(x), madeSymbol(kStepName)),
-                                         madeSymbol(x))));
+    block->append(new Ast_Var(
+        madeSymbol(kForwardName),
+        madeBinary(TokenGreater, madeBinary(TokenPlus, madeSymbol(x), madeSymbol(kStepName)), madeSymbol(x))));
+    block->append(
+        new Ast_Var(madeSymbol(kBackwardName),
+                    madeBinary(TokenLess, madeBinary(TokenPlus, madeSymbol(x), madeSymbol(kStepName)), madeSymbol(x))));
 
     // Each pass first leaves when x is past the last value; with a zero
     // step the loop runs while x equals it.
     loop->wrapBody();
     Ast_Block* wrapper = loop->body();
-    auto* backwardTest = new Ast_Conditional(madeSymbol(kBackwardName),
-                                             madeBinary(TokenLess, madeSymbol(x), madeSymbol(kLastName)),
-                                             madeBinary(TokenNotEqual, madeSymbol(x), madeSymbol(kLastName)),
-                                             Text_Position{});
-    auto* pastLast = new Ast_Conditional(madeSymbol(kForwardName),
-                                         madeBinary(TokenGreater, madeSymbol(x), madeSymbol(kLastName)),
-                                         backwardTest, Text_Position{});
+    auto* backwardTest =
+        new Ast_Conditional(madeSymbol(kBackwardName), madeBinary(TokenLess, madeSymbol(x), madeSymbol(kLastName)),
+                            madeBinary(TokenNotEqual, madeSymbol(x), madeSymbol(kLastName)), Text_Position{});
+    auto* pastLast =
+        new Ast_Conditional(madeSymbol(kForwardName), madeBinary(TokenGreater, madeSymbol(x), madeSymbol(kLastName)),
+                            backwardTest, Text_Position{});
     wrapper->prepend(exitTest(pastLast, wrapper, Text_Position{}));
     std::unique_ptr<Ast_Symbol> target(madeSymbol(x));
     std::unique_ptr<Ast_Symbol> increment(madeSymbol(kStepName));

@@ -226,8 +226,7 @@ Token Kcl_Parser::expectIdentifier(bool identifiersOnly)
             return token;
         throw Parse_Error("Expected 'identifier', found 'path'", token.position);
     }
-    throwParseError(quotedPair("Expected '", tokenName(TokenSymbol), "', found '", token.typeName()),
-                    token.position);
+    throwParseError(quotedPair("Expected '", tokenName(TokenSymbol), "', found '", token.typeName()), token.position);
 }
 
 Text_Position Kcl_Parser::nextPosition() const noexcept

@@ -26,7 +26,8 @@ namespace kest {
 
 struct MapObject;
 
-class Kcl_Parser {
+class Kcl_Parser
+{
 public:
     // Bytes of a token's text (number, string, symbol, path or operator run).
     static constexpr int kTokenBufferSize = 1024;
@@ -144,7 +145,8 @@ public:
 
     // Counts one open nested construct for its lifetime. Opening the
     // 257th raises Parse_Error "Nesting too deep" at the given position.
-    class Nesting {
+    class Nesting
+    {
     public:
         Nesting(Kcl_Parser& parser, Text_Position at);
         ~Nesting() { --parser_.nesting_; }
@@ -246,7 +248,8 @@ private:
     void parseArguments(Ast_Function_Call& call);
 
     // Opens one nesting level like Nesting and notes it in peak_.
-    class Level {
+    class Level
+    {
     public:
         Level(Kcl_Parser& parser, Text_Position at);
 
@@ -260,7 +263,6 @@ private:
     int peak_ = 0;
 
 public:
-
 private:
     // Refills the chunk from the stream; false at the end of input.
     bool fill();

@@ -17,16 +17,26 @@ namespace {
 int escapedByte(int c)
 {
     switch (c) {
-    case 'a': return 7;
-    case 'b': return 8;
-    case 'f': return 12;
-    case 'n': return 10;
-    case 'r': return 13;
-    case 't': return 9;
-    case 'v': return 11;
-    case '"': return '"';
-    case '\\': return '\\';
-    default: return -1;
+    case 'a':
+        return 7;
+    case 'b':
+        return 8;
+    case 'f':
+        return 12;
+    case 'n':
+        return 10;
+    case 'r':
+        return 13;
+    case 't':
+        return 9;
+    case 'v':
+        return 11;
+    case '"':
+        return '"';
+    case '\\':
+        return '\\';
+    default:
+        return -1;
     }
 }
 

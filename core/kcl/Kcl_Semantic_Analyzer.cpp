@@ -42,7 +42,8 @@ void Kcl_Semantic_Analyzer::analyzeFunction(Ast_Function_Definition& definition)
         const Ast_Expression* name = definition.entryFirst(i);
         const Ast_Expression* defaultValue = definition.entrySecond(i);
         const Text_Position at = positionOf(name);
-        const Value text = name != nullptr && name->kind() == AstSymbol ? static_cast<const Ast_Symbol*>(name)->name() : Value();
+        const Value text =
+            name != nullptr && name->kind() == AstSymbol ? static_cast<const Ast_Symbol*>(name)->name() : Value();
         if (!body->declareParameter(text))
             fail("Duplicate parameter name", at);
         if (defaultValue != nullptr) {

@@ -32,7 +32,8 @@ namespace kest {
 // index per level, the operator code and the value to "$set_nth" in one call.
 constexpr int kMaxTargetIndexLevels = kMaxCallArguments - 3;
 
-class Kcl_Semantic_Analyzer final : public Ast_Processor {
+class Kcl_Semantic_Analyzer final : public Ast_Processor
+{
 public:
     Kcl_Semantic_Analyzer();
     ~Kcl_Semantic_Analyzer() override;
@@ -68,8 +69,8 @@ public:
 private:
     void visit(Ast_Node* node);
 
-    bool inLoop_ = false;            // visiting the body of a loop
-    bool declarationsOpen_ = false;  // every statement so far in this block was a var
+    bool inLoop_ = false;           // visiting the body of a loop
+    bool declarationsOpen_ = false; // every statement so far in this block was a var
     Ast_Block* currentBlock_ = nullptr;
     std::unique_ptr<Kcl_Semantic_Analyzer> nested_; // made on the first nested definition
 };

@@ -6,12 +6,11 @@ namespace kest {
 namespace {
 
 constexpr const char* kTokenNames[kTokenTypeCount] = {
-    "function", "return", "block", "elsif", "while", "else", "exit", "loop", "self", "step",
-    "then",     "when",   "and",   "end",   "for",   "var",  "xor",  "if",   "in",   "is",
-    "or",       "to",     ":=",    "+=",    "-=",    "*=",   "/=",   "&=",   ">=",   "<=",
-    "!=",       "<<",     ">>",    ">",     "<",     "=",    "-",    "!",    "*",    "/",
-    "%",        "+",      "&",     "^",     "(",     ")",    "{",    "}",    "[",    "]",
-    "?",        ":",      ";",     ",",     "value", "symbol", "EOF",
+    "function", "return", "block", "elsif", "while", "else", "exit",  "loop",   "self", "step", "then", "when",
+    "and",      "end",    "for",   "var",   "xor",   "if",   "in",    "is",     "or",   "to",   ":=",   "+=",
+    "-=",       "*=",     "/=",    "&=",    ">=",    "<=",   "!=",    "<<",     ">>",   ">",    "<",    "=",
+    "-",        "!",      "*",     "/",     "%",     "+",    "&",     "^",      "(",    ")",    "{",    "}",
+    "[",        "]",      "?",     ":",     ";",     ",",    "value", "symbol", "EOF",
 };
 
 } // namespace

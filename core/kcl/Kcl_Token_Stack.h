@@ -27,9 +27,11 @@ struct Token {
     Token() = default;
     Token(Token_Type t, Text_Position at) : type(t), position(at) {}
     Token(Token_Type t, Text_Position at, Value v, bool isIdentifier = false)
-        : type(t), position(at), value(static_cast<Value&&>(v)), identifier(isIdentifier)
-    {
-    }
+        : type(t)
+        , position(at)
+        , value(static_cast<Value&&>(v))
+        , identifier(isIdentifier)
+    {}
 
     // The name of a symbol token.
     const Value& name() const { return value; }
@@ -46,7 +48,8 @@ bool makeSymbolToken(const char* text, int length, bool identifier, Text_Positio
 
 // Tokens pushed back by the parser, taken back last in, first out. The
 // grammar never needs more than three.
-class Token_Stack {
+class Token_Stack
+{
 public:
     static constexpr int64_t kCapacity = 3;
 

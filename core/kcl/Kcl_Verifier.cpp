@@ -52,10 +52,7 @@ struct Walk {
 
     // The instruction takes count values from the top: they must lie above
     // the frame.
-    bool takes(int i, int64_t d, int64_t count)
-    {
-        return d - count >= reserved || fail(Code_Check::PopsFrame, i);
-    }
+    bool takes(int i, int64_t d, int64_t count) { return d - count >= reserved || fail(Code_Check::PopsFrame, i); }
 
     bool step(int i, int maxArgs, int constantCount)
     {
@@ -204,8 +201,8 @@ Code_Report checkFunctionCode(const Value& function, bool wantDepths)
     }
     const FunctionObject* f = functionObject(function);
     const int n = f->codeLength;
-    if (f->minArgs < 0 || f->maxArgs < f->minArgs || f->maxArgs > kMaxCallArguments || n <= 0 ||
-        f->code == nullptr || f->constantCount < 0 || (f->constantCount > 0 && f->constants == nullptr)) {
+    if (f->minArgs < 0 || f->maxArgs < f->minArgs || f->maxArgs > kMaxCallArguments || n <= 0 || f->code == nullptr ||
+        f->constantCount < 0 || (f->constantCount > 0 && f->constants == nullptr)) {
         report.check = n <= 0 ? Code_Check::RunsOffEnd : Code_Check::BadShape;
         return report;
     }
@@ -245,8 +242,7 @@ bool verifyFunction(const Value& function)
 
 bool isVerifiedFunction(const Value& function)
 {
-    return function.isFunction() &&
-           functionObject(function)->codeCheck.load(std::memory_order_acquire) == CodeAccepted;
+    return function.isFunction() && functionObject(function)->codeCheck.load(std::memory_order_acquire) == CodeAccepted;
 }
 
 } // namespace kest

@@ -32,16 +32,16 @@ namespace kest {
 
 enum class Code_Check : uint8_t {
     Ok,
-    BadShape,        // argument counts, no code, or more than 256 reserved locals
-    BadOpcode,       // an opcode above 13
-    BadConstant,     // a constant index at or past the constant count
-    BadLoadSlot,     // load local outside the frame
-    BadStoreSlot,    // store local outside the parameters and reserved locals
-    BadJump,         // a jump target outside the code
-    RunsOffEnd,      // a path that goes on past the last word
-    PopsFrame,       // a pop, return, call or read of the top reaching into the frame
-    DepthMismatch,   // two paths reach an instruction with different depths
-    TooDeep,         // a depth no stack can hold
+    BadShape,      // argument counts, no code, or more than 256 reserved locals
+    BadOpcode,     // an opcode above 13
+    BadConstant,   // a constant index at or past the constant count
+    BadLoadSlot,   // load local outside the frame
+    BadStoreSlot,  // store local outside the parameters and reserved locals
+    BadJump,       // a jump target outside the code
+    RunsOffEnd,    // a path that goes on past the last word
+    PopsFrame,     // a pop, return, call or read of the top reaching into the frame
+    DepthMismatch, // two paths reach an instruction with different depths
+    TooDeep,       // a depth no stack can hold
 };
 
 // Texts for listings and tools ("pops into the frame", ...).

@@ -26,7 +26,9 @@ Kest_Exception::Kest_Exception(const char* text, size_t length)
 }
 
 Kest_Exception::Kest_Exception(const Kest_Exception& other)
-    : std::exception(other), message_(new char[other.size_]), size_(other.size_)
+    : std::exception(other)
+    , message_(new char[other.size_])
+    , size_(other.size_)
 {
     std::memcpy(message_, other.message_, size_);
 }
@@ -49,24 +51,24 @@ Kest_Exception::~Kest_Exception() { delete[] message_; }
 const char* Kest_Exception::what() const noexcept { return message_; }
 
 Parse_Error::Parse_Error(const char* text, Text_Position position)
-    : Kest_Exception(text, textLength(text)), position_(position)
-{
-}
+    : Kest_Exception(text, textLength(text))
+    , position_(position)
+{}
 
 Parse_Error::Parse_Error(const char* text, size_t length, Text_Position position)
-    : Kest_Exception(text, length), position_(position)
-{
-}
+    : Kest_Exception(text, length)
+    , position_(position)
+{}
 
 Token_Error::Token_Error(const char* text, Text_Position position)
-    : Kest_Exception(text, textLength(text)), position_(position)
-{
-}
+    : Kest_Exception(text, textLength(text))
+    , position_(position)
+{}
 
 Token_Error::Token_Error(const char* text, size_t length, Text_Position position)
-    : Kest_Exception(text, length), position_(position)
-{
-}
+    : Kest_Exception(text, length)
+    , position_(position)
+{}
 
 Stream_Error::Stream_Error(const char* text) : Kest_Exception(text, textLength(text)) {}
 

@@ -23,7 +23,8 @@ struct Text_Position {
     bool operator==(const Text_Position&) const = default;
 };
 
-class Kest_Exception : public std::exception {
+class Kest_Exception : public std::exception
+{
 public:
     // Copies length bytes of text (fewer when a NUL comes first; the rest of
     // the copy is NUL) and a closing NUL; size is length + 1 either way. A
@@ -42,7 +43,8 @@ private:
     size_t size_;
 };
 
-class Parse_Error : public Kest_Exception {
+class Parse_Error : public Kest_Exception
+{
 public:
     // The whole NUL-terminated text; a null text gives an empty message.
     Parse_Error(const char* text, Text_Position position);
@@ -57,7 +59,8 @@ private:
 
 // Raised by the tokenizer; the compiler entry points turn it into a
 // Parse_Error with the same message, length and position.
-class Token_Error : public Kest_Exception {
+class Token_Error : public Kest_Exception
+{
 public:
     Token_Error(const char* text, Text_Position position);
     Token_Error(const char* text, size_t length, Text_Position position);
@@ -69,13 +72,15 @@ private:
 };
 
 // The input stream failed or the tokenizer's push-back store overflowed.
-class Stream_Error : public Kest_Exception {
+class Stream_Error : public Kest_Exception
+{
 public:
     explicit Stream_Error(const char* text);
 };
 
 // The parser's token stack was over- or underrun.
-class Stack_Error : public Kest_Exception {
+class Stack_Error : public Kest_Exception
+{
 public:
     explicit Stack_Error(const char* text);
 };

@@ -56,14 +56,12 @@ Value keyValue(const NVDB_Node* node, std::string_view attribute = {})
 
 } // namespace
 
-NVDB::NVDB()
-    : NVDB(nullptr)
-{
-    evaluator_ = makeHandlerEvaluator(*this);
-}
+NVDB::NVDB() : NVDB(nullptr) { evaluator_ = makeHandlerEvaluator(*this); }
 
 NVDB::NVDB(std::unique_ptr<Handler_Evaluator> evaluator)
-    : lock_("NVDB"), root_(std::make_unique<NVDB_Node>()), evaluator_(std::move(evaluator))
+    : lock_("NVDB")
+    , root_(std::make_unique<NVDB_Node>())
+    , evaluator_(std::move(evaluator))
 {
     root_->name = Value::makeString("", 0);
     listeners_.reserve(8);

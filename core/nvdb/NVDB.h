@@ -31,7 +31,8 @@ struct NVDB_Path;
 // written (with "'" and the attribute name for an attribute) and the value.
 // Listeners run inside the store's lock on the writing thread; one that must
 // act on another thread queues the work there and returns.
-class NVDB_Listener {
+class NVDB_Listener
+{
 public:
     virtual void nvdbUpdated(const Value& key, const Value& value) = 0;
     virtual ~NVDB_Listener() = default;
@@ -42,9 +43,10 @@ public:
 // refuse it.
 using NVDB_Validator = Value (*)(const Value& attribute, const Value& candidate, const Value& current);
 
-class NVDB {
+class NVDB
+{
 public:
-    static constexpr int MaxValidators = 32;  // one bit each in a node's validator mask
+    static constexpr int MaxValidators = 32;   // one bit each in a node's validator mask
     static constexpr int MaxRedirections = 16; // redirections and nested-key expansions in one chain
     static constexpr int MaxWalkSteps = 4096;  // the same, summed over one get or set
 
@@ -111,8 +113,7 @@ private:
 
     Outcome parseKey(const Value& key, NVDB_Path& out, int depth, Walk& walk);
     Outcome expandKey(const char* text, int length, int level, char* out, int& outLength, int depth, Walk& walk);
-    Outcome readNestedKey(const char* text, int length, int level, char* out, int& outLength, int depth,
-                          Walk& walk);
+    Outcome readNestedKey(const char* text, int length, int level, char* out, int& outLength, int depth, Walk& walk);
     Outcome getAt(const NVDB_Path& path, int depth, Walk& walk, Value& result);
     NVDB_Node* findForGet(const NVDB_Path& path) const;
     Outcome findOrCreate(const NVDB_Path& path, int depth, Walk& walk, NVDB_Node*& node);

@@ -17,12 +17,10 @@ namespace {
 
 constexpr int kStoreStackSlots = 64;
 
-class Kcl_Handler_Evaluator final : public Handler_Evaluator {
+class Kcl_Handler_Evaluator final : public Handler_Evaluator
+{
 public:
-    explicit Kcl_Handler_Evaluator(NVDB& store)
-        : evaluator_(&store, kStoreStackSlots)
-    {
-    }
+    explicit Kcl_Handler_Evaluator(NVDB& store) : evaluator_(&store, kStoreStackSlots) {}
     Kcl_Handler_Evaluator(const Kcl_Handler_Evaluator&) = delete;
     Kcl_Handler_Evaluator& operator=(const Kcl_Handler_Evaluator&) = delete;
 

@@ -13,7 +13,8 @@ namespace kest {
 
 class NVDB;
 
-class Handler_Evaluator {
+class Handler_Evaluator
+{
 public:
     virtual ~Handler_Evaluator() = default;
 

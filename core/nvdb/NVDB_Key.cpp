@@ -44,8 +44,7 @@ NVDB::Outcome NVDB::parseKey(const Value& key, NVDB_Path& out, int depth, Walk& 
 
 // Copies the text into out (at most 255 bytes) with every nested key
 // replaced by its value, and does so again while the result holds a "<".
-NVDB::Outcome NVDB::expandKey(const char* text, int length, int level, char* out, int& outLength, int depth,
-                              Walk& walk)
+NVDB::Outcome NVDB::expandKey(const char* text, int length, int level, char* out, int& outLength, int depth, Walk& walk)
 {
     char again[NVDB_Path::MaxText + 1];
     for (;;) {

@@ -50,10 +50,7 @@ int compareName(std::string_view a, std::string_view b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-int compareName(std::string_view name, const Value& text)
-{
-    return compareName(name, view(text));
-}
+int compareName(std::string_view name, const Value& text) { return compareName(name, view(text)); }
 
 NVDB_Node* NVDB_Node::child(std::string_view name) const
 {

@@ -113,8 +113,8 @@ bool NVDB::checkPath(const Value& text)
 
     struct Level {
         int segments;
-        int nameStart;  // where the current name starts
-        bool hadQuote;  // the level has had its "'"
+        int nameStart; // where the current name starts
+        bool hadQuote; // the level has had its "'"
         int levelStart;
     };
     constexpr int MaxOpen = 2; // nested levels open at once

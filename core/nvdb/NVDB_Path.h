@@ -21,11 +21,11 @@ struct NVDB_Path {
     };
 
     // Left uninitialised until parse fills them: a parse per get and set.
-    int count = 0;                  // segments, 0 to 6
+    int count = 0; // segments, 0 to 6
     Name segments[MaxSegments];
     Name attribute = {};
     bool hasAttribute = false;
-    char text[MaxText + 1];         // the key as parsed (after nested keys were expanded), NUL-terminated
+    char text[MaxText + 1]; // the key as parsed (after nested keys were expanded), NUL-terminated
 
     NVDB_Path() { text[0] = '\0'; }
 

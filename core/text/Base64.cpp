@@ -67,8 +67,8 @@ int decodeBase64(const char* text, int length, uint8_t* out, int capacity)
             if (s[k] < 0)
                 return -1;
         }
-        const uint32_t g = uint32_t(s[0]) << 18 | uint32_t(s[1]) << 12 | (pad < 2 ? uint32_t(s[2]) << 6 : 0u)
-                           | (pad < 1 ? uint32_t(s[3]) : 0u);
+        const uint32_t g = uint32_t(s[0]) << 18 | uint32_t(s[1]) << 12 | (pad < 2 ? uint32_t(s[2]) << 6 : 0u) |
+                           (pad < 1 ? uint32_t(s[3]) : 0u);
         out[written++] = uint8_t(g >> 16);
         if (pad < 2)
             out[written++] = uint8_t(g >> 8);

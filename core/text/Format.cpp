@@ -20,7 +20,8 @@ constexpr int kNumberRoom = 64;
 // "%*" prints into a stream of this initial capacity.
 constexpr int kPrintCapacity = 256;
 
-class TextBuilder {
+class TextBuilder
+{
 public:
     TextBuilder() = default;
     ~TextBuilder()

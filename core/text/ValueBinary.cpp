@@ -171,8 +171,8 @@ bool writeRecord(const Value& v, Stream& out, int depth)
         return out.isGood();
     }
     const uint16_t tag = v.tag();
-    const bool container = tag == Value::TagList || tag == Value::TagMap || tag == Value::TagFunction ||
-                           tag == Value::TagError;
+    const bool container =
+        tag == Value::TagList || tag == Value::TagMap || tag == Value::TagFunction || tag == Value::TagError;
     if (container && !enterContainer(out, depth))
         return false;
     // The tag alone: the address bits below it mean nothing to a reader and

@@ -20,7 +20,7 @@ static_assert(std::endian::native == std::endian::little,
 
 // "%.16g": the stored form of doubles in settings and layout files.
 constexpr int kTypedPrecision = 16;
-constexpr int kDoubleText = 32; // "-1.797693134862316e+308" and the NUL
+constexpr int kDoubleText = 32;  // "-1.797693134862316e+308" and the NUL
 constexpr int kNumberText = 400; // formatNumber's longest text fits
 
 void put(Text_Stream& out, const char* text, int64_t n)
@@ -29,7 +29,11 @@ void put(Text_Stream& out, const char* text, int64_t n)
         out.write(text, int(n), true);
 }
 
-template <size_t N> void putLiteral(Text_Stream& out, const char (&text)[N]) { put(out, text, N - 1); }
+template <size_t N>
+void putLiteral(Text_Stream& out, const char (&text)[N])
+{
+    put(out, text, N - 1);
+}
 
 void putInt64(Text_Stream& out, int64_t v)
 {
@@ -58,16 +62,26 @@ int64_t int48Of(const Value& v) { return int64_t(v.word() << 16) >> 16; }
 const char* escapeOf(char c)
 {
     switch (c) {
-    case '\a': return "\\a";
-    case '\b': return "\\b";
-    case '\t': return "\\t";
-    case '\n': return "\\n";
-    case '\v': return "\\v";
-    case '\f': return "\\f";
-    case '\r': return "\\r";
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    default: return nullptr;
+    case '\a':
+        return "\\a";
+    case '\b':
+        return "\\b";
+    case '\t':
+        return "\\t";
+    case '\n':
+        return "\\n";
+    case '\v':
+        return "\\v";
+    case '\f':
+        return "\\f";
+    case '\r':
+        return "\\r";
+    case '"':
+        return "\\\"";
+    case '\\':
+        return "\\\\";
+    default:
+        return nullptr;
     }
 }
 
@@ -278,10 +292,7 @@ void serializeAt(const Value& v, Text_Stream& out, int depth)
 
 } // namespace
 
-void Value::serialize(Text_Stream& out) const
-{
-    serializeAt(*this, out, 0);
-}
+void Value::serialize(Text_Stream& out) const { serializeAt(*this, out, 0); }
 
 void Value::print(Text_Stream& out) const
 {

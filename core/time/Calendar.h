@@ -10,10 +10,7 @@ namespace kest::calendar {
 constexpr uint32_t kEpochYear = 1970;
 constexpr uint64_t kSecondsPerDay = 86400;
 
-constexpr bool isLeapYear(uint32_t year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+constexpr bool isLeapYear(uint32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 // Days in a month, 1-based.
 constexpr uint32_t monthLength(uint32_t year, uint32_t month)

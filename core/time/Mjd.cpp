@@ -22,10 +22,7 @@ struct UtcTime {
     uint64_t nanoseconds;
 };
 
-UtcTime utcOf(uint64_t time)
-{
-    return UtcTime{splitScaleSeconds(time / kNanosPerSecond).utc, time % kNanosPerSecond};
-}
+UtcTime utcOf(uint64_t time) { return UtcTime{splitScaleSeconds(time / kNanosPerSecond).utc, time % kNanosPerSecond}; }
 
 } // namespace
 

@@ -27,10 +27,7 @@ bool scaleTime(uint64_t seconds, uint64_t nanoseconds, uint64_t& time)
 
 } // namespace
 
-uint64_t Value::dateTime() const noexcept
-{
-    return isDate() ? dateObject(*this)->time : 0;
-}
+uint64_t Value::dateTime() const noexcept { return isDate() ? dateObject(*this)->time : 0; }
 
 Value Value::makeTimestamp(uint64_t time)
 {
@@ -53,11 +50,11 @@ Value Value::makeDateUtc(uint64_t seconds, uint32_t nanoseconds)
     return makeTimestamp(time);
 }
 
-Value Value::makeDate(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
-                      unsigned second, unsigned nanoseconds)
+Value Value::makeDate(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second,
+                      unsigned nanoseconds)
 {
-    if (year < calendar::kEpochYear || year > 65535 || month < 1 || month > 12 || day < 1 || day > 31 ||
-        hour > 23 || minute > 59 || second > 60 || nanoseconds > 999999999)
+    if (year < calendar::kEpochYear || year > 65535 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
+        minute > 59 || second > 60 || nanoseconds > 999999999)
         return Value();
     // Second 60 and a day past the month's end simply count on.
     const uint64_t days = calendar::daysBefore(year, month) + (day - 1);

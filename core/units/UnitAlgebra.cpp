@@ -59,10 +59,7 @@ WorkList fromUnit(const Unit& u)
 }
 
 // The power of ten a prefix stands for on a factor with this exponent.
-int64_t prefixPower(int prefix, int exponent)
-{
-    return -3 * int64_t(prefix) * exponent;
-}
+int64_t prefixPower(int prefix, int exponent) { return -3 * int64_t(prefix) * exponent; }
 
 void sortByBase(WorkList& w)
 {
@@ -365,10 +362,7 @@ ScaledUnit Unit::normalize(const Factor* factors, int count, int32_t power)
     return r;
 }
 
-ScaledUnit Unit::normalizeFactors(const Unit& unit, int32_t p)
-{
-    return normalize(unit.factors, unit.count(), p);
-}
+ScaledUnit Unit::normalizeFactors(const Unit& unit, int32_t p) { return normalize(unit.factors, unit.count(), p); }
 
 ScaledUnit Unit::multiply(const Unit& a, const Unit& b)
 {
@@ -467,9 +461,6 @@ bool Unit::reconcile(Unit& a, int32_t& powerA, Unit& b, int32_t& powerB)
     return true;
 }
 
-bool Unit::reconcile(ScaledUnit& a, ScaledUnit& b)
-{
-    return reconcile(a.unit, a.power, b.unit, b.power);
-}
+bool Unit::reconcile(ScaledUnit& a, ScaledUnit& b) { return reconcile(a.unit, a.power, b.unit, b.power); }
 
 } // namespace kest

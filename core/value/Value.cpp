@@ -176,9 +176,6 @@ Value cloneAt(const Value& v, int depth)
     return v; // immutable kinds are shared
 }
 
-Value Value::clone() const
-{
-    return cloneAt(*this, 0);
-}
+Value Value::clone() const { return cloneAt(*this, 0); }
 
 } // namespace kest

@@ -22,7 +22,8 @@ namespace kest {
 class Stream;
 class Text_Stream;
 
-class Value {
+class Value
+{
 public:
     // The kind code that type() reports.
     enum Type : int {
@@ -41,18 +42,18 @@ public:
 
     // The upper 16 bits of a boxed word.
     enum Tag : uint16_t {
-        TagNull = 0x7ff8,      // null, false, true
+        TagNull = 0x7ff8, // null, false, true
         TagInt32 = 0x7ff9,
         TagReference = 0x7ffa,
         TagCodeError = 0x7ffb, // error without message: the code in the low 16 bits
         TagInt48 = 0x7ffc,
-        TagVector = 0xfff8,    // heap tags from here on
+        TagVector = 0xfff8, // heap tags from here on
         TagDate = 0xfff9,
         TagString = 0xfffa,
         TagList = 0xfffb,
         TagMap = 0xfffc,
         TagFunction = 0xfffd,
-        TagError = 0xfffe,     // error with message
+        TagError = 0xfffe, // error with message
         TagNone = 0xffff,
     };
 
@@ -75,8 +76,8 @@ public:
     // Doubles go through fromDouble (NaN check), 64-bit integers through
     // fromInteger; no silent conversion to bool or int32.
     template <class T>
-        requires(!std::is_same_v<T, Value> && !std::is_same_v<T, bool> && !std::is_same_v<T, int32_t>)
-    Value(T) = delete;
+    requires(!std::is_same_v<T, Value> && !std::is_same_v<T, bool> && !std::is_same_v<T, int32_t>) Value(T)
+    = delete;
 
     Value(const Value& o) noexcept : w_(o.w_) { retain(w_); }
     Value(Value&& o) noexcept : w_(o.w_) { o.w_ = kNullWord; }
@@ -228,7 +229,7 @@ public:
     // code-only error; otherwise an error holding a copy of length bytes
     // (negative: strlen).
     static Value makeError(int code, const char* message = nullptr, int length = -1);
-    int errorCode() const noexcept;          // 0 for a value that is no error
+    int errorCode() const noexcept;            // 0 for a value that is no error
     const char* errorMessage() const noexcept; // "" unless an error with message
     int errorMessageLength() const noexcept;
 
@@ -248,11 +249,11 @@ public:
     static Value negate(const Value& a);                   // "$neg"
     static Value logicalNot(const Value& a);               // "$not"
     // Both operands are always evaluated (no short-circuit).
-    static Value logicalAnd(const Value& a, const Value& b); // "$and"
-    static Value logicalOr(const Value& a, const Value& b);  // "$or"
-    static Value logicalXor(const Value& a, const Value& b); // "$xor"
-    static Value concat(const Value& a, const Value& b);     // "$concat"
-    static Value isIn(const Value& item, const Value& container);     // "$in", always a boolean
+    static Value logicalAnd(const Value& a, const Value& b);         // "$and"
+    static Value logicalOr(const Value& a, const Value& b);          // "$or"
+    static Value logicalXor(const Value& a, const Value& b);         // "$xor"
+    static Value concat(const Value& a, const Value& b);             // "$concat"
+    static Value isIn(const Value& item, const Value& container);    // "$in", always a boolean
     static Value nth(const Value& container, const Value& selector); // "$nth"
     // The comparison builtins: the boolean of compare(a, b) against 0. They
     // never fail; error operands are compared like any other value.
@@ -289,12 +290,12 @@ public:
     // unless the time fits 64 bits (dates up to the year 2554). A day past
     // the month's end runs on into the next month; second 60 counts as the
     // first second of the next day, with the given month's offset.
-    static Value makeDate(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
-                          unsigned second, unsigned nanoseconds);
+    static Value makeDate(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second,
+                          unsigned nanoseconds);
     // Calendar fields (UTC) of a date; second is 60 during a leap second.
     // False, and every field 0, for a value that is no date.
-    bool dateParts(unsigned& year, unsigned& month, unsigned& day, unsigned& hour, unsigned& minute,
-                   unsigned& second, unsigned& nanoseconds) const;
+    bool dateParts(unsigned& year, unsigned& month, unsigned& day, unsigned& hour, unsigned& minute, unsigned& second,
+                   unsigned& nanoseconds) const;
     // The date moved by a signed count of nanoseconds; error 60 "Out of
     // range" when the time would leave 0 .. 2^64-1, 65 "Type mismatch" when
     // this is no date.
@@ -375,8 +376,8 @@ public:
 
 private:
     static constexpr Type kTypeTable[16] = {
-        TypeBoolean, TypeNumber, TypeReference, TypeError, TypeNumber, TypeNull, TypeNull, TypeNull,
-        TypeVector, TypeDate, TypeString, TypeList, TypeMap, TypeFunction, TypeError, TypeNull,
+        TypeBoolean, TypeNumber, TypeReference, TypeError, TypeNumber, TypeNull,     TypeNull,  TypeNull,
+        TypeVector,  TypeDate,   TypeString,    TypeList,  TypeMap,    TypeFunction, TypeError, TypeNull,
     };
 
     static bool isHeapWord(uint64_t w) noexcept { return (w >> 51) == 0x1fff; }

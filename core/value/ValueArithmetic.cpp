@@ -16,27 +16,15 @@ int64_t integer(const Value& v)
     return v.toInt64(0); // exact for int32 and int48 words
 }
 
-bool bothNumbers(const Value& a, const Value& b)
-{
-    return a.isNumber() && b.isNumber();
-}
+bool bothNumbers(const Value& a, const Value& b) { return a.isNumber() && b.isNumber(); }
 
-bool bothIntegers(const Value& a, const Value& b)
-{
-    return isInteger(a) && isInteger(b);
-}
+bool bothIntegers(const Value& a, const Value& b) { return isInteger(a) && isInteger(b); }
 
 // The operand kinds a list operator applies to element-wise.
-bool elementWiseOperand(const Value& b)
-{
-    return b.isNumber() || b.isVector();
-}
+bool elementWiseOperand(const Value& b) { return b.isNumber() || b.isVector(); }
 
 // A vector in v's unit (no vector holds a NaN: that gives error 63).
-Value inUnitOf(const Value& v, double magnitude)
-{
-    return Value::makeVector(magnitude, v.vectorUnit());
-}
+Value inUnitOf(const Value& v, double magnitude) { return Value::makeVector(magnitude, v.vectorUnit()); }
 
 const Unit& nanoseconds()
 {
@@ -208,34 +196,16 @@ Value negateIn(const Value& a, const Value&, OpWalk& walk)
 
 } // namespace
 
-Value Value::add(const Value& a, const Value& b)
-{
-    return runWalk(a, b, addIn);
-}
+Value Value::add(const Value& a, const Value& b) { return runWalk(a, b, addIn); }
 
-Value Value::subtract(const Value& a, const Value& b)
-{
-    return runWalk(a, b, subtractIn);
-}
+Value Value::subtract(const Value& a, const Value& b) { return runWalk(a, b, subtractIn); }
 
-Value Value::multiply(const Value& a, const Value& b)
-{
-    return runWalk(a, b, multiplyIn);
-}
+Value Value::multiply(const Value& a, const Value& b) { return runWalk(a, b, multiplyIn); }
 
-Value Value::divide(const Value& a, const Value& b)
-{
-    return runWalk(a, b, divideIn);
-}
+Value Value::divide(const Value& a, const Value& b) { return runWalk(a, b, divideIn); }
 
-Value Value::modulo(const Value& a, const Value& b)
-{
-    return runWalk(a, b, moduloIn);
-}
+Value Value::modulo(const Value& a, const Value& b) { return runWalk(a, b, moduloIn); }
 
-Value Value::negate(const Value& a)
-{
-    return runWalk(a, Value(), negateIn);
-}
+Value Value::negate(const Value& a) { return runWalk(a, Value(), negateIn); }
 
 } // namespace kest

@@ -10,10 +10,7 @@
 namespace kest {
 namespace {
 
-int byWord(const Value& a, const Value& b)
-{
-    return a.word() > b.word() ? 1 : -1;
-}
+int byWord(const Value& a, const Value& b) { return a.word() > b.word() ? 1 : -1; }
 
 int compareStrings(const Value& a, const Value& b)
 {
@@ -86,7 +83,7 @@ int compareAt(const Value& a, const Value& b, int depth)
         }
         case Value::TagError:
             return -1; // two error objects are never equal
-        default: // functions and the immediate kinds
+        default:       // functions and the immediate kinds
             return byWord(a, b);
         }
     }
@@ -100,9 +97,6 @@ int compareAt(const Value& a, const Value& b, int depth)
     return ta > tb ? 1 : -1;
 }
 
-int Value::compare(const Value& a, const Value& b)
-{
-    return compareAt(a, b, 0);
-}
+int Value::compare(const Value& a, const Value& b) { return compareAt(a, b, 0); }
 
 } // namespace kest

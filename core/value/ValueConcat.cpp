@@ -13,10 +13,7 @@
 namespace kest {
 namespace {
 
-Value outOfMemory()
-{
-    return Value::makeError(StatusOutOfMemory);
-}
+Value outOfMemory() { return Value::makeError(StatusOutOfMemory); }
 
 Value concatStrings(const Value& a, const Value& b)
 {
@@ -26,10 +23,7 @@ Value concatStrings(const Value& a, const Value& b)
 }
 
 // The kinds whose display text joins a string.
-bool printable(const Value& v)
-{
-    return v.isNumber() || v.isVector() || v.type() == Value::TypeBoolean;
-}
+bool printable(const Value& v) { return v.isNumber() || v.isVector() || v.type() == Value::TypeBoolean; }
 
 // The string joined with the display text of a number, vector or boolean,
 // after it (the text appended) or before it.

@@ -45,15 +45,9 @@ bool countWalk(const ListObject* l, int depth, int64_t* items)
 
 } // namespace
 
-bool countDeepCopy(const Value& list, int64_t* items)
-{
-    return countCopy(listObject(list), 0, items);
-}
+bool countDeepCopy(const Value& list, int64_t* items) { return countCopy(listObject(list), 0, items); }
 
-Value typeMismatch()
-{
-    return Value::makeError(StatusTypeMismatch);
-}
+Value typeMismatch() { return Value::makeError(StatusTypeMismatch); }
 
 Value elementWise(const Value& list, const Value& other, OpWalk& walk, WalkOp op)
 {

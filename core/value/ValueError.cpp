@@ -44,9 +44,6 @@ const char* Value::errorMessage() const noexcept
     return reinterpret_cast<const char*>(errorObject(*this) + 1);
 }
 
-int Value::errorMessageLength() const noexcept
-{
-    return tag() == TagError ? errorObject(*this)->length : 0;
-}
+int Value::errorMessageLength() const noexcept { return tag() == TagError ? errorObject(*this)->length : 0; }
 
 } // namespace kest

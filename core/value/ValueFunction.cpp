@@ -8,8 +8,8 @@
 
 namespace kest {
 
-Value Value::makeFunction(int minArgs, int maxArgs, Value* defaults, int32_t* code, int codeLength,
-                          Value* constants, int constantCount)
+Value Value::makeFunction(int minArgs, int maxArgs, Value* defaults, int32_t* code, int codeLength, Value* constants,
+                          int constantCount)
 {
     assert(minArgs >= 0 && maxArgs >= minArgs && codeLength >= 0 && constantCount >= 0);
     auto* f = static_cast<FunctionObject*>(::operator new(sizeof(FunctionObject)));
@@ -45,34 +45,16 @@ Value Value::defaultArgument(int i) const
     return f->defaults[i - f->minArgs];
 }
 
-const int32_t* Value::code() const noexcept
-{
-    return isFunction() ? functionObject(*this)->code : nullptr;
-}
+const int32_t* Value::code() const noexcept { return isFunction() ? functionObject(*this)->code : nullptr; }
 
-int Value::codeLength() const noexcept
-{
-    return isFunction() ? functionObject(*this)->codeLength : 0;
-}
+int Value::codeLength() const noexcept { return isFunction() ? functionObject(*this)->codeLength : 0; }
 
-const Value* Value::constants() const noexcept
-{
-    return isFunction() ? functionObject(*this)->constants : nullptr;
-}
+const Value* Value::constants() const noexcept { return isFunction() ? functionObject(*this)->constants : nullptr; }
 
-int Value::constantCount() const noexcept
-{
-    return isFunction() ? functionObject(*this)->constantCount : 0;
-}
+int Value::constantCount() const noexcept { return isFunction() ? functionObject(*this)->constantCount : 0; }
 
-int Value::minArgs() const noexcept
-{
-    return isFunction() ? functionObject(*this)->minArgs : 0;
-}
+int Value::minArgs() const noexcept { return isFunction() ? functionObject(*this)->minArgs : 0; }
 
-int Value::maxArgs() const noexcept
-{
-    return isFunction() ? functionObject(*this)->maxArgs : 0;
-}
+int Value::maxArgs() const noexcept { return isFunction() ? functionObject(*this)->maxArgs : 0; }
 
 } // namespace kest

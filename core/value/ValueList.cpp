@@ -116,10 +116,7 @@ void lengthen(ListObject* l, int32_t n)
 
 } // namespace
 
-void listPush(ListObject* l, Value&& item)
-{
-    push(l, std::move(item));
-}
+void listPush(ListObject* l, Value&& item) { push(l, std::move(item)); }
 
 int32_t listLength(const ListObject* l)
 {
@@ -127,10 +124,7 @@ int32_t listLength(const ListObject* l)
     return last.first + last.block->count;
 }
 
-const Value& listItem(const ListObject* l, int32_t index)
-{
-    return slotAt(l, index);
-}
+const Value& listItem(const ListObject* l, int32_t index) { return slotAt(l, index); }
 
 void freeList(ListObject* l)
 {
@@ -159,10 +153,7 @@ Value cloneList(const Value& list, int depth)
     return copy;
 }
 
-Value Value::makeList(int capacity)
-{
-    return fromObject(TagList, newList(std::clamp(capacity, 1, kMaxListItems)));
-}
+Value Value::makeList(int capacity) { return fromObject(TagList, newList(std::clamp(capacity, 1, kMaxListItems))); }
 
 void Value::append(const Value& item, bool shared)
 {

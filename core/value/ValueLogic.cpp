@@ -52,10 +52,7 @@ bool Value::truthValue(bool& truth) const noexcept
     }
 }
 
-Value Value::logicalNot(const Value& a)
-{
-    return runWalk(a, Value(), notIn);
-}
+Value Value::logicalNot(const Value& a) { return runWalk(a, Value(), notIn); }
 
 Value Value::logicalAnd(const Value& a, const Value& b)
 {
@@ -72,34 +69,16 @@ Value Value::logicalXor(const Value& a, const Value& b)
     return logical(a, b, [](bool x, bool y) { return x != y; });
 }
 
-Value Value::equal(const Value& a, const Value& b)
-{
-    return Value(compare(a, b) == 0);
-}
+Value Value::equal(const Value& a, const Value& b) { return Value(compare(a, b) == 0); }
 
-Value Value::notEqual(const Value& a, const Value& b)
-{
-    return Value(compare(a, b) != 0);
-}
+Value Value::notEqual(const Value& a, const Value& b) { return Value(compare(a, b) != 0); }
 
-Value Value::less(const Value& a, const Value& b)
-{
-    return Value(compare(a, b) < 0);
-}
+Value Value::less(const Value& a, const Value& b) { return Value(compare(a, b) < 0); }
 
-Value Value::lessOrEqual(const Value& a, const Value& b)
-{
-    return Value(compare(a, b) <= 0);
-}
+Value Value::lessOrEqual(const Value& a, const Value& b) { return Value(compare(a, b) <= 0); }
 
-Value Value::greater(const Value& a, const Value& b)
-{
-    return Value(compare(a, b) > 0);
-}
+Value Value::greater(const Value& a, const Value& b) { return Value(compare(a, b) > 0); }
 
-Value Value::greaterOrEqual(const Value& a, const Value& b)
-{
-    return Value(compare(a, b) >= 0);
-}
+Value Value::greaterOrEqual(const Value& a, const Value& b) { return Value(compare(a, b) >= 0); }
 
 } // namespace kest

@@ -144,10 +144,7 @@ Value cloneMap(const Value& map, int depth)
     return copy;
 }
 
-Value Value::makeMap()
-{
-    return fromObject(TagMap, newMap());
-}
+Value Value::makeMap() { return fromObject(TagMap, newMap()); }
 
 Value Value::get(const Value& key) const
 {
@@ -158,10 +155,7 @@ Value Value::get(const Value& key) const
     return i < 0 ? Value() : m->pairs[i].value;
 }
 
-bool Value::contains(const Value& key) const
-{
-    return isMap() && mapFind(mapObject(*this), key) >= 0;
-}
+bool Value::contains(const Value& key) const { return isMap() && mapFind(mapObject(*this), key) >= 0; }
 
 void Value::set(const Value& key, const Value& item, bool shared)
 {

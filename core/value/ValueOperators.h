@@ -33,10 +33,7 @@ inline const Value* errorOperand(const Value& a, const Value& b)
     return nullptr;
 }
 
-inline bool isInteger(const Value& v)
-{
-    return v.tag() == Value::TagInt32 || v.tag() == Value::TagInt48;
-}
+inline bool isInteger(const Value& v) { return v.tag() == Value::TagInt32 || v.tag() == Value::TagInt48; }
 
 Value typeMismatch();
 

@@ -50,9 +50,6 @@ Value powerIn(const Value& a, const Value& b, OpWalk& walk)
 
 } // namespace
 
-Value Value::power(const Value& a, const Value& b)
-{
-    return runWalk(a, b, powerIn);
-}
+Value Value::power(const Value& a, const Value& b) { return runWalk(a, b, powerIn); }
 
 } // namespace kest

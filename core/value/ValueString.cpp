@@ -40,10 +40,7 @@ void copyText(char* dst, const char* src, size_t n)
     std::memcpy(dst, src, nul ? size_t(static_cast<const char*>(nul) - src) : n);
 }
 
-bool isTrimByte(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool isTrimByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // A length argument: negative means the text's strlen; no text is empty.
 int64_t textLength(const char* text, int length)

@@ -71,15 +71,9 @@ Value Value::makeVector(double magnitude, const Unit& unit)
     return fromObject(TagVector, v);
 }
 
-double Value::vectorMagnitude() const noexcept
-{
-    return isVector() ? vectorObject(*this)->magnitude : 0.0;
-}
+double Value::vectorMagnitude() const noexcept { return isVector() ? vectorObject(*this)->magnitude : 0.0; }
 
-const Unit& Value::vectorUnit() const noexcept
-{
-    return isVector() ? vectorObject(*this)->unit : kNoUnit;
-}
+const Unit& Value::vectorUnit() const noexcept { return isVector() ? vectorObject(*this)->unit : kNoUnit; }
 
 Value Value::vectorAdd(const Value& b) const
 {

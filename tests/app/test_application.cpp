@@ -27,10 +27,7 @@
 #include <memory>
 
 // Failures show texts as texts.
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -147,8 +144,7 @@ TEST_F(Registry, ModelRolesHeaderAndBadRoles)
 {
     Session* a = open(QStringLiteral("a"));
     a->deviceInfo()->update(QStringLiteral("COM3"), kest::Value::makeMap());
-    EXPECT_EQ(app.roleNames(),
-              (QHash<int, QByteArray>{{256, "session"}, {257, "visible"}, {258, "deviceAddress"}}));
+    EXPECT_EQ(app.roleNames(), (QHash<int, QByteArray>{{256, "session"}, {257, "visible"}, {258, "deviceAddress"}}));
     const QModelIndex row = app.index(0);
     EXPECT_EQ(app.data(row, 256).value<Session*>(), a);
     EXPECT_EQ(app.data(row, Qt::DisplayRole).value<Session*>(), a);
@@ -285,8 +281,7 @@ TEST_F(Registry, ClosingBuiltInPagesClearsTheirPointers)
     EXPECT_EQ(ateModeSetting(), QVariant(true));
 
     // The setting is off before the signal tells QML.
-    QObject::connect(&app, &Application::ateModeChanged, &app,
-                     [&] { EXPECT_EQ(ateModeSetting(), QVariant(false)); });
+    QObject::connect(&app, &Application::ateModeChanged, &app, [&] { EXPECT_EQ(ateModeSetting(), QVariant(false)); });
     overview->close();
     EXPECT_EQ(app.overviewSession(), nullptr);
     EXPECT_FALSE(app.ateMode());
@@ -336,13 +331,14 @@ kest::Value deviceRecord(const char* serial, const char* type, const char* swRev
 struct FindSessions : Registry {
     void SetUp() override
     {
-        open(QStringLiteral("Start"), false);                                   // 1
-        open(QStringLiteral("COM3"))->deviceInfo()->update(QStringLiteral("COM3"),
-                                                          deviceRecord("1234", "nimb", "2.1,rc.9", true)); // 2
+        open(QStringLiteral("Start"), false); // 1
+        open(QStringLiteral("COM3"))
+            ->deviceInfo()
+            ->update(QStringLiteral("COM3"), deviceRecord("1234", "nimb", "2.1,rc.9", true)); // 2
         open(QStringLiteral("10.0.0.5:5000"))
             ->deviceInfo()
             ->update(QStringLiteral("10.0.0.5:5000"), deviceRecord("5678", "tarn", "2.0", false)); // 3
-        Session* file = open(QStringLiteral("run.otdb"));                      // 4
+        Session* file = open(QStringLiteral("run.otdb"));                                          // 4
         auto* telemetry = new Telemetry;
         telemetry->setPath(QStringLiteral("/data/run.otdb"));
         file->setTelemetry(telemetry);
@@ -369,7 +365,8 @@ TEST_F(FindSessions, ConditionsTable)
         {"title, any case", map({{"title", str("com3")}}), {2}},
         {"address, any case", map({{"address", str("10.0.0.5:5000")}}), {3}},
         {"address of a file's record", map({{"address", str("com7")}}), {4}},
-        {"empty texts are no condition", map({{"address", str("")}, {"title", str("")}, {"serial", str("")}}),
+        {"empty texts are no condition",
+         map({{"address", str("")}, {"title", str("")}, {"serial", str("")}}),
          {1, 2, 3, 4}},
         {"a number is no text", map({{"title", kest::Value(int32_t(3))}}), {1, 2, 3, 4}},
         {"path", map({{"path", str("/data/run.otdb")}}), {4}},
@@ -390,9 +387,15 @@ TEST_F(FindSessions, ConditionsTable)
         {"exact 2.1 is not 2.1,rc.9", map({{"swRev", str("2.1")}}), {}},
         {"wildcard serial", map({{"serial", str("12*")}}), {2}},
         {"alternatives", map({{"type", str("|tarn|nimb|")}}), {2, 3, 4}},
-        {"every tag", map({{"serial", str("1234")}, {"name", str("Clock")}, {"part", str("990-1")},
-                           {"type", str("nimb")}, {"app", str("main")}, {"hwRev", str("B")},
-                           {"platform", str("p2")}, {"authMode", str("customer")}}),
+        {"every tag",
+         map({{"serial", str("1234")},
+              {"name", str("Clock")},
+              {"part", str("990-1")},
+              {"type", str("nimb")},
+              {"app", str("main")},
+              {"hwRev", str("B")},
+              {"platform", str("p2")},
+              {"authMode", str("customer")}}),
          {2}},
         {"one tag wrong", map({{"serial", str("1234")}, {"authMode", str("factory")}}), {}},
         {"conditions together", map({{"type", str("nimb")}, {"title", str("run.otdb")}}), {4}},
@@ -424,7 +427,8 @@ TEST(ApplicationLifetime, DestructionLeavesAHeldSessionAllocated)
     app.reset();
     EXPECT_TRUE(freeAlive.isNull());
     ASSERT_FALSE(heldAlive.isNull());
-    EXPECT_EQ(capture.count(QtWarningMsg, QStringLiteral("Application: session 1 is still in use and is left allocated")), 1);
+    EXPECT_EQ(
+        capture.count(QtWarningMsg, QStringLiteral("Application: session 1 is still in use and is left allocated")), 1);
 
     // Its holder lets go; the session is no longer anybody's but ours.
     held->lifetimeLock().unlock();
@@ -443,7 +447,8 @@ TEST(ApplicationLifetime, DestructionLeavesAClosedButHeldSessionAllocated)
     MessageCapture capture;
     app.reset();
     ASSERT_FALSE(alive.isNull());
-    EXPECT_EQ(capture.count(QtWarningMsg, QStringLiteral("Application: session 1 is still in use and is left allocated")), 1);
+    EXPECT_EQ(
+        capture.count(QtWarningMsg, QStringLiteral("Application: session 1 is still in use and is left allocated")), 1);
     session->lifetimeLock().unlock();
     ASSERT_TRUE(session->lifetimeLock().tryLockForWrite());
     delete session;
@@ -487,10 +492,10 @@ TEST(ApplicationFace, PropertiesSignalsAndSlotsInOrder)
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
         EXPECT_FALSE(meta.property(i).isWritable()) << meta.property(i).name();
 
-    EXPECT_EQ(declared(meta, QMetaMethod::Signal, QMetaMethod::Public),
-              (QStringList{"ateModeChanged()", "fileOpened(QString)", "portOpened(QString)", "focusSession(int)",
-                           "highlightSession(int)", "openTelemetry()", "showUserGuide()",
-                           "showSaveConsoleLog(Session*)"}));
+    EXPECT_EQ(
+        declared(meta, QMetaMethod::Signal, QMetaMethod::Public),
+        (QStringList{"ateModeChanged()", "fileOpened(QString)", "portOpened(QString)", "focusSession(int)",
+                     "highlightSession(int)", "openTelemetry()", "showUserGuide()", "showSaveConsoleLog(Session*)"}));
     EXPECT_EQ(declared(meta, QMetaMethod::Slot, QMetaMethod::Private),
               (QStringList{"onSessionClosed()", "onSessionDeviceAddressChanged()", "onSessionVisibleChanged()"}));
     EXPECT_EQ(declared(meta, QMetaMethod::Method, QMetaMethod::Public),

@@ -66,8 +66,8 @@ protected:
     // takes in the file: the time is of fixed width.
     static qint64 lineLength(const char* level, const QString& text)
     {
-        return 19 + 1 + QThread::currentThread()->objectName().toUtf8().size() + qint64(qstrlen(level))
-               + text.toUtf8().size() + 1;
+        return 19 + 1 + QThread::currentThread()->objectName().toUtf8().size() + qint64(qstrlen(level)) +
+               text.toUtf8().size() + 1;
     }
 
     QTemporaryDir m_dir;
@@ -123,11 +123,21 @@ TEST_F(AppLogTest, LinesCarryTimeThreadNameAndLevelWord)
         const QString text = QStringLiteral("message %1").arg(i++);
         onThread(QString::fromLatin1(c.thread), [&] {
             switch (c.type) {
-            case QtDebugMsg: qDebug("%s", qPrintable(text)); break;
-            case QtInfoMsg: qInfo("%s", qPrintable(text)); break;
-            case QtWarningMsg: qWarning("%s", qPrintable(text)); break;
-            case QtCriticalMsg: qCritical("%s", qPrintable(text)); break;
-            default: AppLog::messageHandler(c.type, QMessageLogContext(), text); break;
+            case QtDebugMsg:
+                qDebug("%s", qPrintable(text));
+                break;
+            case QtInfoMsg:
+                qInfo("%s", qPrintable(text));
+                break;
+            case QtWarningMsg:
+                qWarning("%s", qPrintable(text));
+                break;
+            case QtCriticalMsg:
+                qCritical("%s", qPrintable(text));
+                break;
+            default:
+                AppLog::messageHandler(c.type, QMessageLogContext(), text);
+                break;
             }
         });
     }
@@ -237,7 +247,8 @@ TEST_F(AppLogTest, AFileOfExactlyTheLimitStaysAndTheNextLineRotatesIt)
     EXPECT_LE(stamp, after);
 
     const QString rotatedPath = QDir(m_folder).filePath(rotated.first());
-    EXPECT_EQ(QFileInfo(rotatedPath).size(), AppLog::MaxFileSize + lineLength(" Info: ", QStringLiteral("goes over the limit")));
+    EXPECT_EQ(QFileInfo(rotatedPath).size(),
+              AppLog::MaxFileSize + lineLength(" Info: ", QStringLiteral("goes over the limit")));
     EXPECT_TRUE(read(rotatedPath).endsWith(" Info: goes over the limit\n"));
     EXPECT_TRUE(QFileInfo::exists(logFile()));
     EXPECT_EQ(QFileInfo(logFile()).size(), 0);
@@ -347,8 +358,8 @@ TEST_F(AppLogTest, ARotationThatCannotMoveTheFileKeepsWritingAndTriesAgain)
     QStringList blockers;
     const QDateTime now = QDateTime::currentDateTime();
     for (int s = -2; s <= 60; ++s) {
-        const QString name = QStringLiteral("oscillarium ")
-                             + now.addSecs(s).toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")) + QStringLiteral(".log");
+        const QString name = QStringLiteral("oscillarium ") +
+                             now.addSecs(s).toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")) + QStringLiteral(".log");
         QFile blocker(QDir(m_folder).filePath(name));
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         blockers.append(blocker.fileName());
@@ -358,8 +369,8 @@ TEST_F(AppLogTest, ARotationThatCannotMoveTheFileKeepsWritingAndTriesAgain)
     qInfo("first over the limit");
     qInfo("second over the limit");
     const QByteArray kept = read(logFile());
-    EXPECT_EQ(kept.size(), AppLog::MaxFileSize + lineLength(" Info: ", QStringLiteral("first over the limit"))
-                               + lineLength(" Info: ", QStringLiteral("second over the limit")));
+    EXPECT_EQ(kept.size(), AppLog::MaxFileSize + lineLength(" Info: ", QStringLiteral("first over the limit")) +
+                               lineLength(" Info: ", QStringLiteral("second over the limit")));
     const QList<QByteArray> added = kept.mid(AppLog::MaxFileSize).split('\n');
     ASSERT_EQ(added.size(), 3);
     EXPECT_TRUE(added.at(0).endsWith(" Info: first over the limit"));
@@ -407,7 +418,8 @@ TEST_F(AppLogTest, ALogThatCannotBeOpenedLeavesTheProgramRunning)
     const QString base = m_dir.path();
     const Case cases[] = {
         {"folder under a file", base + QStringLiteral("/plainfile/logs"), base + QStringLiteral("/plainfile"), false},
-        {"log name is a folder", base + QStringLiteral("/taken"), base + QStringLiteral("/taken/oscillarium.log"), true},
+        {"log name is a folder", base + QStringLiteral("/taken"), base + QStringLiteral("/taken/oscillarium.log"),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -440,7 +452,8 @@ TEST_F(AppLogTest, AFatalMessageReachesStandardErrorAlsoWithoutAnOpenFile)
         const char* name;
         FileState state;
     };
-    const Case cases[] = {{"open", FileState::Open}, {"closed", FileState::Closed}, {"never opened", FileState::NeverOpened}};
+    const Case cases[] = {
+        {"open", FileState::Open}, {"closed", FileState::Closed}, {"never opened", FileState::NeverOpened}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(logFile());

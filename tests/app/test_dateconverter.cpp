@@ -99,7 +99,7 @@ TEST(DateConverter, SetMjdUpdatesEveryView)
     EXPECT_EQ(dc.mjd(), 60000);
     EXPECT_EQ(dc.utc().timeSpec(), Qt::UTC);
     EXPECT_EQ(dc.ltz().timeSpec(), Qt::LocalTime);
-    EXPECT_EQ(dc.ltz(), dc.utc()); // the same instant
+    EXPECT_EQ(dc.ltz(), dc.utc());                 // the same instant
     EXPECT_EQ(dc.ltz().time(), QTime(13, 34, 56)); // TZ=Europe/Berlin (set by ctest)
 
     dc.setMJD(58849);
@@ -156,7 +156,7 @@ TEST(DateConverter, PropertiesQmlBindsTo)
     const struct {
         const char* name;
         bool writable;
-    } props[] = {{"date", true}, {"ltz", false}, {"ltzString", false}, {"utc", false},
+    } props[] = {{"date", true},       {"ltz", false},           {"ltzString", false}, {"utc", false},
                  {"utcString", false}, {"utcTimeString", false}, {"mjd", false}};
     EXPECT_EQ(mo.propertyCount() - mo.propertyOffset(), int(std::size(props)));
     for (const auto& p : props) {

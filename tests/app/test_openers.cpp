@@ -25,10 +25,7 @@
 
 #include <ostream>
 
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -94,16 +91,24 @@ const DeviceCase kDeviceCases[] = {
     // The idle port is sent to the new text, and the tab shows it.
     {"other serial settings", {{"COM3", 47}}, {"com3:9600,8N1 ", 47}, -1, {"com3:9600,8N1"}, {}},
     {"a new address", {{"COM3", 47}}, {" COM4", 47}, 2, {"COM3", "COM4"}, {"COM4"}},
-    {"a range of four", {}, {"10.0.0.5:5000-5003", 47}, 4,
-     {"10.0.0.5:5000", "10.0.0.5:5001", "10.0.0.5:5002", "10.0.0.5:5003"}, {"10.0.0.5:5000-5003"}},
+    {"a range of four",
+     {},
+     {"10.0.0.5:5000-5003", 47},
+     4,
+     {"10.0.0.5:5000", "10.0.0.5:5001", "10.0.0.5:5002", "10.0.0.5:5003"},
+     {"10.0.0.5:5000-5003"}},
     {"a range beyond ten ports", {}, {"host:5000-5020", 47}, 10, kRangeOf10, {"host:5000-5020"}},
     {"a range running backwards", {}, {"host:7-3", 47}, 0, {}, {}},
     {"a range from port 0", {}, {"host:0-3", 47}, 0, {}, {}},
     {"a range past the last port", {}, {"host:65535-65540", 47}, 1, {"host:65535"}, {"host:65535-65540"}},
     {"a range at the largest number", {}, {"host:2147483640-2147483647", 47}, 0, {}, {}},
     {"a host with a dash", {}, {"my-host:5000-5003", 47}, 1, {"my-host:5000-5003"}, {"my-host:5000-5003"}},
-    {"a range over an open port with another hint", {{"host:5001", 4}}, {"host:5000-5001", 47}, 0,
-     {"host:5001", "host:5000"}, {}},
+    {"a range over an open port with another hint",
+     {{"host:5001", 4}},
+     {"host:5000-5001", 47},
+     0,
+     {"host:5001", "host:5000"},
+     {}},
     {"a blank address", {}, {"   ", 47}, 0, {}, {}},
     {"an empty address", {}, {"", 47}, 0, {}, {}},
 };
@@ -280,7 +285,8 @@ TEST_F(Files, DroppedFilesSkipTheUnknownAndTheOpen)
     const QString fresh = file(QStringLiteral("fresh.phd"));
     const QString text = file(QStringLiteral("readme.txt"));
 
-    const int id = app.openFiles({url(text), QUrl(QStringLiteral("https://example.org/x.csv")), url(shown), url(fresh)});
+    const int id =
+        app.openFiles({url(text), QUrl(QStringLiteral("https://example.org/x.csv")), url(shown), url(fresh)});
     EXPECT_EQ(id, shownId + 1);
     EXPECT_EQ(titles(), (QStringList{"shown.csv", "fresh.phd"}));
 }
@@ -422,8 +428,9 @@ TEST_F(Packs, ABrokenArchiveIsNeverOffered)
     MessageCapture capture;
     app.openFiles({url(broken)});
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(capture.count(QtWarningMsg,
-                            QStringLiteral("%1 not installed: Invalid file format").arg(QFileInfo(broken).canonicalFilePath())),
+    EXPECT_EQ(capture.count(
+                  QtWarningMsg,
+                  QStringLiteral("%1 not installed: Invalid file format").arg(QFileInfo(broken).canonicalFilePath())),
               1);
 }
 

@@ -173,11 +173,11 @@ TEST_F(PathSupportTest, TheElementsPropertiesInOrder)
     QStringList names;
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
         names.append(QString::fromLatin1(meta.property(i).name()));
-    EXPECT_EQ(names, (QStringList{"desktop", "documents", "download", "executable", "home", "movies", "music",
-                                  "pictures", "temp", "appConfig", "genericConfig", "appData", "genericData",
-                                  "configFolder", "logFolder", "packFolder", "userFolder", "userFolderRaw",
-                                  "dataFolder", "dataFolderRaw", "scriptFolder", "scriptFolderRaw", "tdbFolder",
-                                  "tdbFolderRaw"}));
+    EXPECT_EQ(names, (QStringList{"desktop",       "documents",       "download",      "executable",   "home",
+                                  "movies",        "music",           "pictures",      "temp",         "appConfig",
+                                  "genericConfig", "appData",         "genericData",   "configFolder", "logFolder",
+                                  "packFolder",    "userFolder",      "userFolderRaw", "dataFolder",   "dataFolderRaw",
+                                  "scriptFolder",  "scriptFolderRaw", "tdbFolder",     "tdbFolderRaw"}));
 
     PathSupport element;
     const struct {
@@ -251,8 +251,9 @@ TEST_F(PathSupportTest, ShowInExplorerSelectsFilesAndOpensFolders)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     QList<std::pair<QString, bool>> shown;
-    platform::FileBrowserOpener previous =
-        platform::setFileBrowserOpener([&](const QString& path, bool select) { shown.append({path, select}); });
+    platform::FileBrowserOpener previous = platform::setFileBrowserOpener([&](const QString& path, bool select) {
+        shown.append({path, select});
+    });
 
     PathSupport::showInExplorer(tmp.filePath(QStringLiteral("run.otdb"))); // a file (not even there)
     PathSupport::showInExplorer(tmp.path());
@@ -272,8 +273,8 @@ TEST_F(PathSupportTest, ResolvePathSearchOrder)
     const QString root = QDir(tmp.path()).canonicalPath();
     for (const char* folder : {"user", "config", "work", "user/sub"})
         ASSERT_TRUE(QDir(root).mkpath(QString::fromLatin1(folder)));
-    for (const char* file : {"user/both.lua", "config/both.lua", "config/config.lua", "work/both.lua",
-                             "work/work.lua", "config/work.lua", "user/sub/deep.lua"}) {
+    for (const char* file : {"user/both.lua", "config/both.lua", "config/config.lua", "work/both.lua", "work/work.lua",
+                             "config/work.lua", "user/sub/deep.lua"}) {
         QFile f(root + QLatin1Char('/') + QString::fromLatin1(file));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -287,12 +288,12 @@ TEST_F(PathSupportTest, ResolvePathSearchOrder)
         QString path;
         QString resolved;
     } cases[] = {
-        {QStringLiteral("both.lua"), root + QStringLiteral("/user/both.lua")},     // the user folder first
+        {QStringLiteral("both.lua"), root + QStringLiteral("/user/both.lua")}, // the user folder first
         {QStringLiteral("config.lua"), root + QStringLiteral("/config/config.lua")},
-        {QStringLiteral("work.lua"), root + QStringLiteral("/config/work.lua")},   // config before the current folder
+        {QStringLiteral("work.lua"), root + QStringLiteral("/config/work.lua")}, // config before the current folder
         {QStringLiteral("sub/../both.lua"), root + QStringLiteral("/user/both.lua")},
         {QStringLiteral("sub//deep.lua"), root + QStringLiteral("/user/sub/deep.lua")},
-        {QStringLiteral("missing.lua"), QStringLiteral("missing.lua")},             // found nowhere: unchanged
+        {QStringLiteral("missing.lua"), QStringLiteral("missing.lua")}, // found nowhere: unchanged
         {root + QStringLiteral("/work//both.lua"), root + QStringLiteral("/work//both.lua")}, // absolute: unchanged
         {QStringLiteral("/no/such/file.lua"), QStringLiteral("/no/such/file.lua")},
     };

@@ -103,9 +103,12 @@ TEST(ProgramData, DeviceDatabaseHoldsTheConnectionModes)
         const char* hint;
         bool isDefault;
     } modes[] = {
-        {"connectMode.auto", "any", true},      {"connectMode.nimb", "nimb", false},
-        {"connectMode.t3", "t3", false},        {"connectMode.tarn", "tarn", false},
-        {"connectMode.terminal", "terminal", false}, {"connectMode.tessel3", "tessel3", false},
+        {"connectMode.auto", "any", true},
+        {"connectMode.nimb", "nimb", false},
+        {"connectMode.t3", "t3", false},
+        {"connectMode.tarn", "tarn", false},
+        {"connectMode.terminal", "terminal", false},
+        {"connectMode.tessel3", "tessel3", false},
     };
     for (const auto& m : modes) {
         SCOPED_TRACE(m.name);

@@ -54,8 +54,7 @@ TEST_F(ShutDown, QuitsOnceTheLastSessionHasClosed)
 
     QSignalSpy opened(&app, &Application::fileOpened);
     bool quitWithSessionsLeft = false;
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &app,
-                     [&] { quitWithSessionsLeft = app.rowCount() != 0; });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &app, [&] { quitWithSessionsLeft = app.rowCount() != 0; });
     // A guard far beyond the program's own limit, in case nothing quits.
     QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(7); });
     QPointer<Session> late;
@@ -85,8 +84,7 @@ TEST_F(ShutDown, QuitsOnceTheLastSessionHasClosed)
 TEST_F(ShutDown, QuitsAfterTheLimitWhenASessionNeverCloses)
 {
     bool quitWithSessionsLeft = false;
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &app,
-                     [&] { quitWithSessionsLeft = app.rowCount() != 0; });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &app, [&] { quitWithSessionsLeft = app.rowCount() != 0; });
     QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(7); });
     QElapsedTimer clock;
     QTimer::singleShot(0, &app, [&] {
@@ -139,9 +137,10 @@ TEST_F(ShutDown, FinalizeNeverFreesAHeldSession)
     EXPECT_EQ(app.rowCount(), 0);
     EXPECT_TRUE(free.isNull());
     ASSERT_FALSE(heldAlive.isNull());
-    EXPECT_EQ(capture.count(QtWarningMsg,
-                            QStringLiteral("Application: session %1 is still in use and is left allocated").arg(heldId)),
-              1);
+    EXPECT_EQ(
+        capture.count(QtWarningMsg,
+                      QStringLiteral("Application: session %1 is still in use and is left allocated").arg(heldId)),
+        1);
     // The script lets go; the session is its to end now.
     held->lifetimeLock().unlock();
     ASSERT_TRUE(held->lifetimeLock().tryLockForWrite());

@@ -205,8 +205,8 @@ TEST(ThemeNumberFormat, PrintsOneDoubleAtMost31Characters)
 TEST(ThemeNumberFormat, RefusesEveryOtherFormat)
 {
     const char* refused[] = {
-        "%s", "%n", "%lli", "%d", "%i", "%x", "%c", "%p", "%f %f", "%.2f and %g", "%", "%f%", "", "abc",
-        "%%", "%*f", "%.*f", "%Lf", "%lf", "%5$f", "%1000f", "%.1000f", "%'f",
+        "%s", "%n",  "%lli", "%d",  "%i",   "%x",  "%c",  "%p",   "%f %f",  "%.2f and %g", "%",   "%f%",
+        "",   "abc", "%%",   "%*f", "%.*f", "%Lf", "%lf", "%5$f", "%1000f", "%.1000f",     "%'f",
     };
     for (const char* format : refused)
         EXPECT_EQ(Theme::numberFormat(1.5, QString::fromLatin1(format)), QString()) << format;
@@ -232,11 +232,29 @@ TEST(ThemeQml, SingletonThatQmlCannotCreate)
 TEST(ThemeQml, PropertiesAreReadOnlyConstants)
 {
     const char* names[] = {
-        "font",           "fontHeight",       "boldFont",      "boldFontHeight", "pt6Font",
-        "pt6FontHeight",  "pt9Font",          "pt9FontHeight", "monoFont",       "monoFontHeight",
-        "monoFontAvgCharWidth", "titleFont",  "titleFontHeight", "H1Font",       "H1FontHeight",
-        "H2Font",         "H2FontHeight",     "H3Font",        "H3FontHeight",   "H3CapsFont",
-        "H3CapsFontHeight", "H3UFont",        "H3UFontHeight",
+        "font",
+        "fontHeight",
+        "boldFont",
+        "boldFontHeight",
+        "pt6Font",
+        "pt6FontHeight",
+        "pt9Font",
+        "pt9FontHeight",
+        "monoFont",
+        "monoFontHeight",
+        "monoFontAvgCharWidth",
+        "titleFont",
+        "titleFontHeight",
+        "H1Font",
+        "H1FontHeight",
+        "H2Font",
+        "H2FontHeight",
+        "H3Font",
+        "H3FontHeight",
+        "H3CapsFont",
+        "H3CapsFontHeight",
+        "H3UFont",
+        "H3UFontHeight",
     };
     const QMetaObject& mo = Theme::staticMetaObject;
     EXPECT_EQ(mo.propertyCount() - mo.propertyOffset(), int(std::size(names)));

@@ -15,7 +15,8 @@ namespace {
 
 // The formatter's signals in the order they arrive, each with the text
 // `formatted` had at that moment.
-class SignalLog {
+class SignalLog
+{
 public:
     explicit SignalLog(ValueFormatter& f) : m_f(f)
     {
@@ -56,8 +57,14 @@ TEST(ValueFormatter, DefaultFormatTexts)
         double value;
         const char* text;
     } cases[] = {
-        {1234.5, "1234.5"}, {0.000012345, "1.2345e-05"}, {1.0 / 3.0, "0.3333333"}, {100, "100"},
-        {-2.5, "-2.5"},     {1e20, "1e+20"},             {12345678, "1.234568e+07"}, {inf, "inf"},
+        {1234.5, "1234.5"},
+        {0.000012345, "1.2345e-05"},
+        {1.0 / 3.0, "0.3333333"},
+        {100, "100"},
+        {-2.5, "-2.5"},
+        {1e20, "1e+20"},
+        {12345678, "1.234568e+07"},
+        {inf, "inf"},
         {-inf, "-inf"},
     };
     for (const auto& c : cases) {

@@ -8,7 +8,7 @@ namespace {
 
 TEST(DeviceKind, BitsAndTheAnyMask)
 {
-    const unsigned bits[] = {DeviceKind::Nimb, DeviceKind::Legacy, DeviceKind::T3,
+    const unsigned bits[] = {DeviceKind::Nimb, DeviceKind::Legacy,   DeviceKind::T3,
                              DeviceKind::Tarn, DeviceKind::Terminal, DeviceKind::Tessel3};
     unsigned all = 0;
     for (unsigned bit : bits) {
@@ -26,7 +26,8 @@ struct NameCase {
     unsigned mask;
 };
 
-class KindNames : public ::testing::TestWithParam<NameCase> {};
+class KindNames : public ::testing::TestWithParam<NameCase>
+{};
 
 TEST_P(KindNames, MaskOfOneName)
 {
@@ -46,7 +47,8 @@ struct EscapeCase {
     QByteArray out;
 };
 
-class EscapeControl : public ::testing::TestWithParam<EscapeCase> {};
+class EscapeControl : public ::testing::TestWithParam<EscapeCase>
+{};
 
 TEST_P(EscapeControl, PrintableForm)
 {

@@ -35,7 +35,8 @@ TEST(UrlOpener, InstalledOpenerReceivesTheUrlAndItsAnswerIsReturned)
     EXPECT_TRUE(platform::openUrl(QUrl(QStringLiteral("https://example.com/a"))));
     accept = false;
     EXPECT_FALSE(platform::openUrl(QUrl(QStringLiteral("mailto:x@example.com"))));
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.com/a")), QUrl(QStringLiteral("mailto:x@example.com"))}));
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.com/a")),
+                                   QUrl(QStringLiteral("mailto:x@example.com"))}));
     EXPECT_TRUE(platform::setUrlOpener(nullptr));
 }
 

@@ -13,27 +13,28 @@ struct SerialCase {
     const char* port;
 };
 
-class SerialSettings : public ::testing::TestWithParam<SerialCase> {};
+class SerialSettings : public ::testing::TestWithParam<SerialCase>
+{};
 
 TEST_P(SerialSettings, CutAtTheColonOnlyForSerialAddresses)
 {
     EXPECT_EQ(platform::cutSerialSettings(QString::fromUtf8(GetParam().address)), QString::fromUtf8(GetParam().port));
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, SerialSettings,
-                         ::testing::Values(SerialCase{"COM3:9600,8N1", "COM3"},          //
-                                           SerialCase{"com12:115200", "com12"},          // any case
-                                           SerialCase{"COM3", "COM3"},                   // nothing to cut
-                                           SerialCase{"COM:9600", "COM:9600"},           // no port number
-                                           SerialCase{"COMX:9600", "COMX:9600"},         // not digits
-                                           SerialCase{"COM3a:9600", "COM3a:9600"},       //
-                                           SerialCase{"/dev/ttyUSB0:9600,8N1", "/dev/ttyUSB0"},
-                                           SerialCase{"/dev/ttyUSB0", "/dev/ttyUSB0"},
-                                           SerialCase{"/DEV/ttyUSB0:9600", "/DEV/ttyUSB0:9600"}, // paths keep their case
-                                           SerialCase{"/dev/:9600", "/dev/:9600"},       // no device name
-                                           SerialCase{"10.0.0.1:6020", "10.0.0.1:6020"}, // TCP: whole
-                                           SerialCase{"comhost:5000", "comhost:5000"},   // a host, not a port
-                                           SerialCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, SerialSettings,
+    ::testing::Values(SerialCase{"COM3:9600,8N1", "COM3"},    //
+                      SerialCase{"com12:115200", "com12"},    // any case
+                      SerialCase{"COM3", "COM3"},             // nothing to cut
+                      SerialCase{"COM:9600", "COM:9600"},     // no port number
+                      SerialCase{"COMX:9600", "COMX:9600"},   // not digits
+                      SerialCase{"COM3a:9600", "COM3a:9600"}, //
+                      SerialCase{"/dev/ttyUSB0:9600,8N1", "/dev/ttyUSB0"}, SerialCase{"/dev/ttyUSB0", "/dev/ttyUSB0"},
+                      SerialCase{"/DEV/ttyUSB0:9600", "/DEV/ttyUSB0:9600"}, // paths keep their case
+                      SerialCase{"/dev/:9600", "/dev/:9600"},               // no device name
+                      SerialCase{"10.0.0.1:6020", "10.0.0.1:6020"},         // TCP: whole
+                      SerialCase{"comhost:5000", "comhost:5000"},           // a host, not a port
+                      SerialCase{"", ""}));
 
 struct MatchCase {
     const char* stored;
@@ -41,7 +42,8 @@ struct MatchCase {
     bool same;
 };
 
-class DeviceAddresses : public ::testing::TestWithParam<MatchCase> {};
+class DeviceAddresses : public ::testing::TestWithParam<MatchCase>
+{};
 
 TEST_P(DeviceAddresses, SameDevice)
 {
@@ -51,8 +53,7 @@ TEST_P(DeviceAddresses, SameDevice)
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, DeviceAddresses,
-                         ::testing::Values(MatchCase{"COM3", "com3:115200,8N1", true},
-                                           MatchCase{"COM3", "COM3", true},
+                         ::testing::Values(MatchCase{"COM3", "com3:115200,8N1", true}, MatchCase{"COM3", "COM3", true},
                                            MatchCase{"COM3", "COM30", false},
                                            MatchCase{"/dev/ttyUSB0", "/dev/ttyUSB0:9600,8N1", true},
                                            MatchCase{"/dev/ttyUSB0", "/dev/ttyUSB1", false},
@@ -85,8 +86,9 @@ TEST(FileBrowser, ExplorerSelectsAFileAndOpensAFolder)
 TEST(FileBrowser, RequestsGoToTheInstalledOpenerUntilItIsRemoved)
 {
     QList<std::pair<QString, bool>> calls;
-    platform::FileBrowserOpener previous =
-        platform::setFileBrowserOpener([&](const QString& path, bool select) { calls.append({path, select}); });
+    platform::FileBrowserOpener previous = platform::setFileBrowserOpener([&](const QString& path, bool select) {
+        calls.append({path, select});
+    });
     EXPECT_FALSE(previous); // the system's opener was in place
 
     platform::showInFileBrowser(QStringLiteral("/a/b.txt"), true);

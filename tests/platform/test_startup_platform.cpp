@@ -25,7 +25,7 @@ struct Switch {
 // The same rule for both variables: set to anything but "" or "0". On and
 // off alternate, so that no choice outlives the next one.
 const Switch kSwitches[] = {
-    {std::nullopt, false},   {QByteArray("1"), true},     {QByteArray(""), false},  {QByteArray("yes"), true},
+    {std::nullopt, false},    {QByteArray("1"), true},    {QByteArray(""), false},    {QByteArray("yes"), true},
     {QByteArray("0"), false}, {QByteArray("true"), true}, {QByteArray(" 0 "), false},
 };
 
@@ -62,8 +62,8 @@ TEST(StartupPlatform, NonInteractiveRunLogsInsteadOfShowing)
 
     platform::showCritical(QStringLiteral("Oscillarium™ Software"),
                            QStringLiteral("The application failed to load resources and will now exit."));
-    EXPECT_EQ(capture.count(QtCriticalMsg, QStringLiteral("The application failed to load resources and will now exit.")),
-              1);
+    EXPECT_EQ(
+        capture.count(QtCriticalMsg, QStringLiteral("The application failed to load resources and will now exit.")), 1);
 
     EXPECT_FALSE(platform::askYesNo(QStringLiteral("Install Pack"), QStringLiteral("Install abc 2.39.1.0?")));
     const QList<MessageCapture::Message> messages = capture.messages();

@@ -30,7 +30,8 @@ Q_DECLARE_METATYPE(Opaque)
 namespace {
 
 // Collects the warnings logged while it lives.
-class Warnings {
+class Warnings
+{
 public:
     Warnings()
     {
@@ -74,7 +75,8 @@ TEST(QtValue, ACopyInAVariantSharesTheValue)
     EXPECT_EQ(l.refCount(), 1);
 }
 
-class Carrier : public QObject {
+class Carrier : public QObject
+{
     Q_OBJECT
 signals:
     void carried(QtValue value);
@@ -272,8 +274,7 @@ TEST(QtValue, ToVariantOfScalars)
         {"double 3.0", [] { return num(3.0); }, QMetaType::LongLong, QVariant(qlonglong(3))},
         {"double 2.5", [] { return num(2.5); }, QMetaType::Double, QVariant(2.5)},
         {"int32 7", [] { return i32(7); }, QMetaType::LongLong, QVariant(qlonglong(7))},
-        {"int48 -2^40", [] { return i48(-(int64_t(1) << 40)); }, QMetaType::LongLong,
-         QVariant(-(qlonglong(1) << 40))},
+        {"int48 -2^40", [] { return i48(-(int64_t(1) << 40)); }, QMetaType::LongLong, QVariant(-(qlonglong(1) << 40))},
         {"double -0.0", [] { return num(-0.0); }, QMetaType::LongLong, QVariant(qlonglong(0))},
         {"2^53", [=] { return num(two53); }, QMetaType::LongLong, QVariant(qlonglong(1) << 53)},
         {"-2^53", [=] { return num(-two53); }, QMetaType::LongLong, QVariant(-(qlonglong(1) << 53))},
@@ -458,11 +459,9 @@ TEST(QtValue, UnconvertibleVariantsGiveNullWithAWarning)
         QVariant variant;
         const char* warning;
     } cases[] = {
-        {QVariant(QUrl(QStringLiteral("http://example.org/"))),
-         "Failed to cast unrecognized QVariant<QUrl> to Value"},
+        {QVariant(QUrl(QStringLiteral("http://example.org/"))), "Failed to cast unrecognized QVariant<QUrl> to Value"},
         {QVariant(std::numeric_limits<double>::quiet_NaN()), "Failed to cast unrecognized QVariant<double> to Value"},
-        {QVariant(-std::numeric_limits<double>::quiet_NaN()),
-         "Failed to cast unrecognized QVariant<double> to Value"},
+        {QVariant(-std::numeric_limits<double>::quiet_NaN()), "Failed to cast unrecognized QVariant<double> to Value"},
         {QVariant(std::numeric_limits<float>::quiet_NaN()), "Failed to cast unrecognized QVariant<float> to Value"},
         {QVariant::fromValue(Opaque{1}), "Failed to cast unrecognized QVariant<Opaque> to Value"},
     };

@@ -14,12 +14,18 @@ namespace {
 QStringList* recordSignals(DeviceInfo* info, QStringList* order)
 {
     const std::pair<void (DeviceInfo::*)(), const char*> all[] = {
-        {&DeviceInfo::addressChanged, "address"},   {&DeviceInfo::appChanged, "app"},
-        {&DeviceInfo::authModeChanged, "authMode"}, {&DeviceInfo::firmwareChanged, "firmware"},
-        {&DeviceInfo::hasTimeSeriesChanged, "hasTimeSeries"}, {&DeviceInfo::hwRevChanged, "hwRev"},
-        {&DeviceInfo::nameChanged, "name"},         {&DeviceInfo::partChanged, "part"},
-        {&DeviceInfo::platformChanged, "platform"}, {&DeviceInfo::serialChanged, "serial"},
-        {&DeviceInfo::typeChanged, "type"},         {&DeviceInfo::anyInfoChanged, "anyInfo"},
+        {&DeviceInfo::addressChanged, "address"},
+        {&DeviceInfo::appChanged, "app"},
+        {&DeviceInfo::authModeChanged, "authMode"},
+        {&DeviceInfo::firmwareChanged, "firmware"},
+        {&DeviceInfo::hasTimeSeriesChanged, "hasTimeSeries"},
+        {&DeviceInfo::hwRevChanged, "hwRev"},
+        {&DeviceInfo::nameChanged, "name"},
+        {&DeviceInfo::partChanged, "part"},
+        {&DeviceInfo::platformChanged, "platform"},
+        {&DeviceInfo::serialChanged, "serial"},
+        {&DeviceInfo::typeChanged, "type"},
+        {&DeviceInfo::anyInfoChanged, "anyInfo"},
         {&DeviceInfo::availableChanged, "available"},
     };
     for (const auto& [signal, name] : all)
@@ -39,10 +45,17 @@ kest::Value record(std::initializer_list<std::pair<const char*, kest::Value>> en
 
 kest::Value fullRecord()
 {
-    return record({{"app", str("app1")},         {"authMode", str("factory")}, {"hasTimeSeries", kest::Value(true)},
-                   {"hwRev", str("B")},          {"name", str("Clock")},       {"part", str("990-1")},
-                   {"platform", str("p2")},      {"serial", str("1234")},      {"swRev", str("2.1,build 7")},
-                   {"type", str("nimb")},        {"hasTelemetry", kest::Value(true)}});
+    return record({{"app", str("app1")},
+                   {"authMode", str("factory")},
+                   {"hasTimeSeries", kest::Value(true)},
+                   {"hwRev", str("B")},
+                   {"name", str("Clock")},
+                   {"part", str("990-1")},
+                   {"platform", str("p2")},
+                   {"serial", str("1234")},
+                   {"swRev", str("2.1,build 7")},
+                   {"type", str("nimb")},
+                   {"hasTelemetry", kest::Value(true)}});
 }
 
 struct DeviceInfoTest : ::testing::Test {
@@ -92,7 +105,8 @@ TEST_F(DeviceInfoTest, OnlyChangedFieldsSignal)
 
 TEST_F(DeviceInfoTest, EntriesThatAreNoTextsReadEmpty)
 {
-    info->update(QStringLiteral("a"), record({{"serial", kest::Value(int32_t(1234))}, {"name", str("N")},
+    info->update(QStringLiteral("a"), record({{"serial", kest::Value(int32_t(1234))},
+                                              {"name", str("N")},
                                               {"hasTimeSeries", kest::Value(int32_t(1))}}));
     EXPECT_TRUE(info->available());
     EXPECT_EQ(info->serial(), QString());

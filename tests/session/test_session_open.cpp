@@ -14,10 +14,7 @@
 
 namespace {
 
-void settle()
-{
-    QCoreApplication::sendPostedEvents();
-}
+void settle() { QCoreApplication::sendPostedEvents(); }
 
 TEST(TelemetryReader, RecognisesTheTelemetrySuffixesInAnyCase)
 {
@@ -25,10 +22,18 @@ TEST(TelemetryReader, RecognisesTheTelemetrySuffixesInAnyCase)
         const char* path;
         bool telemetry;
     } cases[] = {
-        {"/data/run.csv", true},   {"/data/RUN.CSV", true},      {"/data/a.qxd", true},
-        {"/data/a.Phd", true},     {"/data/a.otd", true},        {"/data/a.OTDB", true},
-        {"/data/a.txt", false},    {"/data/a.csv.bak", false},   {"/data/csv", false},
-        {"/data/a.otdbx", false},  {"", false},                  {"/data.csv/readme", false},
+        {"/data/run.csv", true},
+        {"/data/RUN.CSV", true},
+        {"/data/a.qxd", true},
+        {"/data/a.Phd", true},
+        {"/data/a.otd", true},
+        {"/data/a.OTDB", true},
+        {"/data/a.txt", false},
+        {"/data/a.csv.bak", false},
+        {"/data/csv", false},
+        {"/data/a.otdbx", false},
+        {"", false},
+        {"/data.csv/readme", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TelemetryReader::isTelemetryFile(QString::fromUtf8(c.path)), c.telemetry) << c.path;

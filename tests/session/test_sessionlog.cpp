@@ -18,12 +18,12 @@ struct SessionLogTest : ::testing::Test {
 TEST_F(SessionLogTest, RolesAndHeader)
 {
     EXPECT_EQ(log->roleNames(),
-              (QHash<int, QByteArray>{{256, "timestamp"}, {257, "timestr"}, {258, "text"}, {259, "attributes"},
-                                      {260, "verbosity"}}));
+              (QHash<int, QByteArray>{
+                  {256, "timestamp"}, {257, "timestr"}, {258, "text"}, {259, "attributes"}, {260, "verbosity"}}));
     const struct {
         int role;
         const char* header;
-    } headers[] = {{256, "Timestamp"}, {257, "Formatted Time"}, {258, "Text"}, {259, "Attributes"},
+    } headers[] = {{256, "Timestamp"}, {257, "Formatted Time"},   {258, "Text"},         {259, "Attributes"},
                    {260, "Verbosity"}, {Qt::DisplayRole, "Text"}, {Qt::EditRole, "Text"}};
     for (const auto& h : headers)
         EXPECT_EQ(log->headerData(0, Qt::Horizontal, h.role).toString(), QString::fromUtf8(h.header)) << h.role;
@@ -78,7 +78,7 @@ TEST_F(SessionLogTest, LinesAreSplitAndStrippedIntoOneInsertion)
         {"a\nb", {"a", "b"}},
         {"a \t\r\nb\r\n", {"a", "b", ""}}, // trailing blanks and CR go, the last empty part stays
         {"\n\n", {"", "", ""}},
-        {"  lead", {"  lead"}},            // leading blanks stay
+        {"  lead", {"  lead"}}, // leading blanks stay
     };
     QSignalSpy inserted(log, &QAbstractItemModel::rowsInserted);
     for (const SplitCase& c : cases) {
@@ -106,9 +106,9 @@ TEST_F(SessionLogTest, EchoGoesToTheApplicationLogAtEveryLevel)
     MessageCapture capture;
     log->setVerbosity(2);
     log->appendError(QStringLiteral("bad\nworse"));
-    log->appendInfo(QStringLiteral("note"));             // verbosity 3: echoed, not kept
-    log->append(QStringLiteral("debug"), 0, 4);          // not even echoed
-    session.setTitle(QStringLiteral("renamed"));         // the name is made once
+    log->appendInfo(QStringLiteral("note"));     // verbosity 3: echoed, not kept
+    log->append(QStringLiteral("debug"), 0, 4);  // not even echoed
+    session.setTitle(QStringLiteral("renamed")); // the name is made once
     log->appendMessage(QStringLiteral("hello"));
 
     const QList<MessageCapture::Message> expected = {
@@ -140,8 +140,8 @@ struct HelperCase {
 TEST_F(SessionLogTest, HelpersSetAttributesAndLevel)
 {
     const HelperCase cases[] = {
-        {&SessionLog::appendError, false, 0x10000010, 1}, {&SessionLog::appendError, true, 0x10, 1},
-        {&SessionLog::appendInfo, false, 0x10000000, 3},  {&SessionLog::appendInfo, true, 0, 3},
+        {&SessionLog::appendError, false, 0x10000010, 1},   {&SessionLog::appendError, true, 0x10, 1},
+        {&SessionLog::appendInfo, false, 0x10000000, 3},    {&SessionLog::appendInfo, true, 0, 3},
         {&SessionLog::appendMessage, false, 0x10000000, 2}, {&SessionLog::appendMessage, true, 0, 2},
     };
     MessageCapture quiet;

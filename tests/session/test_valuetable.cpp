@@ -32,13 +32,13 @@ TEST(ValueTable, OnlyRealChangesAreStoredAndAnnounced)
 {
     const WriteStep steps[] = {
         {"connection.pollInterval", kest::Value(int32_t(1000)), true},
-        {"connection.pollInterval", kest::Value(int32_t(1000)), false}, // the same again
+        {"connection.pollInterval", kest::Value(int32_t(1000)), false},      // the same again
         {"connection.pollInterval", kest::Value::fromDouble(1000.0), false}, // 1000 and 1000.0 compare equal
         {"connection.pollInterval", kest::Value(int32_t(500)), true},
-        {"Connection.pollInterval", kest::Value(int32_t(500)), true},   // names keep their case
+        {"Connection.pollInterval", kest::Value(int32_t(500)), true}, // names keep their case
         {"x", kest::Value::fromDouble(0.0), true},
-        {"x", kest::Value::fromDouble(-0.0), true},                     // different bits
-        {"x", kest::Value(), true},                                     // null over a value
+        {"x", kest::Value::fromDouble(-0.0), true}, // different bits
+        {"x", kest::Value(), true},                 // null over a value
         {"x", kest::Value(), false},
         {"x", str("back"), true},
     };

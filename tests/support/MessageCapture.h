@@ -23,8 +23,7 @@ public:
         QString text;
     };
 
-    MessageCapture()
-        : m_outer(current())
+    MessageCapture() : m_outer(current())
     {
         current() = this;
         m_previous = qInstallMessageHandler(&MessageCapture::handler);

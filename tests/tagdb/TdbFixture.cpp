@@ -7,15 +7,9 @@
 
 namespace tdbfixture {
 
-std::string folder()
-{
-    return OSC_TDB_DIR;
-}
+std::string folder() { return OSC_TDB_DIR; }
 
-std::vector<std::string> filesInLoadOrder()
-{
-    return {"a.tdb", "B.tdb", "c.tdb", "factory/f.tdb"};
-}
+std::vector<std::string> filesInLoadOrder() { return {"a.tdb", "B.tdb", "c.tdb", "factory/f.tdb"}; }
 
 std::vector<std::string> expectedMessages()
 {

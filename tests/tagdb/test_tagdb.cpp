@@ -14,15 +14,9 @@ using kest::Value;
 
 namespace {
 
-Value str(const std::string& s)
-{
-    return Value::makeString(s.data(), int(s.size()));
-}
+Value str(const std::string& s) { return Value::makeString(s.data(), int(s.size())); }
 
-std::string text(const Value& v)
-{
-    return v.isString() ? std::string(v.chars(), size_t(v.size())) : "<not a string>";
-}
+std::string text(const Value& v) { return v.isString() ? std::string(v.chars(), size_t(v.size())) : "<not a string>"; }
 
 // The text the default segment's lookup gives, or "-" when none matches.
 std::string found(const TagDB& db, std::string_view segment, const char* name, const TagDB::Tags& tags)
@@ -48,41 +42,79 @@ struct RankCase {
 TEST(TagDB, RankOrderDecidesWhichVariantALookupReturns)
 {
     const RankCase cases[] = {
-        {"a tagged variant beats an untagged one", {{{{"dev", "x"}}, "tagged"}, {{}, "plain"}}, {{"dev", "x"}},
-         "tagged", true},
-        {"the untagged one serves other devices", {{{{"dev", "x"}}, "tagged"}, {{}, "plain"}}, {{"dev", "y"}},
-         "plain", true},
-        {"a query without the tag gets the untagged one", {{{{"dev", "x"}}, "tagged"}, {{}, "plain"}}, {}, "plain",
+        {"a tagged variant beats an untagged one",
+         {{{{"dev", "x"}}, "tagged"}, {{}, "plain"}},
+         {{"dev", "x"}},
+         "tagged",
+         true},
+        {"the untagged one serves other devices",
+         {{{{"dev", "x"}}, "tagged"}, {{}, "plain"}},
+         {{"dev", "y"}},
+         "plain",
+         true},
+        {"a query without the tag gets the untagged one",
+         {{{{"dev", "x"}}, "tagged"}, {{}, "plain"}},
+         {},
+         "plain",
          true},
         {"identical filters: the first added wins",
-         {{{{"dev", "x*"}}, "first"}, {{{"dev", "x*"}}, "second"}, {{{"dev", "x*"}}, "third"}}, {{"dev", "x1"}},
-         "first", false},
+         {{{{"dev", "x*"}}, "first"}, {{{"dev", "x*"}}, "second"}, {{{"dev", "x*"}}, "third"}},
+         {{"dev", "x1"}},
+         "first",
+         false},
         {"no filters on either: the first added wins", {{{}, "first"}, {{}, "second"}}, {}, "first", false},
-        {"equally specific filters on other values tie", {{{{"dev", "x*"}}, "x"}, {{{"dev", "*1"}}, "1"}},
-         {{"dev", "x1"}}, "x", false},
-        {"more filters beat more specific ones", {{{{"dev", "x1"}}, "one exact"}, {{{"dev", "*"}, {"app", "*"}}, "two stars"}},
-         {{"dev", "x1"}, {"app", "a"}}, "two stars", true},
+        {"equally specific filters on other values tie",
+         {{{{"dev", "x*"}}, "x"}, {{{"dev", "*1"}}, "1"}},
+         {{"dev", "x1"}},
+         "x",
+         false},
+        {"more filters beat more specific ones",
+         {{{{"dev", "x1"}}, "one exact"}, {{{"dev", "*"}, {"app", "*"}}, "two stars"}},
+         {{"dev", "x1"}, {"app", "a"}},
+         "two stars",
+         true},
         {"exact beats alternatives beats version beats wildcard",
-         {{{{"dev", "x*"}}, "wildcard"}, {{{"dev", ">V1"}}, "version"}, {{{"dev", "1|2"}}, "alternatives"},
+         {{{{"dev", "x*"}}, "wildcard"},
+          {{{"dev", ">V1"}}, "version"},
+          {{{"dev", "1|2"}}, "alternatives"},
           {{{"dev", "2"}}, "exact"}},
-         {{"dev", "2"}}, "exact", true},
-        {"alternatives beat a version", {{{{"dev", ">V1"}}, "version"}, {{{"dev", "1|2"}}, "alternatives"}},
-         {{"dev", "2"}}, "alternatives", true},
-        {"a longer version beats a shorter one", {{{{"ver", ">V1"}}, "short"}, {{{"ver", ">V1.5"}}, "long"}},
-         {{"ver", "2"}}, "long", true},
-        {"fewer alternatives beat more", {{{{"dev", "a|b|c"}}, "three"}, {{{"dev", "a|b"}}, "two"}}, {{"dev", "a"}},
-         "two", true},
-        {"among wildcards more stars rank higher", {{{{"dev", "x*"}}, "one"}, {{{"dev", "x**"}}, "two"}},
-         {{"dev", "x1"}}, "two", true},
-        {"among wildcards fewer question marks rank higher", {{{{"dev", "x??"}}, "two"}, {{{"dev", "x?1"}}, "one"}},
-         {{"dev", "x11"}}, "one", true},
+         {{"dev", "2"}},
+         "exact",
+         true},
+        {"alternatives beat a version",
+         {{{{"dev", ">V1"}}, "version"}, {{{"dev", "1|2"}}, "alternatives"}},
+         {{"dev", "2"}},
+         "alternatives",
+         true},
+        {"a longer version beats a shorter one",
+         {{{{"ver", ">V1"}}, "short"}, {{{"ver", ">V1.5"}}, "long"}},
+         {{"ver", "2"}},
+         "long",
+         true},
+        {"fewer alternatives beat more",
+         {{{{"dev", "a|b|c"}}, "three"}, {{{"dev", "a|b"}}, "two"}},
+         {{"dev", "a"}},
+         "two",
+         true},
+        {"among wildcards more stars rank higher",
+         {{{{"dev", "x*"}}, "one"}, {{{"dev", "x**"}}, "two"}},
+         {{"dev", "x1"}},
+         "two",
+         true},
+        {"among wildcards fewer question marks rank higher",
+         {{{{"dev", "x??"}}, "two"}, {{{"dev", "x?1"}}, "one"}},
+         {{"dev", "x11"}},
+         "one",
+         true},
         // Unpaired names: the new variant's first (c) meets the existing one's
         // greatest (b), d meets a. Exact over alternatives, and version equal
         // to version: the c/d variant outranks in either order. Pairing the
         // names in plain ascending order instead (c-a, d-b) would tie.
         {"unequal tag names pair first with last",
          {{{{"a", ">V1"}, {"b", "p|q"}}, "a-b"}, {{{"c", "z"}, {"d", ">V2"}}, "c-d"}},
-         {{"a", "5"}, {"b", "p"}, {"c", "z"}, {"d", "5"}}, "c-d", true},
+         {{"a", "5"}, {"b", "p"}, {"c", "z"}, {"d", "5"}},
+         "c-d",
+         true},
     };
     for (const RankCase& c : cases) {
         for (bool reverse : {false, true}) {
@@ -225,8 +257,8 @@ TEST(TagDB, KeysListsMatchingNamesOfBothSegmentsOnce)
 
     std::set<std::string> names{"kept"};
     db.keys("pack", "connectMode.*", names);
-    EXPECT_EQ(names, (std::set<std::string>{"connectMode.", "connectMode.lan", "connectMode.serial",
-                                            "connectMode.usb", "kept"}));
+    EXPECT_EQ(names, (std::set<std::string>{"connectMode.", "connectMode.lan", "connectMode.serial", "connectMode.usb",
+                                            "kept"}));
 
     std::set<std::string> fromDefault;
     db.keys("", "connectMode.*", fromDefault);

@@ -21,11 +21,17 @@ const std::string kEmpty;
 const FilterCase kFilterCases[] = {
     // Versions: components compared from the left; a leading "V" of the value
     // is skipped; a value that runs out first is the smaller one.
-    {">V2", TagFilter::Version, {"V2.1", "2.1", "2", "v2", "3", "10"},
+    {">V2",
+     TagFilter::Version,
+     {"V2.1", "2.1", "2", "v2", "3", "10"},
      {"1.2", "1.2.0", "1.2.1", "1.10", "1.1.9", "1", "1.9", "V1.99", kEmpty}},
-    {">V1.2", TagFilter::Version, {"V2.1", "2.1", "1.2", "1.2.0", "1.2.1", "1.10", "2", "V1.2"},
+    {">V1.2",
+     TagFilter::Version,
+     {"V2.1", "2.1", "1.2", "1.2.0", "1.2.1", "1.10", "2", "V1.2"},
      {"1.1.9", "1", "1.1", "0.9"}},
-    {"<V1.2", TagFilter::Version, {"1.1.9", "1", "1.1", "0.99"},
+    {"<V1.2",
+     TagFilter::Version,
+     {"1.1.9", "1", "1.1", "0.99"},
      {"V2.1", "2.1", "1.2", "1.2.0", "1.2.1", "1.10", "2", kEmpty}},
     // A component without digits fails on either side; the comparison reads
     // from the left, so an earlier component may decide first.
@@ -79,16 +85,11 @@ TEST(TagFilter, ParseRecordsTextAndCounts)
         const char* stored;
         uint64_t stars, questions, separators;
     } cases[] = {
-        {"a|b", TagFilter::Alternatives, "|a|b|", 0, 0, 3},
-        {"|a|b", TagFilter::Alternatives, "|a|b|", 0, 0, 3},
-        {"a|b|", TagFilter::Alternatives, "|a|b|", 0, 0, 3},
-        {"|", TagFilter::Alternatives, "|", 0, 0, 1},
-        {"a||b", TagFilter::Alternatives, "|a||b|", 0, 0, 4},
-        {">V1.2.3", TagFilter::Version, ">V1.2.3", 0, 0, 2},
-        {"<v7", TagFilter::Version, "<v7", 0, 0, 0},
-        {"x?*y*", TagFilter::Wildcard, "x?*y*", 2, 1, 0},
-        {"**?**", TagFilter::Exact, "**?**", 4, 1, 0},
-        {"a.b", TagFilter::Exact, "a.b", 0, 0, 0},
+        {"a|b", TagFilter::Alternatives, "|a|b|", 0, 0, 3},   {"|a|b", TagFilter::Alternatives, "|a|b|", 0, 0, 3},
+        {"a|b|", TagFilter::Alternatives, "|a|b|", 0, 0, 3},  {"|", TagFilter::Alternatives, "|", 0, 0, 1},
+        {"a||b", TagFilter::Alternatives, "|a||b|", 0, 0, 4}, {">V1.2.3", TagFilter::Version, ">V1.2.3", 0, 0, 2},
+        {"<v7", TagFilter::Version, "<v7", 0, 0, 0},          {"x?*y*", TagFilter::Wildcard, "x?*y*", 2, 1, 0},
+        {"**?**", TagFilter::Exact, "**?**", 4, 1, 0},        {"a.b", TagFilter::Exact, "a.b", 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -110,15 +111,15 @@ TEST(TagFilter, ParseRecordsTextAndCounts)
 TEST(TagFilter, RanksBelowOrdersBySpecificity)
 {
     const std::pair<const char*, const char*> lessSpecific[] = {
-        {"x*", ">V1"},           // kinds: wildcard below version
-        {">V1", "a|b"},          // version below alternatives
-        {"a|b", "a"},            // alternatives below exact
-        {"a**", "a****"},        // four stars read as exact
-        {"a*", "a**"},           // wildcards: fewer "*" first
-        {"a??*", "a?*"},         // same "*", more "?" first
-        {"a*", "ab*"},           // same counts, shorter text first
-        {">V1", ">V1.2"},        // versions: fewer components first
-        {"a|b|c", "a|b"},        // alternatives: more of them first
+        {"x*", ">V1"},    // kinds: wildcard below version
+        {">V1", "a|b"},   // version below alternatives
+        {"a|b", "a"},     // alternatives below exact
+        {"a**", "a****"}, // four stars read as exact
+        {"a*", "a**"},    // wildcards: fewer "*" first
+        {"a??*", "a?*"},  // same "*", more "?" first
+        {"a*", "ab*"},    // same counts, shorter text first
+        {">V1", ">V1.2"}, // versions: fewer components first
+        {"a|b|c", "a|b"}, // alternatives: more of them first
     };
     for (const auto& [a, b] : lessSpecific) {
         SCOPED_TRACE(std::string(a) + " below " + b);

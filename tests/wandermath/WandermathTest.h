@@ -62,10 +62,7 @@ inline long double directTvar(const std::vector<double>& x, int m)
     return s / (6.0L * m * m * d);
 }
 
-inline double directTdev(const std::vector<double>& x, int m)
-{
-    return double(std::sqrt(directTvar(x, m)));
-}
+inline double directTdev(const std::vector<double>& x, int m) { return double(std::sqrt(directTvar(x, m))); }
 
 inline double directMdev(const std::vector<double>& x, int m, double tau0)
 {
@@ -98,15 +95,9 @@ inline Curve run(Estimator f, const std::vector<double>& x, double tau0, int cou
 }
 
 // The usual MTIE count: every power of two below n and the whole record.
-inline int mtieCount(int n)
-{
-    return int(std::floor(std::log2(double(n)))) + 2;
-}
+inline int mtieCount(int n) { return int(std::floor(std::log2(double(n)))) + 2; }
 
 // The octave list's length, floor(log2(floor(n/3))) + 1.
-inline int octaveCount(int n)
-{
-    return n < 3 ? 0 : int(std::floor(std::log2(double(n / 3)))) + 1;
-}
+inline int octaveCount(int n) { return n < 3 ? 0 : int(std::floor(std::log2(double(n / 3)))) + 1; }
 
 } // namespace wmtest

@@ -14,8 +14,8 @@ using namespace wmtest;
 
 namespace {
 
-constexpr int kLen = 64;      // elements of every array the tests hand over
-constexpr int kTail = 8;      // guard elements after them
+constexpr int kLen = 64; // elements of every array the tests hand over
+constexpr int kTail = 8; // guard elements after them
 constexpr double kGuard = -7.25e77;
 
 // One export with its array arguments in order. Inputs are filled with data
@@ -32,8 +32,9 @@ struct Export {
 std::vector<Export> exports()
 {
     auto estimator = [](std::string name, Estimator f) {
-        return Export{name, {true, false, false}, true, -1,
-                      [f](int n, int* count, double* const* p, short) { return f(n, count, 1.0, p[0], p[1], p[2]); }};
+        return Export{name, {true, false, false}, true, -1, [f](int n, int* count, double* const* p, short) {
+                          return f(n, count, 1.0, p[0], p[1], p[2]);
+                      }};
     };
     return {
         estimator("AdevCalc", AdevCalc),
@@ -41,20 +42,35 @@ std::vector<Export> exports()
         estimator("TdevCalc", TdevCalc),
         estimator("MtieCalc", MtieCalc),
         // x is changed in place, so a refused call must leave it as it was.
-        {"RemoveOffset", {true, true}, false, 1,
+        {"RemoveOffset",
+         {true, true},
+         false,
+         1,
          [](int n, int*, double* const* p, short) { return RemoveOffset(n, p[0], p[1]); }},
-        {"RemoveDrift", {true, true}, false, 1,
+        {"RemoveDrift",
+         {true, true},
+         false,
+         1,
          [](int n, int*, double* const* p, short) { return RemoveDrift(n, p[0], p[1]); }},
         // The mode is applyCorrection: correctionNs (p[4]) is read only then.
-        {"ConvertPTPProbeData", {true, true, true, true, true, false, false}, false, -1,
+        {"ConvertPTPProbeData",
+         {true, true, true, true, true, false, false},
+         false,
+         -1,
          [](int n, int*, double* const* p, short mode) {
              return ConvertPTPProbeData(2, mode, n, p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
          }},
-        {"ConvertNTPProbeData", {true, true, true, true, true, true, true, true, false, false}, false, -1,
+        {"ConvertNTPProbeData",
+         {true, true, true, true, true, true, true, true, false, false},
+         false,
+         -1,
          [](int n, int*, double* const* p, short) {
              return ConvertNTPProbeData(0, 2, n, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9]);
          }},
-        {"ConvertCounterPhase", {true, true, false, false}, false, -1,
+        {"ConvertCounterPhase",
+         {true, true, false, false},
+         false,
+         -1,
          [](int n, int*, double* const* p, short mode) {
              return ConvertCounterPhase(2, 1, mode, 3, 1, 4.0, 1e7, n, p[0], p[1], p[2], p[3]);
          }},
@@ -235,8 +251,8 @@ TEST(ValidArguments, PtpCorrectionReadOnlyWhenApplied)
     Arena arena(e);
     std::vector<double*> p = arena.pointers(4);
     EXPECT_EQ(e.call(kLen, nullptr, p.data(), 0), WANDERMATH_OK);
-    EXPECT_EQ(arena.arrays[6][1], (arena.arrays[2][1] - arena.arrays[0][1]) +
-                                      (arena.arrays[3][1] - arena.arrays[1][1]) * 1e-9);
+    EXPECT_EQ(arena.arrays[6][1],
+              (arena.arrays[2][1] - arena.arrays[0][1]) + (arena.arrays[3][1] - arena.arrays[1][1]) * 1e-9);
 }
 
 // n below 3 is no error for the octave estimators: an empty result.
@@ -272,10 +288,7 @@ bool anyNonFinite(const std::vector<double>& v)
     return false;
 }
 
-std::vector<double> estimate(Estimator f, std::vector<double> x, double tau0 = 1.0)
-{
-    return run(f, x, tau0, 40).dev;
-}
+std::vector<double> estimate(Estimator f, std::vector<double> x, double tau0 = 1.0) { return run(f, x, tau0, 40).dev; }
 
 std::vector<double> ramp(int n)
 {
@@ -316,42 +329,60 @@ TEST(NonFinite, ComputedWithoutTrap)
         {"mtie, NaN sample", [=] { return estimate(MtieCalc, withValue(ramp(100), 42, nan)); }},
         {"mtie, infinite sample", [=] { return estimate(MtieCalc, withValue(ramp(100), 42, inf)); }},
         {"mtie, only infinities", [=] { return estimate(MtieCalc, std::vector<double>(33, inf)); }},
-        {"remove offset, one time value", [=] {
+        {"remove offset, one time value",
+         [=] {
              std::vector<double> t(10, 5.0), x = ramp(10);
              EXPECT_EQ(RemoveOffset(10, t.data(), x.data()), WANDERMATH_OK);
              return x;
          }},
-        {"remove drift, two time values", [=] {
+        {"remove drift, two time values",
+         [=] {
              std::vector<double> t = {1, 2, 1, 2, 1, 2}, x = ramp(6);
              EXPECT_EQ(RemoveDrift(6, t.data(), x.data()), WANDERMATH_OK);
              return x;
          }},
-        {"remove drift, NaN sample", [=] {
+        {"remove drift, NaN sample",
+         [=] {
              std::vector<double> t = ramp(20), x = withValue(ramp(20), 7, nan);
              EXPECT_EQ(RemoveDrift(20, t.data(), x.data()), WANDERMATH_OK);
              return x;
          }},
-        {"ptp, NaN stamp, minimum removal", [=] {
+        {"ptp, NaN stamp, minimum removal",
+         [=] {
              std::vector<double> s = {0, 1, nan, 3}, ns = {0, 0, 0, 0}, s2 = {0, 1, 2, 3}, e(4), o(4);
-             EXPECT_EQ(ConvertPTPProbeData(1, 0, 4, s.data(), ns.data(), s2.data(), ns.data(), nullptr, e.data(),
-                                           o.data()),
-                       WANDERMATH_OK);
+             EXPECT_EQ(
+                 ConvertPTPProbeData(1, 0, 4, s.data(), ns.data(), s2.data(), ns.data(), nullptr, e.data(), o.data()),
+                 WANDERMATH_OK);
              return o;
          }},
-        {"ntp, infinite stamp, mean removal", [=] {
+        {"ntp, infinite stamp, mean removal",
+         [=] {
              std::vector<double> a = {0, 1, 2}, z = {0, 0, 0}, b = {0, inf, 2}, e(3), r(3);
              EXPECT_EQ(ConvertNTPProbeData(0, 4, 3, a.data(), z.data(), b.data(), z.data(), a.data(), z.data(),
                                            a.data(), z.data(), e.data(), r.data()),
                        WANDERMATH_OK);
              return r;
          }},
-        {"counter, frequencyB 0", [=] { return counter(4, 0, 0, 1, {0, 1, 2, 3}, {1e-8, 2e-8, 3e-8, 4e-8}); }},
-        {"counter, frequencyA 0 while spreading", [=] {
+        {"counter, frequencyB 0",
+         [=] {
+             return counter(4, 0, 0, 1, {0, 1, 2, 3}, {1e-8, 2e-8, 3e-8, 4e-8});
+         }},
+        {"counter, frequencyA 0 while spreading",
+         [=] {
              return counter(0, 1e7, 1, 0, {0, 0, 1, 1}, {1e-8, 2e-8, 3e-8, 4e-8});
          }},
-        {"counter, NaN reading", [=] { return counter(4, 1e7, 0, 1, {0, 1, 2, 3}, {1e-8, nan, 3e-8, 4e-8}); }},
-        {"counter, infinite reading", [=] { return counter(4, 1e7, 0, 0, {0, 1, 2, 3}, {1e-8, inf, 3e-8, 4e-8}); }},
-        {"counter, NaN time stamps", [=] { return counter(4, 1e7, 1, 1, {nan, nan, 1, 1}, {1e-8, 2e-8, 3e-8, 4e-8}); }},
+        {"counter, NaN reading",
+         [=] {
+             return counter(4, 1e7, 0, 1, {0, 1, 2, 3}, {1e-8, nan, 3e-8, 4e-8});
+         }},
+        {"counter, infinite reading",
+         [=] {
+             return counter(4, 1e7, 0, 0, {0, 1, 2, 3}, {1e-8, inf, 3e-8, 4e-8});
+         }},
+        {"counter, NaN time stamps",
+         [=] {
+             return counter(4, 1e7, 1, 1, {nan, nan, 1, 1}, {1e-8, 2e-8, 3e-8, 4e-8});
+         }},
     };
     for (const Degenerate& c : cases) {
         SCOPED_TRACE(c.what);

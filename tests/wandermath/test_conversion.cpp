@@ -137,57 +137,207 @@ std::vector<CounterCase> counterCases()
 {
     const double P2 = 1.0 / 1048576; // a power-of-two period: exact ties
     return {
-        {"wrap forwards", 0, 0, 0, 2, 1, 1, 1e7, {0, 1, 2, 3}, {90 * ns, 95 * ns, 2 * ns, 7 * ns},
-         {0, 1, 2, 3}, {90 * ns, 95 * ns, 102 * ns, 107 * ns}, 1e-20},
-        {"wrap backwards", 0, 0, 0, 2, 1, 1, 1e7, {0, 1, 2, 3}, {7 * ns, 2 * ns, 95 * ns, 90 * ns},
-         {0, 1, 2, 3}, {7 * ns, 2 * ns, -5 * ns, -10 * ns}, 1e-20},
+        {"wrap forwards",
+         0,
+         0,
+         0,
+         2,
+         1,
+         1,
+         1e7,
+         {0, 1, 2, 3},
+         {90 * ns, 95 * ns, 2 * ns, 7 * ns},
+         {0, 1, 2, 3},
+         {90 * ns, 95 * ns, 102 * ns, 107 * ns},
+         1e-20},
+        {"wrap backwards",
+         0,
+         0,
+         0,
+         2,
+         1,
+         1,
+         1e7,
+         {0, 1, 2, 3},
+         {7 * ns, 2 * ns, 95 * ns, 90 * ns},
+         {0, 1, 2, 3},
+         {7 * ns, 2 * ns, -5 * ns, -10 * ns},
+         1e-20},
         // direction 0 negates: -(-90 ns) is the same series.
-        {"negated readings", 0, 0, 1, 2, 0, 1, 1e7, {0, 1, 2, 3}, {-90 * ns, -95 * ns, -2 * ns, -7 * ns},
-         {0, 1, 2, 3}, {90 * ns, 95 * ns, 102 * ns, 107 * ns}, 1e-20},
+        {"negated readings",
+         0,
+         0,
+         1,
+         2,
+         0,
+         1,
+         1e7,
+         {0, 1, 2, 3},
+         {-90 * ns, -95 * ns, -2 * ns, -7 * ns},
+         {0, 1, 2, 3},
+         {90 * ns, 95 * ns, 102 * ns, 107 * ns},
+         1e-20},
         // unwrapMode 0 adds the period to a negative reading (not the first).
-        {"negative readings", 0, 0, 0, 2, 1, 1, 1e7, {0, 1, 2}, {-10 * ns, -5 * ns, 3 * ns},
-         {0, 1, 2}, {-10 * ns, -5 * ns, 3 * ns}, 1e-20},
+        {"negative readings",
+         0,
+         0,
+         0,
+         2,
+         1,
+         1,
+         1e7,
+         {0, 1, 2},
+         {-10 * ns, -5 * ns, 3 * ns},
+         {0, 1, 2},
+         {-10 * ns, -5 * ns, 3 * ns},
+         1e-20},
         // Read as 20 ns: a wrap of one period from 90 ns.
-        {"negative reading after a high one", 0, 0, 0, 2, 1, 1, 1e7, {0, 1}, {90 * ns, -80 * ns}, {1},
-         {90 * ns, 120 * ns}, 1e-20},
+        {"negative reading after a high one",
+         0,
+         0,
+         0,
+         2,
+         1,
+         1,
+         1e7,
+         {0, 1},
+         {90 * ns, -80 * ns},
+         {1},
+         {90 * ns, 120 * ns},
+         1e-20},
         // A step of exactly half a period stays; just over it wraps.
-        {"half-period ties", 0, 0, 0, 2, 1, 1, 1048576, {0, 1, 2, 3}, {0, P2 / 2, P2 / 4, P2 * 0.75 + P2 / 1024},
-         {0, 1, 2, 3}, {0, P2 / 2, P2 / 4, -P2 / 4 + P2 / 1024}, 1e-22},
+        {"half-period ties",
+         0,
+         0,
+         0,
+         2,
+         1,
+         1,
+         1048576,
+         {0, 1, 2, 3},
+         {0, P2 / 2, P2 / 4, P2 * 0.75 + P2 / 1024},
+         {0, 1, 2, 3},
+         {0, P2 / 2, P2 / 4, -P2 / 4 + P2 / 1024},
+         1e-22},
         // The spreading example: runs 3, 4, 1 all divide by 4.
-        {"spread runs 3 4 1", 0, 1, 0, 0, 1, 4, 1e7, {0, 0, 0, 1, 1, 1, 1, 2},
+        {"spread runs 3 4 1",
+         0,
+         1,
+         0,
+         0,
+         1,
+         4,
+         1e7,
+         {0, 0, 0, 1, 1, 1, 1, 2},
          {1 * ns, 1 * ns, 1 * ns, 1 * ns, 1 * ns, 1 * ns, 1 * ns, 1 * ns},
-         {0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75}, {}, 0},
+         {0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75},
+         {},
+         0},
         // Stamps round with floor(t + 0.5), also below zero (-2.2 to -2,
         // -0.9 to -1, 0.4 to 0; rounding toward zero would merge the last two).
-        {"negative stamps", 0, 1, 0, 0, 1, 4, 1e7, {-2.2, -2.2, -0.9, -0.9, -0.9, -0.9, 0.4},
-         std::vector<double>(7, 1 * ns), {0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5}, {}, 0},
-        {"rounded stamps", 0, 1, 0, 0, 1, 2, 1e7, {10.4, 10.4, 11.6}, std::vector<double>(3, 1 * ns),
-         {0, 0.5, 2.0}, {}, 0},
+        {"negative stamps",
+         0,
+         1,
+         0,
+         0,
+         1,
+         4,
+         1e7,
+         {-2.2, -2.2, -0.9, -0.9, -0.9, -0.9, 0.4},
+         std::vector<double>(7, 1 * ns),
+         {0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5},
+         {},
+         0},
+        {"rounded stamps",
+         0,
+         1,
+         0,
+         0,
+         1,
+         2,
+         1e7,
+         {10.4, 10.4, 11.6},
+         std::vector<double>(3, 1 * ns),
+         {0, 0.5, 2.0},
+         {},
+         0},
         // A first run longer than its neighbour divides by its own length:
         // every place stays inside its unit. The last run likewise.
-        {"long first and last runs", 0, 1, 0, 0, 1, 10, 1e7, {0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 3},
+        {"long first and last runs",
+         0,
+         1,
+         0,
+         0,
+         1,
+         10,
+         1e7,
+         {0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 3},
          std::vector<double>(12, 1 * ns),
-         {0, 0.2, 0.4, 0.6, 0.8, 1.0, 1.5, 2.0, 2.5, 3.0, 3.3, 3.7}, {}, 1e-12},
+         {0, 0.2, 0.4, 0.6, 0.8, 1.0, 1.5, 2.0, 2.5, 3.0, 3.3, 3.7},
+         {},
+         1e-12},
         // A fractional frequencyA snaps every time to its grid from 0.
-        {"fractional grid", 0, 1, 0, 0, 1, 2.5, 1e7, {0, 0, 1, 1}, std::vector<double>(4, 1 * ns),
-         {0, 0.4, 1.2, 1.6}, {}, 1e-12},
+        {"fractional grid",
+         0,
+         1,
+         0,
+         0,
+         1,
+         2.5,
+         1e7,
+         {0, 0, 1, 1},
+         std::vector<double>(4, 1 * ns),
+         {0, 0.4, 1.2, 1.6},
+         {},
+         1e-12},
         // With every stamp different the times are used as they are.
-        {"no repeated stamps", 0, 1, 0, 1, 1, 4, 1e7, {0.3, 1.7, 2.2, 5.9}, {1 * ns, 2 * ns, 3 * ns, 4 * ns},
-         {1.7 - 0.3, 2.2 - 0.3, 5.9 - 0.3}, {0, 1 * ns, 2 * ns, 3 * ns}, 1e-20},
+        {"no repeated stamps",
+         0,
+         1,
+         0,
+         1,
+         1,
+         4,
+         1e7,
+         {0.3, 1.7, 2.2, 5.9},
+         {1 * ns, 2 * ns, 3 * ns, 4 * ns},
+         {1.7 - 0.3, 2.2 - 0.3, 5.9 - 0.3},
+         {0, 1 * ns, 2 * ns, 3 * ns},
+         1e-20},
         // reference 3 with direction 0 takes Q = 1/frequencyA (1 us), not the
         // unwrapping period 1/frequencyB: p0 = 0.8 us goes to -0.2 us.
-        {"reference 3, direction 0", 0, 0, 1, 3, 0, 1e6, 1e7, {0, 1, 2}, {-800 * ns, -810 * ns, -790 * ns},
-         {0, 1, 2}, {-200 * ns, -190 * ns, -210 * ns}, 1e-18},
+        {"reference 3, direction 0",
+         0,
+         0,
+         1,
+         3,
+         0,
+         1e6,
+         1e7,
+         {0, 1, 2},
+         {-800 * ns, -810 * ns, -790 * ns},
+         {0, 1, 2},
+         {-200 * ns, -190 * ns, -210 * ns},
+         1e-18},
         // direction 1 takes Q = 1/frequencyB (100 ns): p0 = 0.8 us goes to 0.7 us.
-        {"reference 3, direction 1", 0, 0, 1, 3, 1, 1e6, 1e7, {0, 1, 2}, {800 * ns, 810 * ns, 790 * ns},
-         {0, 1, 2}, {700 * ns, 710 * ns, 690 * ns}, 1e-18},
+        {"reference 3, direction 1",
+         0,
+         0,
+         1,
+         3,
+         1,
+         1e6,
+         1e7,
+         {0, 1, 2},
+         {800 * ns, 810 * ns, 790 * ns},
+         {0, 1, 2},
+         {700 * ns, 710 * ns, 690 * ns},
+         1e-18},
         // p0 exactly half of Q from zero: the tie keeps p0.
         {"reference 3 tie", 0, 0, 1, 3, 1, 4, 4, {0, 1}, {0.125, 0.0625}, {1}, {0.125, 0.0625}, 1e-17},
-        {"reference 3 tie, other side", 0, 0, 1, 3, 1, 4, 4, {0, 1}, {-0.125, -0.0625}, {1}, {-0.125, -0.0625},
-         1e-17},
+        {"reference 3 tie, other side", 0, 0, 1, 3, 1, 4, 4, {0, 1}, {-0.125, -0.0625}, {1}, {-0.125, -0.0625}, 1e-17},
         {"reference 3, p0 nearest", 0, 0, 1, 3, 1, 4, 4, {0, 1}, {0.0625, 0.125}, {1}, {0.0625, 0.125}, 1e-17},
-        {"reference 3, p0 - Q nearest", 0, 0, 1, 3, 1, 4, 4, {0, 1}, {0.1875, 0.1875}, {1}, {-0.0625, -0.0625},
-         1e-17},
+        {"reference 3, p0 - Q nearest", 0, 0, 1, 3, 1, 4, 4, {0, 1}, {0.1875, 0.1875}, {1}, {-0.0625, -0.0625}, 1e-17},
     };
 }
 
@@ -221,8 +371,8 @@ TEST(Counter, References)
     for (short reference : refs) {
         SCOPED_TRACE(reference);
         std::vector<double> elapsed(5), phase(5);
-        ASSERT_EQ(ConvertCounterPhase(0, 0, 1, reference, 1, 1, 1e7, 5, times.data(), readings.data(),
-                                      elapsed.data(), phase.data()),
+        ASSERT_EQ(ConvertCounterPhase(0, 0, 1, reference, 1, 1, 1e7, 5, times.data(), readings.data(), elapsed.data(),
+                                      phase.data()),
                   WANDERMATH_OK);
         const double sum = std::accumulate(phase.begin(), phase.end(), 0.0);
         if (reference == 1)
@@ -249,15 +399,15 @@ TEST(Counter, DetrendMatchesRemoveFunctions)
         readings[i] = std::fmod(p, 100 * ns);
     }
     std::vector<double> elapsed(n), plain(n);
-    ASSERT_EQ(ConvertCounterPhase(0, 0, 0, 2, 1, 1, 1e7, n, times.data(), readings.data(), elapsed.data(),
-                                  plain.data()),
-              WANDERMATH_OK);
+    ASSERT_EQ(
+        ConvertCounterPhase(0, 0, 0, 2, 1, 1, 1e7, n, times.data(), readings.data(), elapsed.data(), plain.data()),
+        WANDERMATH_OK);
     for (short detrend : {1, 2}) {
         SCOPED_TRACE(detrend);
         std::vector<double> e(n), phase(n);
-        ASSERT_EQ(ConvertCounterPhase(detrend, 0, 0, 0, 1, 1, 1e7, n, times.data(), readings.data(), e.data(),
-                                      phase.data()),
-                  WANDERMATH_OK);
+        ASSERT_EQ(
+            ConvertCounterPhase(detrend, 0, 0, 0, 1, 1, 1e7, n, times.data(), readings.data(), e.data(), phase.data()),
+            WANDERMATH_OK);
         std::vector<double> want = plain;
         ASSERT_EQ((detrend == 1 ? RemoveOffset : RemoveDrift)(n, elapsed.data(), want.data()), WANDERMATH_OK);
         for (int i = 0; i < n; ++i)
@@ -391,9 +541,9 @@ TEST(Unwrap, EnormousJump)
     const double jump = 8388608.0; // 2^23 s = 2^43 periods, about 8.8e12
     const std::vector<double> readings = {P / 4, jump + P / 2 + P / 4, P / 8, -3 * jump + P / 16};
     std::vector<double> times = {0, 1, 2, 3}, elapsed(4), phase(4);
-    ASSERT_EQ(ConvertCounterPhase(0, 0, 1, 2, 1, 1, 1048576, 4, times.data(), readings.data(), elapsed.data(),
-                                  phase.data()),
-              WANDERMATH_OK);
+    ASSERT_EQ(
+        ConvertCounterPhase(0, 0, 1, 2, 1, 1, 1048576, 4, times.data(), readings.data(), elapsed.data(), phase.data()),
+        WANDERMATH_OK);
     // Each step keeps the remainder in (-P/2, P/2]: +P/2 exactly stays,
     // -5P/8 becomes +3P/8, -P/16 stays. All values are exact.
     EXPECT_EQ(phase[0], P / 4);
@@ -415,9 +565,9 @@ TEST(Spread, LongRunStaysInItsUnit)
     times.insert(times.end(), last, 102.0);
     const int n = int(times.size());
     std::vector<double> readings(n, 5 * ns), elapsed(n), phase(n);
-    ASSERT_EQ(ConvertCounterPhase(0, 1, 0, 0, 1, 10, 1e7, n, times.data(), readings.data(), elapsed.data(),
-                                  phase.data()),
-              WANDERMATH_OK);
+    ASSERT_EQ(
+        ConvertCounterPhase(0, 1, 0, 0, 1, 10, 1e7, n, times.data(), readings.data(), elapsed.data(), phase.data()),
+        WANDERMATH_OK);
     // The first run borrows the 40000 places and fills the end of its unit,
     // its offsets held below one unit: 0.9 at the grid of 0.1.
     const double w0 = 0.9;

@@ -138,7 +138,7 @@ TEST(Fits, AgreeWithIndependentLeastSquares)
 // A series that is exactly a line (a quadratic) is removed to rounding level.
 struct ExactTrend {
     std::string name;
-    double t0;   // times are t0 + step i
+    double t0; // times are t0 + step i
     double step;
     bool quadratic;
     std::function<double(double)> x; // of the time since t0
@@ -176,12 +176,8 @@ TEST(Fits, DegenerateTimesGiveNan)
         std::vector<double> t;
         bool quadratic;
     } cases[] = {
-        {{4, 4, 4, 4}, false},
-        {{0.1, 0.1, 0.1}, false}, // a mean of 0.1s that is not exactly 0.1
-        {{7}, false},
-        {{1, 2, 2, 1, 1}, true},
-        {{5, 5, 5}, true},
-        {{3, 9}, true},
+        {{4, 4, 4, 4}, false}, {{0.1, 0.1, 0.1}, false}, // a mean of 0.1s that is not exactly 0.1
+        {{7}, false},          {{1, 2, 2, 1, 1}, true},  {{5, 5, 5}, true}, {{3, 9}, true},
     };
     for (const auto& c : cases) {
         std::vector<double> x(c.t.size());

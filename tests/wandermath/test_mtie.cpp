@@ -40,7 +40,8 @@ struct Series {
 std::vector<Series> series()
 {
     return {
-        {"random", [](int n) {
+        {"random",
+         [](int n) {
              std::mt19937_64 rng(7);
              std::normal_distribution<double> g(0.0, 1e-9);
              std::vector<double> x(n);
@@ -50,7 +51,8 @@ std::vector<Series> series()
          }},
         // Any frequency offset makes the phase a ramp: the extremes leave
         // every window at each step.
-        {"rising", [](int n) {
+        {"rising",
+         [](int n) {
              std::mt19937_64 rng(8);
              std::uniform_real_distribution<double> u(0.0, 1.0);
              std::vector<double> x(n);
@@ -59,7 +61,8 @@ std::vector<Series> series()
                  s = v += u(rng);
              return x;
          }},
-        {"falling", [](int n) {
+        {"falling",
+         [](int n) {
              std::vector<double> y = lcgUniform(n, 31337);
              std::vector<double> x(n);
              double v = 0;
@@ -68,14 +71,16 @@ std::vector<Series> series()
              return x;
          }},
         // Few distinct values: ties between extremes everywhere.
-        {"plateaus", [](int n) {
+        {"plateaus",
+         [](int n) {
              std::mt19937 rng(9);
              std::vector<double> x(n);
              for (int i = 0; i < n; ++i)
                  x[i] = double(int(rng() % 5) - 2) + (i / 500) * 0.5;
              return x;
          }},
-        {"random walk", [](int n) {
+        {"random walk",
+         [](int n) {
              std::mt19937_64 rng(10);
              std::normal_distribution<double> g(0.0, 1.0);
              std::vector<double> x(n);

@@ -59,13 +59,13 @@ struct ExpectedMode {
 // The fixture's modes as the model must list them: by priority, equal
 // priorities in the byte order of their names, no priority last.
 const ExpectedMode kExpectedModes[] = {
-    {"any", "Any device", 47, false, false, true, {}, 0, true},           // "ANY": names ignore case
-    {"Tarn", "Tarn", 8, false, false, true, {}, 0, true},                 // 20: "T" sorts before "a"
-    {"alpha", "Nimb or T3", 5, false, false, true, {}, 0, true},          // "nimb | t3"
-    {"zfactory", "Tarn (factory)", 8, false, false, true, {}, 0, true},   // the variant for factory = "1"
-    {"nimb", "Nimb", 1, true, false, true, {}, 0, false},                 // "nimb|foo"; "fms" false
+    {"any", "Any device", 47, false, false, true, {}, 0, true},         // "ANY": names ignore case
+    {"Tarn", "Tarn", 8, false, false, true, {}, 0, true},               // 20: "T" sorts before "a"
+    {"alpha", "Nimb or T3", 5, false, false, true, {}, 0, true},        // "nimb | t3"
+    {"zfactory", "Tarn (factory)", 8, false, false, true, {}, 0, true}, // the variant for factory = "1"
+    {"nimb", "Nimb", 1, true, false, true, {}, 0, false},               // "nimb|foo"; "fms" false
     {"terminal", "Serial terminal", 16, true, true, false, {9600, 19200, 115200}, 9600, true},
-    {"plain", "Tessel3", 32, false, false, true, {}, 0, true},            // no priority; a baudList not a list
+    {"plain", "Tessel3", 32, false, false, true, {}, 0, true}, // no priority; a baudList not a list
 };
 
 void expectModes(const ConnectModesModel& model)

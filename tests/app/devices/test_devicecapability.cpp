@@ -21,12 +21,11 @@ struct Device {
 
 void setDevice(Session& session, const Device& device)
 {
-    session.deviceInfo()->update(QStringLiteral("COM3"),
-                                 deviceRecord({{"type", device.type},
-                                               {"app", device.app},
-                                               {"swRev", device.firmware},
-                                               {"authMode", device.authMode},
-                                               {"serial", QStringLiteral("0001")}}));
+    session.deviceInfo()->update(QStringLiteral("COM3"), deviceRecord({{"type", device.type},
+                                                                       {"app", device.app},
+                                                                       {"swRev", device.firmware},
+                                                                       {"authMode", device.authMode},
+                                                                       {"serial", QStringLiteral("0001")}}));
 }
 
 // Every signal of the capability in the order it came.

@@ -44,10 +44,12 @@ struct SignalLog {
 
     explicit SignalLog(DeviceToolList* model)
     {
-        QObject::connect(model, &QAbstractItemModel::rowsInserted,
-                         [this](const QModelIndex&, int first, int) { entries << QStringLiteral("insert %1").arg(first); });
-        QObject::connect(model, &QAbstractItemModel::rowsRemoved,
-                         [this](const QModelIndex&, int first, int) { entries << QStringLiteral("remove %1").arg(first); });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, [this](const QModelIndex&, int first, int) {
+            entries << QStringLiteral("insert %1").arg(first);
+        });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex&, int first, int) {
+            entries << QStringLiteral("remove %1").arg(first);
+        });
         QObject::connect(model, &QAbstractItemModel::rowsMoved,
                          [this](const QModelIndex&, int from, int, const QModelIndex&, int to) {
                              entries << QStringLiteral("move %1>%2").arg(from).arg(to);
@@ -118,7 +120,7 @@ protected:
 
 // The t3 device's tools, by priority: "delta" 10 and "epsilon" 20, then
 // those without priority in name order.
-const QList<QByteArray> kT3Tools = {"tools.delta", "tools.epsilon", "tools.alpha", "tools.beta",
+const QList<QByteArray> kT3Tools = {"tools.delta", "tools.epsilon", "tools.alpha",  "tools.beta",
                                     "tools.gamma", "tools.t3",      "tools.version"};
 
 TEST_F(DeviceToolListTest, RowsFromTheDatabaseFillRowByRow)
@@ -150,7 +152,7 @@ TEST_F(DeviceToolListTest, RowsFromTheDatabaseFillRowByRow)
 TEST_F(DeviceToolListTest, RolesHeadersAndWarnings)
 {
     showT3Tools();
-    const QHash<int, QByteArray> names{{256, "tooltip"}, {257, "toolText"}, {258, "toolIcon"}, {259, "toolQml"},
+    const QHash<int, QByteArray> names{{256, "tooltip"},  {257, "toolText"},    {258, "toolIcon"}, {259, "toolQml"},
                                        {260, "toolFunc"}, {261, "toolEnabled"}, {262, "toolId"}};
     EXPECT_EQ(model->roleNames(), names);
     for (auto it = names.begin(); it != names.end(); ++it)
@@ -223,12 +225,26 @@ TEST_F(DeviceToolListTest, SelectorsOfTheDevice)
         bool present;
     };
     const Case cases[] = {
-        {"factory by name", {.type = QStringLiteral("t3-a"), .authMode = QStringLiteral("FACTORY")}, false, "tools.factory", true},
-        {"factory must be the whole text", {.type = QStringLiteral("t3-a"), .authMode = QStringLiteral("factory,extended")},
-         false, "tools.factory", false},
-        {"ver is the whole firmware text", {.type = QStringLiteral("t3-a"), .firmware = QStringLiteral("2.3")}, false,
-         "tools.version", false},
-        {"address", {.type = QStringLiteral("t3-a"), .address = QStringLiteral("10.0.0.7")}, false, "tools.remote", true},
+        {"factory by name",
+         {.type = QStringLiteral("t3-a"), .authMode = QStringLiteral("FACTORY")},
+         false,
+         "tools.factory",
+         true},
+        {"factory must be the whole text",
+         {.type = QStringLiteral("t3-a"), .authMode = QStringLiteral("factory,extended")},
+         false,
+         "tools.factory",
+         false},
+        {"ver is the whole firmware text",
+         {.type = QStringLiteral("t3-a"), .firmware = QStringLiteral("2.3")},
+         false,
+         "tools.version",
+         false},
+        {"address",
+         {.type = QStringLiteral("t3-a"), .address = QStringLiteral("10.0.0.7")},
+         false,
+         "tools.remote",
+         true},
         {"telemetry", {QStringLiteral("t3-a")}, true, "tools.recorder", true},
         {"no telemetry", {QStringLiteral("t3-a")}, false, "tools.recorder", false},
         {"a session without port is not connectable", {QStringLiteral("t3-a")}, false, "tools.port", false},
@@ -428,8 +444,8 @@ TEST_F(DeviceToolListTest, ButtonsFromTheSettingsFollowTheKey)
     preferences.set(QStringLiteral("terminal.buttons"), buttons);
     log->take();
     model->setUsePreferences(false);
-    EXPECT_EQ(log->take(), QStringList({"usePreferences", "remove 0", "remove 0", "remove 0", "remove 0",
-                                        "current -1"}));
+    EXPECT_EQ(log->take(),
+              QStringList({"usePreferences", "remove 0", "remove 0", "remove 0", "remove 0", "current -1"}));
     preferences.set(QStringLiteral("terminal.buttons"), QVariantList{QVariantMap{{"text", "Other"}}});
     EXPECT_EQ(log->take(), QStringList());
     EXPECT_EQ(model->rowCount(), 0);

@@ -201,8 +201,9 @@ TEST_F(SavedPortsFixture, AChangeFromAnotherThreadReloadsOnTheModelsThread)
 {
     make();
     QThread* seenOn = nullptr;
-    QObject::connect(m_model.get(), &QAbstractItemModel::modelReset, m_model.get(),
-                     [&] { seenOn = QThread::currentThread(); }, Qt::DirectConnection);
+    QObject::connect(
+        m_model.get(), &QAbstractItemModel::modelReset, m_model.get(), [&] { seenOn = QThread::currentThread(); },
+        Qt::DirectConnection);
     std::thread writer([&] { m_store.set(key(kKey), portList({{"lab", "COM8"}})); });
     writer.join();
     EXPECT_EQ(m_model->rowCount(), 0);

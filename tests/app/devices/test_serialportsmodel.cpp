@@ -56,10 +56,10 @@ TEST(SerialPortNumber, IsTheValueOfTheTrailingDigits)
         {"/dev/ttyUSB0", 0},
         {"/dev/ttyS10", 10},
         {"/dev/ttyACM2", 2},
-        {"PORT", 0},       // no digits
-        {"1234", 0},       // digits only
+        {"PORT", 0}, // no digits
+        {"1234", 0}, // digits only
         {"", 0},
-        {"COM1A", 0},      // the digits must end the name
+        {"COM1A", 0},                               // the digits must end the name
         {"COM99999999999999999999999", UINT64_MAX}, // too long for 64 bits: after every shorter number
     };
     for (const Case& c : cases)
@@ -111,7 +111,8 @@ TEST_F(SerialPortsFixture, ANameWithoutDigitsSortsFirst)
 TEST_F(SerialPortsFixture, PortsOfEqualNumberStayOneRowEach)
 {
     // Both end in 0: matched by number they would be added again on every refresh.
-    const QStringList ports = {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS1")};
+    const QStringList ports = {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyS0"),
+                               QStringLiteral("/dev/ttyS1")};
     make(ports);
     const QStringList first = rows();
     EXPECT_EQ(first, QStringList({"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyS1"}));

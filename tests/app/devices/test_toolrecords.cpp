@@ -38,8 +38,7 @@ ToolRecords tools(const std::vector<std::string>& texts)
 
 bool sameRecord(const ToolRecord& a, const ToolRecord& b)
 {
-    return a.id == b.id && a.showsSameAs(b) && a.priority == b.priority
-           && a.requiresConnection == b.requiresConnection;
+    return a.id == b.id && a.showsSameAs(b) && a.priority == b.priority && a.requiresConnection == b.requiresConnection;
 }
 
 // Logs every step and checks that the steps come in begin/end pairs, with

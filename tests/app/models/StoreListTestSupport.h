@@ -19,10 +19,7 @@
 
 namespace storetest {
 
-inline kest::Value key(const QString& name)
-{
-    return QtValue::fromString(name);
-}
+inline kest::Value key(const QString& name) { return QtValue::fromString(name); }
 
 inline void storeStrings(kest::NVDB& store, const QString& name, const QStringList& items)
 {
@@ -66,12 +63,7 @@ inline QList<QPair<QString, QString>> storedPorts(kest::NVDB& store, const QStri
 class KeyCounter final : public kest::NVDB_Listener
 {
 public:
-    KeyCounter(kest::NVDB& store, const QString& name)
-        : m_store(store)
-        , m_name(name)
-    {
-        m_store.addListener(this);
-    }
+    KeyCounter(kest::NVDB& store, const QString& name) : m_store(store), m_name(name) { m_store.addListener(this); }
     ~KeyCounter() override { m_store.removeListener(this); }
 
     void nvdbUpdated(const kest::Value& changed, const kest::Value&) override

@@ -34,12 +34,7 @@ TEST(LimitedRowsModel, PassesTheFirstRowsInSourceOrder)
         QStringList rows;
     };
     const Case cases[] = {
-        {2, 3, {"0", "1"}},
-        {10, 3, {"0", "1", "2"}},
-        {3, 3, {"0", "1", "2"}},
-        {0, 3, {}},
-        {10, 0, {}},
-        {10, -2, {}},
+        {2, 3, {"0", "1"}}, {10, 3, {"0", "1", "2"}}, {3, 3, {"0", "1", "2"}}, {0, 3, {}}, {10, 0, {}}, {10, -2, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sourceRows << " rows, limit " << c.limit);
@@ -93,13 +88,9 @@ TEST(LimitedRowsModel, FollowsRowsThatShiftInTheSource)
     };
     const Case cases[] = {
         {"insert at the top",
-         [](QStringListModel& m) {
-             return m.insertRows(0, 1) && m.setData(m.index(0, 0), QStringLiteral("new"));
-         },
+         [](QStringListModel& m) { return m.insertRows(0, 1) && m.setData(m.index(0, 0), QStringLiteral("new")); },
          {"new", "0", "1"}},
-        {"insert in the middle",
-         [](QStringListModel& m) { return m.insertRows(1, 2); },
-         {"0", "", ""}},
+        {"insert in the middle", [](QStringListModel& m) { return m.insertRows(1, 2); }, {"0", "", ""}},
         {"insert after the limit", [](QStringListModel& m) { return m.insertRows(5, 1); }, {"0", "1", "2"}},
         {"remove the top", [](QStringListModel& m) { return m.removeRows(0, 1); }, {"1", "2", "3"}},
         {"remove inside", [](QStringListModel& m) { return m.removeRows(1, 3); }, {"0", "4", "5"}},
@@ -110,7 +101,12 @@ TEST(LimitedRowsModel, FollowsRowsThatShiftInTheSource)
         {"move the top row away",
          [](QStringListModel& m) { return m.moveRows(QModelIndex(), 0, 1, QModelIndex(), 6); },
          {"1", "2", "3"}},
-        {"reset", [](QStringListModel& m) { m.setStringList({"a", "b"}); return true; }, {"a", "b"}},
+        {"reset",
+         [](QStringListModel& m) {
+             m.setStringList({"a", "b"});
+             return true;
+         },
+         {"a", "b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -146,8 +146,15 @@ TEST_F(SelectionFixture, OperationsFollowTheirAnchorAndReportOneRange)
     const Case cases[] = {
         {"ranged add without an anchor", 10, {}, add(5, true), {5}, {{5, 5}}, 0, 1, 5},
         {"ranged add from the anchor", 10, {selectOnly(2)}, add(6, true), {2, 3, 4, 5, 6}, {{2, 6}}, 0, 0, 6},
-        {"ranged add back inside keeps the rows", 10, {selectOnly(2), add(6, true)}, add(4, true),
-         {2, 3, 4, 5, 6}, {{4, 6}}, 0, 0, 4},
+        {"ranged add back inside keeps the rows",
+         10,
+         {selectOnly(2), add(6, true)},
+         add(4, true),
+         {2, 3, 4, 5, 6},
+         {{4, 6}},
+         0,
+         0,
+         4},
         {"ranged add downwards", 10, {add(7)}, add(3, true), {3, 4, 5, 6, 7}, {{3, 7}}, 0, 0, 3},
         {"plain add grows the selection", 10, {add(1)}, add(4), {1, 4}, {{4, 4}}, 0, 0, 4},
         // select is a clear and then an add: each tells its own change.
@@ -158,10 +165,24 @@ TEST_F(SelectionFixture, OperationsFollowTheirAnchorAndReportOneRange)
         {"unselect of the first row", 10, {add(2), add(5), add(8)}, unselect(2), {5, 8}, {{2, 2}}, 0, 0, -1},
         {"unselect of the last row", 10, {add(2), add(5), add(7)}, unselect(7), {2, 5}, {{7, 7}}, 0, 0, -1},
         {"selecting the last unselected row", 3, {add(0), add(2)}, add(1), {0, 1, 2}, {{1, 1}}, 1, 0, 1},
-        {"select all reports the new rows", 10, {add(0), add(1)}, all(), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-         {{2, 9}}, 1, 0, -1},
-        {"select all around a selection", 10, {add(3), add(5)}, all(), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-         {{0, 9}}, 1, 0, -1},
+        {"select all reports the new rows",
+         10,
+         {add(0), add(1)},
+         all(),
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         {{2, 9}},
+         1,
+         0,
+         -1},
+        {"select all around a selection",
+         10,
+         {add(3), add(5)},
+         all(),
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         {{0, 9}},
+         1,
+         0,
+         -1},
         {"select all from nothing", 4, {}, all(), {0, 1, 2, 3}, {{0, 3}}, 1, 1, -1},
         {"select all when all are selected", 3, {add(0), add(2, true)}, all(), {0, 1, 2}, {}, 0, 0, -1},
         {"clear reports the selected span", 10, {add(3), add(6)}, none(), {}, {{3, 6}}, 0, 1, -1},
@@ -242,12 +263,8 @@ TEST_F(SelectionFixture, InsertedRowsShiftTheSelectionAndTheAnchor)
     };
     // Rows 3 and 6 selected, anchor 6.
     const Case cases[] = {
-        {0, 2, {5, 8}, 8},
-        {3, 1, {4, 7}, 7},
-        {4, 3, {3, 9}, 9},
-        {6, 1, {3, 7}, 7},
-        {7, 2, {3, 6}, 6},
-        {10, 2, {3, 6}, 6},
+        {0, 2, {5, 8}, 8}, {3, 1, {4, 7}, 7}, {4, 3, {3, 9}, 9},
+        {6, 1, {3, 7}, 7}, {7, 2, {3, 6}, 6}, {10, 2, {3, 6}, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
@@ -283,8 +300,14 @@ TEST_F(SelectionFixture, RemovedRowsTakeTheirFlagsAlong)
         {"the last selected row after a gap", {4, 9}, 7, 3, {4}, -1, 0, 0},
         {"every selected row", {4, 5}, 2, 10, {}, -1, 0, 1},
         {"rows after the selection", {4, 5}, 10, 5, {4, 5}, 5, 0, 0},
-        {"the unselected rest", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 14, 6,
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 13, 1, 0},
+        {"the unselected rest",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
+         14,
+         6,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
+         13,
+         1,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,8 +359,8 @@ TEST_F(SelectionFixture, MovedRowsKeepTheirFlagsAndDropTheAnchor)
         EXPECT_EQ(selection(), c.selected);
         // The flags went with their rows.
         for (int r : c.selected)
-            EXPECT_TRUE(QList<QString>({"row 1", "row 2", "row 6"})
-                            .contains(m_model->data(m_model->index(r, 0)).toString()))
+            EXPECT_TRUE(
+                QList<QString>({"row 1", "row 2", "row 6"}).contains(m_model->data(m_model->index(r, 0)).toString()))
                 << r;
         EXPECT_EQ(m_all->count(), 0);
         EXPECT_EQ(m_any->count(), 0);

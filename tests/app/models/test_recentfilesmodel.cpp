@@ -421,8 +421,9 @@ TEST_F(RecentFixture, AChangeFromAnotherThreadReloadsOnTheModelsThread)
 {
     make({"COM1"});
     QThread* seenOn = nullptr;
-    QObject::connect(m_model.get(), &QAbstractItemModel::modelReset, m_model.get(),
-                     [&] { seenOn = QThread::currentThread(); }, Qt::DirectConnection);
+    QObject::connect(
+        m_model.get(), &QAbstractItemModel::modelReset, m_model.get(), [&] { seenOn = QThread::currentThread(); },
+        Qt::DirectConnection);
     std::thread writer([&] { storeStrings(m_store, kKey, {"COM7", "COM8"}); });
     writer.join();
     EXPECT_EQ(items(), QStringList({"COM1"})); // queued, not yet run

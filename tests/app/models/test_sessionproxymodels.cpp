@@ -50,21 +50,16 @@ protected:
         m_app.reset();
     }
 
-    Session* create(const QString& title)
-    {
-        return m_app->createSession(title, QStringLiteral("TabFile.qml"), true);
-    }
+    Session* create(const QString& title) { return m_app->createSession(title, QStringLiteral("TabFile.qml"), true); }
 
-    Session* add(const QString& title)
-    {
-        return m_app->addSession(create(title));
-    }
+    Session* add(const QString& title) { return m_app->addSession(create(title)); }
 
     QList<int> ids() const
     {
         QList<int> result;
         for (int r = 0; r < m_proxy->rowCount(); ++r)
-            result << qvariant_cast<Session*>(m_proxy->data(m_proxy->index(r, 0), Application::SessionRole))->sessionId();
+            result
+                << qvariant_cast<Session*>(m_proxy->data(m_proxy->index(r, 0), Application::SessionRole))->sessionId();
         return result;
     }
 
@@ -160,8 +155,8 @@ TEST_F(ApplicationProxyFixture, EachSetterSignalsAChangeOnly)
         EXPECT_EQ(mine.count(), 1);
         // The filter applies at once: every flag set alone hides the one
         // hidden, port-less session except rejectVisible and rejectConnectable.
-        const bool shows = flag.set == &ApplicationProxyModel::setRejectVisible
-                        || flag.set == &ApplicationProxyModel::setRejectConnectable;
+        const bool shows = flag.set == &ApplicationProxyModel::setRejectVisible ||
+                           flag.set == &ApplicationProxyModel::setRejectConnectable;
         EXPECT_EQ(m_proxy->rowCount(), shows ? 1 : 0);
         (m_proxy.get()->*flag.set)(false);
         EXPECT_EQ(mine.count(), 2);
@@ -325,7 +320,8 @@ TEST_F(LogProxyFixture, IndexOfTimestampBisects)
     for (int r = 0; r < 5; ++r) {
         EXPECT_EQ(m_proxy->indexOfTimestamp(times[r]), r);
         // Just before a row: that row, the first one later.
-        EXPECT_EQ(m_proxy->indexOfTimestamp(times[r].addMSecs(-1)), times[r].addMSecs(-1) == times.value(r - 1) ? r - 1 : r);
+        EXPECT_EQ(m_proxy->indexOfTimestamp(times[r].addMSecs(-1)),
+                  times[r].addMSecs(-1) == times.value(r - 1) ? r - 1 : r);
     }
     EXPECT_EQ(m_proxy->indexOfTimestamp(times.last().addSecs(60)), 5);
     EXPECT_EQ(m_proxy->indexOfTimestamp(times.first().addSecs(-60)), 0);

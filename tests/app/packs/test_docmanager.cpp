@@ -34,7 +34,8 @@ const QString kHead = QStringLiteral(
     "<table class=\"module_list\"><tr>"
     "<td class=\"name\"  nowrap=\"nowrap\"><a href=\"file:///opt/osc/docs/api/index.html\">Lua Environment</a></td>"
     "<td class=\"summary\">Built-in libraries, types, and globals.</td></tr><tr>"
-    "<td class=\"name\"  nowrap=\"nowrap\"><a href=\"file:///opt/osc/docs/lua/index.html\">Standard Lua Modules</a></td>"
+    "<td class=\"name\"  nowrap=\"nowrap\"><a href=\"file:///opt/osc/docs/lua/index.html\">Standard Lua "
+    "Modules</a></td>"
     "<td class=\"summary\">Standard lua modules available with <code>require('modname')</code></td></tr></table>"
     "<h2>Device Support Packs</h2><table class=\"module_list\">");
 const QString kTail = QStringLiteral("</table></div> <!-- id=\"container\" --></body></html>");
@@ -42,24 +43,28 @@ const QString kTail = QStringLiteral("</table></div> <!-- id=\"container\" --></
 TEST(LuaDocIndex, PageListsThePacksWithDocumentationInListOrder)
 {
     const QList<PackInfo> packs = {
-        pack(QStringLiteral("xyz"), QStringLiteral("XYZ & friends <beta>"), QStringLiteral("/packs/xyz/docs/lua/index.html")),
+        pack(QStringLiteral("xyz"), QStringLiteral("XYZ & friends <beta>"),
+             QStringLiteral("/packs/xyz/docs/lua/index.html")),
         pack(QStringLiteral("nodoc"), QStringLiteral("no documentation"), QString()),
         pack(QStringLiteral("abc"), QStringLiteral("ABC \"quoted\""), QStringLiteral("/packs/abc/docs/lua/index.html")),
     };
-    const QString expected = kHead
-        + QStringLiteral("<tr><td class=\"name\" nowrap=\"nowrap\"><a href=\"file:///packs/xyz/docs/lua/index.html\">xyz</a></td>"
-                         "<td class=\"summary\">XYZ &amp; friends &lt;beta&gt;</td></tr>"
-                         "<tr><td class=\"name\" nowrap=\"nowrap\"><a href=\"file:///packs/abc/docs/lua/index.html\">abc</a></td>"
-                         "<td class=\"summary\">ABC &quot;quoted&quot;</td></tr>")
-        + kTail;
+    const QString expected =
+        kHead +
+        QStringLiteral(
+            "<tr><td class=\"name\" nowrap=\"nowrap\"><a href=\"file:///packs/xyz/docs/lua/index.html\">xyz</a></td>"
+            "<td class=\"summary\">XYZ &amp; friends &lt;beta&gt;</td></tr>"
+            "<tr><td class=\"name\" nowrap=\"nowrap\"><a href=\"file:///packs/abc/docs/lua/index.html\">abc</a></td>"
+            "<td class=\"summary\">ABC &quot;quoted&quot;</td></tr>") +
+        kTail;
     EXPECT_EQ(DocManager::indexPage(QStringLiteral("/opt/osc"), packs), expected);
 }
 
 TEST(LuaDocIndex, WithoutDocumentedPacksThePacksTableIsEmpty)
 {
     EXPECT_EQ(DocManager::indexPage(QStringLiteral("/opt/osc"), {}), kHead + kTail);
-    EXPECT_EQ(DocManager::indexPage(QStringLiteral("/opt/osc"), {pack(QStringLiteral("a"), QStringLiteral("b"), QString())}),
-              kHead + kTail);
+    EXPECT_EQ(
+        DocManager::indexPage(QStringLiteral("/opt/osc"), {pack(QStringLiteral("a"), QStringLiteral("b"), QString())}),
+        kHead + kTail);
 }
 
 TEST(LuaDocIndex, WrittenPageIsWellFormedWithEncodedLinksAndEscapedText)
@@ -82,9 +87,12 @@ TEST(LuaDocIndex, WrittenPageIsWellFormedWithEncodedLinksAndEscapedText)
 
     const QByteArray page = readFile(path);
     EXPECT_FALSE(page.contains('\n'));
-    const QByteArray encodedProgram =
-        QUrl::fromLocalFile(program).toString(QUrl::FullyEncoded).replace(QLatin1Char('&'), QStringLiteral("&amp;")).toUtf8();
-    EXPECT_TRUE(encodedProgram.contains("Program%20Files/Gr%C3%BC%C3%9Fe%20&amp;%20%3CCo%3E")) << encodedProgram.constData();
+    const QByteArray encodedProgram = QUrl::fromLocalFile(program)
+                                          .toString(QUrl::FullyEncoded)
+                                          .replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+                                          .toUtf8();
+    EXPECT_TRUE(encodedProgram.contains("Program%20Files/Gr%C3%BC%C3%9Fe%20&amp;%20%3CCo%3E"))
+        << encodedProgram.constData();
     EXPECT_TRUE(page.contains("href=\"" + encodedProgram + "/docs/api/index.html\""));
     EXPECT_TRUE(page.contains("href=\"" + encodedProgram + "/docs/lua/index.html\""));
     EXPECT_TRUE(page.contains("href=\"" + encodedProgram + "/docs/lua/ldoc_list.css\""));
@@ -103,7 +111,8 @@ TEST(LuaDocIndex, UnwritablePathWritesNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    EXPECT_FALSE(DocManager::writeIndex(dir.filePath(QStringLiteral("missing/index.html")), QStringLiteral("/opt"), {}));
+    EXPECT_FALSE(
+        DocManager::writeIndex(dir.filePath(QStringLiteral("missing/index.html")), QStringLiteral("/opt"), {}));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing"))));
 }
 

@@ -68,8 +68,8 @@ protected:
     {
         QTemporaryDir reference;
         EXPECT_TRUE(reference.isValid());
-        const ToolResult unzip = runTool(unzipTool(), {QStringLiteral("-q"), archive, QStringLiteral("-d"),
-                                                      reference.path()});
+        const ToolResult unzip =
+            runTool(unzipTool(), {QStringLiteral("-q"), archive, QStringLiteral("-d"), reference.path()});
         EXPECT_EQ(unzip.exitCode, 0) << unzip.output.constData();
         const ToolResult diff = runTool(diffTool(), {QStringLiteral("-r"), reference.path(), folder});
         if (diff.exitCode == 0 && diff.output.isEmpty())
@@ -130,8 +130,9 @@ TEST_F(PackInstallTest, SameVersionReplacesTheFolderAndAnotherVersionAddsOne)
 
 TEST_F(PackInstallTest, HostileArchivesAreRefusedWithTheirTextAndChangeNothing)
 {
-    const ToolResult made = runTool(pythonTool(), {QDir(fixtures()).filePath(QStringLiteral("make_hostile_archives.py")),
-                                                   path(QStringLiteral("downloads"))});
+    const ToolResult made =
+        runTool(pythonTool(), {QDir(fixtures()).filePath(QStringLiteral("make_hostile_archives.py")),
+                               path(QStringLiteral("downloads"))});
     ASSERT_EQ(made.exitCode, 0) << made.output.constData();
 
     // An installed pack under the very folder name the hostile archives
@@ -208,9 +209,8 @@ TEST_F(PackInstallTest, AFailedReplaceStepLeavesTheInstalledVersion)
         const auto before = listTree(home());
 
         int calls = 0;
-        installer.setRename([&](const QString& from, const QString& to) {
-            return ++calls != failing && QDir().rename(from, to);
-        });
+        installer.setRename(
+            [&](const QString& from, const QString& to) { return ++calls != failing && QDir().rename(from, to); });
         EXPECT_EQ(installer.install(second), QStringLiteral("Failed to replace ") + target);
         EXPECT_EQ(differenceFromUnzip(first, target), QString());
         EXPECT_EQ(listTree(home()), before);
@@ -229,7 +229,8 @@ TEST_F(PackInstallTest, APacksFolderThatCannotBeMadeGivesFailedToCreate)
     ASSERT_TRUE(writeFile(packs(), "a file where the packs folder should be\n"));
     const auto before = listTree(home());
     PackInstaller installer(packs());
-    EXPECT_EQ(installer.install(archive), QStringLiteral("Failed to create ") + packs() + QStringLiteral("/__abc-v2.39.1.0"));
+    EXPECT_EQ(installer.install(archive),
+              QStringLiteral("Failed to create ") + packs() + QStringLiteral("/__abc-v2.39.1.0"));
     EXPECT_EQ(listTree(home()), before);
 }
 
@@ -293,12 +294,23 @@ TEST(PackArchiveNames, OnlyNamesThatStayInsideTheFolderAreSafe)
         const char* name;
         bool safe;
     } cases[] = {
-        {"manifest.json", true},    {"docs/lua/index.html", true}, {"docs/", true},
-        {"a b/c d.txt", true},      {"./docs/x", true},            {"..x/y..", true},
-        {"", false},                {"/x", false},                 {"../x", false},
-        {"docs/../../x", false},    {"docs/..", false},            {"..", false},
-        {"C:/x", false},            {"C:x", false},                {"a:stream", false},
-        {"a\\b", false},            {"\\x", false},
+        {"manifest.json", true},
+        {"docs/lua/index.html", true},
+        {"docs/", true},
+        {"a b/c d.txt", true},
+        {"./docs/x", true},
+        {"..x/y..", true},
+        {"", false},
+        {"/x", false},
+        {"../x", false},
+        {"docs/../../x", false},
+        {"docs/..", false},
+        {"..", false},
+        {"C:/x", false},
+        {"C:x", false},
+        {"a:stream", false},
+        {"a\\b", false},
+        {"\\x", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PackArchive::isSafeEntryName(QByteArray(c.name)), c.safe) << c.name;

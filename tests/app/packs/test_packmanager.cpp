@@ -26,8 +26,8 @@ namespace {
 
 QByteArray manifest(const char* name, const char* version, const char* description = "", const char* device = nullptr)
 {
-    QByteArray text = QByteArray("{\"type\": \"packs\", \"name\": \"") + name + "\", \"version\": \"" + version
-        + "\", \"description\": \"" + description + "\"";
+    QByteArray text = QByteArray("{\"type\": \"packs\", \"name\": \"") + name + "\", \"version\": \"" + version +
+                      "\", \"description\": \"" + description + "\"";
     if (device)
         text += QByteArray(", \"device\": \"") + device + "\"";
     return text + "}";
@@ -68,7 +68,10 @@ protected:
             const quint32 v = packs.data(index, PackManager::VersionRole).toUInt();
             rows << QStringLiteral("%1 %2.%3.%4.%5 %6")
                         .arg(packs.data(index, PackManager::PackNameRole).toString())
-                        .arg(v >> 24).arg((v >> 16) & 0xff).arg((v >> 8) & 0xff).arg(v & 0xff)
+                        .arg(v >> 24)
+                        .arg((v >> 16) & 0xff)
+                        .arg((v >> 8) & 0xff)
+                        .arg(v & 0xff)
                         .arg(QFileInfo(packs.data(index, PackManager::PathRole).toString()).fileName());
         }
         return rows;
@@ -210,10 +213,14 @@ TEST_F(PackManagerTest, ListModelRowsRolesAndHeaders)
         int role;
         QVariant header;
     } headers[] = {
-        {Qt::DisplayRole, QStringLiteral("packName")}, {Qt::EditRole, QStringLiteral("packName")},
-        {256, QStringLiteral("packName")},            {257, QStringLiteral("version")},
-        {258, QStringLiteral("path")},                {259, QStringLiteral("description")},
-        {Qt::ToolTipRole, QVariant()},                {260, QVariant()},
+        {Qt::DisplayRole, QStringLiteral("packName")},
+        {Qt::EditRole, QStringLiteral("packName")},
+        {256, QStringLiteral("packName")},
+        {257, QStringLiteral("version")},
+        {258, QStringLiteral("path")},
+        {259, QStringLiteral("description")},
+        {Qt::ToolTipRole, QVariant()},
+        {260, QVariant()},
     };
     for (const auto& h : headers)
         EXPECT_EQ(packs.headerData(0, Qt::Horizontal, h.role), h.header) << h.role;
@@ -238,10 +245,9 @@ TEST_F(PackManagerTest, DeviceTypesFindThePackWhoseFilterAcceptsThem)
         const char* type;
         const char* pack; // "" for the built-in entry
     } cases[] = {
-        {"abc", "exact"},  // the exact filter is more specific than "ab*"
-        {"abd", "broad"},  // equally specific: the first registered
-        {"xyz2", "alt"},   {"xyz3", ""}, {"", ""}, {"none", ""},
-        {"q1", "upgraded"}, {"q2", "upgraded"},
+        {"abc", "exact"}, // the exact filter is more specific than "ab*"
+        {"abd", "broad"}, // equally specific: the first registered
+        {"xyz2", "alt"},  {"xyz3", ""}, {"", ""}, {"none", ""}, {"q1", "upgraded"}, {"q2", "upgraded"},
     };
     for (const auto& c : cases) {
         const PackInfo pack = packs.packForDevice(QString::fromUtf8(c.type));
@@ -271,8 +277,8 @@ TEST_F(PackManagerTest, RefreshLoadsEveryDatabaseFolderInItsOrder)
         {"program/packs/abc/firmware/a.tdb", "firmware"},
     };
     for (const auto& f : folders) {
-        ASSERT_TRUE(writeFile(path(f.file), QByteArray("where := \"") + f.where + "\"\nfrom." + f.where +
-                                                  " := true\n"));
+        ASSERT_TRUE(
+            writeFile(path(f.file), QByteArray("where := \"") + f.where + "\"\nfrom." + f.where + " := true\n"));
     }
     addPack("program", "abc", manifest("abc", "2.39.1.0", "", "abc*"));
     ASSERT_TRUE(writeFile(path("program/packs/abc/db/abc.tdb"), "where := \"pack\"\nfrom.pack := true\n"));
@@ -301,7 +307,8 @@ TEST_F(PackManagerTest, InstalledArchivesTakeEffectAtTheNextRefresh)
         const QString source = path(QStringLiteral("work/") + QLatin1String(version));
         ASSERT_TRUE(copyTree(QDir(fixtures()).filePath(QStringLiteral("abc")), source));
         ASSERT_TRUE(writeFile(source + QStringLiteral("/manifest.json"), manifest("abc", version, "", "abc*")));
-        const QString archive = path(QStringLiteral("downloads/abc-") + QLatin1String(version) + QStringLiteral(".opz"));
+        const QString archive =
+            path(QStringLiteral("downloads/abc-") + QLatin1String(version) + QStringLiteral(".opz"));
         ASSERT_TRUE(zipFolder(source, archive));
         EXPECT_EQ(packs.install(archive), QString());
     }

@@ -22,12 +22,12 @@ TEST(PackVersion, PacksFourNumbersIntoOneWord)
     } cases[] = {
         {"2.39.1.0", 0x02270100u},
         {"2.39.1.7", 0x02270107u},
-        {"2.39", 0x02270000u},       // missing parts are 0
+        {"2.39", 0x02270000u}, // missing parts are 0
         {"", 0u},
-        {"1.2.3.4.5", 0x01020304u},  // a fifth part is ignored
-        {"a.39.x.1", 0x00270001u},   // parts that are no numbers are 0
-        {"2..1.0", 0x02000100u},     // empty parts are kept in place
-        {" 2.39.0.0", 0x00270000u},  // a blank makes no number
+        {"1.2.3.4.5", 0x01020304u}, // a fifth part is ignored
+        {"a.39.x.1", 0x00270001u},  // parts that are no numbers are 0
+        {"2..1.0", 0x02000100u},    // empty parts are kept in place
+        {" 2.39.0.0", 0x00270000u}, // a blank makes no number
         {"+2.39.0.0", 0x00270000u},
         {"-2.39.0.0", 0x00270000u},
         {"256.39.0.0", 0x00270000u}, // every part keeps its low 8 bits

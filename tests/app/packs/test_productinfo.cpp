@@ -51,7 +51,8 @@ protected:
             return m_online;
         });
         platform::setFileBrowserOpener([this](const QString& nativePath, bool selectItem) {
-            m_shown << QStringLiteral("%1 %2").arg(selectItem ? "select" : "open", QDir::fromNativeSeparators(nativePath));
+            m_shown << QStringLiteral("%1 %2").arg(selectItem ? "select" : "open",
+                                                   QDir::fromNativeSeparators(nativePath));
         });
     }
     void TearDown() override
@@ -85,9 +86,9 @@ protected:
 void recordSignals(ProductInfo* info, QStringList* order)
 {
     const std::pair<void (ProductInfo::*)(), const char*> all[] = {
-        {&ProductInfo::deviceTypeChanged, "deviceType"}, {&ProductInfo::deviceInfoChanged, "deviceInfo"},
-        {&ProductInfo::productChanged, "product"},       {&ProductInfo::supportedChanged, "supported"},
-        {&ProductInfo::packNameChanged, "packName"},     {&ProductInfo::packPathChanged, "packPath"},
+        {&ProductInfo::deviceTypeChanged, "deviceType"},   {&ProductInfo::deviceInfoChanged, "deviceInfo"},
+        {&ProductInfo::productChanged, "product"},         {&ProductInfo::supportedChanged, "supported"},
+        {&ProductInfo::packNameChanged, "packName"},       {&ProductInfo::packPathChanged, "packPath"},
         {&ProductInfo::packVersionChanged, "packVersion"},
     };
     for (const auto& [signal, name] : all)
@@ -111,10 +112,10 @@ TEST_F(ProductInfoTest, FactsOfEachDeviceTypeComeFromItsPacksSegmentThenTheDefau
         {"abc1", "ABC Clock", "device-abc1", "https://example.com/abc", "abc-support@example.com",
          "https://example.com/abc/factory-support", true, true, true, "abc", "2.39.1"},
         // A value that is no string (the e-mail address 42) gives the default.
-        {"xyz1", "XYZ Reference", "device-xyz1", "javascript:alert(1)", ProductInfo::DefaultSupportEmail, support,
-         true, true, true, "xyz", "2.39.1"},
-        {"xyz3", ProductInfo::DefaultName, "device-xyz3", ProductInfo::DefaultHomeUrl,
-         ProductInfo::DefaultSupportEmail, support, false, false, false, "", "0.0.0"},
+        {"xyz1", "XYZ Reference", "device-xyz1", "javascript:alert(1)", ProductInfo::DefaultSupportEmail, support, true,
+         true, true, "xyz", "2.39.1"},
+        {"xyz3", ProductInfo::DefaultName, "device-xyz3", ProductInfo::DefaultHomeUrl, ProductInfo::DefaultSupportEmail,
+         support, false, false, false, "", "0.0.0"},
         {"plain", "Plain Counter", "device-plain", ProductInfo::DefaultHomeUrl, ProductInfo::DefaultSupportEmail,
          support, false, false, false, "", "0.0.0"},
     };
@@ -198,8 +199,8 @@ TEST_F(ProductInfoTest, DeviceTypeFollowsTheBoundDeviceRecord)
     // Unbound: the type is emptied, and the record no longer reaches it.
     order.clear();
     info.setDeviceInfo(nullptr);
-    EXPECT_EQ(order, (QStringList{"deviceType", "product", "packPath", "packName", "packVersion", "supported",
-                                  "deviceInfo"}));
+    EXPECT_EQ(order,
+              (QStringList{"deviceType", "product", "packPath", "packName", "packVersion", "supported", "deviceInfo"}));
     record.set(kest::Value::fromStatic("type"), kest::Value::makeString("xyz1"), false);
     device->update(QStringLiteral("COM3"), record);
     EXPECT_EQ(info.deviceType(), QString());
@@ -233,7 +234,9 @@ TEST_F(ProductInfoTest, DocumentsOpenOnlineOrFromThePacksDocsFolder)
         {true, true, {QStringLiteral("https://example.com/xyz1.pdf")}, {}},
         {false, true, {xyzLocal}, {}},
         // The desktop takes neither: the local file is shown in its folder.
-        {true, false, {QStringLiteral("https://example.com/xyz1.pdf"), xyzLocal},
+        {true,
+         false,
+         {QStringLiteral("https://example.com/xyz1.pdf"), xyzLocal},
          {QStringLiteral("select ") + packPath("xyz") + QStringLiteral("/docs/xyz.pdf")}},
     };
     for (const auto& c : cases) {
@@ -276,7 +279,8 @@ TEST_F(ProductInfoTest, LinksOutsideWhatMayBeOpenedOpenNothing)
         MessageCapture log;
         info.openUserGuide();
         EXPECT_TRUE(m_opened.isEmpty());
-        EXPECT_EQ(m_shown, QStringList{QStringLiteral("select ") + packPath("xyz") + QStringLiteral("/docs/setup.exe")});
+        EXPECT_EQ(m_shown,
+                  QStringList{QStringLiteral("select ") + packPath("xyz") + QStringLiteral("/docs/setup.exe")});
         EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("ProductInfo: Refused to open setup.exe")), 1);
     }
 }

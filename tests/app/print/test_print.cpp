@@ -47,13 +47,13 @@ PdfInfo pdfInfo(const QString& path)
     }
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     PdfInfo info;
-    const auto pages = QRegularExpression(QStringLiteral(R"(^Pages:\s+(\d+)$)"), QRegularExpression::MultilineOption)
-                           .match(out);
+    const auto pages =
+        QRegularExpression(QStringLiteral(R"(^Pages:\s+(\d+)$)"), QRegularExpression::MultilineOption).match(out);
     const auto size = QRegularExpression(QStringLiteral(R"(^Page size:\s+([\d.]+) x ([\d.]+) pts)"),
                                          QRegularExpression::MultilineOption)
                           .match(out);
-    const auto rotation = QRegularExpression(QStringLiteral(R"(^Page rot:\s+(\d+)$)"), QRegularExpression::MultilineOption)
-                              .match(out);
+    const auto rotation =
+        QRegularExpression(QStringLiteral(R"(^Page rot:\s+(\d+)$)"), QRegularExpression::MultilineOption).match(out);
     EXPECT_TRUE(pages.hasMatch() && size.hasMatch()) << out.toStdString();
     info.pages = pages.captured(1).toInt();
     info.width = size.captured(1).toDouble();
@@ -69,8 +69,8 @@ QImage renderPage(const QString& pdf, const QString& folder)
 {
     const QString prefix = QDir(folder).filePath(QStringLiteral("page"));
     QProcess p;
-    p.start(QStringLiteral("pdftoppm"),
-            {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, prefix});
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), pdf, prefix});
     if (!p.waitForFinished(30000) || p.exitCode() != 0) {
         ADD_FAILURE() << "pdftoppm failed: " << p.readAllStandardError().constData();
         return {};
@@ -78,15 +78,12 @@ QImage renderPage(const QString& pdf, const QString& folder)
     return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 
-bool isDark(QRgb c)
-{
-    return qRed(c) < 110 && qGreen(c) < 110 && qBlue(c) < 110;
-}
+bool isDark(QRgb c) { return qRed(c) < 110 && qGreen(c) < 110 && qBlue(c) < 110; }
 
 bool near(QRgb c, QColor expected, int tolerance = 16)
 {
-    return std::abs(qRed(c) - expected.red()) <= tolerance && std::abs(qGreen(c) - expected.green()) <= tolerance
-           && std::abs(qBlue(c) - expected.blue()) <= tolerance;
+    return std::abs(qRed(c) - expected.red()) <= tolerance && std::abs(qGreen(c) - expected.green()) <= tolerance &&
+           std::abs(qBlue(c) - expected.blue()) <= tolerance;
 }
 
 // How many pixels of `rect` satisfy `test`.
@@ -137,9 +134,12 @@ protected:
             m_requests.append(request);
             return m_answer;
         });
-        QObject::connect(&m_manager, &PrintManager::jobStarted, &m_manager, [this](const QString&) {
-            m_startedOnMain = m_startedOnMain && QThread::currentThread() == m_manager.thread();
-        }, Qt::DirectConnection);
+        QObject::connect(
+            &m_manager, &PrintManager::jobStarted, &m_manager,
+            [this](const QString&) {
+                m_startedOnMain = m_startedOnMain && QThread::currentThread() == m_manager.thread();
+            },
+            Qt::DirectConnection);
     }
 
     int ended() const { return int(m_completed.count() + m_failed.count()); }
@@ -267,8 +267,8 @@ TEST_F(PrintTest, TheLabelTakesOneLineSpacingPerLineAboveTheBottomEdge)
 {
     // The ink of one line and of three lines ends at the same place; three
     // lines reach two line spacings higher.
-    const QImage one = printAndRender(QVariant::fromValue(solidImage(800, 400)), QStringLiteral("Hg"),
-                                      QStringLiteral("one.pdf"));
+    const QImage one =
+        printAndRender(QVariant::fromValue(solidImage(800, 400)), QStringLiteral("Hg"), QStringLiteral("one.pdf"));
     const QImage three = printAndRender(QVariant::fromValue(solidImage(800, 400)), QStringLiteral("Hg\nHg\nHg"),
                                         QStringLiteral("three.pdf"));
     const QImage emptyMiddle = printAndRender(QVariant::fromValue(solidImage(800, 400)), QStringLiteral("Hg\n\nHg"),
@@ -289,9 +289,9 @@ TEST_F(PrintTest, TheLabelTakesOneLineSpacingPerLineAboveTheBottomEdge)
     EXPECT_LT(spacing, lineHeight * 2.0);
     // An empty line keeps its place.
     EXPECT_NEAR(inkGap.first, inkThree.first, 1);
-    EXPECT_EQ(countPixels(emptyMiddle, QRect(0, inkOne.first - int(spacing) + 1, one.width() / 3, lineHeight - 2),
-                          isDark),
-              0);
+    EXPECT_EQ(
+        countPixels(emptyMiddle, QRect(0, inkOne.first - int(spacing) + 1, one.width() / 3, lineHeight - 2), isDark),
+        0);
 }
 
 TEST_F(PrintTest, TheImageMayComeAsAnythingQtConvertsToAnImage)

@@ -162,15 +162,15 @@ TEST_F(PrintersFixture, RowsThatStayKeepTheirTexts)
 TEST_F(PrintersFixture, RolesHeadersAndInvalidIndexes)
 {
     make({printer("Laser")});
-    EXPECT_EQ(m_model->roleNames(), (QHash<int, QByteArray>{
-                                        {256, "printerName"}, {257, "description"}, {258, "makeAndModel"}, {259, "location"}}));
+    EXPECT_EQ(
+        m_model->roleNames(),
+        (QHash<int, QByteArray>{{256, "printerName"}, {257, "description"}, {258, "makeAndModel"}, {259, "location"}}));
     struct Header {
         int role;
         const char* text;
     };
-    const Header headers[] = {{Qt::DisplayRole, "Name"},          {Qt::EditRole, "Name"},
-                              {257, "Name"},                      {256, "Printer Name"},
-                              {258, "Make and Model"},            {259, "Location"}};
+    const Header headers[] = {{Qt::DisplayRole, "Name"}, {Qt::EditRole, "Name"},  {257, "Name"},
+                              {256, "Printer Name"},     {258, "Make and Model"}, {259, "Location"}};
     for (const Header& h : headers)
         EXPECT_EQ(m_model->headerData(0, Qt::Horizontal, h.role), QVariant(QString::fromLatin1(h.text))) << h.role;
     EXPECT_FALSE(m_model->headerData(1, Qt::Horizontal, Qt::DisplayRole).isValid());

@@ -45,7 +45,8 @@ inline QByteArray readAll(const QString& path)
 }
 
 // A temporary folder that tests write their files into.
-class Folder {
+class Folder
+{
 public:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 

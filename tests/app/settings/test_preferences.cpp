@@ -110,14 +110,17 @@ TEST(Preferences, TheInstanceIsWithdrawnWithTheFacade)
 
     Preferences kept(nullptr, &store);
     Preferences::setInstance(&kept);
-    { Preferences other(nullptr, &store); } // not the published one
+    {
+        Preferences other(nullptr, &store);
+    } // not the published one
     EXPECT_EQ(Preferences::instance(), &kept);
     Preferences::setInstance(nullptr);
 }
 
 // ---- the element in a QML engine ----
 
-class PreferenceQml : public ::testing::Test {
+class PreferenceQml : public ::testing::Test
+{
 protected:
     PreferenceQml() { engine.addImportPath(QStringLiteral("qrc:/")); }
 
@@ -271,13 +274,21 @@ TEST_F(PreferenceQml, LoadValueReadsOneLiteral)
         bool loaded;
         QStringList warnings;
     } cases[] = {
-        {"an unclosed list", QUrl::fromLocalFile(folder.path(QStringLiteral("unclosed.kcl"))), false,
+        {"an unclosed list",
+         QUrl::fromLocalFile(folder.path(QStringLiteral("unclosed.kcl"))),
+         false,
          {QStringLiteral("unclosed.kcl:3 Expected ']', found 'EOF'")}},
-        {"two literals", QUrl::fromLocalFile(folder.path(QStringLiteral("two.kcl"))), false,
+        {"two literals",
+         QUrl::fromLocalFile(folder.path(QStringLiteral("two.kcl"))),
+         false,
          {QStringLiteral("two.kcl:1 Unexpected 'value'")}},
-        {"an empty file", QUrl::fromLocalFile(folder.path(QStringLiteral("empty.kcl"))), false,
+        {"an empty file",
+         QUrl::fromLocalFile(folder.path(QStringLiteral("empty.kcl"))),
+         false,
          {QStringLiteral("empty.kcl: Failed to read")}},
-        {"a missing file", QUrl::fromLocalFile(folder.path(QStringLiteral("missing.kcl"))), false,
+        {"a missing file",
+         QUrl::fromLocalFile(folder.path(QStringLiteral("missing.kcl"))),
+         false,
          {QStringLiteral("missing.kcl: Failed to open")}},
         {"a URL that is no local file", QUrl(QStringLiteral("https://example.invalid/buttons.kcl")), false, {}},
         {"a list", QUrl::fromLocalFile(folder.path(QStringLiteral("buttons.kcl"))), true, {}},
@@ -324,8 +335,9 @@ TEST_F(PreferenceQml, AWriteOnAWorkerThreadArrivesQueued)
     Preference* a = element(o.get(), "a");
     QSignalSpy valueChanged(a, &Preference::valueChanged);
     QThread* emittedOn = nullptr;
-    QObject::connect(&p.preferences, &Preferences::valueChanged, &p.preferences,
-                     [&emittedOn] { emittedOn = QThread::currentThread(); }, Qt::DirectConnection);
+    QObject::connect(
+        &p.preferences, &Preferences::valueChanged, &p.preferences,
+        [&emittedOn] { emittedOn = QThread::currentThread(); }, Qt::DirectConnection);
 
     Preferences& preferences = p.preferences;
     std::unique_ptr<QThread> worker(

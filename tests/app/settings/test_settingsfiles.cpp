@@ -13,7 +13,8 @@ using namespace settingstest;
 namespace {
 
 // Counts what the store tells its listeners.
-class CountingListener : public kest::NVDB_Listener {
+class CountingListener : public kest::NVDB_Listener
+{
 public:
     void nvdbUpdated(const Value&, const Value&) override { ++calls; }
     int calls = 0;
@@ -34,43 +35,75 @@ TEST(SettingsFiles, StatementsKeysAndMessages)
     };
     const Case cases[] = {
         {"a list closed on an indented line is one statement",
-         "a := [1,\n  2]\nb := 3\n", false, {{"a", "[1,2]"}, {"b", "3"}}, {}},
-        {"a blank line belongs to the statement before it",
-         "a := 1\n\nb := 2", false, {{"a", "1"}, {"b", "2"}}, {}},
+         "a := [1,\n  2]\nb := 3\n",
+         false,
+         {{"a", "[1,2]"}, {"b", "3"}},
+         {}},
+        {"a blank line belongs to the statement before it", "a := 1\n\nb := 2", false, {{"a", "1"}, {"b", "2"}}, {}},
         {"a // statement is ignored with its continuation lines",
-         "// a := 1\n  b := 2\n\nc := 3\n", false, {{"a", "null"}, {"b", "null"}, {"c", "3"}}, {}},
+         "// a := 1\n  b := 2\n\nc := 3\n",
+         false,
+         {{"a", "null"}, {"b", "null"}, {"c", "3"}},
+         {}},
         {"no blanks around :=", "a:=5\n", false, {{"a", "5"}}, {}},
         {"Kcl comments inside a value", "a := [1, // one\n  2] // two\n", false, {{"a", "[1,2]"}}, {}},
         {"the first line may be indented", "  a := 1\nb := 2\n", false, {{"a", "1"}, {"b", "2"}}, {}},
         {"CR LF line ends", "a := [1,\r\n  2]\r\nb := \"x\"\r\n", false, {{"a", "[1,2]"}, {"b", "\"x\""}}, {}},
-        {"a byte-order mark before the first key", "\xEF\xBB\xBF" "a := 1\n", false, {{"a", "1"}}, {}},
+        {"a byte-order mark before the first key",
+         "\xEF\xBB\xBF"
+         "a := 1\n",
+         false,
+         {{"a", "1"}},
+         {}},
         {"UTF-8 text passes unchanged", "s := \"\xC3\xA9t\xC3\xA9\"\n", false, {{"s", "\"\xC3\xA9t\xC3\xA9\""}}, {}},
         {"an unquoted #include is read as the statement after the keyword",
-         "#include a := 1\n#INCLUDEb:=2\n", false, {{"a", "1"}, {"b", "2"}}, {}},
+         "#include a := 1\n#INCLUDEb:=2\n",
+         false,
+         {{"a", "1"}, {"b", "2"}},
+         {}},
         {"a blank between : and =, and = alone, are malformed",
-         "a : = 1\nb = 2\n:= 3\nc = 4 := 5\nd\nok := 1\n", false, {{"a", "null"}, {"b", "null"}, {"ok", "1"}},
+         "a : = 1\nb = 2\n:= 3\nc = 4 := 5\nd\nok := 1\n",
+         false,
+         {{"a", "null"}, {"b", "null"}, {"ok", "1"}},
          {"t.nvd:1 Malformed statement", "t.nvd:2 Malformed statement", "t.nvd:3 Malformed statement",
           "t.nvd:4 Malformed statement", "t.nvd:5 Malformed statement"}},
         {"keys that fail the path syntax",
-         "a b := 1\n2a := 1\nx'y'z := 1\nok := 1\n", false, {{"ok", "1"}},
+         "a b := 1\n2a := 1\nx'y'z := 1\nok := 1\n",
+         false,
+         {{"ok", "1"}},
          {"t.nvd:1 Invalid path", "t.nvd:2 Invalid path", "t.nvd:3 Invalid path"}},
         {"nothing after := is reported on the line before the statement",
-         "a := 1\n\nb :=\nc := 2\n", false, {{"a", "1"}, {"b", "null"}, {"c", "2"}},
+         "a := 1\n\nb :=\nc := 2\n",
+         false,
+         {{"a", "1"}, {"b", "null"}, {"c", "2"}},
          {"t.nvd:2 Expected literal value"}},
         {"a parse error on a continuation line has that line",
-         "a := 1\nb := [1,\n  2 3]\nc := 4\n", false, {{"b", "null"}, {"c", "4"}},
+         "a := 1\nb := [1,\n  2 3]\nc := 4\n",
+         false,
+         {{"b", "null"}, {"c", "4"}},
          {"t.nvd:3 Expected ']', found 'value'"}},
         {"a value that begins on the line after the :=",
-         "b :=\n  [1,\n   x]\n", false, {{"b", "null"}}, {"t.nvd:3 Expected literal value"}},
+         "b :=\n  [1,\n   x]\n",
+         false,
+         {{"b", "null"}},
+         {"t.nvd:3 Expected literal value"}},
         {"a key that spans lines counts from its :=",
-         "b\n  := [1,\n  2 3]\n", false, {{"b", "null"}}, {"t.nvd:3 Expected ']', found 'value'"}},
+         "b\n  := [1,\n  2 3]\n",
+         false,
+         {{"b", "null"}},
+         {"t.nvd:3 Expected ']', found 'value'"}},
         {"defaults: a key without ' is its Default attribute",
-         "x := 1\ny'Min := 0\n", true, {{"x'Default", "1"}, {"x", "1"}, {"y'Min", "0"}, {"y'Default", "null"}}, {}},
+         "x := 1\ny'Min := 0\n",
+         true,
+         {{"x'Default", "1"}, {"x", "1"}, {"y'Min", "0"}, {"y'Default", "null"}},
+         {}},
         {"settings: a key is its value", "x := 1\n", false, {{"x'Default", "null"}, {"x", "1"}}, {}},
         {"a value the validators would refuse is stored as written",
-         "x'Max := 10\nx := 50\n", false, {{"x", "50"}}, {}},
-        {"a read-only key is loaded all the same",
-         "x'Readonly := true\nx := 5\n", false, {{"x", "5"}}, {}},
+         "x'Max := 10\nx := 50\n",
+         false,
+         {{"x", "50"}},
+         {}},
+        {"a read-only key is loaded all the same", "x'Readonly := true\nx := 5\n", false, {{"x", "5"}}, {}},
     };
     for (const Case& c : cases) {
         Folder folder;
@@ -96,17 +129,36 @@ TEST(SettingsFiles, FunctionValuesAreCompiled)
         std::vector<std::string> messages;
     } cases[] = {
         {"a definition over several lines",
-         "f := function (a, b := 2)\n    return a + b;\n  end function\nnext := 1\n", "f", 1, 2, {}},
+         "f := function (a, b := 2)\n    return a + b;\n  end function\nnext := 1\n",
+         "f",
+         1,
+         2,
+         {}},
         {"a definition that begins on the next line", "f :=\n  function () return 1; end function\n", "f", 0, 0, {}},
         {"an attribute that holds code", "f'OnRead := function (k) return k; end function\n", "f'OnRead", 1, 1, {}},
         {"an error on the definition's second line",
-         "x := 1\nf := function (a)\n    return a +;\n  end function\nnext := 1\n", "f", -1, -1,
+         "x := 1\nf := function (a)\n    return a +;\n  end function\nnext := 1\n",
+         "f",
+         -1,
+         -1,
          {"t.nvd:3 Expected operand"}},
-        {"an error of the semantic analysis", "f := function (a, a)\n  end function\n", "f", -1, -1,
+        {"an error of the semantic analysis",
+         "f := function (a, a)\n  end function\n",
+         "f",
+         -1,
+         -1,
          {"t.nvd:1 Duplicate parameter name"}},
-        {"text after the definition", "f := function (a) return a; end function extra\n", "f", -1, -1,
+        {"text after the definition",
+         "f := function (a) return a; end function extra\n",
+         "f",
+         -1,
+         -1,
          {"t.nvd:1 Unexpected 'symbol'"}},
-        {"a word that only begins with function", "\nf := functional\n", "f", -1, -1,
+        {"a word that only begins with function",
+         "\nf := functional\n",
+         "f",
+         -1,
+         -1,
          {"t.nvd:1 Expected function definition"}},
     };
     for (const auto& c : cases) {
@@ -186,8 +238,8 @@ TEST(SettingsFiles, LoadSettingsFileAppendsToTheCallersList)
 TEST(SettingsFiles, IncludesAreReadWhereTheyStand)
 {
     Folder folder;
-    const QString main = folder.write(QStringLiteral("main.nvs"),
-                                      "order := \"main\"\n#include \"sub/inner.nvs\"\nlast := \"main\"\n");
+    const QString main =
+        folder.write(QStringLiteral("main.nvs"), "order := \"main\"\n#include \"sub/inner.nvs\"\nlast := \"main\"\n");
     folder.write(QStringLiteral("sub/inner.nvs"), "order := \"inner\"\nlast := \"inner\"\n#Include  \"leaf.nvs\"  \n");
     folder.write(QStringLiteral("sub/leaf.nvs"), "leaf := true\n");
     folder.write(QStringLiteral("leaf.nvs"), "leaf := false\nwrong := true\n");
@@ -227,9 +279,9 @@ TEST(SettingsFiles, BrokenFixtureGivesTheExpectedMessages)
     EXPECT_EQ(texts(messages), expected);
 
     const std::pair<const char*, const char*> keys[] = {
-        {"list", "[1,2,3]"},     {"ignored", "null"}, {"included", "\"upper-case keyword\""},
+        {"list", "[1,2,3]"},     {"ignored", "null"},     {"included", "\"upper-case keyword\""},
         {"cycle.first", "true"}, {"cycle.after", "true"}, {"last", "\"loaded\""},
-        {"spaced", "null"},      {"alone", "null"},   {"empty", "null"},
+        {"spaced", "null"},      {"alone", "null"},       {"empty", "null"},
     };
     for (const auto& [k, expected] : keys)
         EXPECT_EQ(typed(store->get(key(k))), expected) << k;

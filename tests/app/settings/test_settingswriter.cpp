@@ -72,9 +72,12 @@ TEST(SettingsWriter, WrittenValuesReadBack)
 
     auto back = newStore();
     EXPECT_EQ(texts(loadSettings(back.get(), path)), std::vector<std::string>{});
-    const char* unchanged[] = {"app.autoSave", "app.auto.recentPorts", "app.limit", "app.limit'Format",
-                               "app.span",     "app.ratio",            "app.big",   "app.name",
-                               "app.list",     "app.window",           "app.typed"};
+    const char* unchanged[] = {"app.autoSave", "app.auto.recentPorts",
+                               "app.limit",    "app.limit'Format",
+                               "app.span",     "app.ratio",
+                               "app.big",      "app.name",
+                               "app.list",     "app.window",
+                               "app.typed"};
     for (const char* k : unchanged) {
         const Value before = store->get(key(k));
         EXPECT_FALSE(before.isNull()) << k;

@@ -15,10 +15,7 @@ namespace {
 
 // X errors (a window that vanished between two requests) are answers here,
 // not reasons to end the test process.
-int ignoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 } // namespace
 
@@ -34,10 +31,7 @@ XClient::~XClient()
         XCloseDisplay(m_display);
 }
 
-unsigned long XClient::atom(const char* name)
-{
-    return XInternAtom(m_display, name, False);
-}
+unsigned long XClient::atom(const char* name) { return XInternAtom(m_display, name, False); }
 
 void XClient::waitForEvents(int timeoutMs)
 {
@@ -70,9 +64,9 @@ unsigned long XClient::findWindow(qint64 pid)
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &items, &after, &data) == Success
-            && data) {
+        if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                               &after, &data) == Success &&
+            data) {
             if (format == 32 && items == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid)
                 found = children[i];
             XFree(data);
@@ -114,8 +108,8 @@ bool XClient::waitForDrawing(unsigned long window, int minColours, int timeoutMs
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(m_display, window, &attributes))
             return false;
-        if (XImage* image = XGetImage(m_display, window, 0, 0, unsigned(attributes.width),
-                                      unsigned(attributes.height), AllPlanes, ZPixmap)) {
+        if (XImage* image = XGetImage(m_display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                      AllPlanes, ZPixmap)) {
             QSet<unsigned long> colours;
             for (int y = 0; y < image->height && colours.size() < minColours; y += 2)
                 for (int x = 0; x < image->width && colours.size() < minColours; x += 2)
@@ -152,9 +146,9 @@ QString XClient::title(unsigned long window)
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     QString text;
-    if (XGetWindowProperty(m_display, window, atom("_NET_WM_NAME"), 0, 1024, False, atom("UTF8_STRING"), &type,
-                           &format, &items, &after, &data) == Success
-        && data) {
+    if (XGetWindowProperty(m_display, window, atom("_NET_WM_NAME"), 0, 1024, False, atom("UTF8_STRING"), &type, &format,
+                           &items, &after, &data) == Success &&
+        data) {
         text = QString::fromUtf8(reinterpret_cast<const char*>(data), int(items));
         XFree(data);
     }
@@ -178,9 +172,9 @@ bool XClient::hasIcon(unsigned long window)
     unsigned char* data = nullptr;
     bool found = false;
     // The property is a sequence of width, height and width * height pixels.
-    if (XGetWindowProperty(m_display, window, atom("_NET_WM_ICON"), 0, 2, False, XA_CARDINAL, &type, &format,
-                           &items, &after, &data) == Success
-        && data) {
+    if (XGetWindowProperty(m_display, window, atom("_NET_WM_ICON"), 0, 2, False, XA_CARDINAL, &type, &format, &items,
+                           &after, &data) == Success &&
+        data) {
         const unsigned long* words = reinterpret_cast<const unsigned long*>(data);
         found = format == 32 && items == 2 && words[0] > 0 && words[1] > 0 && after > 0;
         XFree(data);

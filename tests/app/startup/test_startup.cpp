@@ -147,9 +147,8 @@ bool copyTree(const QString& from, const QString& to)
     while (it.hasNext()) {
         const QString source = it.next();
         const QString target = to + QLatin1Char('/') + base.relativeFilePath(source);
-        const bool ok = it.fileInfo().isDir()
-                            ? QDir().mkpath(target)
-                            : QDir().mkpath(QFileInfo(target).path()) && QFile::copy(source, target);
+        const bool ok = it.fileInfo().isDir() ? QDir().mkpath(target)
+                                              : QDir().mkpath(QFileInfo(target).path()) && QFile::copy(source, target);
         if (!ok)
             return false;
     }
@@ -245,9 +244,9 @@ protected:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // Nothing of the machine's own desktop set-up may leak in.
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                                 "XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "WAYLAND_DISPLAY", "XAUTHORITY",
-                                 "QT_QPA_PLATFORM", "QML_IMPORT_PATH", "QT_PLUGIN_PATH"})
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_CONFIG_DIRS",
+              "XDG_DATA_DIRS", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "QML_IMPORT_PATH", "QT_PLUGIN_PATH"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("HOME"), home());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());

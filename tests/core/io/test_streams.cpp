@@ -22,10 +22,7 @@ using kest::Stream;
 using kest::String_Stream;
 using kest::Text_Stream;
 
-std::string data(String_Stream& s)
-{
-    return std::string(s.text(), size_t(s.length()));
-}
+std::string data(String_Stream& s) { return std::string(s.text(), size_t(s.length())); }
 
 TEST(StringStream, GrowsFromSixteenToWhatAWriteNeeds)
 {
@@ -49,14 +46,14 @@ TEST(StringStream, GrowthPolicy)
     };
     const Case cases[] = {
         {16, 0, 20, 21},
-        {16, 10, 5, 20},          // 30 percent beats the 16 needed
+        {16, 10, 5, 20}, // 30 percent beats the 16 needed
         {100, 90, 20, 130},
         {100, 95, 100, 196},
         // 32-bit arithmetic would overflow capacity x 13 here.
         {200000000, 199999990, 20, 260000000},
         {2000000000, 1999999000, 10, INT_MAX}, // 30 percent is cut to INT32_MAX
         {INT_MAX - 10, INT_MAX - 11, 10, INT_MAX},
-        {INT_MAX - 10, INT_MAX - 10, 10, -1},  // needs INT32_MAX + 1 bytes
+        {INT_MAX - 10, INT_MAX - 10, 10, -1}, // needs INT32_MAX + 1 bytes
         {16, 0, INT_MAX, -1},
     };
     for (const Case& c : cases)
@@ -199,7 +196,8 @@ TEST(MemoryStream, ShortTypedReadLeavesTargetAndBytes)
 }
 
 // Every typed width: with one byte missing the read changes nothing.
-template <typename T> void expectShortReadRefused(T sentinel)
+template <typename T>
+void expectShortReadRefused(T sentinel)
 {
     char buffer[16] = {0x5a, 0x5a, 0x5a, 0x5a, 0x5a, 0x5a, 0x5a, 0x5a};
     Memory_Stream m(buffer, 16, int(sizeof(T)) - 1, true);
@@ -253,7 +251,7 @@ TEST(Stream, TypedRoundTripOfEveryWidth)
         0xfe, 0xff, 0xff, 0xff,                         // -2
         0xef, 0xbe,                                     // u16
         0x00, 0x80,                                     // i16 min
-        'Q', 0x80, 0xff, 0x01, 0x00,
+        'Q',  0x80, 0xff, 0x01, 0x00,
     };
     ASSERT_EQ(std::memcmp(buffer, expected, sizeof expected), 0);
 
@@ -270,9 +268,9 @@ TEST(Stream, TypedRoundTripOfEveryWidth)
     uint8_t u8b = 0;
     bool t = false, fl = true;
     const std::vector<std::function<void()>> reads = {
-        [&] { m >> d2; }, [&] { m >> f2; },  [&] { m >> u64b; }, [&] { m >> i64b; }, [&] { m >> u32b; },
+        [&] { m >> d2; },   [&] { m >> f2; },   [&] { m >> u64b; }, [&] { m >> i64b; }, [&] { m >> u32b; },
         [&] { m >> i32b; }, [&] { m >> u16b; }, [&] { m >> i16b; }, [&] { m >> c2; },   [&] { m >> i8b; },
-        [&] { m >> u8b; }, [&] { m >> t; },   [&] { m >> fl; },
+        [&] { m >> u8b; },  [&] { m >> t; },    [&] { m >> fl; },
     };
     for (size_t i = 0; i < reads.size(); ++i) {
         reads[i]();
@@ -306,7 +304,8 @@ TEST(Stream, BoolReadTakesAnyNonZeroByte)
 }
 
 // A stream that records what a filter forwards to it.
-class Probe final : public Stream {
+class Probe final : public Stream
+{
 public:
     explicit Probe(bool* destroyed = nullptr) : destroyed_(destroyed) {}
     ~Probe() override
@@ -421,10 +420,7 @@ void expectTexts(const char* where)
     }
 }
 
-TEST(TextStream, NumberTexts)
-{
-    expectTexts("C locale");
-}
+TEST(TextStream, NumberTexts) { expectTexts("C locale"); }
 
 TEST(TextStream, NumberTextsIgnoreTheProcessLocale)
 {

@@ -45,7 +45,8 @@ inline kest::Ast_Map* map(std::initializer_list<kest::Ast_Expression*> kv, Text_
 inline kest::Ast_Function_Call* call(const char* name, std::initializer_list<kest::Ast_Expression*> args,
                                      Text_Position p = {})
 {
-    auto* c = name != nullptr ? new kest::Ast_Function_Call(Value::makeString(name), p) : new kest::Ast_Function_Call(p);
+    auto* c =
+        name != nullptr ? new kest::Ast_Function_Call(Value::makeString(name), p) : new kest::Ast_Function_Call(p);
     for (kest::Ast_Expression* a : args)
         c->addArgument(a);
     return c;
@@ -62,8 +63,8 @@ inline kest::Ast_Nth* nth(kest::Ast_Expression* indexed, kest::Ast_Expression* i
     return new kest::Ast_Nth(indexed, index, p);
 }
 
-inline kest::Ast_Block* block(std::initializer_list<kest::Ast_Statement*> statements, kest::Ast_Block* enclosing = nullptr,
-                              Text_Position p = {})
+inline kest::Ast_Block* block(std::initializer_list<kest::Ast_Statement*> statements,
+                              kest::Ast_Block* enclosing = nullptr, Text_Position p = {})
 {
     auto* b = new kest::Ast_Block(enclosing, p);
     for (kest::Ast_Statement* s : statements)

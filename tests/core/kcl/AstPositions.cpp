@@ -8,7 +8,8 @@ using namespace kest;
 
 namespace {
 
-class Position_Printer : public Ast_Processor {
+class Position_Printer : public Ast_Processor
+{
 public:
     std::string text;
 

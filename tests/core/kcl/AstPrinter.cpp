@@ -123,7 +123,8 @@ const char* assignText(int32_t kind)
     return kind >= 0 && kind < 6 ? texts[kind] : "?=";
 }
 
-class Printer : public Ast_Processor {
+class Printer : public Ast_Processor
+{
 public:
     explicit Printer(PrintOptions options) : options_(options) {}
 

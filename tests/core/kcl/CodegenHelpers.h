@@ -23,7 +23,8 @@ using Param = std::pair<const char*, kest::Ast_Expression*>;
 
 // Links every block of a function below its top block to the block that
 // encloses it; nested definitions start over with a top block of their own.
-class Block_Linker final : public kest::Ast_Processor {
+class Block_Linker final : public kest::Ast_Processor
+{
 public:
     void run(kest::Ast_Function_Definition& d)
     {

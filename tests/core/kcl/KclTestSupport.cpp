@@ -27,15 +27,33 @@ std::string quoted(const char* chars, int length)
     for (int i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(chars[i]);
         switch (c) {
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
+        case '\a':
+            out += "\\a";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\v':
+            out += "\\v";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
         default:
             if (c < 32 || c > 126) {
                 char hex[8];
@@ -108,9 +126,11 @@ std::string describe(const kest::Token& token)
 }
 
 Trickle_Stream::Trickle_Stream(std::string text, int step, Failure failure, int failAt)
-    : text_(std::move(text)), step_(step), failure_(failure), failAt_(failAt)
-{
-}
+    : text_(std::move(text))
+    , step_(step)
+    , failure_(failure)
+    , failAt_(failAt)
+{}
 
 int Trickle_Stream::read(char* buffer, int length, bool all)
 {

@@ -24,7 +24,8 @@ std::string describe(const kest::Token& token);
 
 // Hands out at most `step` bytes per read; with failAt >= 0 the read that
 // would deliver byte failAt sets failed (or throws, see Failure).
-class Trickle_Stream : public kest::Stream {
+class Trickle_Stream : public kest::Stream
+{
 public:
     enum Failure { None, SetFailed, ThrowRuntime, ThrowStreamError };
 

@@ -30,7 +30,8 @@ struct Tracked : T {
 };
 
 // Names the visit operation a node's accept calls.
-class Which : public Ast_Processor {
+class Which : public Ast_Processor
+{
 public:
     std::string name;
     void visitLiteral(Ast_Literal&) override { name = "visitLiteral"; }

@@ -36,8 +36,8 @@ TEST(KclScope, ParametersLocalsAndNestedBlocks)
         const char* name;
         int slot;
     } cases[] = {
-        {top.get(), "a", -1}, {top.get(), "b", -2}, {top.get(), "c", 1},  {top.get(), "d", 0},
-        {inner, "a", -1},     {inner, "b", -2},     {inner, "c", 1},      {inner, "d", 2},
+        {top.get(), "a", -1}, {top.get(), "b", -2}, {top.get(), "c", 1}, {top.get(), "d", 0},
+        {inner, "a", -1},     {inner, "b", -2},     {inner, "c", 1},     {inner, "d", 2},
         {inner, "zz", 0},     {inner, "A", 0}, // names are compared byte for byte
     };
     for (const auto& c : cases)

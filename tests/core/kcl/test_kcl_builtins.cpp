@@ -64,12 +64,12 @@ TEST(KclBuiltins, TableOrderRangesAndNames)
         int minArgs, maxArgs;
         bool byName;
     } table[kBuiltinCount] = {
-        {"", 0, 255, false},        {"$add", 2, 2, false},  {"$and", 2, 2, false},       {"$concat", 2, 2, false},
-        {"$div", 2, 2, false},      {"$eq", 2, 2, false},   {"$gt", 2, 2, false},        {"$gte", 2, 2, false},
-        {"$in", 2, 2, false},       {"$lt", 2, 2, false},   {"$lte", 2, 2, false},       {"$mod", 2, 2, false},
-        {"$mul", 2, 2, false},      {"$neg", 1, 1, false},  {"$neq", 2, 2, false},       {"$not", 1, 1, false},
-        {"$nth", 2, 2, false},      {"$or", 2, 2, false},   {"$pow", 2, 2, false},       {"$set_nth", 4, 255, false},
-        {"$set_nvdb", 2, 2, false}, {"$sub", 2, 2, false},  {"$xor", 2, 2, false},       {"date", 3, 6, true},
+        {"", 0, 255, false},        {"$add", 2, 2, false},  {"$and", 2, 2, false}, {"$concat", 2, 2, false},
+        {"$div", 2, 2, false},      {"$eq", 2, 2, false},   {"$gt", 2, 2, false},  {"$gte", 2, 2, false},
+        {"$in", 2, 2, false},       {"$lt", 2, 2, false},   {"$lte", 2, 2, false}, {"$mod", 2, 2, false},
+        {"$mul", 2, 2, false},      {"$neg", 1, 1, false},  {"$neq", 2, 2, false}, {"$not", 1, 1, false},
+        {"$nth", 2, 2, false},      {"$or", 2, 2, false},   {"$pow", 2, 2, false}, {"$set_nth", 4, 255, false},
+        {"$set_nvdb", 2, 2, false}, {"$sub", 2, 2, false},  {"$xor", 2, 2, false}, {"date", 3, 6, true},
         {"keys", 1, 1, true},       {"length", 1, 1, true}, {"now", 0, 0, true},
     };
     Evaluator::registerBuiltins();
@@ -102,8 +102,8 @@ TEST(KclBuiltins, OnlyFourNamesAreCallableByName)
         const char* name;
         bool named;
     } cases[] = {
-        {"date", true}, {"keys", true},   {"length", true}, {"now", true},    {"$add", false},  {"$set_nth", false},
-        {"", false},    {"Length", false}, {"len", false},  {"lengths", false}, {"nowx", false},
+        {"date", true}, {"keys", true},    {"length", true}, {"now", true},      {"$add", false}, {"$set_nth", false},
+        {"", false},    {"Length", false}, {"len", false},   {"lengths", false}, {"nowx", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isNamedBuiltin(c.name, std::strlen(c.name)), c.named) << c.name;
@@ -115,7 +115,8 @@ TEST(KclBuiltins, OnlyFourNamesAreCallableByName)
 TEST(KclBuiltins, IndexesOutsideTheTableAreFunctionNotFound)
 {
     for (int index : {0, kBuiltinCount, 65535, 100000, -1})
-        EXPECT_TRUE(isError(callWith(index, {Value(1), Value(2)}), StatusUndefinedFunction, "Function not found")) << index;
+        EXPECT_TRUE(isError(callWith(index, {Value(1), Value(2)}), StatusUndefinedFunction, "Function not found"))
+            << index;
 }
 
 TEST(KclBuiltins, ArgumentCountsOutsideTheRange)
@@ -126,10 +127,10 @@ TEST(KclBuiltins, ArgumentCountsOutsideTheRange)
         int code;
         const char* message;
     } cases[] = {
-        {"date", 2, 2, "Too few arguments"},     {"date", 7, 43, "Too many arguments"},
-        {"now", 1, 43, "Too many arguments"},    {"keys", 0, 2, "Too few arguments"},
-        {"length", 2, 43, "Too many arguments"}, {"$set_nth", 3, 2, "Too few arguments"},
-        {"$add", 1, 2, "Too few arguments"},     {"$neg", 2, 43, "Too many arguments"},
+        {"date", 2, 2, "Too few arguments"},        {"date", 7, 43, "Too many arguments"},
+        {"now", 1, 43, "Too many arguments"},       {"keys", 0, 2, "Too few arguments"},
+        {"length", 2, 43, "Too many arguments"},    {"$set_nth", 3, 2, "Too few arguments"},
+        {"$add", 1, 2, "Too few arguments"},        {"$neg", 2, 43, "Too many arguments"},
         {"$set_nvdb", 3, 43, "Too many arguments"},
     };
     const std::vector<Value> args(8, Value(1));
@@ -160,7 +161,7 @@ TEST(KclBuiltins, ComparisonsUseTheTotalOrder)
         Value a, b;
         int order; // the sign of compare(a, b)
     } cases[] = {
-        {Value(1), num(1.0), 0}, {Value(1), Value(2), -1}, {str("b"), str("a"), 1},
+        {Value(1), num(1.0), 0}, {Value(1), Value(2), -1},    {str("b"), str("a"), 1},
         {str("1"), Value(1), 1}, {Value(), Value(false), -1}, {list({Value(1)}), list({Value(1)}), 0},
     };
     for (const auto& c : cases) {
@@ -182,13 +183,14 @@ TEST(KclBuiltins, OperatorBuiltinsAreTheValueOperations)
         int index;
         Binary op;
     } binaries[] = {
-        {BuiltinAdd, Value::add},        {BuiltinAnd, Value::logicalAnd}, {BuiltinConcat, Value::concat},
-        {BuiltinDiv, Value::divide},     {BuiltinIn, Value::isIn},        {BuiltinMod, Value::modulo},
-        {BuiltinMul, Value::multiply},   {BuiltinNth, Value::nth},        {BuiltinOr, Value::logicalOr},
-        {BuiltinPow, Value::power},      {BuiltinSub, Value::subtract},   {BuiltinXor, Value::logicalXor},
+        {BuiltinAdd, Value::add},      {BuiltinAnd, Value::logicalAnd}, {BuiltinConcat, Value::concat},
+        {BuiltinDiv, Value::divide},   {BuiltinIn, Value::isIn},        {BuiltinMod, Value::modulo},
+        {BuiltinMul, Value::multiply}, {BuiltinNth, Value::nth},        {BuiltinOr, Value::logicalOr},
+        {BuiltinPow, Value::power},    {BuiltinSub, Value::subtract},   {BuiltinXor, Value::logicalXor},
     };
     const Value operands[][2] = {
-        {Value(7), Value(2)}, {num(2.5), Value(0)}, {str("ab"), str("c")}, {list({Value(1), Value(2)}), Value(2)},
+        {Value(7), Value(2)},        {num(2.5), Value(0)},
+        {str("ab"), str("c")},       {list({Value(1), Value(2)}), Value(2)},
         {Value(true), Value(false)}, {Value::makeError(61), Value(1)},
     };
     for (const auto& b : binaries) {
@@ -239,7 +241,8 @@ TEST(KclBuiltins, SetNthStoresInPlaceAndReturnsTheContainer)
     EXPECT_TRUE(same(l3, list({Value(1), Value(7), Value(3)})));
 
     // A missing map key reads as null on the way and fails below it.
-    EXPECT_TRUE(isError(setNth({map({}), str("a"), str("b"), Value(0), Value(1)}), StatusNullReference, "Null container"));
+    EXPECT_TRUE(
+        isError(setNth({map({}), str("a"), str("b"), Value(0), Value(1)}), StatusNullReference, "Null container"));
 }
 
 TEST(KclBuiltins, SetNthErrorsStoreNothing)
@@ -289,10 +292,10 @@ TEST(KclBuiltins, SetNthOperatorCodes)
         {Value(4), Value(3), Value(2), num(1.5)},
         {Value(5), str("a"), str("b"), str("ab")},
         {Value(0), Value(2), Value(3), Value(3)},
-        {num(1.4), Value(2), Value(3), Value(5)},   // rounded to 1
-        {num(0.6), Value(2), Value(3), Value(5)},   // rounded to 1
-        {str("1"), Value(2), Value(3), Value(3)},   // not a number: 0
-        {Value(9), Value(2), Value(3), Value(3)},   // no such kind: a plain store
+        {num(1.4), Value(2), Value(3), Value(5)}, // rounded to 1
+        {num(0.6), Value(2), Value(3), Value(5)}, // rounded to 1
+        {str("1"), Value(2), Value(3), Value(3)}, // not a number: 0
+        {Value(9), Value(2), Value(3), Value(3)}, // no such kind: a plain store
         {fixtures::i48(int64_t(1) << 40), Value(2), Value(3), Value(3)},
         {Value(1), Value(), Value(3), Value::add(Value(), Value(3))}, // an absent element is null
     };
@@ -334,10 +337,11 @@ TEST(KclBuiltins, SetNthStoresDeepCopiesOfContainers)
 
 TEST(KclBuiltins, SetNthRefusesToGrowAListPastTheBound)
 {
-    for (const Value& index : {Value(Value::kMaxListItems + 1), num(1e12), Value::fromInteger(int64_t(1) << 40),
-                               num(1.0 / 0.0)}) {
+    for (const Value& index :
+         {Value(Value::kMaxListItems + 1), num(1e12), Value::fromInteger(int64_t(1) << 40), num(1.0 / 0.0)}) {
         Value l = list({Value(1)});
-        EXPECT_TRUE(isError(setNth({l, index, Value(0), Value(2)}), StatusOutOfRange, "Out of range")) << index.number();
+        EXPECT_TRUE(isError(setNth({l, index, Value(0), Value(2)}), StatusOutOfRange, "Out of range"))
+            << index.number();
         EXPECT_TRUE(same(l, list({Value(1)})));
     }
     // Positions count from 1: below that nothing is stored.
@@ -434,8 +438,14 @@ TEST(KclBuiltins, KeysAndLength)
         Value v;
         int32_t length;
     } lengths[] = {
-        {str("abc"), 3}, {str("\xC3\xA4"), 2}, {Value(5), 0},  {list({}), 0}, {list({Value(1), Value(2), Value(3)}), 3},
-        {map({str("a"), Value(1), str("b"), Value(2)}), 2},   {Value(), 0},  {num(2.5), 0},
+        {str("abc"), 3},
+        {str("\xC3\xA4"), 2},
+        {Value(5), 0},
+        {list({}), 0},
+        {list({Value(1), Value(2), Value(3)}), 3},
+        {map({str("a"), Value(1), str("b"), Value(2)}), 2},
+        {Value(), 0},
+        {num(2.5), 0},
     };
     for (const auto& c : lengths) {
         const Value r = byName("length", {c.v});

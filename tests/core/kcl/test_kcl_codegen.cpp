@@ -84,8 +84,8 @@ TEST(KclCodegen, ListConstructorStoresItsVariableItemsIntoAConstantList)
 
 TEST(KclCodegen, MapConstructorKeepsOnlyStorableConstantEntries)
 {
-    const Value f = generated(fn({}, {var("x"), ret(map({lit("a"), lit(1), lit("b"), sym("x"), lit("c"), litNull(),
-                                                           lit(5), lit(6)}))}));
+    const Value f = generated(
+        fn({}, {var("x"), ret(map({lit("a"), lit(1), lit("b"), sym("x"), lit("c"), litNull(), lit(5), lit(6)}))}));
     EXPECT_EQ(codeOf(f), "0 push_nulls 1\n"
                          "1 push_constant 0\n2 store_local 2\n3 pop\n"
                          "4 push_constant 1\n"
@@ -118,18 +118,20 @@ TEST(KclCodegen, CompoundAssignmentsLoadTheNameFirst)
         int32_t kind;
         const char* builtin;
     } kinds[] = {
-        {Ast_Assign::Add, "1 $add"},      {Ast_Assign::Subtract, "21 $sub"}, {Ast_Assign::Multiply, "12 $mul"},
-        {Ast_Assign::Divide, "4 $div"},   {Ast_Assign::Concat, "3 $concat"},
+        {Ast_Assign::Add, "1 $add"},    {Ast_Assign::Subtract, "21 $sub"}, {Ast_Assign::Multiply, "12 $mul"},
+        {Ast_Assign::Divide, "4 $div"}, {Ast_Assign::Concat, "3 $concat"},
     };
     for (const auto& k : kinds) {
-        const Value f = generated(fn({{"p", nullptr}}, {stmt(assign(k.kind, sym("p"), lit(2))), stmt(assign(k.kind, sym("app.x"), lit(2))),
-                                                          ret(litNull())}));
+        const Value f = generated(fn({{"p", nullptr}}, {stmt(assign(k.kind, sym("p"), lit(2))),
+                                                        stmt(assign(k.kind, sym("app.x"), lit(2))), ret(litNull())}));
         EXPECT_EQ(codeOf(f), std::string("0 push_nulls 0\n"
                                          "1 load_local -2\n2 push_integer 2\n3 call_builtin ") +
-                                 k.builtin + ", 2 args\n4 store_local -2\n5 pop\n"
-                                             "6 push_store_value 1\n7 push_integer 2\n8 call_builtin " +
-                                 k.builtin + ", 2 args\n9 push_constant 1\n10 call_builtin 20 $set_nvdb, 2 args\n11 pop\n"
-                                             "12 push_constant 2\n13 return")
+                                 k.builtin +
+                                 ", 2 args\n4 store_local -2\n5 pop\n"
+                                 "6 push_store_value 1\n7 push_integer 2\n8 call_builtin " +
+                                 k.builtin +
+                                 ", 2 args\n9 push_constant 1\n10 call_builtin 20 $set_nvdb, 2 args\n11 pop\n"
+                                 "12 push_constant 2\n13 return")
             << k.builtin;
     }
 }
@@ -137,8 +139,8 @@ TEST(KclCodegen, CompoundAssignmentsLoadTheNameFirst)
 TEST(KclCodegen, IndexedAssignmentGoesThroughTheNestedStore)
 {
     // a[2]["k"] += 1, a a local
-    const Value f = generated(fn({}, {var("a"), stmt(assign(Ast_Assign::Add, nth(nth(sym("a"), lit(2)), lit("k")), lit(1))),
-                                      ret(sym("a"))}));
+    const Value f = generated(
+        fn({}, {var("a"), stmt(assign(Ast_Assign::Add, nth(nth(sym("a"), lit(2)), lit("k")), lit(1))), ret(sym("a"))}));
     EXPECT_EQ(codeOf(f), "0 push_nulls 1\n"
                          "1 push_constant 0\n2 store_local 2\n3 pop\n"
                          "4 load_local 2\n5 push_integer 2\n6 push_constant 2\n"
@@ -160,10 +162,10 @@ TEST(KclCodegen, IndexedAssignmentGoesThroughTheNestedStore)
 TEST(KclCodegen, CallsCopyTheirNonConstantArguments)
 {
     // f(x, [1]) with f a parameter; then length(x); scalar constants need no copy.
-    const Value f = generated(fn({{"f", nullptr}}, {var("x"), stmt(call("f", {sym("x"), lit(fixtures::list({Value(1)}))})),
-                                                     stmt(call("length", {sym("x")})),
-                                                     stmt(call("f", {lit(1), lit("s"), list({sym("x")})})),
-                                                     ret(litNull())}));
+    const Value f =
+        generated(fn({{"f", nullptr}}, {var("x"), stmt(call("f", {sym("x"), lit(fixtures::list({Value(1)}))})),
+                                        stmt(call("length", {sym("x")})),
+                                        stmt(call("f", {lit(1), lit("s"), list({sym("x")})})), ret(litNull())}));
     EXPECT_EQ(codeOf(f), "0 push_nulls 1\n"
                          "1 push_constant 0\n2 store_local 2\n3 pop\n"
                          "4 load_local 2\n5 clone_top\n6 push_constant 1\n7 clone_top\n"
@@ -231,8 +233,9 @@ TEST(KclCodegen, BuiltinAliasPassesItsParameters)
 
 TEST(KclCodegen, OperatorsCallTheBuiltinOfTheirHash)
 {
-    const Value f = generated(fn({{"a", nullptr}, {"b", nullptr}},
-                                 {ret(un("$neg", bin("$pow", sym("a"), un("$not", bin("$nosuch", sym("b"), lit(1))))))}));
+    const Value f =
+        generated(fn({{"a", nullptr}, {"b", nullptr}},
+                     {ret(un("$neg", bin("$pow", sym("a"), un("$not", bin("$nosuch", sym("b"), lit(1))))))}));
     EXPECT_EQ(codeOf(f), "0 push_nulls 0\n1 load_local -3\n2 load_local -2\n3 push_integer 1\n"
                          "4 call_builtin 0 (none), 2 args\n5 call_builtin 15 $not, 1 args\n"
                          "6 call_builtin 18 $pow, 2 args\n7 call_builtin 13 $neg, 1 args\n8 return");
@@ -250,10 +253,10 @@ TEST(KclCodegen, ConditionalExpression)
 
 TEST(KclCodegen, IfStatements)
 {
-    const Value full = generated(fn({{"a", nullptr}, {"b", nullptr}},
-                                    {ifs({{sym("a"), block({ret(lit(1))})}, {sym("b"), block({ret(lit(2))})}},
-                                         block({ret(lit(3))})),
-                                     ret(litNull())}));
+    const Value full =
+        generated(fn({{"a", nullptr}, {"b", nullptr}},
+                     {ifs({{sym("a"), block({ret(lit(1))})}, {sym("b"), block({ret(lit(2))})}}, block({ret(lit(3))})),
+                      ret(litNull())}));
     EXPECT_EQ(codeOf(full), "0 push_nulls 0\n"
                             "1 load_local -3\n2 jump_if_false +6 -> 8\n"
                             "3 push_constant 0\n4 pop\n5 push_integer 1\n6 return\n7 jump +12 -> 19\n"
@@ -282,8 +285,8 @@ TEST(KclCodegen, ExitLeavesTheInnermostLoop)
 
 TEST(KclCodegen, BlocksResetTheirLocalsAndSiblingsShareSlots)
 {
-    const Value f = generated(fn({}, {block({var("a", lit(1)), var("b"), var("c")}), block({var("d"), var("e"), var("f")}),
-                                      ret(litNull())}));
+    const Value f = generated(
+        fn({}, {block({var("a", lit(1)), var("b"), var("c")}), block({var("d"), var("e"), var("f")}), ret(litNull())}));
     EXPECT_EQ(codeOf(f), "0 push_nulls 3\n"
                          "1 push_constant 0\n2 store_local 2\n3 store_local 3\n4 store_local 4\n5 pop\n"
                          "6 push_integer 1\n7 store_local 2\n8 pop\n"
@@ -296,9 +299,10 @@ TEST(KclCodegen, BlocksResetTheirLocalsAndSiblingsShareSlots)
                          "29 push_constant 0\n30 return");
 
     // An inner block's locals come after those of its enclosing blocks.
-    const Value g = generated(fn({{"p", nullptr}}, {var("x"), loop({var("y"), stmt(assign(Ast_Assign::Set, sym("x"), sym("y"))),
-                                                                     stmt(assign(Ast_Assign::Set, sym("p"), sym("y")))}),
-                                                     ret(sym("x"))}));
+    const Value g = generated(fn({{"p", nullptr}}, {var("x"),
+                                                    loop({var("y"), stmt(assign(Ast_Assign::Set, sym("x"), sym("y"))),
+                                                          stmt(assign(Ast_Assign::Set, sym("p"), sym("y")))}),
+                                                    ret(sym("x"))}));
     EXPECT_EQ(codeOf(g), "0 push_nulls 2\n"
                          "1 push_constant 0\n2 store_local 2\n3 pop\n"
                          "4 nop\n5 push_constant 0\n6 store_local 3\n7 pop\n"
@@ -335,9 +339,9 @@ TEST(KclCodegen, NestedDefinitionsBecomeFunctionConstants)
 
 TEST(KclCodegen, AGeneratorStartsEveryFunctionFromEmptyLists)
 {
-    std::unique_ptr<Ast_Function_Definition> big(
-        fn({{"c", nullptr}}, {var("x", lit("a")), ifs({{sym("c"), block({ret(cond(sym("c"), lit(8388608), sym("x")))})}}),
-                               ret(def({}, {ret(lit(1))}))}));
+    std::unique_ptr<Ast_Function_Definition> big(fn(
+        {{"c", nullptr}}, {var("x", lit("a")), ifs({{sym("c"), block({ret(cond(sym("c"), lit(8388608), sym("x")))})}}),
+                           ret(def({}, {ret(lit(1))}))}));
     std::unique_ptr<Ast_Function_Definition> small(fn({}, {ret(lit("b"))}));
     Kcl_Code_Generator g;
     const Value first = g.generateFunction(*big);
@@ -410,8 +414,9 @@ TEST(KclCodegen, GoldenCodeWords)
     // function (a, b) : length
     EXPECT_EQ(words(generated(alias({"a", "b"}, "length"))), "7FFFFC06 7FFFFD06 00190208 0000000A");
     // loop with an exit, a conditional, a call of self, a settings store
-    EXPECT_EQ(words(generated(fn({{"c", nullptr}},
-                                 {loop({exitStmt()}), stmt(assign(Ast_Assign::Set, sym("app.v"), cond(sym("c"), lit(-8388608), call(nullptr, {}))))}))),
+    EXPECT_EQ(words(generated(fn({{"c", nullptr}}, {loop({exitStmt()}),
+                                                    stmt(assign(Ast_Assign::Set, sym("app.v"),
+                                                                cond(sym("c"), lit(-8388608), call(nullptr, {}))))}))),
               "00000005 00000000 00000002 00000001 8000010B 7FFFFB0B 00000000 "
               "7FFFFD06 8000020C 00000102 8000020B 80000006 00000009 00000000 00000202 00140208 00000001");
 }

@@ -104,7 +104,8 @@ TEST(KclCompiler, CompiledFunctionsTakeTheirShapeFromTheDefinition)
 TEST(KclCompiler, GoldenCodeWordsOfACompiledText)
 {
     Kcl_Compiler compiler;
-    const Value f = compile(compiler, "function (a, b := 2)\n  if a > b then return a; end if;\n  return b;\nend function");
+    const Value f =
+        compile(compiler, "function (a, b := 2)\n  if a > b then return a; end if;\n  return b;\nend function");
     const int32_t expected[] = {
         0x00000005,          // push_nulls 0
         0x7FFFFC06,          // load_local -3

@@ -30,7 +30,7 @@ TEST(KclEval, ArgumentCountsAndDefaults)
         const char* result;
     } cases[] = {
         {{}, "error 2 Insufficient arguments"},
-        {{Value(10)}, "8"},         // b is its default
+        {{Value(10)}, "8"},           // b is its default
         {{Value(10), Value(3)}, "7"}, // argument order: a first
         {{Value(1), Value(2), Value(3)}, "error 43 Too many arguments"},
     };
@@ -53,9 +53,10 @@ TEST(KclEval, CallsPassArgumentsInOrderAndReturnToTheCaller)
     // g(a, b) = a - b * 10; f() = g(7, 2) + 100
     const Value g = function(2, {pushNulls(0), load(-3), load(-2), pushInt(10), builtin(kest::BuiltinMul, 2),
                                  builtin(kest::BuiltinSub, 2), ret()});
-    const Value f = function(0, {pushNulls(0), pushInt(7), pushInt(2), pushK(0), callW(2), pushInt(100),
-                                 builtin(kest::BuiltinAdd, 2), ret()},
-                             {g});
+    const Value f = function(
+        0,
+        {pushNulls(0), pushInt(7), pushInt(2), pushK(0), callW(2), pushInt(100), builtin(kest::BuiltinAdd, 2), ret()},
+        {g});
     EXPECT_EQ(run(f), "87");
     // The callee's defaults fill the missing arguments of a call too.
     const Value h = function(0, {pushNulls(0), pushInt(10), pushK(0), callW(1), ret()}, {subtractWithDefault()});
@@ -71,26 +72,44 @@ TEST(KclEval, CallsPassArgumentsInOrderAndReturnToTheCaller)
 TEST(KclEval, FrameEntriesHoldTheReturnPositionAndTheCallersFrameIndex)
 {
     // A function that returns [return position, caller's frame index].
-    const Value frameOf = function(0, {pushNulls(0), pushK(0), pushInt(1), pushInt(0), load(-1),
-                                       builtin(kest::BuiltinSetNth, 4), pushInt(2), pushInt(0), load(0),
-                                       builtin(kest::BuiltinSetNth, 4), ret()},
-                                   {list({Value(), Value()})});
+    const Value frameOf =
+        function(0,
+                 {pushNulls(0), pushK(0), pushInt(1), pushInt(0), load(-1), builtin(kest::BuiltinSetNth, 4), pushInt(2),
+                  pushInt(0), load(0), builtin(kest::BuiltinSetNth, 4), ret()},
+                 {list({Value(), Value()})});
     // Outermost: return position -1, caller's frame index -1.
     EXPECT_EQ(run(frameOf), "[-1,-1]");
     // Called from index 3 of a function with one argument and one local:
     // the caller's frame base is slot 2 (argument, return position, base).
-    const Value caller =
-        function(1, {pushNulls(1), nop(), pushK(0), callW(0), ret()}, {frameOf});
+    const Value caller = function(1, {pushNulls(1), nop(), pushK(0), callW(0), ret()}, {frameOf});
     EXPECT_EQ(run(caller, {Value(0)}), "[4,2]");
 }
 
 TEST(KclEval, LocalsAndParametersAreFrameSlots)
 {
     // (p) var x := p * 2; p := x + 1; return [p, x]
-    const Value f = function(1, {pushNulls(1), load(-2), pushInt(2), builtin(kest::BuiltinMul, 2), store(2), pop(),
-                                 load(2), pushInt(1), builtin(kest::BuiltinAdd, 2), store(-2), pop(), pushK(0),
-                                 pushInt(1), pushInt(0), load(-2), builtin(kest::BuiltinSetNth, 4), pushInt(2),
-                                 pushInt(0), load(2), builtin(kest::BuiltinSetNth, 4), ret()},
+    const Value f = function(1,
+                             {pushNulls(1),
+                              load(-2),
+                              pushInt(2),
+                              builtin(kest::BuiltinMul, 2),
+                              store(2),
+                              pop(),
+                              load(2),
+                              pushInt(1),
+                              builtin(kest::BuiltinAdd, 2),
+                              store(-2),
+                              pop(),
+                              pushK(0),
+                              pushInt(1),
+                              pushInt(0),
+                              load(-2),
+                              builtin(kest::BuiltinSetNth, 4),
+                              pushInt(2),
+                              pushInt(0),
+                              load(2),
+                              builtin(kest::BuiltinSetNth, 4),
+                              ret()},
                              {list({Value(), Value()})});
     EXPECT_EQ(run(f, {Value(5)}), "[11,10]");
 }
@@ -98,10 +117,28 @@ TEST(KclEval, LocalsAndParametersAreFrameSlots)
 TEST(KclEval, PushConstantCopiesSoEveryRunStartsFromTheConstant)
 {
     // var l := [1, 2]; l[1] := 9; return [constant, l]
-    const Value f = function(0, {pushNulls(1), pushK(0), store(2), pop(), load(2), pushInt(1), pushInt(0),
-                                 pushInt(9), builtin(kest::BuiltinSetNth, 4), store(2), pop(), pushK(1), pushInt(1),
-                                 pushInt(0), pushK(0), builtin(kest::BuiltinSetNth, 4), pushInt(2), pushInt(0), load(2),
-                                 builtin(kest::BuiltinSetNth, 4), ret()},
+    const Value f = function(0,
+                             {pushNulls(1),
+                              pushK(0),
+                              store(2),
+                              pop(),
+                              load(2),
+                              pushInt(1),
+                              pushInt(0),
+                              pushInt(9),
+                              builtin(kest::BuiltinSetNth, 4),
+                              store(2),
+                              pop(),
+                              pushK(1),
+                              pushInt(1),
+                              pushInt(0),
+                              pushK(0),
+                              builtin(kest::BuiltinSetNth, 4),
+                              pushInt(2),
+                              pushInt(0),
+                              load(2),
+                              builtin(kest::BuiltinSetNth, 4),
+                              ret()},
                              {list({Value(1), Value(2)}), list({Value(), Value()})});
     EXPECT_EQ(run(f), "[[1,2],[9,2]]");
     EXPECT_EQ(run(f), "[[1,2],[9,2]]");
@@ -157,9 +194,10 @@ TEST(KclEval, TruthOfJumpIfFalse)
 TEST(KclEval, ErrorValuesOfBuiltinsFlowOn)
 {
     // return (1 / 0) ? "taken" : [1 / 0, "went on"]
-    const Value f = function(0, {pushNulls(0), pushInt(1), pushInt(0), builtin(kest::BuiltinDiv, 2), jif(3), pushK(0),
-                                 ret(), pushK(1), pushInt(1), pushInt(0), pushInt(1), pushInt(0),
-                                 builtin(kest::BuiltinDiv, 2), builtin(kest::BuiltinSetNth, 4), ret()},
+    const Value f = function(0,
+                             {pushNulls(0), pushInt(1), pushInt(0), builtin(kest::BuiltinDiv, 2), jif(3), pushK(0),
+                              ret(), pushK(1), pushInt(1), pushInt(0), pushInt(1), pushInt(0),
+                              builtin(kest::BuiltinDiv, 2), builtin(kest::BuiltinSetNth, 4), ret()},
                              {str("taken"), list({Value(), str("went on")})});
     EXPECT_EQ(run(f), "[{\"#t\":2,\"#v\":{\"c\":61}},\"went on\"]");
     // Unknown builtins and argument counts outside a builtin's range are
@@ -235,8 +273,8 @@ TEST(KclEval, EndlessLoopsEndAtTheStepLimit)
         Value f;
     } cases[] = {
         {"jump to itself", function(0, {pushNulls(0), jump(0)})},
-        {"counting loop", function(0, {pushNulls(1), nop(), load(2), pushInt(1), builtin(kest::BuiltinAdd, 2),
-                                        store(2), pop(), jump(-6)})},
+        {"counting loop", function(0, {pushNulls(1), nop(), load(2), pushInt(1), builtin(kest::BuiltinAdd, 2), store(2),
+                                       pop(), jump(-6)})},
         {"loop that calls", function(0, {pushNulls(0), nop(), pushK(0), callW(0), pop(), jump(-4)},
                                      {function(0, {pushNulls(0), pushInt(1), ret()})})},
     };
@@ -277,18 +315,19 @@ TEST(KclEval, ListsBuiltAtRunTimeNestAtMost256Levels)
     // var n := 0; var a := 0;
     // loop n += 1; a := [a]; exit when a is false (an error) end loop;
     // return [n, a];
-    const Value f = function(0, {pushNulls(2), pushInt(0), store(2), store(3), pop(),
-                                 // 5: loop top
-                                 nop(), load(2), pushInt(1), builtin(kest::BuiltinAdd, 2), store(2), pop(),
-                                 // 11: a := [a]
-                                 pushK(0), pushInt(1), pushInt(0), load(3), builtin(kest::BuiltinSetNth, 4), store(3),
-                                 pop(),
-                                 // 18: exit when a counts as false
-                                 load(3), jif(2), jump(-15),
-                                 // 21: return [n, a]
-                                 pushK(1), pushInt(1), pushInt(0), load(2), builtin(kest::BuiltinSetNth, 4),
-                                 pushInt(2), pushInt(0), load(3), builtin(kest::BuiltinSetNth, 4), ret()},
-                             {list({Value()}), list({Value(), Value()})});
+    const Value f =
+        function(0,
+                 {pushNulls(2), pushInt(0), store(2), store(3), pop(),
+                  // 5: loop top
+                  nop(), load(2), pushInt(1), builtin(kest::BuiltinAdd, 2), store(2), pop(),
+                  // 11: a := [a]
+                  pushK(0), pushInt(1), pushInt(0), load(3), builtin(kest::BuiltinSetNth, 4), store(3), pop(),
+                  // 18: exit when a counts as false
+                  load(3), jif(2), jump(-15),
+                  // 21: return [n, a]
+                  pushK(1), pushInt(1), pushInt(0), load(2), builtin(kest::BuiltinSetNth, 4), pushInt(2), pushInt(0),
+                  load(3), builtin(kest::BuiltinSetNth, 4), ret()},
+                 {list({Value()}), list({Value(), Value()})});
     // Pass 256 makes 256 levels; pass 257 would make 257 and gives error 60.
     EXPECT_EQ(run(f), "[257,{\"#t\":2,\"#v\":{\"c\":60,\"m\":\"Out of range\"}}]");
 }
@@ -296,8 +335,9 @@ TEST(KclEval, ListsBuiltAtRunTimeNestAtMost256Levels)
 TEST(KclEval, AListStoredIntoItselfIsACopy)
 {
     // var a := [0]; a[1] := a; return a;
-    const Value f = function(0, {pushNulls(1), pushK(0), store(2), pop(), load(2), pushInt(1), pushInt(0), load(2),
-                                 builtin(kest::BuiltinSetNth, 4), store(2), pop(), load(2), ret()},
+    const Value f = function(0,
+                             {pushNulls(1), pushK(0), store(2), pop(), load(2), pushInt(1), pushInt(0), load(2),
+                              builtin(kest::BuiltinSetNth, 4), store(2), pop(), load(2), ret()},
                              {list({Value(0)})});
     EXPECT_EQ(run(f), "[[0]]");
 }

@@ -69,10 +69,10 @@ TEST(KclEvalStore, WriteHandlersGetAsManyArgumentsAsTheyDeclare)
     db.set(key("w.two"), Value(1));
     db.set(key("w.three"), Value(1));
     db.set(key("w.one'OnWrite"), compiled(handler({{"k", nullptr}}, {ret(list({sym("k")}))})));
-    db.set(key("w.two'OnWrite"), compiled(handler({{"k", nullptr}, {"v", nullptr}}, {ret(list({sym("k"), sym("v")}))})));
-    db.set(key("w.three'OnWrite"),
-           compiled(handler({{"k", nullptr}, {"v", nullptr}, {"old", nullptr}},
-                            {ret(list({sym("k"), sym("v"), sym("old")}))})));
+    db.set(key("w.two'OnWrite"),
+           compiled(handler({{"k", nullptr}, {"v", nullptr}}, {ret(list({sym("k"), sym("v")}))})));
+    db.set(key("w.three'OnWrite"), compiled(handler({{"k", nullptr}, {"v", nullptr}, {"old", nullptr}},
+                                                    {ret(list({sym("k"), sym("v"), sym("old")}))})));
     EXPECT_EQ(show(db.set(key("w.one"), Value(5))), "[\"w.one\"]");
     EXPECT_EQ(show(db.set(key("w.two"), Value(5))), "[\"w.two\",5]");
     EXPECT_EQ(show(db.set(key("w.three"), Value(5))), "[\"w.three\",5,1]");
@@ -85,19 +85,20 @@ TEST(KclEvalStore, HandlersReadAndWriteThroughTheStore)
     // Writes go through NVDB::set: validators apply and the result is the
     // value in force. (k, v) out.raw := v; return out.raw;
     db.set(key("out.raw'Max"), Value(10));
-    db.set(key("in.x'OnWrite"),
-           compiled(handler({{"k", nullptr}, {"v", nullptr}}, {stmt(setKey("out.raw", sym("v"))), ret(sym("out.raw"))})));
+    db.set(key("in.x'OnWrite"), compiled(handler({{"k", nullptr}, {"v", nullptr}},
+                                                 {stmt(setKey("out.raw", sym("v"))), ret(sym("out.raw"))})));
     EXPECT_EQ(show(db.set(key("in.x"), Value(25))), "10");
     EXPECT_EQ(show(db.get(key("out.raw"))), "10");
     // Reads go through NVDB::get: defaults and redirections apply.
     db.set(key("cfg.limit'Default"), Value(3));
     db.set(key("alias.limit'Indirect"), key("cfg.limit"));
-    db.set(key("in.y'OnWrite"), compiled(handler({{"k", nullptr}, {"v", nullptr}},
-                                                 {ret(bin("$mul", sym("v"), sym("alias.limit")))})));
+    db.set(key("in.y'OnWrite"),
+           compiled(handler({{"k", nullptr}, {"v", nullptr}}, {ret(bin("$mul", sym("v"), sym("alias.limit")))})));
     EXPECT_EQ(show(db.set(key("in.y"), Value(5))), "15");
     // Assigning to a settings path yields the value in force there.
-    db.set(key("in.z'OnWrite"), compiled(handler({{"k", nullptr}, {"v", nullptr}},
-                                                 {ret(list({setKey("out.raw", sym("v")), setKey("out.free", sym("v"))}))})));
+    db.set(key("in.z'OnWrite"),
+           compiled(handler({{"k", nullptr}, {"v", nullptr}},
+                            {ret(list({setKey("out.raw", sym("v")), setKey("out.free", sym("v"))}))})));
     EXPECT_EQ(show(db.set(key("in.z"), Value(99))), "[10,99]");
 }
 
@@ -107,10 +108,11 @@ TEST(KclEvalStore, AHandlerThatWritesAKeyWithAHandlerGetsItsAnswer)
     // a's write handler writes b; b's doubles what it gets; a's stores the
     // answer plus one; b's update handler records the order of events.
     db.set(key("log"), Value::makeString(""));
-    db.set(key("b'OnWrite"), compiled(handler({{"k", nullptr}, {"v", nullptr}},
-                                              {stmt(assign(Ast_Assign::Concat, sym("log"), lit("b"))),
-                                               ret(bin("$mul", sym("v"), lit(2)))})));
-    db.set(key("b'OnUpdate"), compiled(handler({{"k", nullptr}}, {stmt(assign(Ast_Assign::Concat, sym("log"), lit("u")))})));
+    db.set(key("b'OnWrite"),
+           compiled(handler({{"k", nullptr}, {"v", nullptr}}, {stmt(assign(Ast_Assign::Concat, sym("log"), lit("b"))),
+                                                               ret(bin("$mul", sym("v"), lit(2)))})));
+    db.set(key("b'OnUpdate"),
+           compiled(handler({{"k", nullptr}}, {stmt(assign(Ast_Assign::Concat, sym("log"), lit("u")))})));
     db.set(key("a'OnWrite"), compiled(handler({{"k", nullptr}, {"v", nullptr}},
                                               {var("r"), stmt(assign(Ast_Assign::Concat, sym("log"), lit("a"))),
                                                stmt(assign(Ast_Assign::Set, sym("r"), setKey("b", sym("v")))),
@@ -126,9 +128,9 @@ TEST(KclEvalStore, AWriteHandlerThatWritesItsOwnKeyEndsWithStackOverflow)
     NVDB db;
     db.set(key("hits"), Value(0));
     // (k, v) hits += 1; return self.key := v;
-    db.set(key("self.key'OnWrite"), compiled(handler({{"k", nullptr}, {"v", nullptr}},
-                                                     {stmt(assign(Ast_Assign::Add, sym("hits"), lit(1))),
-                                                      ret(setKey("self.key", sym("v")))})));
+    db.set(key("self.key'OnWrite"),
+           compiled(handler({{"k", nullptr}, {"v", nullptr}},
+                            {stmt(assign(Ast_Assign::Add, sym("hits"), lit(1))), ret(setKey("self.key", sym("v")))})));
     const Value result = db.set(key("self.key"), Value(1));
     EXPECT_EQ(show(result), "error 41 Stack overflow");
     EXPECT_EQ(show(db.get(key("self.key"))), "error 41 Stack overflow");
@@ -164,9 +166,10 @@ TEST(KclEvalStore, AHandlerThatLoopsForeverEndsAtTheStepLimit)
                                                  {loop({stmt(assign(Ast_Assign::Add, sym("v"), lit(0)))})})));
     EXPECT_EQ(show(db.set(key("spin"), Value(1))), "error 41 Step limit exceeded");
     // A handler that loops inside a nested handler ends on its own.
-    db.set(key("outer'OnWrite"), compiled(handler({{"k", nullptr}, {"v", nullptr}},
-                                                  {ret(list({setKey("spin", sym("v")), lit("after")}))})));
-    EXPECT_EQ(show(db.set(key("outer"), Value(2))), "[{\"#t\":2,\"#v\":{\"c\":41,\"m\":\"Step limit exceeded\"}},\"after\"]");
+    db.set(key("outer'OnWrite"),
+           compiled(handler({{"k", nullptr}, {"v", nullptr}}, {ret(list({setKey("spin", sym("v")), lit("after")}))})));
+    EXPECT_EQ(show(db.set(key("outer"), Value(2))),
+              "[{\"#t\":2,\"#v\":{\"c\":41,\"m\":\"Step limit exceeded\"}},\"after\"]");
 }
 
 TEST(KclEvalStore, DeepRecursionInAHandlerEndsWithStackOverflow)
@@ -184,9 +187,9 @@ TEST(KclEvalStore, FourThreadsWriteKeysWithWriteHandlers)
     constexpr int kWrites = 300;
     db.set(key("total"), Value(0));
     // Every key of thread t: (k, v) total += 1; return v * 2;
-    const Value onWrite = compiled(handler({{"k", nullptr}, {"v", nullptr}},
-                                           {stmt(assign(Ast_Assign::Add, sym("total"), lit(1))),
-                                            ret(bin("$mul", sym("v"), lit(2)))}));
+    const Value onWrite =
+        compiled(handler({{"k", nullptr}, {"v", nullptr}},
+                         {stmt(assign(Ast_Assign::Add, sym("total"), lit(1))), ret(bin("$mul", sym("v"), lit(2)))}));
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < 4; ++i)
             db.set(key(("t" + std::to_string(t) + ".k" + std::to_string(i) + "'OnWrite").c_str()), onWrite);

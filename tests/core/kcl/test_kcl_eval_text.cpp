@@ -86,10 +86,19 @@ TEST(KclEvalText, TruthOfConditions)
         Value v;
         const char* truth;
     } cases[] = {
-        {str(""), "1"},         {list({}), "1"},       {Value::makeMap(), "1"}, {Value(true), "1"},
-        {Value(2), "1"},        {Value::fromDouble(0.1), "1"}, {fixtures::date(5), "1"},
-        {Value(0), "0"},        {Value::fromDouble(0.0), "0"}, {Value::fromDouble(-0.0), "0"},
-        {Value(), "0"},         {Value(false), "0"},   {Value::makeError(kest::StatusDivideByZero), "0"},
+        {str(""), "1"},
+        {list({}), "1"},
+        {Value::makeMap(), "1"},
+        {Value(true), "1"},
+        {Value(2), "1"},
+        {Value::fromDouble(0.1), "1"},
+        {fixtures::date(5), "1"},
+        {Value(0), "0"},
+        {Value::fromDouble(0.0), "0"},
+        {Value::fromDouble(-0.0), "0"},
+        {Value(), "0"},
+        {Value(false), "0"},
+        {Value::makeError(kest::StatusDivideByZero), "0"},
         {Value::makeError(kest::StatusException, "message"), "0"},
     };
     for (const auto& c : cases) {

@@ -87,13 +87,34 @@ struct Arrival {
 };
 
 const Arrival kArrivals[] = {
-    {"ss", false, false, [](int op) { return std::vector<int32_t>{load(-3), cloneTop(), load(-2), cloneTop(), builtin(op, 2)}; }},
-    {"sl", false, false, [](int op) { return std::vector<int32_t>{load(-3), cloneTop(), load(-2), builtin(op, 2)}; }},
-    {"sk", false, true, [](int op) { return std::vector<int32_t>{load(-3), cloneTop(), pushK(1), builtin(op, 2)}; }},
-    {"ll", false, false, [](int op) { return std::vector<int32_t>{load(-3), load(-2), builtin(op, 2)}; }},
-    {"lk", false, true, [](int op) { return std::vector<int32_t>{load(-3), pushK(1), builtin(op, 2)}; }},
-    {"kl", true, false, [](int op) { return std::vector<int32_t>{pushK(0), load(-2), builtin(op, 2)}; }},
-    {"kk", true, true, [](int op) { return std::vector<int32_t>{pushK(0), pushK(1), builtin(op, 2)}; }},
+    {"ss", false, false,
+     [](int op) {
+         return std::vector<int32_t>{load(-3), cloneTop(), load(-2), cloneTop(), builtin(op, 2)};
+     }},
+    {"sl", false, false,
+     [](int op) {
+         return std::vector<int32_t>{load(-3), cloneTop(), load(-2), builtin(op, 2)};
+     }},
+    {"sk", false, true,
+     [](int op) {
+         return std::vector<int32_t>{load(-3), cloneTop(), pushK(1), builtin(op, 2)};
+     }},
+    {"ll", false, false,
+     [](int op) {
+         return std::vector<int32_t>{load(-3), load(-2), builtin(op, 2)};
+     }},
+    {"lk", false, true,
+     [](int op) {
+         return std::vector<int32_t>{load(-3), pushK(1), builtin(op, 2)};
+     }},
+    {"kl", true, false,
+     [](int op) {
+         return std::vector<int32_t>{pushK(0), load(-2), builtin(op, 2)};
+     }},
+    {"kk", true, true,
+     [](int op) {
+         return std::vector<int32_t>{pushK(0), pushK(1), builtin(op, 2)};
+     }},
     {"ls", false, false,
      [](int op) {
          return std::vector<int32_t>{load(-3), load(-2), pushInt(1), builtin(kest::BuiltinNth, 2), builtin(op, 2)};
@@ -131,7 +152,8 @@ void checkOperators(const Arrival& arrival, const std::vector<Value>& values)
             bool listed = false;
             for (const Value& a : values) {
                 for (const Value& b : values) {
-                    if ((arrival.literalA && (a.isList() || a.isMap())) || (arrival.literalB && (b.isList() || b.isMap())))
+                    if ((arrival.literalA && (a.isList() || a.isMap())) ||
+                        (arrival.literalB && (b.isList() || b.isMap())))
                         continue; // a container constant is pushed as a copy, never an operand
                     const Value f = operatorFunction(arrival, departure, op, a, b);
                     const Value args[2] = {a, std::string(arrival.modes) == "ls" ? list({b}) : b};
@@ -146,8 +168,8 @@ void checkOperators(const Arrival& arrival, const std::vector<Value>& values)
                     if (!listed) {
                         // The form holds the operator instruction this case is for.
                         const std::string listing = kest::describeExecutionForm(f);
-                        const std::string wanted = std::string(kest::builtinName(op)) + " " + arrival.modes + " " +
-                                                   departure.sink;
+                        const std::string wanted =
+                            std::string(kest::builtinName(op)) + " " + arrival.modes + " " + departure.sink;
                         EXPECT_NE(listing.find(wanted), std::string::npos) << wanted << " in\n" << listing;
                         listed = true;
                     }
@@ -168,8 +190,13 @@ TEST(KclExecution, OperatorsOnLocalsGiveWhatTheBuiltinsGive)
 TEST(KclExecution, OperatorsGiveWhatTheBuiltinsGiveWhereverTheirOperandsComeFrom)
 {
     // Numbers, where the form computes in place, and a few others.
-    std::vector<Value> values = {Value(7), Value(INT32_MAX), fixtures::i48((int64_t(1) << 47) - 1),
-                                 Value::fromDouble(-0.0), Value::fromDouble(0.0), Value::fromDouble(2.5), str("ab"),
+    std::vector<Value> values = {Value(7),
+                                 Value(INT32_MAX),
+                                 fixtures::i48((int64_t(1) << 47) - 1),
+                                 Value::fromDouble(-0.0),
+                                 Value::fromDouble(0.0),
+                                 Value::fromDouble(2.5),
+                                 str("ab"),
                                  Value()};
     for (const Arrival& arrival : kArrivals)
         checkOperators(arrival, values);
@@ -193,18 +220,19 @@ TEST(KclExecution, GeneratedCodeRunsAsItsWords)
     //     loop i += 1; exit when i > n; if i % 3 = 0 then (nothing)
     //     elsif i % 2 = 0 then s += i * i else s -= i end if; end loop;
     //     return [s, i, n > 3 ? "big" : (n = 0 ? "none" : "small")];
-    const Value loops = generated(fn(
-        {{"n", nullptr}},
-        {var("s", lit(0)), var("i", lit(0)),
-         loop({stmt(assign(Ast_Assign::Add, sym("i"), lit(1))),
-               ifs({{bin("$gt", sym("i"), sym("n")), block({exitStmt()})}}),
-               ifs({{bin("$eq", bin("$mod", sym("i"), lit(3)), lit(0)), block({})},
-                    {bin("$eq", bin("$mod", sym("i"), lit(2)), lit(0)),
-                     block({stmt(assign(Ast_Assign::Add, sym("s"), bin("$mul", sym("i"), sym("i"))))})}},
-                   block({stmt(assign(Ast_Assign::Subtract, sym("s"), sym("i")))}))}),
-         ret(list({sym("s"), sym("i"),
-                   cond(bin("$gt", sym("n"), lit(3)), lit("big"), cond(bin("$eq", sym("n"), lit(0)), lit("none"), lit("small")))})),
-         ret(litNull())}));
+    const Value loops =
+        generated(fn({{"n", nullptr}},
+                     {var("s", lit(0)), var("i", lit(0)),
+                      loop({stmt(assign(Ast_Assign::Add, sym("i"), lit(1))),
+                            ifs({{bin("$gt", sym("i"), sym("n")), block({exitStmt()})}}),
+                            ifs({{bin("$eq", bin("$mod", sym("i"), lit(3)), lit(0)), block({})},
+                                 {bin("$eq", bin("$mod", sym("i"), lit(2)), lit(0)),
+                                  block({stmt(assign(Ast_Assign::Add, sym("s"), bin("$mul", sym("i"), sym("i"))))})}},
+                                block({stmt(assign(Ast_Assign::Subtract, sym("s"), sym("i")))}))}),
+                      ret(list({sym("s"), sym("i"),
+                                cond(bin("$gt", sym("n"), lit(3)), lit("big"),
+                                     cond(bin("$eq", sym("n"), lit(0)), lit("none"), lit("small")))})),
+                      ret(litNull())}));
     for (int n : {0, 1, 2, 3, 4, 10, 100})
         run(loops, {Value(n)});
     EXPECT_EQ(run(loops, {Value(10)}), "[171,11,\"big\"]");
@@ -216,7 +244,7 @@ TEST(KclExecution, GeneratedCodeRunsAsItsWords)
     const Value calls = generated(fn(
         {{"n", nullptr}},
         {var("g", def({{"l", nullptr}, {"k", lit(2)}},
-                     {stmt(assign(Ast_Assign::Add, nth(sym("l"), lit(1)), sym("k"))), ret(sym("l")), ret(litNull())})),
+                      {stmt(assign(Ast_Assign::Add, nth(sym("l"), lit(1)), sym("k"))), ret(sym("l")), ret(litNull())})),
          var("acc", list({lit(0)})),
          loop({ifs({{bin("$eq", sym("n"), lit(0)), block({exitStmt()})}}),
                stmt(assign(Ast_Assign::Set, sym("acc"), call("g", {sym("acc")}))),

@@ -60,7 +60,9 @@ TEST(KclLiteral, Values)
         {"+5[mV]", "vec:5[mV]"},
         {"\"a\\tb\"", "str:\"a\\tb\""},
         {"\"\"", "str:\"\""},
-        {"\"Gr\xC3\xBC\xC3\x9F" "e\"", "str:\"Gr\\xC3\\xBC\\xC3\\x9Fe\""},
+        {"\"Gr\xC3\xBC\xC3\x9F"
+         "e\"",
+         "str:\"Gr\\xC3\\xBC\\xC3\\x9Fe\""},
         {"null", "null"},
         {"true", "true"},
         {"false", "false"},
@@ -214,8 +216,7 @@ TEST(KclLiteral, NestingIsBounded)
         {repeat("[\n", 300), "257:1 Nesting too deep"},
         {repeat(mapOpen, 256) + "1" + repeat("}", 256), repeat("{\"a\":", 256) + "i32:1" + repeat("}", 256)},
         {repeat(mapOpen, 257) + "1" + repeat("}", 257), "1:" + std::to_string(256 * 6 + 1) + " Nesting too deep"},
-        {repeat("[" + mapOpen, 128) + "1" + repeat("}]", 128),
-         repeat("[{\"a\":", 128) + "i32:1" + repeat("}]", 128)},
+        {repeat("[" + mapOpen, 128) + "1" + repeat("}]", 128), repeat("[{\"a\":", 128) + "i32:1" + repeat("}]", 128)},
         {repeat("[" + mapOpen, 129) + "1" + repeat("}]", 129),
          "1:" + std::to_string(128 * 7 + 1) + " Nesting too deep"},
     };
@@ -274,8 +275,8 @@ TEST(KclLiteral, ByteByByteReadingGivesTheSameResults)
                 std::unique_ptr<kest::Ast_Literal> literal(parser.parseLiteralText(stream));
                 trickled = literal ? kcltest::describe(literal->value()) : "0:0 Expected literal value";
             } catch (const kest::Parse_Error& e) {
-                trickled = std::to_string(e.position().line) + ":" + std::to_string(e.position().column) + " " +
-                           e.what();
+                trickled =
+                    std::to_string(e.position().line) + ":" + std::to_string(e.position().column) + " " + e.what();
             }
             EXPECT_EQ(trickled, whole) << file << " step " << step;
         }
@@ -301,10 +302,21 @@ TEST(KclLiteral, MapsMatchInsertionOneByOne)
     const struct {
         std::string text, bytes;
     } keys[] = {
-        {"a", "a"},   {"b", "b"},   {"ab", "ab"},       {"ba", "ba"},   {"key", "key"},
-        {"Key", "Key"}, {"\\t", "\t"}, {std::string("x\0y", 3), std::string("x\0y", 3)},
-        {std::string("x\0z", 3), std::string("x\0z", 3)}, {"zz", "zz"}, {"m1", "m1"}, {"m2", "m2"},
-        {"long key text", "long key text"}, {"", ""}, {"k", "k"},
+        {"a", "a"},
+        {"b", "b"},
+        {"ab", "ab"},
+        {"ba", "ba"},
+        {"key", "key"},
+        {"Key", "Key"},
+        {"\\t", "\t"},
+        {std::string("x\0y", 3), std::string("x\0y", 3)},
+        {std::string("x\0z", 3), std::string("x\0z", 3)},
+        {"zz", "zz"},
+        {"m1", "m1"},
+        {"m2", "m2"},
+        {"long key text", "long key text"},
+        {"", ""},
+        {"k", "k"},
     };
     kest::Kcl_Compiler compiler;
     for (int round = 0; round < 300; ++round) {

@@ -168,23 +168,23 @@ TEST(KclParse, NestedForLoopsDeclareTheirOwnHiddenVariables)
 {
     Kcl_Parser parser;
     Kcl_Semantic_Analyzer analyzer;
-    const std::string text =
-        inFunction("for i is 1 to 2 loop for j is i to 3 loop x := i * j; end loop; end loop;");
-    EXPECT_EQ(analysed(parser, analyzer, text, {.scopes = true}),
-              "(function () (block (params) (locals) (slots 10) "
-              "(block (params) (locals i $last $step $fwd $bwd) (slots 10) "
-              "(var i 1) (var $last 2) (var $step 1) (var $fwd (> (+ i $step) i)) (var $bwd (< (+ i $step) i)) "
-              "(loop (block (params) (locals) (slots 5) "
-              "(if ((? $fwd (> i $last) (? $bwd (< i $last) (!= i $last))) (block (params) (locals) (slots 0) (exit)))) "
-              "(block (params) (locals) (slots 5) "
-              "(block (params) (locals j $last $step $fwd $bwd) (slots 5) "
-              "(var j i) (var $last 3) (var $step 1) (var $fwd (> (+ j $step) j)) (var $bwd (< (+ j $step) j)) "
-              "(loop (block (params) (locals) (slots 0) "
-              "(if ((? $fwd (> j $last) (? $bwd (< j $last) (!= j $last))) (block (params) (locals) (slots 0) (exit)))) "
-              "(block (params) (locals) (slots 0) (expr (:= x (* i j) (depth 1 x)))) "
-              "(expr (+= j $step (depth 1 j))))))) "
-              "(expr (+= i $step (depth 1 i)))))) "
-              "(return null)))");
+    const std::string text = inFunction("for i is 1 to 2 loop for j is i to 3 loop x := i * j; end loop; end loop;");
+    EXPECT_EQ(
+        analysed(parser, analyzer, text, {.scopes = true}),
+        "(function () (block (params) (locals) (slots 10) "
+        "(block (params) (locals i $last $step $fwd $bwd) (slots 10) "
+        "(var i 1) (var $last 2) (var $step 1) (var $fwd (> (+ i $step) i)) (var $bwd (< (+ i $step) i)) "
+        "(loop (block (params) (locals) (slots 5) "
+        "(if ((? $fwd (> i $last) (? $bwd (< i $last) (!= i $last))) (block (params) (locals) (slots 0) (exit)))) "
+        "(block (params) (locals) (slots 5) "
+        "(block (params) (locals j $last $step $fwd $bwd) (slots 5) "
+        "(var j i) (var $last 3) (var $step 1) (var $fwd (> (+ j $step) j)) (var $bwd (< (+ j $step) j)) "
+        "(loop (block (params) (locals) (slots 0) "
+        "(if ((? $fwd (> j $last) (? $bwd (< j $last) (!= j $last))) (block (params) (locals) (slots 0) (exit)))) "
+        "(block (params) (locals) (slots 0) (expr (:= x (* i j) (depth 1 x)))) "
+        "(expr (+= j $step (depth 1 j))))))) "
+        "(expr (+= i $step (depth 1 i)))))) "
+        "(return null)))");
 }
 
 TEST(KclParse, Positions)
@@ -200,7 +200,8 @@ TEST(KclParse, Positions)
          "(self@2:19 (list@2:24 1@2:25) (map@2:29))))) (return@0:0 null@0:0)))"},
         {"function (m) : keys", "(function@1:1 m@1:11 : keys)"},
         // var without a value: the null stands at the name.
-        {"function ()\n\tvar x;\nend function", "(function@1:1 (block@2:5 (var@2:9 x@2:9 null@2:9) (return@0:0 null@0:0)))"},
+        {"function ()\n\tvar x;\nend function",
+         "(function@1:1 (block@2:5 (var@2:9 x@2:9 null@2:9) (return@0:0 null@0:0)))"},
         // exit when: the if at "when", its block and the exit at "exit".
         {"function () loop exit when x; end loop; end function",
          "(function@1:1 (block@1:13 (loop@1:13 (block@1:18 (if@1:23 (x@1:28 (block@1:18 (exit@1:18)))))) "
@@ -215,15 +216,19 @@ TEST(KclParse, Positions)
         {"function () for i is 1 to n step s loop y; end loop; end function",
          "(function@1:1 (block@1:13 (block@1:13 (var@1:17 i@1:17 1@1:22) (var@1:27 $last@1:27 n@1:27) "
          "(var@1:34 $step@1:34 s@1:34) "
-         "(var@0:0 $fwd@0:0 (>@0:0 (+@0:0 i@0:0 $step@0:0) i@0:0)) (var@0:0 $bwd@0:0 (<@0:0 (+@0:0 i@0:0 $step@0:0) i@0:0)) "
-         "(loop@1:36 (block@1:41 (if@0:0 ((?@0:0 $fwd@0:0 (>@0:0 i@0:0 $last@0:0) (?@0:0 $bwd@0:0 (<@0:0 i@0:0 $last@0:0) "
+         "(var@0:0 $fwd@0:0 (>@0:0 (+@0:0 i@0:0 $step@0:0) i@0:0)) (var@0:0 $bwd@0:0 (<@0:0 (+@0:0 i@0:0 $step@0:0) "
+         "i@0:0)) "
+         "(loop@1:36 (block@1:41 (if@0:0 ((?@0:0 $fwd@0:0 (>@0:0 i@0:0 $last@0:0) (?@0:0 $bwd@0:0 (<@0:0 i@0:0 "
+         "$last@0:0) "
          "(!=@0:0 i@0:0 $last@0:0))) (block@0:0 (exit@0:0)))) (block@1:41 (expr@1:41 y@1:41)) "
          "(expr@0:0 (+=@0:0 i@0:0 $step@0:0))))) (return@0:0 null@0:0)))"},
         {"function () for i is 1 to 2 loop end loop; end function",
          "(function@1:1 (block@1:13 (block@1:13 (var@1:17 i@1:17 1@1:22) (var@1:27 $last@1:27 2@1:27) "
          "(var@1:13 $step@1:13 1@1:13) "
-         "(var@0:0 $fwd@0:0 (>@0:0 (+@0:0 i@0:0 $step@0:0) i@0:0)) (var@0:0 $bwd@0:0 (<@0:0 (+@0:0 i@0:0 $step@0:0) i@0:0)) "
-         "(loop@1:29 (block@1:34 (if@0:0 ((?@0:0 $fwd@0:0 (>@0:0 i@0:0 $last@0:0) (?@0:0 $bwd@0:0 (<@0:0 i@0:0 $last@0:0) "
+         "(var@0:0 $fwd@0:0 (>@0:0 (+@0:0 i@0:0 $step@0:0) i@0:0)) (var@0:0 $bwd@0:0 (<@0:0 (+@0:0 i@0:0 $step@0:0) "
+         "i@0:0)) "
+         "(loop@1:29 (block@1:34 (if@0:0 ((?@0:0 $fwd@0:0 (>@0:0 i@0:0 $last@0:0) (?@0:0 $bwd@0:0 (<@0:0 i@0:0 "
+         "$last@0:0) "
          "(!=@0:0 i@0:0 $last@0:0))) (block@0:0 (exit@0:0)))) (block@1:34) "
          "(expr@0:0 (+=@0:0 i@0:0 $step@0:0))))) (return@0:0 null@0:0)))"},
         // A statement list stands at the next position: the token pushed
@@ -251,12 +256,12 @@ TEST(KclParse, FoldingAfterAnalysis)
 {
     const Case cases[] = {
         // A power is always a double.
-        {"function () x := 2 ^ 3 ^ 2; return x; end function",
-         "(function () (block (expr (:= x 64.0)) (return x)))"},
+        {"function () x := 2 ^ 3 ^ 2; return x; end function", "(function () (block (expr (:= x 64.0)) (return x)))"},
         {"function () return -2 ^ 2; end function", "(function () (block (return 4.0)))"},
         {"function () return 1 + 2 * 3 = 7 ? \"yes\" : \"no\"; end function", "(function () (block (return \"yes\")))"},
         {"function () return [1, 2, x]; end function", "(function () (block (return (list 1 2 x))))"},
-        {"function () return {\"a\": 1, \"b\": 2,}; end function", "(function () (block (return {\"a\": 1, \"b\": 2})))"},
+        {"function () return {\"a\": 1, \"b\": 2,}; end function",
+         "(function () (block (return {\"a\": 1, \"b\": 2})))"},
         // The made-up test of a while loop folds like written code.
         {"function () while 1 < 2 loop exit; end loop; end function",
          "(function () (block (loop (block (if (false (block (exit)))) (block (exit)))) (return null)))"},

@@ -84,8 +84,8 @@ TEST(KclParseDepth, BoundsAreExact)
         {"255 [1]", returning("a" + repeat("[1]", 255)), "1:783 Nesting too deep"},
         // A chain inside parentheses has fewer levels left.
         {"100 ( around 155 +", returning(repeat("(", 100) + "1" + repeat("+1", 155) + repeat(")", 100)), "ok"},
-        {"100 ( around 156 +",
-         returning(repeat("(", 100) + "1" + repeat("+1", 156) + repeat(")", 100)), "1:431 Nesting too deep"},
+        {"100 ( around 156 +", returning(repeat("(", 100) + "1" + repeat("+1", 156) + repeat(")", 100)),
+         "1:431 Nesting too deep"},
         // A chain whose first operand is itself deep: (1+1+...) + 1 + ...
         // The inner chain of 150 links reaches level 152; 104 more links
         // outside reach 256.

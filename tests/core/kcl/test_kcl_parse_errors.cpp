@@ -291,7 +291,8 @@ TEST(KclParseErrors, LimitsOf255)
 
     // Counted exactly: the 255th argument is the last one.
     std::unique_ptr<Ast_Function_Definition> d = parseFunction(parser, args255);
-    auto* call = static_cast<Ast_Function_Call*>(static_cast<Ast_Expression_Statement*>(d->body()->first())->expression());
+    auto* call =
+        static_cast<Ast_Function_Call*>(static_cast<Ast_Expression_Statement*>(d->body()->first())->expression());
     EXPECT_EQ(call->argumentCount(), 255);
     d = parseFunction(parser, params255);
     EXPECT_EQ(d->entryCount(), 255);
@@ -301,7 +302,8 @@ TEST(KclParseErrors, ParserAndAnalyserGoOnAfterEveryFailure)
 {
     Kcl_Parser parser;
     Kcl_Semantic_Analyzer analyzer;
-    const std::string good = "function (a, b := 2)\n  for i is a to b loop exit when i = 3; end loop;\n  return a;\nend function";
+    const std::string good =
+        "function (a, b := 2)\n  for i is a to b loop exit when i = 3; end loop;\n  return a;\nend function";
     const std::string expected = analysed(parser, analyzer, good);
     ASSERT_EQ(expected.rfind("(function (a (b 2))", 0), 0u) << expected;
     for (const Case& c : kParseErrors) {

@@ -82,7 +82,9 @@ TEST(KclScanner, TokenSequencesAndPositions)
         {"5[V] 1.5e-3[ms] 5[]", "vec:5[V]@1:1 vec:0.0015[ms]@1:6 i32:5@1:17 EOF@1:19"},
         {"0x10[Hz],", "vec:16[Hz]@1:1 ,@1:9 EOF@1:9"},
         {"\"\\a\\b\\f\\n\\r\\t\\v\\\"\\\\\"", "str:\"\\a\\b\\f\\n\\r\\t\\v\\\"\\\\\"@1:1 EOF@1:20"},
-        {"\"Gr\xC3\xBC\xC3\x9F" "e\"", "str:\"Gr\\xC3\\xBC\\xC3\\x9Fe\"@1:1 EOF@1:9"},
+        {"\"Gr\xC3\xBC\xC3\x9F"
+         "e\"",
+         "str:\"Gr\\xC3\\xBC\\xC3\\x9Fe\"@1:1 EOF@1:9"},
         {"\"//\" `a.b`//c", "str:\"//\"@1:1 path:a.b@1:6 EOF@1:13"},
         {"{\"a\":[]}", "{@1:1 str:\"a\"@1:2 :@1:5 [@1:6 ]@1:7 }@1:8 EOF@1:8"},
     };
@@ -278,7 +280,8 @@ TEST(KclScanner, OperatorClassesAndLevels)
         EXPECT_EQ(kest::binaryLevel(type), level) << name;
         EXPECT_EQ(kest::isBinaryOperator(type), level > 0) << name;
         EXPECT_EQ(kest::isUnaryOperator(type), name == "-" || name == "!") << name;
-        const bool assign = name == ":=" || name == "+=" || name == "-=" || name == "*=" || name == "/=" || name == "&=";
+        const bool assign =
+            name == ":=" || name == "+=" || name == "-=" || name == "*=" || name == "/=" || name == "&=";
         EXPECT_EQ(kest::isAssignOperator(type), assign) << name;
     }
 }
@@ -498,11 +501,42 @@ namespace {
 TEST(KclScanner, NumbersAgreeWithTheNumberReader)
 {
     std::vector<std::string> texts = {
-        "0", "00", "7", "2147483647", "2147483648", "4294967296", "140737488355327", "140737488355328",
-        "9007199254740992", "9007199254740993", "18446744073709551616", "123456789012345678901234567890",
-        "0.1", "0.5", "4.35", "1.5e-3", "2.5E+2", "1e22", "1e23", "1e-22", "1e-23", "9007199254740993e-5",
-        "123.456e3", "0.000001", "1e0", "1e308", "1e309", "1e-400", "5.0", "1.0e1", "0.30000000000000004",
-        "3.141592653589793", "2.718281828459045235360287", "1e00000", "1e-0", "0.0",
+        "0",
+        "00",
+        "7",
+        "2147483647",
+        "2147483648",
+        "4294967296",
+        "140737488355327",
+        "140737488355328",
+        "9007199254740992",
+        "9007199254740993",
+        "18446744073709551616",
+        "123456789012345678901234567890",
+        "0.1",
+        "0.5",
+        "4.35",
+        "1.5e-3",
+        "2.5E+2",
+        "1e22",
+        "1e23",
+        "1e-22",
+        "1e-23",
+        "9007199254740993e-5",
+        "123.456e3",
+        "0.000001",
+        "1e0",
+        "1e308",
+        "1e309",
+        "1e-400",
+        "5.0",
+        "1.0e1",
+        "0.30000000000000004",
+        "3.141592653589793",
+        "2.718281828459045235360287",
+        "1e00000",
+        "1e-0",
+        "0.0",
     };
     // Generated: up to 19 digits, an optional fraction and exponent.
     uint32_t seed = 77;
@@ -533,7 +567,8 @@ TEST(KclScanner, NumbersAgreeWithTheNumberReader)
 // chunk's end, with stops at every offset, the result is the same text.
 TEST(KclScanner, StringsAcrossChunkEnds)
 {
-    const std::string body = "abc def\xC3\xA9" "ghijklmnopqrstuvwxyz0123456789";
+    const std::string body = "abc def\xC3\xA9"
+                             "ghijklmnopqrstuvwxyz0123456789";
     for (int pad = 4070; pad <= 4100; ++pad) {
         for (size_t stop = 0; stop <= body.size(); stop += 3) {
             std::string content = body;
@@ -552,8 +587,8 @@ TEST(KclScanner, StringsAcrossChunkEnds)
         EXPECT_EQ(scanError(std::string(size_t(pad), ' ') + "\"" + std::string(1024, 'x') + "\""),
                   "Token_Error String length exceeded 1:" + std::to_string(pad + 1));
         EXPECT_EQ(tokensOf(std::string(size_t(pad), ' ') + "\"" + std::string(1023, 'x') + "\""),
-                  "str:\"" + std::string(1023, 'x') + "\"@1:" + std::to_string(pad + 1) + " EOF@1:" +
-                      std::to_string(pad + 1025));
+                  "str:\"" + std::string(1023, 'x') + "\"@1:" + std::to_string(pad + 1) +
+                      " EOF@1:" + std::to_string(pad + 1025));
         EXPECT_EQ(scanError(std::string(size_t(pad), ' ') + "\"ab\ncd\""),
                   "Token_Error Unterminated string 1:" + std::to_string(pad + 1));
     }

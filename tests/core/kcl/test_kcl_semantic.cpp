@@ -143,18 +143,46 @@ TEST(KclSemantic, ParameterRules)
         std::function<Ast_Function_Definition*()> make;
         const char* expected;
     } cases[] = {
-        {"(a, b)", [] { return fn({{"a", at(1, 11)}, {"b", at(1, 14)}}, block({})); }, ""},
-        {"(a, a)", [] { return fn({{"a", at(1, 11)}, {"a", at(1, 14)}}, block({})); }, "1:14 Duplicate parameter name"},
-        {"(a := 1, b)", [] { return fn({{"a", at(1, 11), lit(1)}, {"b", at(1, 19)}}, block({})); },
+        {"(a, b)",
+         [] {
+             return fn({{"a", at(1, 11)}, {"b", at(1, 14)}}, block({}));
+         },
+         ""},
+        {"(a, a)",
+         [] {
+             return fn({{"a", at(1, 11)}, {"a", at(1, 14)}}, block({}));
+         },
+         "1:14 Duplicate parameter name"},
+        {"(a := 1, b)",
+         [] {
+             return fn({{"a", at(1, 11), lit(1)}, {"b", at(1, 19)}}, block({}));
+         },
          "1:19 Default value required for parameter"},
-        {"(a, b := 2)", [] { return fn({{"a", at(1, 11)}, {"b", at(1, 14), lit(2)}}, block({})); }, ""},
-        {"(a := -1), folded by the parser", [] { return fn({{"a", at(1, 11), litDouble(-1)}}, block({})); }, ""},
-        {"(a := [x])", [] { return fn({{"a", at(1, 11), list({sym("x")})}}, block({})); },
+        {"(a, b := 2)",
+         [] {
+             return fn({{"a", at(1, 11)}, {"b", at(1, 14), lit(2)}}, block({}));
+         },
+         ""},
+        {"(a := -1), folded by the parser",
+         [] {
+             return fn({{"a", at(1, 11), litDouble(-1)}}, block({}));
+         },
+         ""},
+        {"(a := [x])",
+         [] {
+             return fn({{"a", at(1, 11), list({sym("x")})}}, block({}));
+         },
          "1:11 Default value must be literal"},
-        {"(a := 1, b := [x])", [] { return fn({{"a", at(1, 11), lit(1)}, {"b", at(1, 19), list({sym("x")})}}, block({})); },
+        {"(a := 1, b := [x])",
+         [] {
+             return fn({{"a", at(1, 11), lit(1)}, {"b", at(1, 19), list({sym("x")})}}, block({}));
+         },
          "1:19 Default value must be literal"},
         // The first rule broken wins: the duplicate before its default.
-        {"(a := 1, a := x)", [] { return fn({{"a", at(1, 11), lit(1)}, {"a", at(1, 19), sym("x")}}, block({})); },
+        {"(a := 1, a := x)",
+         [] {
+             return fn({{"a", at(1, 11), lit(1)}, {"a", at(1, 19), sym("x")}}, block({}));
+         },
          "1:19 Duplicate parameter name"},
     };
     for (const auto& c : cases)
@@ -163,12 +191,13 @@ TEST(KclSemantic, ParameterRules)
 
 TEST(KclSemantic, ParametersAreTheFirstNamesOfTheBody)
 {
-    std::unique_ptr<Ast_Function_Definition> d(
-        function({var("c", nullptr, at(2, 5)), stmt(assign(sym("c"), sym("a")))}, {{"a", at(1, 11)}, {"b", at(1, 14), lit(2)}}));
+    std::unique_ptr<Ast_Function_Definition> d(function({var("c", nullptr, at(2, 5)), stmt(assign(sym("c"), sym("a")))},
+                                                        {{"a", at(1, 11)}, {"b", at(1, 14), lit(2)}}));
     Kcl_Semantic_Analyzer analyser;
     EXPECT_EQ(analyse(analyser, *d), "");
-    EXPECT_EQ(printAst(d.get(), {.scopes = true}),
-              "(function (a (b 2)) (block (params a b) (locals c) (slots 1) (var c null) (expr (:= c a (depth 1 c)))))");
+    EXPECT_EQ(
+        printAst(d.get(), {.scopes = true}),
+        "(function (a (b 2)) (block (params a b) (locals c) (slots 1) (var c null) (expr (:= c a (depth 1 c)))))");
     EXPECT_EQ(d->body()->lookup(Value::makeString("b")), -2);
     EXPECT_EQ(d->body()->lookup(Value::makeString("c")), 1);
 }
@@ -194,7 +223,10 @@ TEST(KclSemantic, DeclarationPlacementAndDuplicates)
         const char* expected;
     } cases[] = {
         {"var a; x := 1; var b",
-         [] { return function({var("a", nullptr, at(2, 5)), stmt(assign(sym("x"), lit(1))), var("b", nullptr, at(4, 5))}); },
+         [] {
+             return function(
+                 {var("a", nullptr, at(2, 5)), stmt(assign(sym("x"), lit(1))), var("b", nullptr, at(4, 5))});
+         },
          "4:5 Late variable declaration"},
         {"a nested if branch and loop body begin with their own declarations",
          [] {
@@ -204,18 +236,35 @@ TEST(KclSemantic, DeclarationPlacementAndDuplicates)
          },
          ""},
         {"a nested block ends the outer block's declarations",
-         [] { return function({var("a"), inner({var("b")}), var("c", nullptr, at(5, 5))}); },
+         [] {
+             return function({var("a"), inner({var("b")}), var("c", nullptr, at(5, 5))});
+         },
          "5:5 Late variable declaration"},
         {"a late declaration inside a nested block",
-         [] { return function({inner({stmt(sym("x")), var("b", nullptr, at(3, 9))})}); },
+         [] {
+             return function({inner({stmt(sym("x")), var("b", nullptr, at(3, 9))})});
+         },
          "3:9 Late variable declaration"},
-        {"var a; var a", [] { return function({var("a", nullptr, at(2, 5)), var("a", nullptr, at(3, 5))}); },
+        {"var a; var a",
+         [] {
+             return function({var("a", nullptr, at(2, 5)), var("a", nullptr, at(3, 5))});
+         },
          "3:5 Duplicate variable definition"},
         {"parameter a, var a at the top",
-         [] { return function({var("a", nullptr, at(2, 5))}, {{"a", at(1, 11)}}); }, "2:5 Duplicate variable definition"},
+         [] {
+             return function({var("a", nullptr, at(2, 5))}, {{"a", at(1, 11)}});
+         },
+         "2:5 Duplicate variable definition"},
         {"var a, then var a again in a nested block",
-         [] { return function({var("a"), inner({var("a")})}); }, ""},
-        {"parameter a, var a in a nested block", [] { return function({inner({var("a")})}, {{"a", at(1, 11)}}); }, ""},
+         [] {
+             return function({var("a"), inner({var("a")})});
+         },
+         ""},
+        {"parameter a, var a in a nested block",
+         [] {
+             return function({inner({var("a")})}, {{"a", at(1, 11)}});
+         },
+         ""},
         // The declaration is made before its initial value is looked at.
         {"var x; var x := (f() := 1)",
          [] {
@@ -234,9 +283,8 @@ TEST(KclSemantic, InnerDeclarationHidesOuterAndInitialValueReadsTheNewName)
     Ast_Block* nested = inner({var("x", plus(use, lit(1)), at(3, 9))});
     std::unique_ptr<Ast_Function_Definition> d(function({var("x", lit(5), at(2, 5)), nested}));
     EXPECT_EQ(analyse(*std::make_unique<Kcl_Semantic_Analyzer>(), *d), "");
-    EXPECT_EQ(printAst(d->body(), {.scopes = true}),
-              "(block (params) (locals x) (slots 2) (var x 5) "
-              "(block (params) (locals x) (slots 1) (var x (+ x 1))))");
+    EXPECT_EQ(printAst(d->body(), {.scopes = true}), "(block (params) (locals x) (slots 2) (var x 5) "
+                                                     "(block (params) (locals x) (slots 1) (var x (+ x 1))))");
     // The x read by the initial value is the new local (slot 2), not the
     // outer one (slot 1).
     EXPECT_EQ(nested->lookup(use->name()), 2);
@@ -245,22 +293,26 @@ TEST(KclSemantic, InnerDeclarationHidesOuterAndInitialValueReadsTheNewName)
 
 TEST(KclSemantic, LocalSlotLimit)
 {
-    const auto flat = [](int n) { return [n] {
-        auto* body = blockOf(vars("v", n, 2));
-        return fn({{"p", at(1, 11)}, {"q", at(1, 14)}}, body); // parameters do not count
-    }; };
+    const auto flat = [](int n) {
+        return [n] {
+            auto* body = blockOf(vars("v", n, 2));
+            return fn({{"p", at(1, 11)}, {"q", at(1, 14)}}, body); // parameters do not count
+        };
+    };
     const auto siblings = [] {
         auto* body = new Ast_Block(nullptr, {});
         body->append(blockOf(vars("a", 200, 2), body));
         body->append(blockOf(vars("b", 200, 300), body));
         return fn({}, body);
     };
-    const auto nestedIn = [](int outer, int innerCount) { return [outer, innerCount] {
-        std::vector<Ast_Statement*> statements = vars("o", outer, 2);
-        auto* body = blockOf(statements);
-        body->append(blockOf(vars("i", innerCount, 1000), body));
-        return fn({}, body);
-    }; };
+    const auto nestedIn = [](int outer, int innerCount) {
+        return [outer, innerCount] {
+            std::vector<Ast_Statement*> statements = vars("o", outer, 2);
+            auto* body = blockOf(statements);
+            body->append(blockOf(vars("i", innerCount, 1000), body));
+            return fn({}, body);
+        };
+    };
     const auto loopVars = [] {
         // The loop body's locals sit on top of the block around it.
         auto* body = blockOf(vars("o", 250, 2));
@@ -317,7 +369,8 @@ TEST(KclSemantic, AssignmentTargets)
         {"253 index levels", [] { return indexedTarget(253); }, "253:1 Assignment target too deep", 0},
         {"f()", [] { return call("f", {}, at(2, 3)); }, "2:3 Invalid target for assignment", 0},
         {"(a + b)", [] { return plus(sym("a"), sym("b"), at(2, 6)); }, "2:6 Invalid target for assignment", 0},
-        {"f()[1]", [] { return nth(call("f", {}, at(2, 3)), lit(1), at(2, 7)); }, "2:3 Invalid target for assignment", 0},
+        {"f()[1]", [] { return nth(call("f", {}, at(2, 3)), lit(1), at(2, 7)); }, "2:3 Invalid target for assignment",
+         0},
         {"5", [] { return lit(5, at(2, 3)); }, "2:3 Invalid target for assignment", 0},
     };
     for (const auto& c : cases) {
@@ -380,11 +433,14 @@ TEST(KclSemantic, ExitPlacement)
     } cases[] = {
         {"exit at the top", [] { return function({exitStmt(at(2, 1))}); }, "2:1 Found exit without loop"},
         {"exit in a loop", [] { return function({loop(inner({exitStmt(at(2, 6))}))}); }, ""},
-        {"exit in an if inside a loop",
-         [] { return function({loop(inner({ifThen(sym("c"), inner({exitStmt()}))}))}); }, ""},
-        {"exit in an if outside any loop",
-         [] { return function({ifThen(sym("c"), inner({exitStmt(at(3, 9))}))}); }, "3:9 Found exit without loop"},
-        {"exit after a loop", [] { return function({loop(inner({})), exitStmt(at(3, 1))}); },
+        {"exit in an if inside a loop", [] { return function({loop(inner({ifThen(sym("c"), inner({exitStmt()}))}))}); },
+         ""},
+        {"exit in an if outside any loop", [] { return function({ifThen(sym("c"), inner({exitStmt(at(3, 9))}))}); },
+         "3:9 Found exit without loop"},
+        {"exit after a loop",
+         [] {
+             return function({loop(inner({})), exitStmt(at(3, 1))});
+         },
          "3:1 Found exit without loop"},
         {"exit inside a loop of a nested function",
          [nestedDef] { return function({stmt(assign(sym("f"), nestedDef(block({loop(block({exitStmt()}))}))))}); }, ""},
@@ -395,8 +451,8 @@ TEST(KclSemantic, ExitPlacement)
          "4:9 Found exit without loop"},
         {"the outer loop state survives a nested definition",
          [nestedDef] {
-             return function({loop(inner({stmt(assign(sym("f"), nestedDef(block({loop(block({}))})))),
-                                          exitStmt(at(5, 5))}))});
+             return function(
+                 {loop(inner({stmt(assign(sym("f"), nestedDef(block({loop(block({}))})))), exitStmt(at(5, 5))}))});
          },
          ""},
         {"a nested definition does not put the outer code in a loop",

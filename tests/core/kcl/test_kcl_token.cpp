@@ -11,10 +11,10 @@ namespace {
 TEST(KclToken, NumbersAndTexts)
 {
     const char* const texts[kest::kTokenTypeCount] = {
-        "function", "return", "block", "elsif", "while", "else", "exit", "loop", "self", "step", "then", "when",
-        "and",      "end",    "for",   "var",   "xor",   "if",   "in",   "is",   "or",   "to",   ":=",   "+=",
-        "-=",       "*=",     "/=",    "&=",    ">=",    "<=",   "!=",   "<<",   ">>",   ">",    "<",    "=",
-        "-",        "!",      "*",     "/",     "%",     "+",    "&",    "^",    "(",    ")",    "{",    "}",
+        "function", "return", "block", "elsif", "while", "else", "exit",  "loop",   "self", "step", "then", "when",
+        "and",      "end",    "for",   "var",   "xor",   "if",   "in",    "is",     "or",   "to",   ":=",   "+=",
+        "-=",       "*=",     "/=",    "&=",    ">=",    "<=",   "!=",    "<<",     ">>",   ">",    "<",    "=",
+        "-",        "!",      "*",     "/",     "%",     "+",    "&",     "^",      "(",    ")",    "{",    "}",
         "[",        "]",      "?",     ":",     ";",     ",",    "value", "symbol", "EOF",
     };
     for (int t = 0; t < kest::kTokenTypeCount; ++t)
@@ -32,11 +32,21 @@ TEST(KclToken, NamedConstantsCarryTheirNumbers)
         kest::Token_Type type;
         const char* text;
     } cases[] = {
-        {kest::TokenFunction, "function"}, {kest::TokenAnd, "and"},     {kest::TokenTo, "to"},
-        {kest::TokenAssign, ":="},         {kest::TokenConcatAssign, "&="}, {kest::TokenNotEqual, "!="},
-        {kest::TokenShiftRight, ">>"},     {kest::TokenEqual, "="},      {kest::TokenMinus, "-"},
-        {kest::TokenNot, "!"},             {kest::TokenCaret, "^"},      {kest::TokenComma, ","},
-        {kest::TokenValue, "value"},       {kest::TokenSymbol, "symbol"}, {kest::TokenEOF, "EOF"},
+        {kest::TokenFunction, "function"},
+        {kest::TokenAnd, "and"},
+        {kest::TokenTo, "to"},
+        {kest::TokenAssign, ":="},
+        {kest::TokenConcatAssign, "&="},
+        {kest::TokenNotEqual, "!="},
+        {kest::TokenShiftRight, ">>"},
+        {kest::TokenEqual, "="},
+        {kest::TokenMinus, "-"},
+        {kest::TokenNot, "!"},
+        {kest::TokenCaret, "^"},
+        {kest::TokenComma, ","},
+        {kest::TokenValue, "value"},
+        {kest::TokenSymbol, "symbol"},
+        {kest::TokenEOF, "EOF"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(kest::tokenName(c.type), c.text);

@@ -53,8 +53,8 @@ std::vector<Crafted> craftedCases()
          Code_Check::BadConstant, 1, function(0, {pushNulls(0), pushStore(1), ret()}, {str("a"), str("b")})},
         {"load local 300", function(0, {pushNulls(2), load(300), ret()}), Code_Check::BadLoadSlot, 1,
          function(0, {pushNulls(2), load(3), ret()})},
-        {"load local past the reserved locals", function(0, {pushNulls(2), load(4), ret()}), Code_Check::BadLoadSlot,
-         1, function(0, {pushNulls(2), load(3), ret()})},
+        {"load local past the reserved locals", function(0, {pushNulls(2), load(4), ret()}), Code_Check::BadLoadSlot, 1,
+         function(0, {pushNulls(2), load(3), ret()})},
         {"load local below the parameters", function(2, {pushNulls(0), load(-4), ret()}), Code_Check::BadLoadSlot, 1,
          function(2, {pushNulls(0), load(-3), ret()})},
         {"store local 0", function(0, {pushNulls(1), pushInt(1), store(0), ret()}), Code_Check::BadStoreSlot, 2,
@@ -73,22 +73,22 @@ std::vector<Crafted> craftedCases()
          Code_Check::BadJump, 2, function(1, {pushNulls(0), load(-2), jif(1), pushInt(1), ret()})},
         {"runs off its end", function(0, {pushNulls(0), pushInt(1)}), Code_Check::RunsOffEnd, 1,
          function(0, {pushNulls(0), pushInt(1), ret()})},
-        {"a branch that runs off its end",
-         function(1, {pushNulls(0), load(-2), jif(3), pushInt(1), ret(), pushInt(2)}), Code_Check::RunsOffEnd, 5,
+        {"a branch that runs off its end", function(1, {pushNulls(0), load(-2), jif(3), pushInt(1), ret(), pushInt(2)}),
+         Code_Check::RunsOffEnd, 5,
          function(1, {pushNulls(0), load(-2), jif(3), pushInt(1), ret(), pushInt(2), ret()})},
         {"pop below the frame", function(0, {pushNulls(1), pop(), pushInt(1), ret()}), Code_Check::PopsFrame, 1,
          function(0, {pushNulls(1), pushInt(1), pop(), pushInt(1), ret()})},
         {"return without a value", function(0, {pushNulls(1), ret()}), Code_Check::PopsFrame, 1,
          function(0, {pushNulls(1), load(2), ret()})},
-        {"jump if false without a value", function(0, {pushNulls(0), jif(1), pushInt(1), ret()}),
-         Code_Check::PopsFrame, 1, function(0, {pushNulls(0), pushInt(0), jif(1), pushInt(1), ret()})},
-        {"store local without a value", function(0, {pushNulls(1), store(2), pushInt(1), ret()}),
-         Code_Check::PopsFrame, 1, function(0, {pushNulls(1), pushInt(0), store(2), ret()})},
-        {"clone top without a value", function(0, {pushNulls(1), cloneTop(), pushInt(1), ret()}),
-         Code_Check::PopsFrame, 1, function(0, {pushNulls(1), pushInt(1), cloneTop(), ret()})},
-        {"a call with more arguments than values", function(0, {pushNulls(0), pushInt(1), pushK(0), callW(2), ret()},
-                                                            {kFive}),
-         Code_Check::PopsFrame, 3, function(0, {pushNulls(0), pushInt(1), pushK(0), callW(1), ret()}, {kFive})},
+        {"jump if false without a value", function(0, {pushNulls(0), jif(1), pushInt(1), ret()}), Code_Check::PopsFrame,
+         1, function(0, {pushNulls(0), pushInt(0), jif(1), pushInt(1), ret()})},
+        {"store local without a value", function(0, {pushNulls(1), store(2), pushInt(1), ret()}), Code_Check::PopsFrame,
+         1, function(0, {pushNulls(1), pushInt(0), store(2), ret()})},
+        {"clone top without a value", function(0, {pushNulls(1), cloneTop(), pushInt(1), ret()}), Code_Check::PopsFrame,
+         1, function(0, {pushNulls(1), pushInt(1), cloneTop(), ret()})},
+        {"a call with more arguments than values",
+         function(0, {pushNulls(0), pushInt(1), pushK(0), callW(2), ret()}, {kFive}), Code_Check::PopsFrame, 3,
+         function(0, {pushNulls(0), pushInt(1), pushK(0), callW(1), ret()}, {kFive})},
         {"a call without a callee", function(0, {pushNulls(0), callW(0), ret()}), Code_Check::PopsFrame, 1,
          function(0, {pushNulls(0), pushK(0), callW(0), ret()}, {kFive})},
         {"a builtin call with more arguments than values",
@@ -207,12 +207,8 @@ TEST(KclVerifier, FunctionsAmongConstantsAndDefaultsAreCheckedToo)
 {
     const Value bad = craftedCases()[0].refused;
     const Value good = kFive;
-    const auto withConstant = [](const Value& k) {
-        return function(0, {pushNulls(0), pushInt(1), ret()}, {k});
-    };
-    const auto withDefault = [](const Value& d) {
-        return function(0, 1, {pushNulls(0), load(-2), ret()}, {}, {d});
-    };
+    const auto withConstant = [](const Value& k) { return function(0, {pushNulls(0), pushInt(1), ret()}, {k}); };
+    const auto withDefault = [](const Value& d) { return function(0, 1, {pushNulls(0), load(-2), ret()}, {}, {d}); };
     EXPECT_TRUE(kest::verifyFunction(withConstant(good)));
     EXPECT_FALSE(kest::verifyFunction(withConstant(bad)));
     EXPECT_TRUE(kest::verifyFunction(withConstant(list({Value(1), good}))));
@@ -240,7 +236,7 @@ TEST(KclVerifier, TheAnswerIsKeptWithTheFunction)
     EXPECT_FALSE(kest::isVerifiedFunction(f));
     kest::Evaluator e(nullptr, 8);
     EXPECT_EQ(show(e.call(f, 0, nullptr)), "2");
-    EXPECT_TRUE(kest::isVerifiedFunction(f)); // checked on its first call
+    EXPECT_TRUE(kest::isVerifiedFunction(f));         // checked on its first call
     EXPECT_TRUE(kest::isVerifiedFunction(f.clone())); // a copy is the same function
 }
 
@@ -262,40 +258,37 @@ std::vector<std::pair<const char*, Value>> generatedFunctions()
 {
     std::vector<std::pair<const char*, Value>> out;
     out.emplace_back("empty body", generated(fn({}, {ret(litNull())})));
-    out.emplace_back("parameters and defaults",
-                     generated(fn({{"a", nullptr}, {"b", lit(2)}},
-                                  {ret(bin("$add", sym("a"), sym("b"))), ret(litNull())})));
-    out.emplace_back("lists and maps",
-                     generated(fn({{"x", nullptr}},
-                                  {var("l", list({lit(1), sym("x"), list({sym("x")})})),
-                                   var("m", map({lit("k"), sym("x"), sym("x"), lit(2)})),
-                                   stmt(assign(Ast_Assign::Add, nth(nth(sym("l"), lit(3)), lit(1)), lit(1))),
-                                   ret(list({sym("l"), sym("m"), nth(sym("l"), lit(2))})), ret(litNull())})));
-    out.emplace_back("calls",
-                     generated(fn({{"f", nullptr}},
-                                  {stmt(call("f", {sym("f"), list({lit(1)}), lit(2)})),
-                                   stmt(call("length", {sym("f")})), stmt(call("now", {})),
-                                   stmt(call("app.unknown", {lit(1)})), ret(litNull())})));
-    out.emplace_back("settings paths",
-                     generated(fn({}, {stmt(assign(Ast_Assign::Set, sym("app.x"), lit(1))),
-                                       stmt(assign(Ast_Assign::Concat, sym("app.y"), sym("app.x"))),
-                                       ret(sym("app.y")), ret(litNull())})));
-    out.emplace_back("conditionals and ifs",
-                     generated(fn({{"a", nullptr}},
-                                  {var("r", cond(sym("a"), lit(1), cond(un("$not", sym("a")), lit(2), lit(3)))),
-                                   ifs({{sym("a"), block({var("t", lit(1)), stmt(assign(0, sym("r"), sym("t")))})},
-                                        {bin("$gt", sym("a"), lit(1)), block({ret(lit(5))})}},
-                                       block({stmt(assign(0, sym("r"), lit(0)))})),
-                                   ret(sym("r")), ret(litNull())})));
-    out.emplace_back("loops and exits",
-                     generated(fn({}, {var("i", lit(0)),
-                                       loop({stmt(assign(Ast_Assign::Add, sym("i"), lit(1))),
-                                             ifs({{bin("$gt", sym("i"), lit(3)), block({exitStmt()})}}),
-                                             loop({exitStmt()})}),
-                                       ret(sym("i")), ret(litNull())})));
-    out.emplace_back("nested function",
-                     generated(fn({}, {var("g", def({{"y", lit(1)}}, {ret(bin("$mul", sym("y"), lit(2))), ret(litNull())})),
-                                       ret(call("g", {lit(3)})), ret(litNull())})));
+    out.emplace_back("parameters and defaults", generated(fn({{"a", nullptr}, {"b", lit(2)}},
+                                                             {ret(bin("$add", sym("a"), sym("b"))), ret(litNull())})));
+    out.emplace_back(
+        "lists and maps",
+        generated(fn({{"x", nullptr}}, {var("l", list({lit(1), sym("x"), list({sym("x")})})),
+                                        var("m", map({lit("k"), sym("x"), sym("x"), lit(2)})),
+                                        stmt(assign(Ast_Assign::Add, nth(nth(sym("l"), lit(3)), lit(1)), lit(1))),
+                                        ret(list({sym("l"), sym("m"), nth(sym("l"), lit(2))})), ret(litNull())})));
+    out.emplace_back("calls", generated(fn({{"f", nullptr}}, {stmt(call("f", {sym("f"), list({lit(1)}), lit(2)})),
+                                                              stmt(call("length", {sym("f")})), stmt(call("now", {})),
+                                                              stmt(call("app.unknown", {lit(1)})), ret(litNull())})));
+    out.emplace_back("settings paths", generated(fn({}, {stmt(assign(Ast_Assign::Set, sym("app.x"), lit(1))),
+                                                         stmt(assign(Ast_Assign::Concat, sym("app.y"), sym("app.x"))),
+                                                         ret(sym("app.y")), ret(litNull())})));
+    out.emplace_back(
+        "conditionals and ifs",
+        generated(fn({{"a", nullptr}}, {var("r", cond(sym("a"), lit(1), cond(un("$not", sym("a")), lit(2), lit(3)))),
+                                        ifs({{sym("a"), block({var("t", lit(1)), stmt(assign(0, sym("r"), sym("t")))})},
+                                             {bin("$gt", sym("a"), lit(1)), block({ret(lit(5))})}},
+                                            block({stmt(assign(0, sym("r"), lit(0)))})),
+                                        ret(sym("r")), ret(litNull())})));
+    out.emplace_back(
+        "loops and exits",
+        generated(fn({}, {var("i", lit(0)),
+                          loop({stmt(assign(Ast_Assign::Add, sym("i"), lit(1))),
+                                ifs({{bin("$gt", sym("i"), lit(3)), block({exitStmt()})}}), loop({exitStmt()})}),
+                          ret(sym("i")), ret(litNull())})));
+    out.emplace_back(
+        "nested function",
+        generated(fn({}, {var("g", def({{"y", lit(1)}}, {ret(bin("$mul", sym("y"), lit(2))), ret(litNull())})),
+                          ret(call("g", {lit(3)})), ret(litNull())})));
     out.emplace_back("builtin alias with too many parameters", generated(alias({"a", "b"}, "length")));
     out.emplace_back("builtin alias", generated(alias({"m"}, "keys")));
     return out;

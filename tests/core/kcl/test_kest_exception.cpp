@@ -91,8 +91,14 @@ TEST(KestException, ThrownByValueCaughtByReference)
         const char* expected;
         bool isParse, isToken;
     } cases[] = {
-        {[] { throw Parse_Error("Parser failure", Text_Position{7, 3}); }, "Parser failure", true, false},
-        {[] { throw Token_Error("Invalid symbol", Text_Position{7, 3}); }, "Invalid symbol", false, true},
+        {[] {
+             throw Parse_Error("Parser failure", Text_Position{7, 3});
+         },
+         "Parser failure", true, false},
+        {[] {
+             throw Token_Error("Invalid symbol", Text_Position{7, 3});
+         },
+         "Invalid symbol", false, true},
         {[] { throw Stack_Error("stack is empty"); }, "stack is empty", false, false},
     };
     for (const auto& c : cases) {

@@ -47,7 +47,8 @@ inline std::string show(const Value& v)
         return s + "]";
     }
     case Value::TypeError:
-        return "error" + std::to_string(v.errorCode()) + (v.errorMessageLength() ? std::string(":") + v.errorMessage() : "");
+        return "error" + std::to_string(v.errorCode()) +
+               (v.errorMessageLength() ? std::string(":") + v.errorMessage() : "");
     case Value::TypeFunction:
         return "function";
     default:
@@ -76,7 +77,8 @@ struct Call {
 
 // Records every handler call and answers with the behaviour registered for
 // the handler's id; without one a handler returns null.
-class RecordingEvaluator final : public kest::Handler_Evaluator {
+class RecordingEvaluator final : public kest::Handler_Evaluator
+{
 public:
     explicit RecordingEvaluator(Journal* journal = nullptr) : journal_(journal) {}
 
@@ -103,10 +105,13 @@ private:
     Journal* journal_;
 };
 
-class RecordingListener final : public kest::NVDB_Listener {
+class RecordingListener final : public kest::NVDB_Listener
+{
 public:
     explicit RecordingListener(Journal* journal = nullptr, std::string name = "listener")
-        : journal_(journal), name_(std::move(name)) {}
+        : journal_(journal)
+        , name_(std::move(name))
+    {}
 
     void nvdbUpdated(const Value& key, const Value& value) override
     {

@@ -30,7 +30,7 @@ TEST(Nvdb, SetThenGetAndWhatSetReturns)
     NVDB db;
     EXPECT_EQ(show(db.set(key("app.autoSave"), i32(5))), "5"); // changed: the new value
     EXPECT_EQ(read(db, "app.autoSave"), "5");
-    EXPECT_EQ(show(db.set(key("app.autoSave"), num(5.0))), "5"); // equal: the value in force
+    EXPECT_EQ(show(db.set(key("app.autoSave"), num(5.0))), "5");   // equal: the value in force
     EXPECT_EQ(show(db.set(key("app.autoSave'Min"), i32(1))), "1"); // attribute: the value given
     EXPECT_EQ(show(db.set(key("app.autoSave'Min"), i32(1))), "1"); // unchanged attribute: the same
     EXPECT_EQ(read(db, "app.autoSave'Min"), "1");
@@ -87,16 +87,13 @@ TEST(Nvdb, NearestDefinitionOfTheLastName)
         const char* key;
         const char* value;
     } cases[] = {
-        {"a.c", "1"},
-        {"a.b.c", "1"},   // a.b has no c: its parent's
-        {"a.x.c", "1"},   // a.x does not exist: a's
-        {"a.b.e.c", "1"}, // descends through a.b, then up to a
-        {"c", "2"},       // one segment reads the top level
-        {"x.c", "null"},  // never a top-level node for a longer key
-        {"a.b.d", "3"},
-        {"a.d", "null"},  // nearest definition looks up, not down
-        {"q.x.s", "null"},
-        {"q.r.x.s", "4"},
+        {"a.c", "1"},      {"a.b.c", "1"},  // a.b has no c: its parent's
+        {"a.x.c", "1"},                     // a.x does not exist: a's
+        {"a.b.e.c", "1"},                   // descends through a.b, then up to a
+        {"c", "2"},                         // one segment reads the top level
+        {"x.c", "null"},                    // never a top-level node for a longer key
+        {"a.b.d", "3"},    {"a.d", "null"}, // nearest definition looks up, not down
+        {"q.x.s", "null"}, {"q.r.x.s", "4"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(read(db, c.key), c.value) << c.key;
@@ -113,13 +110,13 @@ TEST(Nvdb, DefaultsAndTheAttributeMap)
         const char* key;
         const char* value;
     } before[] = {
-        {"k", "3"},              // no value: the default
+        {"k", "3"}, // no value: the default
         {"k'Default", "3"},
         {"k'Gone", "null"},
         {"k'Missing", "null"},
-        {"missing'*", "kind8"},  // a missing key's attribute map is empty
+        {"missing'*", "kind8"}, // a missing key's attribute map is empty
         {"missing", "null"},
-        {"x.k", "null"},         // nearest definition never reaches the top level
+        {"x.k", "null"}, // nearest definition never reaches the top level
     };
     for (const auto& c : before)
         EXPECT_EQ(read(db, c.key), c.value) << c.key;
@@ -222,9 +219,9 @@ TEST(Nvdb, ListenersAreToldOfChangesOnly)
     RecordingListener l;
     db.addListener(&l);
     db.set(key("a.b"), i32(1));
-    db.set(key("a.b"), i32(1));      // equal: no one told
+    db.set(key("a.b"), i32(1)); // equal: no one told
     db.set(key("a.b'Min"), i32(0));
-    db.set(key("a.b'Min"), i32(0));  // equal attribute: no one told
+    db.set(key("a.b'Min"), i32(0)); // equal attribute: no one told
     db.set(key("a.b'Publish"), i32(1));
     db.set(key("a..b"), num(2.5));   // the node's key text, not the key given
     db.set(key("a.b'Min"), Value()); // a change to null
@@ -339,8 +336,8 @@ TEST(Nvdb, ForEachMayWriteToTheStore)
     db.forEach([&](const Value& k, const Value& v) {
         seen.push_back(bytes(k) + "=" + show(v));
         if (bytes(k) == "a") {
-            db.set(key("a'Note"), str("added"));     // the node's attributes grow
-            db.set(key("aa"), i32(3));               // a new sibling after a
+            db.set(key("a'Note"), str("added")); // the node's attributes grow
+            db.set(key("aa"), i32(3));           // a new sibling after a
         }
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"a=1", "aa=3", "b=2"}));

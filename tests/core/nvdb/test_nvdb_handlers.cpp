@@ -37,8 +37,8 @@ TEST(NvdbHandlers, OnReadGetsTheKeyTextOfTheNodeRead)
     db.set(key("a.c"), i32(1));
     db.set(key("a.c'OnRead"), handler(Read, 1));
     EXPECT_EQ(show(db.get(key("a.c"))), "\"computed\"");
-    EXPECT_EQ(show(db.get(key("a.b.c"))), "\"computed\"");      // the nearest definition's
-    EXPECT_EQ(show(db.get(key("a.c'OnRead"))), "function");     // attributes are read directly
+    EXPECT_EQ(show(db.get(key("a.b.c"))), "\"computed\"");  // the nearest definition's
+    EXPECT_EQ(show(db.get(key("a.c'OnRead"))), "function"); // attributes are read directly
     EXPECT_EQ(show(db.get(key("a.c'Default"))), "null");
     ASSERT_EQ(r.evaluator->calls.size(), 2u);
     for (const Call& c : r.evaluator->calls) {
@@ -53,8 +53,8 @@ TEST(NvdbHandlers, OnReadResults)
         Value result;
         const char* read;
     } cases[] = {
-        {Value(), "5"},                                 // null falls back to Default
-        {Value::makeError(61), "error61"},              // an error is what get returns
+        {Value(), "5"},                    // null falls back to Default
+        {Value::makeError(61), "error61"}, // an error is what get returns
         {str("r"), "\"r\""},
         {Value(false), "false"},
     };
@@ -92,7 +92,8 @@ TEST(NvdbHandlers, WriteHandlersGetAsManyArgumentsAsTheyDeclare)
         const std::string stored = c.argc >= 2 ? "2" : "77";
         const std::vector<std::string> write = {"\"w\"", "2", "1"};
         const std::vector<std::string> update = {"\"w\"", stored, "1"};
-        EXPECT_EQ(args(r.evaluator->calls[0]), std::vector<std::string>(write.begin(), write.begin() + ptrdiff_t(c.argc)))
+        EXPECT_EQ(args(r.evaluator->calls[0]),
+                  std::vector<std::string>(write.begin(), write.begin() + ptrdiff_t(c.argc)))
             << c.params;
         EXPECT_EQ(args(r.evaluator->calls[1]),
                   std::vector<std::string>(update.begin(), update.begin() + ptrdiff_t(c.argc)))

@@ -22,16 +22,16 @@ TEST(NvdbCheckPath, AcceptsAndRefuses)
     } cases[] = {
         {"app.autoSave", true},
         {"a.b'Default", true},
-        {"a.'x", true},             // the empty name before "'" is no segment
-        {"a'*", false},             // settings files cannot write the attribute map
+        {"a.'x", true}, // the empty name before "'" is no segment
+        {"a'*", false}, // settings files cannot write the attribute map
         {"A_1.b2", true},
         {"a.b.c.d.e.f", true},
-        {"a.b.c.d.e.f.g", true},     // the last segment is not counted here
-        {"a.b.c.d.e.f.g.h", false},  // a seventh ended segment
-        {"a.b.c.d.e.f.g'x", false},  // "'" ends the seventh
+        {"a.b.c.d.e.f.g", true},    // the last segment is not counted here
+        {"a.b.c.d.e.f.g.h", false}, // a seventh ended segment
+        {"a.b.c.d.e.f.g'x", false}, // "'" ends the seventh
         {"dev.<app.current>.name", true},
-        {"a<b<c>>", true},           // two nested levels
-        {"a<b<c<d>>>", false},       // three nested levels
+        {"a<b<c>>", true},     // two nested levels
+        {"a<b<c<d>>>", false}, // three nested levels
         {"<a>'x", true},
         {"a<b'c>", true},
         {"1a", false},
@@ -43,13 +43,13 @@ TEST(NvdbCheckPath, AcceptsAndRefuses)
         {"a'b'c", false},
         {"a'b.c", false},
         {"a>b", false},
-        {"a<b", false},              // left open
-        {"a<>", false},              // ">" right after "<"
-        {"<a'>", false},             // ">" right after the level's "'"
+        {"a<b", false},  // left open
+        {"a<>", false},  // ">" right after "<"
+        {"<a'>", false}, // ">" right after the level's "'"
         {"a b", false},
         {"a-b", false},
         {"a*", false},
-        {"", true},                  // nothing open at the end
+        {"", true}, // nothing open at the end
     };
     for (const auto& c : cases)
         EXPECT_EQ(NVDB::checkPath(key(c.text)), c.valid) << c.text;
@@ -82,8 +82,8 @@ TEST(NvdbPathParse, SegmentsAndAttribute)
         const char* parsed; // nullptr: not valid
     } cases[] = {
         {"app.autoSave", "app|autoSave"},
-        {"a..b", "a|b"},        // empty segments are skipped
-        {"a.b.", "a|b"},        // a final "." is ignored
+        {"a..b", "a|b"}, // empty segments are skipped
+        {"a.b.", "a|b"}, // a final "." is ignored
         {"a.'x", "a'x"},
         {"a.b'Default", "a|b'Default"},
         {"a'*", "a'*"},
@@ -101,7 +101,7 @@ TEST(NvdbPathParse, SegmentsAndAttribute)
         {"1a", nullptr},
         {"a._b", nullptr},
         {"a b", nullptr},
-        {"a<b>", nullptr},      // nested keys are the store's business
+        {"a<b>", nullptr}, // nested keys are the store's business
     };
     for (const auto& c : cases) {
         NVDB_Path p;

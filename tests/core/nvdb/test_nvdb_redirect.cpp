@@ -31,7 +31,7 @@ TEST(NvdbRedirect, IndirectMovesValueAndAttributes)
         const char* value;
     } reads[] = {
         {"x", "5"},
-        {"x'Default", "50"},    // with an attribute too
+        {"x'Default", "50"},       // with an attribute too
         {"x'Indirect", "\"t.y\""}, // but not of "Indirect" itself
         {"x'Missing", "null"},
     };
@@ -53,8 +53,8 @@ TEST(NvdbRedirect, IndirectValueMovesOnlyTheValue)
     db.set(key("x'IndirectValue"), str("y"));
     db.set(key("x'Default"), i32(1));
     db.set(key("y'Default"), i32(2));
-    EXPECT_EQ(read(db, "x"), "2");          // y's default, read through y
-    EXPECT_EQ(read(db, "x'Default"), "1");  // attributes stay on x
+    EXPECT_EQ(read(db, "x"), "2");         // y's default, read through y
+    EXPECT_EQ(read(db, "x'Default"), "1"); // attributes stay on x
     EXPECT_EQ(write(db, "x", i32(7)), "7");
     EXPECT_EQ(read(db, "y"), "7");
     EXPECT_EQ(write(db, "x'Min", i32(0)), "0");
@@ -179,12 +179,12 @@ TEST(NvdbRedirect, NestedKeys)
         const char* value;
     } cases[] = {
         {"dev.<sel>.name", "\"A\""},
-        {"dev.<<which>>.name", "\"A\""},  // nested twice
+        {"dev.<<which>>.name", "\"A\""}, // nested twice
         {"dev.<sel2>.name", "\"A\""},
         {"dev.<fwd>.name", "\"A\""},
-        {"<two>.name", "\"A\""},          // expanded again
+        {"<two>.name", "\"A\""}, // expanded again
         {"dev.<sel>.name'<attr>", "\"Hz\""},
-        {"dev.<num>.name", "null"},       // not a string
+        {"dev.<num>.name", "null"}, // not a string
         {"dev.<missing>.name", "null"},
         {"dev.<sel>>.name", "null"},      // ">" outside brackets
         {"dev.<sel.name", "null"},        // never closed
@@ -218,10 +218,9 @@ TEST(NvdbRedirect, NestedKeysNestThreeLevels)
         const char* key;
         const char* value;
     } cases[] = {
-        {"dev.<sel>.name", "\"A\""},
-        {"dev.<<k4>>.name", "\"A\""},
-        {"dev.<<<k3>>>.name", "\"A\""},       // three nested levels
-        {"dev.<<<<k2>>>>.name", "null"},      // four
+        {"dev.<sel>.name", "\"A\""},          {"dev.<<k4>>.name", "\"A\""},
+        {"dev.<<<k3>>>.name", "\"A\""},  // three nested levels
+        {"dev.<<<<k2>>>>.name", "null"}, // four
         {"dev.<<<<k2>>>>.name'Note", "null"},
     };
     for (const auto& c : cases)

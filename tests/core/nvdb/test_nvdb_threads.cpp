@@ -37,7 +37,8 @@ TEST(NvdbThreads, ListenerMayGetAndSetOnTheSameThread)
     db.removeListener(&l);
 }
 
-class CountingListener final : public kest::NVDB_Listener {
+class CountingListener final : public kest::NVDB_Listener
+{
 public:
     explicit CountingListener(NVDB& db) : db_(db) {}
     void nvdbUpdated(const Value& k, const Value& v) override

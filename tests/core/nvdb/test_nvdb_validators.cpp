@@ -51,21 +51,21 @@ TEST(NvdbValidators, RangeAndStep)
         {"Max", i32(10), num(9.5), "9.5"},
         {"Max", i32(10), i32(10), "10"},
         {"Max", num(2.5), i48(1000000), "2.5"},
-        {"Max", i32(10), str("s"), "\"s\""},      // not a number: unchanged
-        {"Max", str("10"), i32(12), "12"},        // no number limit: unchanged
+        {"Max", i32(10), str("s"), "\"s\""}, // not a number: unchanged
+        {"Max", str("10"), i32(12), "12"},   // no number limit: unchanged
         {"Min", num(1.5), i32(1), "1.5"},
         {"Min", num(1.5), i32(2), "2"},
         {"Min", i32(0), num(-inf), "0"},
         {"Step", num(0.5), num(1.26), "1.5"},
-        {"Step", num(0.5), num(-1.25), "-1.5"},  // halves away from zero
+        {"Step", num(0.5), num(-1.25), "-1.5"}, // halves away from zero
         {"Step", num(0.5), num(1.24), "1"},
         {"Step", i32(3), i32(7), "6"},
-        {"Step", i32(0), num(1.26), "1.26"},      // only a step above 0 rounds
+        {"Step", i32(0), num(1.26), "1.26"}, // only a step above 0 rounds
         {"Step", i32(-1), num(1.26), "1.26"},
-        {"Step", num(inf), num(1.26), "1.26"},    // an infinite step leaves the value
+        {"Step", num(inf), num(1.26), "1.26"}, // an infinite step leaves the value
         {"Step", num(0.5), num(inf), "inf"},
         {"Step", num(0.5), str("x"), "\"x\""},
-        {"Step", num(5e-324), num(1.0), "1"},     // c / a overflows: left as it is
+        {"Step", num(5e-324), num(1.0), "1"}, // c / a overflows: left as it is
     });
 }
 
@@ -73,22 +73,22 @@ TEST(NvdbValidators, Units)
 {
     const Value bare = Value::makeVector(1, kest::Unit());
     runRows({
-        {"Units", quantity("1[Hz]"), i32(5), "5[Hz]"},            // a plain number gets the unit
+        {"Units", quantity("1[Hz]"), i32(5), "5[Hz]"}, // a plain number gets the unit
         {"Units", quantity("1[Hz]"), num(2.5), "2.5[Hz]"},
         {"Units", quantity("1[Hz]"), quantity("5[kHz]"), "5[kHz]"}, // compatible: kept as written
         {"Units", quantity("1[V]"), quantity("2[A^-1*W]"), "2[A^-1*W]"},
         {"Units", quantity("1[Hz]"), quantity("5[s]"), "\"init\""},
         {"Units", quantity("1[Hz]"), quantity("5[s^-1]"), "\"init\""},
-        {"Units", quantity("1[Hz]"), bare, "\"init\""},          // no unit is not compatible
-        {"Units", quantity("1[Hz]"), str("x"), "\"x\""},         // only numbers and vectors
+        {"Units", quantity("1[Hz]"), bare, "\"init\""},  // no unit is not compatible
+        {"Units", quantity("1[Hz]"), str("x"), "\"x\""}, // only numbers and vectors
         {"Units", quantity("1[Hz]"), Value(), "null"},
         {"Units", list({quantity("1[s]"), quantity("1[Hz]")}), quantity("5[kHz]"), "5[kHz]"},
         {"Units", list({quantity("1[s]"), quantity("1[Hz]")}), quantity("5[m]"), "\"init\""},
         {"Units", list({quantity("1[s]"), quantity("1[Hz]")}), i32(5), "5[s]"}, // the first usable item
         {"Units", list({str("Hz"), bare, quantity("1[Hz]")}), i32(5), "5[Hz]"}, // unusable items skipped
-        {"Units", list({str("Hz"), bare}), i32(5), "\"init\""},  // nothing usable: refused
-        {"Units", list({}), quantity("5[s]"), "5[s]"},             // an empty list checks nothing
-        {"Units", bare, quantity("5[s]"), "5[s]"},                 // nor does a vector without unit
+        {"Units", list({str("Hz"), bare}), i32(5), "\"init\""},                 // nothing usable: refused
+        {"Units", list({}), quantity("5[s]"), "5[s]"},                          // an empty list checks nothing
+        {"Units", bare, quantity("5[s]"), "5[s]"},                              // nor does a vector without unit
         {"Units", str("[Hz]"), i32(5), "5"},
     });
 }
@@ -100,14 +100,14 @@ TEST(NvdbValidators, VectorRangeAndStep)
         {"Max", quantity("10[Hz]"), quantity("12[Hz]"), "10[Hz]"},
         {"Max", quantity("10[Hz]"), quantity("0.012[kHz]"), "10[Hz]"}, // compared across prefixes
         {"Max", quantity("10[Hz]"), quantity("0.009[kHz]"), "0.009[kHz]"},
-        {"Max", quantity("10[Hz]"), i32(12), "12"},                    // a number and a vector: no pair
+        {"Max", quantity("10[Hz]"), i32(12), "12"}, // a number and a vector: no pair
         {"Min", quantity("1[Hz]"), quantity("0.5[Hz]"), "1[Hz]"},
         {"Min", quantity("1[Hz]"), quantity("2[Hz]"), "2[Hz]"},
         {"Step", quantity("0.5[Hz]"), quantity("1.3[Hz]"), "1.5[Hz]"},
         {"Step", quantity("0.5[Hz]"), quantity("-1.25[Hz]"), "-1.5[Hz]"},
         {"Step", quantity("0.5[Hz]"), quantity("1.3[kHz]"), "1300[Hz]"}, // in the step's unit
-        {"Step", quantity("0.5[Hz]"), quantity("1.3[s]"), "\"init\""},  // a unit remains: refused
-        {"Step", quantity("inf[Hz]"), quantity("1.3[Hz]"), "1.3[Hz]"},  // 0 x inf would be NaN
+        {"Step", quantity("0.5[Hz]"), quantity("1.3[s]"), "\"init\""},   // a unit remains: refused
+        {"Step", quantity("inf[Hz]"), quantity("1.3[Hz]"), "1.3[Hz]"},   // 0 x inf would be NaN
         {"Step", Value::makeVector(infinity, kest::Unit()), quantity("1.3[Hz]"), "1.3[Hz]"},
         {"Step", quantity("0.5[Hz]"), quantity("inf[Hz]"), "inf[Hz]"},
         {"Step", quantity("0[Hz]"), quantity("1.3[Hz]"), "1.3[Hz]"},
@@ -123,15 +123,15 @@ TEST(NvdbValidators, Kinds)
     runRows({
         {"Type", str("number"), str("s"), "\"init\""},
         {"Type", str("number"), i32(4), "4"},
-        {"Type", str("number"), Value(), "null"},         // null passes
+        {"Type", str("number"), Value(), "null"},                 // null passes
         {"Type", str("number"), Value::makeError(61), "error61"}, // errors pass
-        {"Type", str("Number"), i32(4), "\"init\""},      // case matters
-        {"Type", i32(1), i32(4), "4"},                     // not a name: accepts
+        {"Type", str("Number"), i32(4), "\"init\""},              // case matters
+        {"Type", i32(1), i32(4), "4"},                            // not a name: accepts
         {"Type_Include", list({str("string"), str("number")}), Value(true), "\"init\""},
         {"Type_Include", list({str("string"), str("number")}), num(2.5), "2.5"},
         {"Type_Include", list({i32(1)}), i32(2), "\"init\""}, // no string items: refuses
         {"Type_Include", list({str("number")}), Value(), "null"},
-        {"Type_Include", str("number"), str("s"), "\"s\""},  // not a list: accepts
+        {"Type_Include", str("number"), str("s"), "\"s\""}, // not a list: accepts
         {"Type_Exclude", list({str("list")}), list({i32(1)}), "\"init\""},
         {"Type_Exclude", list({str("list")}), i32(1), "1"},
         {"Type_Exclude", list({str("string")}), Value::makeError(20), "error20"},
@@ -202,8 +202,8 @@ TEST(NvdbValidators, NullAttributeClearsOnlyItsOwnBit)
     EXPECT_EQ(show(db.set(key("n"), i32(13))), "10");
     db.set(key("n'Max"), Value());
     EXPECT_EQ(show(db.set(key("n"), i32(13))), "14"); // no clamp; Step still rounds
-    EXPECT_EQ(show(db.set(key("n"), i32(-5))), "2");   // Min, then Step, still on
-    db.set(key("n'Max"), i32(4));                      // back on
+    EXPECT_EQ(show(db.set(key("n"), i32(-5))), "2");  // Min, then Step, still on
+    db.set(key("n'Max"), i32(4));                     // back on
     EXPECT_EQ(show(db.set(key("n"), i32(13))), "4");
 }
 
@@ -234,10 +234,7 @@ TEST(NvdbValidators, NotRunWhileLoadingOrOnAttributes)
     EXPECT_EQ(show(db.set(key("n"), i32(70))), "10");
 }
 
-Value throwing(const Value&, const Value&, const Value&)
-{
-    throw std::runtime_error("bad value");
-}
+Value throwing(const Value&, const Value&, const Value&) { throw std::runtime_error("bad value"); }
 
 std::vector<std::string>* afterSeen = nullptr;
 

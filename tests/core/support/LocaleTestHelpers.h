@@ -14,7 +14,8 @@ namespace locale_test {
 // Runs body with LC_NUMERIC set to de_DE.UTF-8, restoring the locale
 // afterwards however the body ends. False, with nothing run, when that
 // locale is not installed.
-template <class Body> bool withDecimalComma(Body body)
+template <class Body>
+bool withDecimalComma(Body body)
 {
     struct Restore {
         std::string saved;

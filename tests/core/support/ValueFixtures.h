@@ -81,10 +81,7 @@ inline Value function(int minArgs, int maxArgs, std::initializer_list<Value> def
     return Value::makeFunction(minArgs, maxArgs, d, c, int(code.size()), k, int(constants.size()));
 }
 
-inline std::string bytes(const Value& s)
-{
-    return std::string(s.chars(), size_t(s.size()));
-}
+inline std::string bytes(const Value& s) { return std::string(s.chars(), size_t(s.size())); }
 
 inline int sign(int c) { return (c > 0) - (c < 0); }
 

@@ -9,7 +9,8 @@
 
 namespace probe {
 
-class LargestAllocation {
+class LargestAllocation
+{
 public:
     LargestAllocation();
     ~LargestAllocation();

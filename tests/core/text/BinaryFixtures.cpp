@@ -91,9 +91,9 @@ Bytes encode(const Value& v, int capacity, bool* good)
 }
 
 Input::Input(const Bytes& bytes)
-    : data_(bytes.begin(), bytes.end()), stream_(data_.data(), int(data_.size()), int(data_.size()), true)
-{
-}
+    : data_(bytes.begin(), bytes.end())
+    , stream_(data_.data(), int(data_.size()), int(data_.size()), true)
+{}
 
 namespace {
 

@@ -30,7 +30,8 @@ std::string hex(const Bytes& bytes);
 Bytes encode(const kest::Value& v, int capacity = 1 << 16, bool* good = nullptr);
 
 // A memory stream over a copy of some bytes.
-class Input {
+class Input
+{
 public:
     explicit Input(const Bytes& bytes);
     kest::Memory_Stream& stream() { return stream_; }

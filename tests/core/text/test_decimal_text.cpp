@@ -18,7 +18,8 @@ using kest::String_Stream;
 
 // Writes with one of the integer writers into the middle of a guarded
 // buffer and checks that nothing outside the text was touched.
-template <class Writer, class T> std::string written(Writer write, T value)
+template <class Writer, class T>
+std::string written(Writer write, T value)
 {
     char buffer[64];
     std::memset(buffer, '#', sizeof buffer);
@@ -35,18 +36,49 @@ template <class Writer, class T> std::string written(Writer write, T value)
 
 TEST(IntegerText, SignedAndUnsignedWritersMatchDecimalText)
 {
-    const int64_t signedCases[] = {0, 1, -1, 9, 10, -10, 99, 100, -100, 101, 999, 1000, 1001, 12345, -98765,
-                                   INT32_MAX, INT32_MIN, int64_t(INT32_MAX) + 1, int64_t(INT32_MIN) - 1,
-                                   4294967295LL, 4294967296LL, 4294967396LL, -4294967296LL, 1000000000000LL,
-                                   100000000000000000LL, INT64_MAX, INT64_MIN};
+    const int64_t signedCases[] = {0,
+                                   1,
+                                   -1,
+                                   9,
+                                   10,
+                                   -10,
+                                   99,
+                                   100,
+                                   -100,
+                                   101,
+                                   999,
+                                   1000,
+                                   1001,
+                                   12345,
+                                   -98765,
+                                   INT32_MAX,
+                                   INT32_MIN,
+                                   int64_t(INT32_MAX) + 1,
+                                   int64_t(INT32_MIN) - 1,
+                                   4294967295LL,
+                                   4294967296LL,
+                                   4294967396LL,
+                                   -4294967296LL,
+                                   1000000000000LL,
+                                   100000000000000000LL,
+                                   INT64_MAX,
+                                   INT64_MIN};
     for (const int64_t v : signedCases) {
         EXPECT_EQ(written(kest::formatInt64, v), std::to_string(v)) << v;
         if (v >= INT32_MIN && v <= INT32_MAX) {
             EXPECT_EQ(written(kest::formatInt32, int32_t(v)), std::to_string(v)) << v;
         }
     }
-    const uint64_t unsignedCases[] = {0, 7, 42, 100, 4294967295ULL, 4294967296ULL, 4294967300ULL,
-                                      10000000000000000000ULL, 18446744073709551615ULL, 99999999999ULL,
+    const uint64_t unsignedCases[] = {0,
+                                      7,
+                                      42,
+                                      100,
+                                      4294967295ULL,
+                                      4294967296ULL,
+                                      4294967300ULL,
+                                      10000000000000000000ULL,
+                                      18446744073709551615ULL,
+                                      99999999999ULL,
                                       100000000000ULL};
     for (const uint64_t v : unsignedCases) {
         EXPECT_EQ(written(kest::formatUInt64, v), std::to_string(v)) << v;
@@ -82,9 +114,26 @@ std::string doubleText(double x, int precision)
     return text;
 }
 
-const double kDoubles[] = {0.0, -0.0, 0.1, 1.0, 0.1 + 0.2, 1.0 / 3, -2.5, 1e300, -1e-300, 5e-324,
-                           std::numeric_limits<double>::max(), 123456789.0, 1e16, 1e15, 1e-5, 1e-4,
-                           9.999999999999999e22, 0.000123456, 1234567.0, std::numeric_limits<double>::infinity(),
+const double kDoubles[] = {0.0,
+                           -0.0,
+                           0.1,
+                           1.0,
+                           0.1 + 0.2,
+                           1.0 / 3,
+                           -2.5,
+                           1e300,
+                           -1e-300,
+                           5e-324,
+                           std::numeric_limits<double>::max(),
+                           123456789.0,
+                           1e16,
+                           1e15,
+                           1e-5,
+                           1e-4,
+                           9.999999999999999e22,
+                           0.000123456,
+                           1234567.0,
+                           std::numeric_limits<double>::infinity(),
                            -std::numeric_limits<double>::infinity()};
 
 void expectDoublesMatchPrintf()
@@ -95,10 +144,7 @@ void expectDoublesMatchPrintf()
     }
 }
 
-TEST(DoubleText, MatchesPrintfG)
-{
-    expectDoublesMatchPrintf();
-}
+TEST(DoubleText, MatchesPrintfG) { expectDoublesMatchPrintf(); }
 
 TEST(DoubleText, TypedPrecisionTexts)
 {
@@ -161,8 +207,13 @@ TEST(Base64, StandardTestVectorsBothWays)
         const char* bytes;
         const char* text;
     } vectors[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& v : vectors) {
         EXPECT_EQ(base64(v.bytes), v.text) << v.bytes;
@@ -196,16 +247,16 @@ TEST(Base64, DecoderRefusesMalformedTexts)
         {"AAAA", std::string(3, '\0')},
         {"AA==", std::string(1, '\0')},
         {"AAA=", std::string(2, '\0')},
-        {"AAAAAA", "<-1>"},   // length not a multiple of 4
+        {"AAAAAA", "<-1>"}, // length not a multiple of 4
         {"AAA", "<-1>"},
-        {"A=AA", "<-1>"},     // "=" inside
-        {"AA=A", "<-1>"},     // "=" second-to-last without a final one
+        {"A=AA", "<-1>"}, // "=" inside
+        {"AA=A", "<-1>"}, // "=" second-to-last without a final one
         {"A===", "<-1>"},
         {"====", "<-1>"},
         {"Zg==Zg==", "<-1>"}, // padding before the last group
         {"Zm9v-g==", "<-1>"}, // URL-safe alphabet is not standard base64
         {"Zm9v_g==", "<-1>"},
-        {"Zm 9", "<-1>"},     // no white space
+        {"Zm 9", "<-1>"}, // no white space
         {"Zm9\n", "<-1>"},
     };
     for (const auto& c : cases)

@@ -115,10 +115,7 @@ void expectFormatCases(const char* where)
     }
 }
 
-TEST(Format, DirectivesAndDisplayFormats)
-{
-    expectFormatCases("C locale");
-}
+TEST(Format, DirectivesAndDisplayFormats) { expectFormatCases("C locale"); }
 
 TEST(Format, TextsIgnoreTheProcessLocale)
 {
@@ -188,13 +185,13 @@ TEST(FormatNumber, DefaultForm)
         {vec(0.00001, "[s]"), "1e-05[s]"},
         {num(1000.5), "1.0005e+03"},
         {num(999.5), "999.5"},
-        {num(0.001), "1e-03"},       // both bounds of the fixed range excluded
+        {num(0.001), "1e-03"}, // both bounds of the fixed range excluded
         {num(0.0015), "0.0015"},
         {num(-0.25), "-0.25"},
         {num(1000.25), "1.00025e+03"},
-        {num(140737488355327.0), "140737488355327"},  // the int48 range is written as an integer
+        {num(140737488355327.0), "140737488355327"}, // the int48 range is written as an integer
         {num(-140737488355328.0), "-140737488355328"},
-        {num(140737488355328.0), "1.40737e+14"},      // one past it is not
+        {num(140737488355328.0), "1.40737e+14"}, // one past it is not
         {num(-0.0), "0"},
         {i32(-42), "-42"},
         {vec(-3, "[km*s^-2]"), "-3[km*s^-2]"},

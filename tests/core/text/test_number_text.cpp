@@ -55,7 +55,7 @@ const Case kCases[] = {
     {"-0", 0, Int32, 0, nullptr},
     {"-0.0", 0, Int32, 0, nullptr},
     {"3.25", 0, Double, 3.25, nullptr},
-    {"1,5", 0, Int32, 1, nullptr},           // a comma is no decimal point here
+    {"1,5", 0, Int32, 1, nullptr}, // a comma is no decimal point here
     {"2147483647", 0, Int32, 2147483647.0, nullptr},
     {"-2147483648", 0, Int32, -2147483648.0, nullptr},
     {"2147483648", 0, Int48, 2147483648.0, nullptr},
@@ -65,14 +65,14 @@ const Case kCases[] = {
     {"-140737488355329", 0, Double, -140737488355329.0, nullptr},
     {"1e-3[V]", 0, Vector, 0.001, "[V]"},
     {"-2.5e3[km*s^-1]", 0, Vector, -2500, "[km*s^-1]"},
-    {"1.5 [mV]", 0, Double, 1.5, nullptr},   // not bracketed straight after: ignored
+    {"1.5 [mV]", 0, Double, 1.5, nullptr}, // not bracketed straight after: ignored
     {"1.5[mV", 0, Double, 1.5, nullptr},
     {"2[km]x", 0, Int32, 2, nullptr},
     {"abc", 0, Null, 0, nullptr},
     {"[m]", 0, Null, 0, nullptr},
     {".", 0, Null, 0, nullptr},
     {"-", 0, Null, 0, nullptr},
-    {"123456", 3, Int32, 123, nullptr},       // the length counts, not the NUL
+    {"123456", 3, Int32, 123, nullptr}, // the length counts, not the NUL
     {"1.5[mV]junk", 7, Vector, 1.5, "[mV]"},
     {"42", -5, Int32, 42, nullptr},
 };
@@ -111,10 +111,7 @@ void checkAll()
     EXPECT_EQ(Value::parseNumber("-0", 0).word(), Value(int32_t(0)).word());
 }
 
-TEST(NumberText, ParsesInTheClassicLocale)
-{
-    checkAll();
-}
+TEST(NumberText, ParsesInTheClassicLocale) { checkAll(); }
 
 // A GUI process takes LC_NUMERIC from its environment: a German one must
 // read number text exactly the same.

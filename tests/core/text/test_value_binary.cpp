@@ -54,7 +54,6 @@ Value vector(double magnitude, const char* unitText)
     return Value::makeVector(magnitude, unit_test::unitOf(unitText));
 }
 
-
 // ---- the fixed fixtures ----
 
 struct Fixture {
@@ -74,12 +73,21 @@ const Fixture kFixtures[] = {
     {"code_error_64.hex", [] { return Value::makeError(64); }},
     {"string_ab.hex", [] { return str("ab"); }},
     {"string_empty.hex", [] { return str(""); }},
-    {"list_1_a.hex", [] { return list({i32(1), str("a")}); }},
+    {"list_1_a.hex",
+     [] {
+         return list({i32(1), str("a")});
+     }},
     {"list_empty.hex", [] { return list({}); }},
-    {"map_a_1_b_null.hex", [] { return map({str("a"), i32(1), str("b"), list({Value()})}); }},
+    {"map_a_1_b_null.hex",
+     [] {
+         return map({str("a"), i32(1), str("b"), list({Value()})});
+     }},
     {"error_65_bad.hex", [] { return Value::makeError(65, "bad"); }},
     {"error_minus_1_empty.hex", [] { return Value::makeError(-1, "", 0); }},
-    {"function_1_2.hex", [] { return function(1, 2, {i32(5)}, {0x01020304, 0x0000000A}, {str("k"), num(2.5)}); }},
+    {"function_1_2.hex",
+     [] {
+         return function(1, 2, {i32(5)}, {0x01020304, 0x0000000A}, {str("k"), num(2.5)});
+     }},
     {"vector_kind0_100mV.hex", [] { return vector(100, "[mV]"); }},
     {"vector_kind1_1000mV.hex", [] { return vector(1000, "[mV]"); }},
     {"vector_kind2_0_5V.hex", [] { return vector(0.5, "[V]"); }},
@@ -124,10 +132,23 @@ TEST(ValueBinary, TheWriterPicksTheSmallestExactVectorKind)
         double magnitude;
         int kind;
     } cases[] = {
-        {0, 0}, {127, 0}, {-128, 0}, {128, 1}, {-129, 1}, {1000, 1}, {2147483647.0, 1}, {-2147483648.0, 1},
-        {2147483648.0, 2}, {-2147483649.0, 2}, {0.5, 2}, {-127.5, 2}, {1e300, 2},
-        {std::numeric_limits<double>::infinity(), 2}, {-std::numeric_limits<double>::infinity(), 2},
-        {-0.0, 0}, {5e-324, 2},
+        {0, 0},
+        {127, 0},
+        {-128, 0},
+        {128, 1},
+        {-129, 1},
+        {1000, 1},
+        {2147483647.0, 1},
+        {-2147483648.0, 1},
+        {2147483648.0, 2},
+        {-2147483649.0, 2},
+        {0.5, 2},
+        {-127.5, 2},
+        {1e300, 2},
+        {std::numeric_limits<double>::infinity(), 2},
+        {-std::numeric_limits<double>::infinity(), 2},
+        {-0.0, 0},
+        {5e-324, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.magnitude);
@@ -159,8 +180,8 @@ TEST(ValueBinary, ANaNVectorMagnitudeReadsAsNull)
 
 TEST(ValueBinary, DatesKeepEveryBitOfTheirTime)
 {
-    for (uint64_t t : {uint64_t(0), uint64_t(8000000000), uint64_t(1483228826500000000),
-                       std::numeric_limits<uint64_t>::max()}) {
+    for (uint64_t t :
+         {uint64_t(0), uint64_t(8000000000), uint64_t(1483228826500000000), std::numeric_limits<uint64_t>::max()}) {
         Input in(binfix::encode(Value::makeTimestamp(t)));
         const Value r = in.read();
         ASSERT_EQ(r.type(), Value::TypeDate);
@@ -237,7 +258,8 @@ TEST(ValueBinary, HugeClaimsAllocateNothingOfTheirSize)
 }
 
 // A stream that cannot tell how many bytes are left (a device, say).
-class OpaqueStream final : public kest::Stream {
+class OpaqueStream final : public kest::Stream
+{
 public:
     explicit OpaqueStream(Bytes bytes) : bytes_(std::move(bytes)) {}
     void lock() override {}
@@ -306,8 +328,8 @@ TEST(ValueBinary, FilterStreamsPassOnWhatIsLeft)
 
 TEST(ValueBinary, UnboxedNaNWordsReadAsNull)
 {
-    const uint64_t nans[] = {0x7ff0000000000001ull, 0x7ff4000000000000ull, 0x7ff7ffffffffffffull,
-                             0xfff0000000000001ull, 0xfff7ffffffffffffull};
+    const uint64_t nans[] = {0x7ff0000000000001ull, 0x7ff4000000000000ull, 0x7ff7ffffffffffffull, 0xfff0000000000001ull,
+                             0xfff7ffffffffffffull};
     for (uint64_t w : nans) {
         SCOPED_TRACE(w);
         ASSERT_TRUE(std::isnan(std::bit_cast<double>(w)));
@@ -359,10 +381,10 @@ TEST(ValueBinary, ErrorMessageOfAnotherKindGivesCode20)
 TEST(ValueBinary, MapPairsAreTakenAsTheyCome)
 {
     // Out of order, a repeated key, a number key and a null value.
-    const Bytes record = cat({heapHi(Value::TagMap), u32(5), binfix::encode(str("b")), binfix::encode(i32(1)),
-                              binfix::encode(str("a")), binfix::encode(i32(2)), binfix::encode(str("b")),
-                              binfix::encode(i32(3)), binfix::encode(i32(7)), binfix::encode(str("seven")),
-                              binfix::encode(str("n")), binfix::encode(Value())});
+    const Bytes record =
+        cat({heapHi(Value::TagMap), u32(5), binfix::encode(str("b")), binfix::encode(i32(1)), binfix::encode(str("a")),
+             binfix::encode(i32(2)), binfix::encode(str("b")), binfix::encode(i32(3)), binfix::encode(i32(7)),
+             binfix::encode(str("seven")), binfix::encode(str("n")), binfix::encode(Value())});
     Input in(record);
     const Value m = in.read();
     ASSERT_TRUE(m.isMap());
@@ -435,7 +457,10 @@ const struct {
     Wrap wrap;
 } kWrappers[] = {
     {"list", [](const Value& x) { return list({x}, 1); }},
-    {"map", [](const Value& x) { return map({str("k"), x}); }},
+    {"map",
+     [](const Value& x) {
+         return map({str("k"), x});
+     }},
     {"function default", [](const Value& x) { return function(0, 1, {x}, {kJumpToItself}, {}); }},
     {"function constant", [](const Value& x) { return function(0, 0, {}, {kJumpToItself}, {x}); }},
 };
@@ -548,7 +573,8 @@ TEST(ValueBinary, WritingIntoAReadOnlyStreamFails)
 
 // ---- generated values of every kind ----
 
-class Generator {
+class Generator
+{
 public:
     explicit Generator(uint32_t seed) : rng_(seed) {}
 
@@ -604,8 +630,15 @@ private:
 
     Value aDouble()
     {
-        static const double specials[] = {0.0, -0.0, 1e300, -1e-300, 5e-324, std::numeric_limits<double>::infinity(),
-                                          -std::numeric_limits<double>::infinity(), 2.5, -7.0};
+        static const double specials[] = {0.0,
+                                          -0.0,
+                                          1e300,
+                                          -1e-300,
+                                          5e-324,
+                                          std::numeric_limits<double>::infinity(),
+                                          -std::numeric_limits<double>::infinity(),
+                                          2.5,
+                                          -7.0};
         if (pick(3) == 0)
             return num(specials[pick(int(std::size(specials)))]);
         uint64_t w;

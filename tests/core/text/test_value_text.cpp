@@ -30,10 +30,7 @@ using text_test::printed;
 using text_test::serialized;
 using text_test::vec;
 
-Value reference(uint64_t payload)
-{
-    return Value::fromWord((uint64_t(Value::TagReference) << 48) | payload);
-}
+Value reference(uint64_t payload) { return Value::fromWord((uint64_t(Value::TagReference) << 48) | payload); }
 
 struct TextCase {
     const char* name;
@@ -77,7 +74,8 @@ std::vector<TextCase> textCases()
         {"empty map", map({}), "{}", "{}"},
         {"code-only error", Value::makeError(64), "64", "{\"#t\":2,\"#v\":{\"c\":64}}"},
         {"code-only error -1", Value::makeError(-1), "65535", "{\"#t\":2,\"#v\":{\"c\":-1}}"},
-        {"error with message", Value::makeError(65, "bad"), "[error 65: bad]", "{\"#t\":2,\"#v\":{\"c\":65,\"m\":\"bad\"}}"},
+        {"error with message", Value::makeError(65, "bad"), "[error 65: bad]",
+         "{\"#t\":2,\"#v\":{\"c\":65,\"m\":\"bad\"}}"},
         {"error message up to NUL", Value::makeError(-7, "a\"b\0c", 5), "[error -7: a\"b]",
          "{\"#t\":2,\"#v\":{\"c\":-7,\"m\":\"a\\\"b\"}}"},
         {"error empty message", Value::makeError(3, ""), "[error 3: ]", "{\"#t\":2,\"#v\":{\"c\":3,\"m\":\"\"}}"},
@@ -114,10 +112,7 @@ void expectTextCases(const char* where)
     }
 }
 
-TEST(ValueText, PrintAndSerializeEveryKind)
-{
-    expectTextCases("C locale");
-}
+TEST(ValueText, PrintAndSerializeEveryKind) { expectTextCases("C locale"); }
 
 TEST(ValueText, TextsIgnoreTheProcessLocale)
 {
@@ -197,8 +192,8 @@ TEST(ValueText, DateDisplayTextFollowsTheDateParts)
 {
     // Across the scale, the second before and after every leap second
     // included: the text is exactly the calendar fields.
-    std::vector<uint64_t> times = {0, 1, 8000000000ull, 1483228826999999999ull, 1483228827000000000ull,
-                                   1483228825999999999ull, UINT64_MAX};
+    std::vector<uint64_t> times = {
+        0, 1, 8000000000ull, 1483228826999999999ull, 1483228827000000000ull, 1483228825999999999ull, UINT64_MAX};
     for (uint64_t t = 1000000007ull; t < UINT64_MAX / 3; t = t * 3 + 12345)
         times.push_back(t);
     for (const uint64_t t : times) {
@@ -215,8 +210,16 @@ TEST(ValueText, DateDisplayTextFollowsTheDateParts)
 TEST(ValueText, NumbersReadBackAsTheSameValue)
 {
     // The typed text of numbers and vectors is what the number reader reads.
-    const Value cases[] = {num(0.1), num(1.0), num(-2.5e-300), num(1e300), num(123456.75), i32(-7),
-                           i48(140737488355327LL), vec(1.5, "[mV]"), vec(-0.25, "[km*s^-2]"), vec(1e-9, "[Hz]")};
+    const Value cases[] = {num(0.1),
+                           num(1.0),
+                           num(-2.5e-300),
+                           num(1e300),
+                           num(123456.75),
+                           i32(-7),
+                           i48(140737488355327LL),
+                           vec(1.5, "[mV]"),
+                           vec(-0.25, "[km*s^-2]"),
+                           vec(1e-9, "[Hz]")};
     for (const Value& v : cases) {
         const std::string text = serialized(v);
         const Value back = Value::parseNumber(text.c_str(), int(text.size()));
@@ -230,7 +233,8 @@ TEST(ValueText, NumbersReadBackAsTheSameValue)
 // Values of the kinds that have a literal form: null, booleans, numbers,
 // vectors, strings of any bytes, lists and maps. With exact set, every
 // double has few enough digits for "%.16g" to keep it whole.
-class LiteralGenerator {
+class LiteralGenerator
+{
 public:
     explicit LiteralGenerator(uint32_t seed) : rng_(seed) {}
 
@@ -349,9 +353,9 @@ TEST(DateFromTyped, Payloads)
         base64("1234567", 7),   // 12 characters, 7 bytes
         base64("123456789", 9), // 12 characters, 9 bytes
         base64("12345678ABCD", 12),
-        "AAAAAAAAAA=",          // 11 characters
-        "AAA=AAAAAAA=",         // "=" inside
-        "AAAAAAAAAA-=",         // not the standard alphabet
+        "AAAAAAAAAA=",  // 11 characters
+        "AAA=AAAAAAA=", // "=" inside
+        "AAAAAAAAAA-=", // not the standard alphabet
         "",
     };
     for (const std::string& r : refused)
@@ -366,7 +370,7 @@ TEST(ErrorFromTyped, Payloads)
     const struct {
         const char* name;
         Value payload;
-        int code;       // 0: null expected
+        int code; // 0: null expected
         bool message;
         std::string text;
     } cases[] = {
@@ -432,10 +436,7 @@ struct FunctionPayload {
 // The smallest code the byte-code check accepts: one jump to itself.
 constexpr int32_t kJumpToItself = 0x7FFFFF0B;
 
-std::string codeBytes(std::vector<int32_t> words)
-{
-    return base64(words.data(), int(words.size() * 4));
-}
+std::string codeBytes(std::vector<int32_t> words) { return base64(words.data(), int(words.size() * 4)); }
 
 TEST(FunctionFromTyped, RoundTripOfTheParts)
 {
@@ -505,7 +506,11 @@ TEST(FunctionFromTyped, Limits)
         {"pl missing", {Value(), Value(), Value(), str(one.c_str()), Value()}, false, 0, 0},
         {"p too short", {Value(), Value(), i32(2), str(one.c_str()), Value()}, false, 0, 0},
         {"p 7 bytes for 2 words", {Value(), Value(), i32(2), str(base64("1234567", 7).c_str()), Value()}, false, 0, 0},
-        {"p 9 bytes for 2 words", {Value(), Value(), i32(2), str(base64("123456789", 9).c_str()), Value()}, false, 0, 0},
+        {"p 9 bytes for 2 words",
+         {Value(), Value(), i32(2), str(base64("123456789", 9).c_str()), Value()},
+         false,
+         0,
+         0},
         {"p misplaced =", {Value(), Value(), i32(1), str("BwA=AA=="), Value()}, false, 0, 0},
         {"p not base64", {Value(), Value(), i32(1), str("BwA*AA=="), Value()}, false, 0, 0},
         {"p not a string", {Value(), Value(), i32(1), i32(7), Value()}, false, 0, 0},

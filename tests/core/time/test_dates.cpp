@@ -29,15 +29,12 @@ struct Fields {
 std::ostream& operator<<(std::ostream& o, const Fields& f)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%09u", f.year, f.month, f.day, f.hour,
-                  f.minute, f.second, f.ns);
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%09u", f.year, f.month, f.day, f.hour, f.minute,
+                  f.second, f.ns);
     return o << text;
 }
 
-Value make(const Fields& f)
-{
-    return Value::makeDate(f.year, f.month, f.day, f.hour, f.minute, f.second, f.ns);
-}
+Value make(const Fields& f) { return Value::makeDate(f.year, f.month, f.day, f.hour, f.minute, f.second, f.ns); }
 
 Fields partsOf(const Value& d)
 {
@@ -54,8 +51,13 @@ Fields gmtimeOf(int64_t seconds, unsigned ns = 0)
     const time_t t = time_t(seconds);
     struct tm tm {};
     EXPECT_NE(gmtime_r(&t, &tm), nullptr);
-    return Fields{unsigned(tm.tm_year + 1900), unsigned(tm.tm_mon + 1), unsigned(tm.tm_mday), unsigned(tm.tm_hour),
-                  unsigned(tm.tm_min), unsigned(tm.tm_sec), ns};
+    return Fields{unsigned(tm.tm_year + 1900),
+                  unsigned(tm.tm_mon + 1),
+                  unsigned(tm.tm_mday),
+                  unsigned(tm.tm_hour),
+                  unsigned(tm.tm_min),
+                  unsigned(tm.tm_sec),
+                  ns};
 }
 
 unsigned daysIn(unsigned year, unsigned month)
@@ -145,11 +147,11 @@ TEST(Dates, MakeDateCountsOnWithTheGivenMonthsOffset)
         {{2016, 12, 31, 23, 59, 60, 0}, 1483228836},
         {{2016, 12, 31, 23, 59, 59, 0}, 1483228835},
         {{2017, 1, 1, 0, 0, 0, 0}, 1483228837},
-        {{2020, 1, 1, 23, 59, 60, 0}, 1577923200 + 37},   // no leap second: the next midnight
-        {{2021, 4, 31, 0, 0, 0, 0}, 1619827200 + 37},     // 2021-05-01
-        {{2020, 2, 30, 0, 0, 0, 0}, 1583020800 + 37},     // 2020-03-01
-        {{2100, 2, 29, 0, 0, 0, 0}, 4107542400 + 37},     // 2100 is no leap year: 03-01
-        {{2000, 2, 29, 0, 0, 0, 0}, 951782400 + 32},      // 2000 is
+        {{2020, 1, 1, 23, 59, 60, 0}, 1577923200 + 37}, // no leap second: the next midnight
+        {{2021, 4, 31, 0, 0, 0, 0}, 1619827200 + 37},   // 2021-05-01
+        {{2020, 2, 30, 0, 0, 0, 0}, 1583020800 + 37},   // 2020-03-01
+        {{2100, 2, 29, 0, 0, 0, 0}, 4107542400 + 37},   // 2100 is no leap year: 03-01
+        {{2000, 2, 29, 0, 0, 0, 0}, 951782400 + 32},    // 2000 is
         {{1971, 6, 15, 12, 0, 0, 0}, 45835200 + 9},
     };
     for (const auto& c : cases) {
@@ -162,10 +164,11 @@ TEST(Dates, MakeDateCountsOnWithTheGivenMonthsOffset)
 TEST(Dates, MakeDateRefusesFieldsOutOfRange)
 {
     const Fields bad[] = {
-        {1969, 12, 31, 23, 59, 59, 0}, {65536, 1, 1, 0, 0, 0, 0}, {2020, 0, 1, 0, 0, 0, 0},
-        {2020, 13, 1, 0, 0, 0, 0},     {2020, 1, 0, 0, 0, 0, 0},  {2020, 1, 32, 0, 0, 0, 0},
-        {2020, 1, 1, 24, 0, 0, 0},     {2020, 1, 1, 0, 60, 0, 0}, {2020, 1, 1, 0, 0, 61, 0},
-        {2020, 1, 1, 0, 0, 0, 1000000000},
+        {1969, 12, 31, 23, 59, 59, 0}, {65536, 1, 1, 0, 0, 0, 0},
+        {2020, 0, 1, 0, 0, 0, 0},      {2020, 13, 1, 0, 0, 0, 0},
+        {2020, 1, 0, 0, 0, 0, 0},      {2020, 1, 32, 0, 0, 0, 0},
+        {2020, 1, 1, 24, 0, 0, 0},     {2020, 1, 1, 0, 60, 0, 0},
+        {2020, 1, 1, 0, 0, 61, 0},     {2020, 1, 1, 0, 0, 0, 1000000000},
         {2555, 1, 1, 0, 0, 0, 0},      {65535, 12, 31, 23, 59, 60, 999999999}, // past 2^64 ns
     };
     for (const Fields& f : bad)
@@ -342,7 +345,7 @@ TEST(Dates, FromMjd)
         {40587.0, 8 * kNs},
         {40587.25, (21600 + 8) * kNs},
         {57754.0, 1483228837 * kNs},
-        {57753.5, (1483228800 - 43200 + 36) * kNs},  // December's offset
+        {57753.5, (1483228800 - 43200 + 36) * kNs}, // December's offset
         {58849.0, 1577836837000000000ull},
         {40586.9999, 0},
         {-1.0, 0},
@@ -372,10 +375,7 @@ TEST(Dates, FromMjd)
 const char* const kLeapList = "/usr/share/zoneinfo/leap-seconds.list";
 const char* const kRightUtc = "/usr/share/zoneinfo/right/UTC";
 
-bool readable(const char* path)
-{
-    return std::ifstream(path).good();
-}
+bool readable(const char* path) { return std::ifstream(path).good(); }
 
 TEST(DatesOracle, MonthTableMatchesTheLeapSecondList)
 {
@@ -406,7 +406,8 @@ TEST(DatesOracle, MonthTableMatchesTheLeapSecondList)
 }
 
 // Sets TZ for the test's lifetime and restores it.
-class ZoneGuard {
+class ZoneGuard
+{
 public:
     explicit ZoneGuard(const char* zone)
     {
@@ -445,8 +446,13 @@ TEST(DatesOracle, SplitMatchesTheRightUtcZone)
             const time_t t = time_t(s - 10);
             struct tm tm {};
             ASSERT_NE(localtime_r(&t, &tm), nullptr);
-            const Fields expected{unsigned(tm.tm_year + 1900), unsigned(tm.tm_mon + 1), unsigned(tm.tm_mday),
-                                  unsigned(tm.tm_hour), unsigned(tm.tm_min), unsigned(tm.tm_sec), 0};
+            const Fields expected{unsigned(tm.tm_year + 1900),
+                                  unsigned(tm.tm_mon + 1),
+                                  unsigned(tm.tm_mday),
+                                  unsigned(tm.tm_hour),
+                                  unsigned(tm.tm_min),
+                                  unsigned(tm.tm_sec),
+                                  0};
             leapSecondsSeen += tm.tm_sec == 60;
             EXPECT_EQ(partsOfTime(uint64_t(s) * kNs), expected) << s;
         }

@@ -59,24 +59,12 @@ TEST(UnitAlgebra, Products)
 TEST(UnitAlgebra, Quotients)
 {
     const BinaryCase cases[] = {
-        {"[V]", "[A]", "[O]", 0},
-        {"[mV]", "[A]", "[mO]", 0},
-        {"[W]", "[A]", "[V]", 0},
-        {"[W]", "[mA]", "[kV]", 0},
-        {"[W]", "[V]", "[V^-1*W]", 0},
-        {"[C]", "[V]", "[F]", 0},
-        {"[J]", "[s]", "[W]", 0},
-        {"[]", "[s]", "[Hz]", 0},
-        {"[]", "[ms]", "[kHz]", 0},
-        {"[]", "[Hz]", "[s]", 0},
-        {"[mV]", "[V]", "[]", -3},
-        {"[s]", "[ms]", "[]", 3},
-        {"[J]", "[N*m]", "[]", 0},
-        {"[m]", "[s]", "[m*s^-1]", 0},
-        {"[km]", "[s]", "[km*s^-1]", 0},
-        {"[m]", "[ms]", "[m*ms^-1]", 0},
-        {"[kg]", "[g]", "[]", 3},
-        {"[m^-8]", "[m^-1]", "[m^-7]", 0},
+        {"[V]", "[A]", "[O]", 0},        {"[mV]", "[A]", "[mO]", 0},    {"[W]", "[A]", "[V]", 0},
+        {"[W]", "[mA]", "[kV]", 0},      {"[W]", "[V]", "[V^-1*W]", 0}, {"[C]", "[V]", "[F]", 0},
+        {"[J]", "[s]", "[W]", 0},        {"[]", "[s]", "[Hz]", 0},      {"[]", "[ms]", "[kHz]", 0},
+        {"[]", "[Hz]", "[s]", 0},        {"[mV]", "[V]", "[]", -3},     {"[s]", "[ms]", "[]", 3},
+        {"[J]", "[N*m]", "[]", 0},       {"[m]", "[s]", "[m*s^-1]", 0}, {"[km]", "[s]", "[km*s^-1]", 0},
+        {"[m]", "[ms]", "[m*ms^-1]", 0}, {"[kg]", "[g]", "[]", 3},      {"[m^-8]", "[m^-1]", "[m^-7]", 0},
     };
     for (const BinaryCase& c : cases) {
         const ScaledUnit r = Unit::divide(unitOf(c.a), unitOf(c.b));
@@ -96,11 +84,9 @@ TEST(UnitAlgebra, ProductsThatDoNotFitAreRefused)
     };
     const Case cases[] = {
         {"[A*dC*g]", "[m*%*s]", false}, // six factors (A*s recomposes: still five)
-        {"[A*dC]", "[g*m*%]", false},
-        {"[A*dC*g*m]", "[%]", false},
-        {"[A*dC*g*m]", "[%^-1]", true},
-        {"[m^7]", "[m]", false}, // m^8
-        {"[]", "[m^-8]", true},  // m^8
+        {"[A*dC]", "[g*m*%]", false},   {"[A*dC*g*m]", "[%]", false},
+        {"[A*dC*g*m]", "[%^-1]", true}, {"[m^7]", "[m]", false}, // m^8
+        {"[]", "[m^-8]", true},                                  // m^8
         {"[s^4]", "[Hz^-4]", false},
     };
     for (const Case& c : cases) {
@@ -122,24 +108,12 @@ TEST(UnitAlgebra, Powers)
         int power;
     };
     const Case cases[] = {
-        {"[ms]", -1, "[kHz]", 0},
-        {"[kHz]", -1, "[ms]", 0},
-        {"[km]", -2, "[km^-2]", 0},
-        {"[km]", 2, "[km^2]", 0},
-        {"[mV]", 3, "[mV^3]", 0},
-        {"[V]", 0, "[]", 0},
-        {"[kV]", 0, "[]", 0},
-        {"[s]", -1, "[Hz]", 0},
-        {"[kHz]", 1, "[kHz]", 0},
-        {"[Hz]", 2, "[s^-2]", 0},
-        {"[m*s^-1]", 2, "[m^2*s^-2]", 0},
-        {"[km^2]", 1, "[km^2]", 0},
-        {"[m^-1]", 7, "[m^-7]", 0},
-        {"[m]", -8, "[m^-8]", 0},
-        {"[m^4]", 2, nullptr, 0},
-        {"[m^-1]", -8, nullptr, 0},
-        {"[m*s^2]", 4, nullptr, 0},
-        {"[m]", 8, nullptr, 0},
+        {"[ms]", -1, "[kHz]", 0},   {"[kHz]", -1, "[ms]", 0},         {"[km]", -2, "[km^-2]", 0},
+        {"[km]", 2, "[km^2]", 0},   {"[mV]", 3, "[mV^3]", 0},         {"[V]", 0, "[]", 0},
+        {"[kV]", 0, "[]", 0},       {"[s]", -1, "[Hz]", 0},           {"[kHz]", 1, "[kHz]", 0},
+        {"[Hz]", 2, "[s^-2]", 0},   {"[m*s^-1]", 2, "[m^2*s^-2]", 0}, {"[km^2]", 1, "[km^2]", 0},
+        {"[m^-1]", 7, "[m^-7]", 0}, {"[m]", -8, "[m^-8]", 0},         {"[m^4]", 2, nullptr, 0},
+        {"[m^-1]", -8, nullptr, 0}, {"[m*s^2]", 4, nullptr, 0},       {"[m]", 8, nullptr, 0},
         {"[m]", -9, nullptr, 0},
     };
     for (const Case& c : cases) {
@@ -171,11 +145,11 @@ TEST(UnitAlgebra, NormalizeFactorsPlacesThePowerIntoPrefixes)
     const Case cases[] = {
         {"[m*s^-1]", 3, "[km*s^-1]", 0},
         {"[m*s^-1]", 4, "[km*s^-1]", 1},
-        {"[m^2]", 3, "[m^2]", 3},    // 3 is not a multiple of 6
+        {"[m^2]", 3, "[m^2]", 3}, // 3 is not a multiple of 6
         {"[m^2]", 6, "[km^2]", 0},
-        {"[V]", 27, "[YV]", 3},      // the largest prefix, 3 left
-        {"[V]", -30, "[yV]", -6},    // the smallest prefix
-        {"[m]", -1, "[mm]", 2},      // 0.1 m is 100 mm
+        {"[V]", 27, "[YV]", 3},   // the largest prefix, 3 left
+        {"[V]", -30, "[yV]", -6}, // the smallest prefix
+        {"[m]", -1, "[mm]", 2},   // 0.1 m is 100 mm
         {"[m]", -2, "[mm]", 1},
         {"[m]", -3, "[mm]", 0},
         {"[m]", -4, "[um]", 2},

@@ -49,9 +49,9 @@ const ParseCase kParseCases[] = {
     {"[m*m]", "[m^2]"},
     {"[m/m]", "[]"},
     {"[m*m^-1]", "[]"},
-    {"[m^3/m^3*s]", "[s^-1]"},  // the sign of "/" holds on
-    {"[s*m*s]", "[m*s*s]"},     // not adjacent: not merged
-    {"[s*m/m*s]", "[s*s^-1]"},  // the vanished m was between them
+    {"[m^3/m^3*s]", "[s^-1]"}, // the sign of "/" holds on
+    {"[s*m*s]", "[m*s*s]"},    // not adjacent: not merged
+    {"[s*m/m*s]", "[s*s^-1]"}, // the vanished m was between them
     {"[km*km]", "[km^2]"},
     {"[km/km]", "[]"},
     {"[m*s*A*V*g/g]", "[A*m*s*V]"}, // the fifth factor vanishes again
@@ -69,11 +69,11 @@ const ParseCase kParseCases[] = {
     {"[s^-]", nullptr},
     {"[s^+1]", nullptr},
     {"[/m^8]", nullptr},
-    {"[/m^-8]", nullptr},  // would be m^8
-    {"[m^7*m]", nullptr},  // the merge leaves -8..7
+    {"[/m^-8]", nullptr}, // would be m^8
+    {"[m^7*m]", nullptr}, // the merge leaves -8..7
     {"[m*s*A*V*g]", nullptr},
     {"[m*s*A*V*g/g*C]", nullptr},
-    {"[km*m]", nullptr},   // different prefixes have no exact merged form
+    {"[km*m]", nullptr}, // different prefixes have no exact merged form
     {"[m*km]", nullptr},
     {"[*m]", nullptr},
     {"[m**s]", nullptr},
@@ -119,8 +119,8 @@ TEST(UnitParse, FactorsOfPrefixedAndTwoLetterUnits)
         {"[MHz^-2]", {fac(-2, Unit::BaseHz, -2)}},
         {"[km*km]", {fac(-1, Unit::BaseM, 2)}},
         {"[Ys*m/us^-1]", {fac(0, Unit::BaseM, 1), fac(-8, Unit::BaseS, 1), fac(2, Unit::BaseS, 1)}},
-        {"[%*yA^-8/W^-2*C]", {fac(8, Unit::BaseA, -8), fac(0, Unit::BaseC, -1), fac(0, Unit::BasePercent, 1),
-                              fac(0, Unit::BaseW, 2)}},
+        {"[%*yA^-8/W^-2*C]",
+         {fac(8, Unit::BaseA, -8), fac(0, Unit::BaseC, -1), fac(0, Unit::BasePercent, 1), fac(0, Unit::BaseW, 2)}},
     };
     for (const Case& c : cases) {
         Unit u;
@@ -189,18 +189,13 @@ TEST(UnitCompare, EqualityAndOrder)
         bool equal, greater;
     };
     const Case cases[] = {
-        {"[]", "[]", true, false},
-        {"[m]", "[m]", true, false},
+        {"[]", "[]", true, false},        {"[m]", "[m]", true, false},
         {"[km]", "[m]", false, true}, // the larger multiplier is greater
-        {"[m]", "[km]", false, false},
-        {"[mm]", "[m]", false, false},
-        {"[s]", "[m]", false, true},  // base index decides first
-        {"[m^2]", "[m]", false, true},
-        {"[m^-1]", "[m]", false, false},
-        {"[m]", "[]", false, true},
-        {"[]", "[m]", false, false},
-        {"[m*s]", "[m]", false, true},
-        {"[m*s]", "[m*V]", false, false},
+        {"[m]", "[km]", false, false},    {"[mm]", "[m]", false, false},
+        {"[s]", "[m]", false, true}, // base index decides first
+        {"[m^2]", "[m]", false, true},    {"[m^-1]", "[m]", false, false},
+        {"[m]", "[]", false, true},       {"[]", "[m]", false, false},
+        {"[m*s]", "[m]", false, true},    {"[m*s]", "[m*V]", false, false},
         {"[km*s]", "[m*V]", false, true}, // the first difference decides
     };
     for (const Case& c : cases) {
@@ -240,11 +235,8 @@ TEST(UnitConstruct, ToBaseRemovesPrefixes)
         int power;
     };
     const Case cases[] = {
-        {"[km]", "[m]", 3},
-        {"[ms^-2]", "[s^-2]", 6},
-        {"[kg*mm^2]", "[g*m^2]", -3},
-        {"[A^-1*V]", "[A^-1*V]", 0},
-        {"[]", "[]", 0},
+        {"[km]", "[m]", 3},          {"[ms^-2]", "[s^-2]", 6}, {"[kg*mm^2]", "[g*m^2]", -3},
+        {"[A^-1*V]", "[A^-1*V]", 0}, {"[]", "[]", 0},
     };
     for (const Case& c : cases) {
         const kest::ScaledUnit s = unitOf(c.unit).toBase();

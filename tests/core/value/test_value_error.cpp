@@ -56,7 +56,7 @@ TEST(ValueError, MakeError)
 TEST(ValueError, OtherKindsHaveNoCodeOrMessage)
 {
     // Low 16 bits that would read as a code in each of these words.
-    const Value others[] = {Value(), i32(63), Value::fromInteger(0x10000003fll), num(63.0), Value(true),
+    const Value others[] = {Value(),   i32(63),         Value::fromInteger(0x10000003fll),     num(63.0), Value(true),
                             str("63"), list({i32(63)}), Value::fromWord(0x7ffa00000000003full)};
     for (const Value& v : others) {
         EXPECT_FALSE(v.isError());
@@ -72,7 +72,7 @@ TEST(ValueError, StatusTextsOfErrorCodes)
         int code;
         const char* text;
     } cases[] = {{65, "Type mismatch"}, {7, nullptr}, {83, nullptr}, {322, "Flash checksum mismatch"},
-                 {60, "Out of range"}, {63, "NaN"}};
+                 {60, "Out of range"},  {63, "NaN"}};
     for (const auto& c : cases) {
         const Value e = Value::makeError(c.code);
         const char* t = kest::errorText(e.errorCode());
@@ -91,13 +91,33 @@ TEST(Wildcard, MatchTable)
         const char* text;
         bool match;
     } cases[] = {
-        {"a*c", "abc", true}, {"a*c", "ac", true}, {"a*c", "abbbc", true}, {"a*c", "abcd", false},
-        {"a?c", "ac", false}, {"a?c", "abc", true}, {"*", "", true}, {"*?", "", false},
-        {"*?", "x", true}, {"abc", "ABC", false}, {"A*", "abc", false}, {"", "", true},
-        {"", "a", false}, {"a", "", false}, {"**", "", true}, {"*a*b*", "xxaxxbxx", true},
-        {"*a*b*", "xxbxxaxx", false}, {"*.nvs", "app.nvs", true}, {"*.nvs", "app.nvd", false},
-        {"T3*", "T3-100", true}, {"?", "", false}, {"???", "abc", true}, {"???", "abcd", false},
-        {"*ab", "aab", true}, {"*aab", "aaab", true}, {"a*a", "a", false}, {"*x*x*x", "xxx", true},
+        {"a*c", "abc", true},
+        {"a*c", "ac", true},
+        {"a*c", "abbbc", true},
+        {"a*c", "abcd", false},
+        {"a?c", "ac", false},
+        {"a?c", "abc", true},
+        {"*", "", true},
+        {"*?", "", false},
+        {"*?", "x", true},
+        {"abc", "ABC", false},
+        {"A*", "abc", false},
+        {"", "", true},
+        {"", "a", false},
+        {"a", "", false},
+        {"**", "", true},
+        {"*a*b*", "xxaxxbxx", true},
+        {"*a*b*", "xxbxxaxx", false},
+        {"*.nvs", "app.nvs", true},
+        {"*.nvs", "app.nvd", false},
+        {"T3*", "T3-100", true},
+        {"?", "", false},
+        {"???", "abc", true},
+        {"???", "abcd", false},
+        {"*ab", "aab", true},
+        {"*aab", "aaab", true},
+        {"a*a", "a", false},
+        {"*x*x*x", "xxx", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kest::wildcardMatch(c.pattern, std::strlen(c.pattern), c.text, std::strlen(c.text)), c.match)

@@ -31,8 +31,14 @@ TEST(ValueList, CapacityZeroThenThreeAppends)
     const struct {
         int position;
         std::optional<int> item; // nullopt: null
-    } cases[] = {{1, 10}, {2, 20}, {3, 30}, {4, std::nullopt}, {0, std::nullopt}, {-1, std::nullopt},
-                 {INT_MAX, std::nullopt}, {INT_MIN, std::nullopt}};
+    } cases[] = {{1, 10},
+                 {2, 20},
+                 {3, 30},
+                 {4, std::nullopt},
+                 {0, std::nullopt},
+                 {-1, std::nullopt},
+                 {INT_MAX, std::nullopt},
+                 {INT_MIN, std::nullopt}};
     for (const auto& c : cases) {
         const Value v = l.at(c.position);
         if (c.item)
@@ -190,7 +196,7 @@ TEST(ValueList, IndexOf)
         int start;
         int position;
     } cases[] = {
-        {i32(2), 1, 2}, {i32(2), 3, 3}, {i32(2), 0, 2}, {i32(2), -5, 2}, {i32(2), 4, 0},
+        {i32(2), 1, 2},   {i32(2), 3, 3}, {i32(2), 0, 2}, {i32(2), -5, 2}, {i32(2), 4, 0},
         {str("2"), 1, 4}, {i32(9), 1, 0}, {i32(1), 5, 0}, {i48(1), 1, 1},
     };
     for (const auto& c : cases)

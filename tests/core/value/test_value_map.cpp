@@ -71,9 +71,7 @@ TEST(ValueMap, ReplaceRemoveAndIgnoredSets)
     const Value ignored[][2] = {
         {str("zz"), Value()}, // absent key with null
         {i32(7), i32(1)},     // not a string key
-        {num(1.5), i32(1)},
-        {Value(), i32(1)},
-        {list({str("a")}), i32(1)},
+        {num(1.5), i32(1)},   {Value(), i32(1)}, {list({str("a")}), i32(1)},
     };
     for (const auto& kv : ignored) {
         m.set(kv[0], kv[1], true);

@@ -29,13 +29,16 @@ Value not2(const Value& a, const Value&) { return Value::logicalNot(a); }
 const std::map<std::string, Binary>& operators()
 {
     static const std::map<std::string, Binary> ops = {
-        {"$add", Value::add},         {"$sub", Value::subtract},     {"$mul", Value::multiply},
-        {"$div", Value::divide},      {"$mod", Value::modulo},       {"$pow", Value::power},
-        {"$neg", negate2},            {"$not", not2},                {"$and", Value::logicalAnd},
-        {"$or", Value::logicalOr},    {"$xor", Value::logicalXor},   {"$concat", Value::concat},
-        {"$in", Value::isIn},         {"$nth", Value::nth},          {"$eq", Value::equal},
-        {"$neq", Value::notEqual},    {"$lt", Value::less},          {"$lte", Value::lessOrEqual},
-        {"$gt", Value::greater},      {"$gte", Value::greaterOrEqual},
+        {"$add", Value::add},        {"$sub", Value::subtract},
+        {"$mul", Value::multiply},   {"$div", Value::divide},
+        {"$mod", Value::modulo},     {"$pow", Value::power},
+        {"$neg", negate2},           {"$not", not2},
+        {"$and", Value::logicalAnd}, {"$or", Value::logicalOr},
+        {"$xor", Value::logicalXor}, {"$concat", Value::concat},
+        {"$in", Value::isIn},        {"$nth", Value::nth},
+        {"$eq", Value::equal},       {"$neq", Value::notEqual},
+        {"$lt", Value::less},        {"$lte", Value::lessOrEqual},
+        {"$gt", Value::greater},     {"$gte", Value::greaterOrEqual},
     };
     return ops;
 }
@@ -270,10 +273,7 @@ std::vector<OpCase> kindCases()
 }
 
 // A number or vector as the number reader makes it, e.g. q("2[V]").
-Value q(const char* text)
-{
-    return Value::parseNumber(text, -1);
-}
+Value q(const char* text) { return Value::parseNumber(text, -1); }
 
 const uint64_t kT = 1577836837000000000ull; // 2020-01-01 00:00:00 UTC
 
@@ -372,20 +372,11 @@ void runTable(const std::vector<OpCase>& cases)
     }
 }
 
-TEST(ValueOps, NumbersWidenDivideAndRefuseNaN)
-{
-    runTable(numberCases());
-}
+TEST(ValueOps, NumbersWidenDivideAndRefuseNaN) { runTable(numberCases()); }
 
-TEST(ValueOps, KindsListsStringsTruthMembershipSelectionComparison)
-{
-    runTable(kindCases());
-}
+TEST(ValueOps, KindsListsStringsTruthMembershipSelectionComparison) { runTable(kindCases()); }
 
-TEST(ValueOps, VectorsAndDates)
-{
-    runTable(vectorAndDateCases());
-}
+TEST(ValueOps, VectorsAndDates) { runTable(vectorAndDateCases()); }
 
 // A vector joins a string as its display text, on either side.
 TEST(ValueOps, ConcatJoinsTheDisplayTextOfAVector)
@@ -518,13 +509,26 @@ TEST(ValueOps, TruthValueTellsWhetherThereIsOne)
         bool has;
         bool truth;
     } cases[] = {
-        {Value(), true, false},      {Value(false), true, false},  {Value(true), true, true},
-        {i32(0), true, false},       {i32(-3), true, true},        {i48(0), true, false},
-        {i48(1), true, true},        {num(0.0), true, false},      {num(-0.0), true, false},
-        {num(1e-300), true, true},   {vec(0.0, 1), true, false},   {vec(-0.0, 1), true, false},
-        {vec(2.0, 1), true, true},   {vec(std::nan(""), 1), true, true},
-        {date(0), false, false},     {str(""), false, false},      {list({}), false, false},
-        {map({}), false, false},     {function(1), false, false},  {Value::makeError(65), false, false},
+        {Value(), true, false},
+        {Value(false), true, false},
+        {Value(true), true, true},
+        {i32(0), true, false},
+        {i32(-3), true, true},
+        {i48(0), true, false},
+        {i48(1), true, true},
+        {num(0.0), true, false},
+        {num(-0.0), true, false},
+        {num(1e-300), true, true},
+        {vec(0.0, 1), true, false},
+        {vec(-0.0, 1), true, false},
+        {vec(2.0, 1), true, true},
+        {vec(std::nan(""), 1), true, true},
+        {date(0), false, false},
+        {str(""), false, false},
+        {list({}), false, false},
+        {map({}), false, false},
+        {function(1), false, false},
+        {Value::makeError(65), false, false},
         {Value::fromWord(0x7ffa000000000001ull), false, false}, // reference
     };
     for (const auto& c : cases) {

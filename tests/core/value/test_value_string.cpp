@@ -84,8 +84,8 @@ TEST(ValueString, CharsAtAndFind)
         int start;
         int index;
     } finds[] = {
-        {"c", 3, 5}, {"c", 6, -1}, {"c", 0, 2}, {"c", -1, -1}, {"abc", 1, 3},
-        {"x", 0, -1}, {"", 2, 2}, {"cab", 0, 2}, {"abcabcd", 0, -1},
+        {"c", 3, 5},  {"c", 6, -1}, {"c", 0, 2},   {"c", -1, -1},      {"abc", 1, 3},
+        {"x", 0, -1}, {"", 2, 2},   {"cab", 0, 2}, {"abcabcd", 0, -1},
     };
     for (const auto& c : finds)
         EXPECT_EQ(abc.find(c.pattern, c.start), c.index) << c.pattern << " from " << c.start;
@@ -99,8 +99,8 @@ TEST(ValueString, Substr)
         int length;
         const char* result; // null: the very same object
     } cases[] = {
-        {1, 3, "ell"}, {-2, 10, nullptr}, {0, 5, nullptr}, {5, 1, ""}, {0, 4, "hell"},
-        {3, 10, "lo"}, {-1, 2, "he"}, {2, 0, ""}, {2, -1, ""}, {4, 1, "o"},
+        {1, 3, "ell"}, {-2, 10, nullptr}, {0, 5, nullptr}, {5, 1, ""},  {0, 4, "hell"},
+        {3, 10, "lo"}, {-1, 2, "he"},     {2, 0, ""},      {2, -1, ""}, {4, 1, "o"},
     };
     for (const auto& c : cases) {
         const Value sub = hello.substr(c.pos, c.length);
@@ -124,8 +124,8 @@ TEST(ValueString, Trimmed)
         const char* text;
         const char* result; // null: the very same object
     } cases[] = {
-        {" \tx \r\n", "x"}, {"   ", ""}, {"", ""}, {"\vx\f", nullptr}, {"a b", nullptr},
-        {"\n\nab", "ab"}, {"ab\t", "ab"},
+        {" \tx \r\n", "x"}, {"   ", ""},      {"", ""},       {"\vx\f", nullptr},
+        {"a b", nullptr},   {"\n\nab", "ab"}, {"ab\t", "ab"},
     };
     for (const auto& c : cases) {
         const Value s = str(c.text);

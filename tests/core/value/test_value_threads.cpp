@@ -27,16 +27,16 @@ TEST(ValueThreads, CopyReleaseHammerEndsWithTheCountBackToOne)
             held.reserve(16);
             Value slot;
             for (int r = 0; r < kRounds; ++r) {
-                Value a = text;             // copy construction
-                slot = items;               // assignment over an older copy
+                Value a = text; // copy construction
+                slot = items;   // assignment over an older copy
                 held.push_back(r % 2 ? a : slot);
                 if (held.size() == 16)
-                    held.clear();           // releases in bulk
-                Value b = std::move(a);     // moves leave counts alone
+                    held.clear();       // releases in bulk
+                Value b = std::move(a); // moves leave counts alone
                 slot = b;
                 if ((r + t) % 7 == 0)
                     slot = Value();
-                (void)items.at(2);          // a read hands out one more copy
+                (void)items.at(2); // a read hands out one more copy
             }
         });
     }

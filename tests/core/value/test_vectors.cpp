@@ -17,18 +17,15 @@ using unit_test::unitOf;
 
 namespace {
 
-Value V(double m, const char* unit)
-{
-    return Value::makeVector(m, unitOf(unit));
-}
+Value V(double m, const char* unit) { return Value::makeVector(m, unitOf(unit)); }
 
 // What a result should be: a vector (magnitude and unit text), a plain
 // number, or a code-only error.
 struct Expect {
     enum Kind { Vector, Number, Error, Null } kind;
-    double number;   // magnitude or number
+    double number;    // magnitude or number
     const char* unit; // vectors
-    int code;        // errors
+    int code;         // errors
 
     static Expect vec(double m, const char* u) { return {Vector, m, u, 0}; }
     static Expect num(double d) { return {Number, d, nullptr, 0}; }
@@ -130,11 +127,21 @@ TEST(Vectors, Arithmetic)
     for (const auto& c : cases) {
         Value r;
         switch (c.op) {
-        case Add: r = c.a.vectorAdd(c.b); break;
-        case Sub: r = c.a.vectorSub(c.b); break;
-        case Mul: r = c.a.vectorMul(c.b); break;
-        case Div: r = c.a.vectorDiv(c.b); break;
-        case Mod: r = c.a.vectorMod(c.b); break;
+        case Add:
+            r = c.a.vectorAdd(c.b);
+            break;
+        case Sub:
+            r = c.a.vectorSub(c.b);
+            break;
+        case Mul:
+            r = c.a.vectorMul(c.b);
+            break;
+        case Div:
+            r = c.a.vectorDiv(c.b);
+            break;
+        case Mod:
+            r = c.a.vectorMod(c.b);
+            break;
         }
         check(r, c.expected, c.label);
     }
@@ -235,14 +242,10 @@ TEST(Vectors, Reduce)
         Value v;
         Expect expected;
     } cases[] = {
-        {V(1500, "[m]"), Expect::vec(1.5, "[km]")},
-        {V(0.002, "[V]"), Expect::vec(2, "[mV]")},
-        {V(2500000, "[Hz]"), Expect::vec(2.5, "[MHz]")},
-        {V(-15000, "[m]"), Expect::vec(-15, "[km]")},
-        {V(999, "[m]"), Expect::vec(999, "[m]")},
-        {V(1, "[m]"), Expect::vec(1, "[m]")},
-        {V(0.5, "[km]"), Expect::vec(500, "[m]")},
-        {V(1500, "[mV]"), Expect::vec(1.5, "[V]")},
+        {V(1500, "[m]"), Expect::vec(1.5, "[km]")},      {V(0.002, "[V]"), Expect::vec(2, "[mV]")},
+        {V(2500000, "[Hz]"), Expect::vec(2.5, "[MHz]")}, {V(-15000, "[m]"), Expect::vec(-15, "[km]")},
+        {V(999, "[m]"), Expect::vec(999, "[m]")},        {V(1, "[m]"), Expect::vec(1, "[m]")},
+        {V(0.5, "[km]"), Expect::vec(500, "[m]")},       {V(1500, "[mV]"), Expect::vec(1.5, "[V]")},
     };
     for (const auto& c : cases) {
         const std::string label = std::to_string(c.v.vectorMagnitude()) + textOf(c.v.vectorUnit());
