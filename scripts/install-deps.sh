@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config git
+  # the layout tests: formatting (clang-format 14)
+  clang-format
   # tests and benchmarks (lua5.4: the interpreter the Kcl evaluator's benchmark compares with)
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4
   # the JSON oracle and the fixture runners of the Kcl tests, the literal benchmark
