@@ -155,38 +155,28 @@ TEST(LinkBrowser, ManyNamesSortAndAllBeFound)
 
 TEST(LinkBrowser, UpdPairsChangeOnlyCachedValues)
 {
-    BrowserUnit u;
-    u.lists(",1,2", ",a,b", ",10,20", ",0,0");
-    ASSERT_EQ(loadCache(u.browser), LinkOk);
-    u.replies["upd"] = ",9,5.5,2,20,1,11";
-    EXPECT_EQ(update(u.browser), LinkOk);
-    const std::vector<Change> expected = {{1, 11}};
-    EXPECT_EQ(u.changes, expected);
-    EXPECT_EQ(get(u.browser, 1), 11);
-    EXPECT_EQ(get(u.browser, 2), 20);
-}
-
-TEST(LinkBrowser, UpdWithOnlyAnUnknownIdChangesNothing)
-{
-    BrowserUnit u;
-    u.lists(",1,2", ",a,b", ",10,20", ",0,0");
-    ASSERT_EQ(loadCache(u.browser), LinkOk);
-    u.replies["upd"] = ",3,99";
-    EXPECT_EQ(update(u.browser), LinkOk);
-    EXPECT_TRUE(u.changes.empty());
-    EXPECT_EQ(get(u.browser, 1), 10);
-    EXPECT_EQ(get(u.browser, 2), 20);
-}
-
-TEST(LinkBrowser, UpdSkipsZeroIdItemsAndTreatsNaNAsChanged)
-{
-    BrowserUnit u;
-    u.lists(",1,2", ",a,b", ",10,nan", ",0,0");
-    ASSERT_EQ(loadCache(u.browser), LinkOk);
-    u.replies["upd"] = ",0,1,4,2,-nan";
-    EXPECT_EQ(update(u.browser), LinkOk);
-    const std::vector<Change> expected = {{1, 4}, {2, NAN}};
-    EXPECT_EQ(u.changes, expected);
+    // The cache holds id 1 = 10 and id 2 = 20.
+    const struct {
+        const char* upd;
+        std::vector<Change> changes;
+        double value1, value2;
+    } cases[] = {
+        {",3,99", {}, 10, 20},                           // an id not in the cache changes nothing
+        {",9,5.5,2,20,1,11", {{1, 11}}, 11, 20},         // unknown and unchanged pairs are skipped
+        {",0,1,4", {{1, 4}}, 4, 20},                     // an id item reading 0 is no id
+        {",2,-nan,2,-nan,1,x", {{2, NAN}, {2, NAN}, {1, 0}}, 0, NAN}, // NaN: always a change
+        {",2", {}, 10, 20},                              // an id without a value
+    };
+    for (const auto& c : cases) {
+        BrowserUnit u;
+        u.lists(",1,2", ",a,b", ",10,20", ",0,0");
+        ASSERT_EQ(loadCache(u.browser), LinkOk);
+        u.replies["upd"] = c.upd;
+        EXPECT_EQ(update(u.browser), LinkOk) << c.upd;
+        EXPECT_EQ(u.changes, c.changes) << c.upd;
+        EXPECT_TRUE((Change{1, get(u.browser, 1)} == Change{1, c.value1})) << c.upd;
+        EXPECT_TRUE((Change{2, get(u.browser, 2)} == Change{2, c.value2})) << c.upd;
+    }
 }
 
 TEST(LinkBrowser, SetSendsShortestTextAndKeepsTheUnitsAnswer)
