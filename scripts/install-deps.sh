@@ -12,6 +12,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4
   # the JSON oracle and the fixture runners of the Kcl tests, the literal benchmark
   python3
+  # the reference MD5 digests of the line-protocol login tests
+  openssl
   # Qt: libraries and tools (qt6-declarative-dev-tools holds qmlcachegen and qmltyperegistrar)
   qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools
   # QML modules the program and the QML tests import (QtTest needs QtQuick.Window;
