@@ -9,15 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-LinkBrowser::LinkBrowser(LinkClient* c)
-    : client(c)
-{
-}
+LinkBrowser::LinkBrowser(LinkClient* c) : client(c) {}
 
-LinkBrowser::~LinkBrowser()
-{
-    clearCache(*this);
-}
+LinkBrowser::~LinkBrowser() { clearCache(*this); }
 
 void clearCache(LinkBrowser& browser)
 {

@@ -45,14 +45,14 @@ struct LinkClient {
     uint8_t sequence = 0xFF;       // last number used; the first automatic one is 01
     bool busy = false;
     bool ownsBuffer = true;
-    char* buffer = nullptr;        // frame area (256 bytes), then the receive area
+    char* buffer = nullptr; // frame area (256 bytes), then the receive area
     size_t frameLength = 0;
-    uint8_t checkByte = 0;         // XOR of the request bytes after "\{"
+    uint8_t checkByte = 0; // XOR of the request bytes after "\{"
     uint32_t receiveCapacity = linkDefaultReceiveCapacity;
     char* receiveArea = nullptr;
-    int32_t receivePos = 0;        // bytes of the reply frame assembled; 0: no "[" seen yet
-    bool pending = false;          // an accepted frame still sits at the start of the area
-    int32_t leftover = 0;          // bytes after the last processed frame, not yet examined
+    int32_t receivePos = 0; // bytes of the reply frame assembled; 0: no "[" seen yet
+    bool pending = false;   // an accepted frame still sits at the start of the area
+    int32_t leftover = 0;   // bytes after the last processed frame, not yet examined
     // Some bytes of the current request were cut at the 256-byte limit: such
     // a frame is refused even when its last kept byte happens to be "}".
     bool frameCut = false;
@@ -81,16 +81,15 @@ void appendRaw(LinkClient& client, const char* bytes, size_t length);
 // Transactions. *reply receives the decoded payload of an accepted "="
 // frame (valid until the next call that reads) and is null otherwise.
 int execute(LinkClient& client, const char** reply, int timeoutMs);
-int command(LinkClient& client, const char** reply, int timeoutMs, const char* command,
-            const char* arg1 = nullptr, const char* arg2 = nullptr, const char* arg3 = nullptr,
-            const char* arg4 = nullptr, const char* arg5 = nullptr, const char* arg6 = nullptr,
-            const char* arg7 = nullptr, const char* arg8 = nullptr);
+int command(LinkClient& client, const char** reply, int timeoutMs, const char* command, const char* arg1 = nullptr,
+            const char* arg2 = nullptr, const char* arg3 = nullptr, const char* arg4 = nullptr,
+            const char* arg5 = nullptr, const char* arg6 = nullptr, const char* arg7 = nullptr,
+            const char* arg8 = nullptr);
 int writeRaw(LinkClient& client, const char* data, int length = -1);
 int pollAnnouncements(LinkClient& client, int maxCount, int timeoutMs);
 // The receive loop of execute and pollAnnouncements; expectedSequence -1
 // accepts no reply, maxAnnouncements 0 means no limit. Leaves lastError alone.
-int readReply(LinkClient& client, const char** reply, int expectedSequence, int maxAnnouncements,
-              int timeoutMs);
+int readReply(LinkClient& client, const char** reply, int expectedSequence, int maxAnnouncements, int timeoutMs);
 
 // Allocates the client's own buffer when it has none; false when that fails.
 bool ensureLinkBuffer(LinkClient& client);

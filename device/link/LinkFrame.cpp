@@ -7,10 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-LinkClient::LinkClient(LinkWriteFn write, LinkReadFn read)
-    : writeFn(write), readFn(read)
-{
-}
+LinkClient::LinkClient(LinkWriteFn write, LinkReadFn read) : writeFn(write), readFn(read) {}
 
 LinkClient::~LinkClient()
 {
@@ -158,19 +155,24 @@ static bool isBareByte(char c)
 static const char* escapeOf(char c)
 {
     switch (c) {
-    case '\t': return "\\t";
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    default: return nullptr;
+    case '\t':
+        return "\\t";
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    case '"':
+        return "\\\"";
+    case '\\':
+        return "\\\\";
+    default:
+        return nullptr;
     }
 }
 
 void addArgument(LinkClient& client, const char* argument, int length)
 {
-    if (!argument || !client.buffer || client.frameLength < 2
-        || client.buffer[client.frameLength - 1] == '}')
+    if (!argument || !client.buffer || client.frameLength < 2 || client.buffer[client.frameLength - 1] == '}')
         return;
     const size_t size = textLength(argument, length);
     appendRaw(client, ",", 1);

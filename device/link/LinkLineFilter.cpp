@@ -7,10 +7,14 @@ constexpr uint16_t exact(char c) { return linkMatchExact | static_cast<uint8_t>(
 bool matches(uint16_t match, uint8_t byte)
 {
     switch (match >> 8) {
-    case linkMatchExact >> 8: return (match & 0xFF) == byte;
-    case linkMatchControl >> 8: return byte < 0x20 || byte > 0x7E;
-    case linkMatchAny >> 8: return true;
-    default: return false;
+    case linkMatchExact >> 8:
+        return (match & 0xFF) == byte;
+    case linkMatchControl >> 8:
+        return byte < 0x20 || byte > 0x7E;
+    case linkMatchAny >> 8:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -45,7 +49,11 @@ const LinkFilterRow linkFilterTable[linkFilterRowCount] = {
 };
 
 LinkLineFilter::LinkLineFilter(const LinkFilterRow* r, size_t count, char* b, int size, uint8_t mask)
-    : rows(r), rowCount(r ? count : 0), classMask(mask), buffer(b), bufferSize(size)
+    : rows(r)
+    , rowCount(r ? count : 0)
+    , classMask(mask)
+    , buffer(b)
+    , bufferSize(size)
 {
     resyncState = rowCount > 0 ? rows[0].state : 0;
 }
@@ -85,7 +93,4 @@ uint8_t feed(LinkLineFilter& filter, char byte)
     return filter.status;
 }
 
-uint8_t status(const LinkLineFilter& filter)
-{
-    return filter.status;
-}
+uint8_t status(const LinkLineFilter& filter) { return filter.status; }

@@ -25,8 +25,8 @@ struct LinkFilterRow {
     uint16_t match;
     uint8_t flags;
     uint8_t next;
-    uint8_t resync;  // state to restart from when the buffer overflows
-    uint8_t status;  // reported when the row fires; 0: none
+    uint8_t resync; // state to restart from when the buffer overflows
+    uint8_t status; // reported when the row fires; 0: none
 };
 static_assert(sizeof(LinkFilterRow) == 8, "transition rows are eight bytes");
 
@@ -39,10 +39,10 @@ struct LinkLineFilter {
     const LinkFilterRow* rows;
     size_t rowCount;
     uint8_t classMask;
-    uint32_t rowIndex = 0;    // first row of the current state
+    uint32_t rowIndex = 0; // first row of the current state
     uint8_t resyncState = 0;
-    uint8_t status = 0;       // 0 inside a line, else the status of the line just completed
-    char* buffer;             // the caller's; holds the line, zero-terminated on completion
+    uint8_t status = 0; // 0 inside a line, else the status of the line just completed
+    char* buffer;       // the caller's; holds the line, zero-terminated on completion
     int32_t bufferSize;
     int32_t length = 0;
 };

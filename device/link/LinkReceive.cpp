@@ -34,12 +34,23 @@ char* decodePayload(char* begin, char* end)
         if (++in == end)
             break;
         switch (*in) {
-        case '"': *out++ = '"'; break;
-        case '\\': *out++ = '\\'; break;
-        case 'n': *out++ = '\n'; break;
-        case 'r': *out++ = '\r'; break;
-        case 't': *out++ = '\t'; break;
-        default: break; // an unknown escape drops both bytes
+        case '"':
+            *out++ = '"';
+            break;
+        case '\\':
+            *out++ = '\\';
+            break;
+        case 'n':
+            *out++ = '\n';
+            break;
+        case 'r':
+            *out++ = '\r';
+            break;
+        case 't':
+            *out++ = '\t';
+            break;
+        default:
+            break; // an unknown escape drops both bytes
         }
     }
     *out = '\0';

@@ -7,10 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-LinkSession::LinkSession(LinkClient* c)
-    : client(c)
-{
-}
+LinkSession::LinkSession(LinkClient* c) : client(c) {}
 
 LinkSession::~LinkSession()
 {

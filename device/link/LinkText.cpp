@@ -49,10 +49,7 @@ int readLinkInt(const char* begin, const char* end)
     return static_cast<int>(value > INT_MAX ? INT_MAX : value);
 }
 
-int readLinkInt(const char* text)
-{
-    return text ? readLinkInt(text, text + std::strlen(text)) : 0;
-}
+int readLinkInt(const char* text) { return text ? readLinkInt(text, text + std::strlen(text)) : 0; }
 
 double readLinkNumber(const char* begin, const char* end)
 {
@@ -72,10 +69,7 @@ double readLinkNumber(const char* begin, const char* end)
     return ec == std::errc() ? value : 0;
 }
 
-double readLinkNumber(const char* text)
-{
-    return text ? readLinkNumber(text, text + std::strlen(text)) : 0;
-}
+double readLinkNumber(const char* text) { return text ? readLinkNumber(text, text + std::strlen(text)) : 0; }
 
 void formatLinkInt(char (&out)[linkNumberTextSize], int value)
 {
@@ -86,13 +80,11 @@ void formatLinkInt(char (&out)[linkNumberTextSize], int value)
 void formatLinkNumber(char (&out)[linkNumberTextSize], double value)
 {
     // The "%.15g" form, whatever the process locale says about decimals.
-    const auto result = std::to_chars(out, out + linkNumberTextSize - 1, value,
-                                      std::chars_format::general, 15);
+    const auto result = std::to_chars(out, out + linkNumberTextSize - 1, value, std::chars_format::general, 15);
     *result.ptr = '\0';
 }
 
-LinkItems::LinkItems(const char* reply)
-    : pos(reply), stop(reply), done(true)
+LinkItems::LinkItems(const char* reply) : pos(reply), stop(reply), done(true)
 {
     if (reply && *reply) {
         pos = reply + 1;

@@ -69,9 +69,9 @@ int execute(LinkClient& client, const char** reply, int timeoutMs)
     return setError(client, transact(client, reply, timeoutMs));
 }
 
-int command(LinkClient& client, const char** reply, int timeoutMs, const char* command,
-            const char* arg1, const char* arg2, const char* arg3, const char* arg4,
-            const char* arg5, const char* arg6, const char* arg7, const char* arg8)
+int command(LinkClient& client, const char** reply, int timeoutMs, const char* command, const char* arg1,
+            const char* arg2, const char* arg3, const char* arg4, const char* arg5, const char* arg6, const char* arg7,
+            const char* arg8)
 {
     if (reply)
         *reply = nullptr;
@@ -100,8 +100,8 @@ int pollAnnouncements(LinkClient& client, int maxCount, int timeoutMs)
     return setError(client, readReply(client, nullptr, -1, maxCount == 0 ? 1 : maxCount, timeoutMs));
 }
 
-int linkRequest(LinkClient& client, const char** reply, int timeoutMs, const char* command,
-                const char* arg1, const char* arg2, const char* arg3)
+int linkRequest(LinkClient& client, const char** reply, int timeoutMs, const char* command, const char* arg1,
+                const char* arg2, const char* arg3)
 {
     const int result = ::command(client, reply, timeoutMs, command, arg1, arg2, arg3);
     return result == LinkInvalidOperation ? setError(client, result) : result;

@@ -89,7 +89,8 @@ TEST(LinkBrowser, CacheMissesSetInvalidParameter)
         {"idOf", [](LinkBrowser& b) { return idOf(b, "Other") == 0; }},
         {"get", [](LinkBrowser& b) { return get(b, 4) == 0; }},
         {"attributes", [](LinkBrowser& b) { return attributes(b, 4) == 0; }},
-        {"nameOf", [](LinkBrowser& b) {
+        {"nameOf",
+         [](LinkBrowser& b) {
              char name[8] = "junk";
              return std::string(nameOf(b, 4, name, sizeof name)).empty();
          }},
@@ -161,11 +162,11 @@ TEST(LinkBrowser, UpdPairsChangeOnlyCachedValues)
         std::vector<Change> changes;
         double value1, value2;
     } cases[] = {
-        {",3,99", {}, 10, 20},                           // an id not in the cache changes nothing
-        {",9,5.5,2,20,1,11", {{1, 11}}, 11, 20},         // unknown and unchanged pairs are skipped
-        {",0,1,4", {{1, 4}}, 4, 20},                     // an id item reading 0 is no id
+        {",3,99", {}, 10, 20},                                        // an id not in the cache changes nothing
+        {",9,5.5,2,20,1,11", {{1, 11}}, 11, 20},                      // unknown and unchanged pairs are skipped
+        {",0,1,4", {{1, 4}}, 4, 20},                                  // an id item reading 0 is no id
         {",2,-nan,2,-nan,1,x", {{2, NAN}, {2, NAN}, {1, 0}}, 0, NAN}, // NaN: always a change
-        {",2", {}, 10, 20},                              // an id without a value
+        {",2", {}, 10, 20},                                           // an id without a value
     };
     for (const auto& c : cases) {
         BrowserUnit u;
@@ -207,8 +208,12 @@ TEST(LinkBrowser, SetValueTextFollowsPercentPointFifteenG)
         double value;
         const char* text;
     } cases[] = {
-        {0.1, "0.1"}, {-1.5e-7, "-1.5e-07"}, {123456789012345678.0, "1.23456789012346e+17"},
-        {1.0 / 3, "0.333333333333333"}, {42, "42"}, {-0.0, "-0"},
+        {0.1, "0.1"},
+        {-1.5e-7, "-1.5e-07"},
+        {123456789012345678.0, "1.23456789012346e+17"},
+        {1.0 / 3, "0.333333333333333"},
+        {42, "42"},
+        {-0.0, "-0"},
     };
     for (const auto& c : cases) {
         BrowserUnit u;

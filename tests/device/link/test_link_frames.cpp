@@ -12,10 +12,7 @@
 
 namespace {
 
-std::string bytes(std::initializer_list<unsigned char> list)
-{
-    return std::string(list.begin(), list.end());
-}
+std::string bytes(std::initializer_list<unsigned char> list) { return std::string(list.begin(), list.end()); }
 
 TEST(LinkFrames, WorkedExampleRequestByteForByte)
 {

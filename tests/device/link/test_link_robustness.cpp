@@ -32,10 +32,7 @@ bool insideArea(const LinkClient& client, const char* text)
     return std::memchr(text, '\0', static_cast<size_t>(end - text)) != nullptr;
 }
 
-void checkAnnouncement(void*, const char* text)
-{
-    EXPECT_TRUE(insideArea(*checkedClient, text));
-}
+void checkAnnouncement(void*, const char* text) { EXPECT_TRUE(insideArea(*checkedClient, text)); }
 
 std::string randomFrame(std::mt19937& rng)
 {
@@ -154,8 +151,8 @@ TEST(LinkRobustness, RandomRepliesThroughTransactions)
             std::string answer = randomJunk(rng);
             const int sequence = parseRequest(frame).sequence;
             if (rng() % 2)
-                answer += replyFrame(rng() % 2 ? sequence : -1, rng() % 2 ? '=' : '!',
-                                     rng() % 2 ? "3" : "v", rng() % 2 != 0);
+                answer +=
+                    replyFrame(rng() % 2 ? sequence : -1, rng() % 2 ? '=' : '!', rng() % 2 ? "3" : "v", rng() % 2 != 0);
             answer += randomJunk(rng);
             queueInPieces(p, answer, rng);
         };

@@ -39,8 +39,8 @@ struct LoginUnit : FakeUnit {
                 answer(r, '=', challenge);
             } else if (r.command == "session" && !r.args.empty()) {
                 const int level = std::atoi(r.args[0].c_str());
-                const bool proven = level == 0
-                    || (r.args.size() == 2 && level >= 1 && level <= 2 && r.args[1] == hexOf(secrets[level], challenge));
+                const bool proven = level == 0 || (r.args.size() == 2 && level >= 1 && level <= 2 &&
+                                                   r.args[1] == hexOf(secrets[level], challenge));
                 if (proven)
                     answer(r, '=', std::to_string(grantAs >= 0 ? grantAs : level));
                 else

@@ -43,18 +43,21 @@ TEST(LinkTransactions, ReplyFramesInTheirAcceptedForms)
         std::string frame;
         const char* payload; // null: not accepted
     } cases[] = {
-        {"[#01=abc|" "00" "]\r\n", nullptr},          // wrong check byte
+        {"[#01=abc|"
+         "00"
+         "]\r\n",
+         nullptr}, // wrong check byte
         {replyFrame(1, '=', "abc"), "abc"},
-        {replyFrame(1, '=', "abc", false), "abc"},       // check field is optional
-        {"[#01=ab|1c]\r\n", "ab"},                        // lower-case hex
-        {replyFrame(1, '=', ""), ""},                     // empty payload
-        {replyFrame(2, '=', "abc"), nullptr},             // another request's reply
-        {replyFrame(-1, '=', "abc"), nullptr},            // no sequence field: number 0
-        {replyFrame(1, '?', "abc"), nullptr},             // unknown type
-        {"[#01=\"|a\"]\r\n", "|a"},                      // a quote after "|": no check field
-        {"junk[#01=ok]\r\n", "ok"},                       // bytes before "[" are dropped
-        {"[#01=a]b]\r\n", "a]b"},                         // "]" alone does not end a frame
-        {"[#01]\r\n", nullptr},                           // no type byte
+        {replyFrame(1, '=', "abc", false), "abc"}, // check field is optional
+        {"[#01=ab|1c]\r\n", "ab"},                 // lower-case hex
+        {replyFrame(1, '=', ""), ""},              // empty payload
+        {replyFrame(2, '=', "abc"), nullptr},      // another request's reply
+        {replyFrame(-1, '=', "abc"), nullptr},     // no sequence field: number 0
+        {replyFrame(1, '?', "abc"), nullptr},      // unknown type
+        {"[#01=\"|a\"]\r\n", "|a"},                // a quote after "|": no check field
+        {"junk[#01=ok]\r\n", "ok"},                // bytes before "[" are dropped
+        {"[#01=a]b]\r\n", "a]b"},                  // "]" alone does not end a frame
+        {"[#01]\r\n", nullptr},                    // no type byte
     };
     for (const auto& c : cases) {
         PeerClient t;
@@ -94,10 +97,10 @@ TEST(LinkTransactions, QuotedPayloadsDecode)
     } cases[] = {
         {"\"a\\tb\"", "a\tb"},
         {"\"q\\\"\\\\\\n\\r\"", "q\"\\\n\r"},
-        {"\"a\\xb\"", "ab"},         // unknown escape drops both bytes
-        {"\"ab\"tail", "ab"},        // what follows the closing quote is ignored
-        {"\"open", "open"},          // no closing quote: up to the payload end
-        {"\"a\\", "a"},              // backslash at the end
+        {"\"a\\xb\"", "ab"},        // unknown escape drops both bytes
+        {"\"ab\"tail", "ab"},       // what follows the closing quote is ignored
+        {"\"open", "open"},         // no closing quote: up to the payload end
+        {"\"a\\", "a"},             // backslash at the end
         {"plain \\t", "plain \\t"}, // unquoted payloads are taken as they are
         {"\"\xC3\xA9\"", "\xC3\xA9"},
     };
@@ -220,9 +223,8 @@ TEST(LinkTransactions, AnnouncementInTheSameReadAsAReplyComesFirstNextTime)
     };
     static Recorder* current = nullptr;
     current = &recorder;
-    setAnnouncementHandler(t.client, [](void*, const char* text) {
-        current->events.push_back(std::string("announce ") + text);
-    });
+    setAnnouncementHandler(t.client,
+                           [](void*, const char* text) { current->events.push_back(std::string("announce ") + text); });
     const char* reply = nullptr;
     EXPECT_EQ(command(t.client, &reply, 50, "get"), LinkOk);
     EXPECT_STREQ(reply, "one");
@@ -238,8 +240,8 @@ TEST(LinkTransactions, PollAnnouncementsCountsAndTimesOut)
     static int heard = 0;
     heard = 0;
     setAnnouncementHandler(t.client, [](void*, const char*) { ++heard; });
-    t.peer.incoming.push_back(replyFrame(-1, '>', "a") + replyFrame(-1, '>', "b") + replyFrame(7, '=', "stray")
-                              + replyFrame(-1, '>', "c"));
+    t.peer.incoming.push_back(replyFrame(-1, '>', "a") + replyFrame(-1, '>', "b") + replyFrame(7, '=', "stray") +
+                              replyFrame(-1, '>', "c"));
     EXPECT_EQ(pollAnnouncements(t.client, 2, 0), LinkTimedOut);
     EXPECT_EQ(heard, 2);
     // maxCount 0 counts as 1.
