@@ -69,41 +69,45 @@ def parse_frame(inner: bytes) -> Request:
     return Request(head, sequence, arguments, checked, check_ok)
 
 
-def _unquoted_bar(inner: bytes):
-    quoted = escaped = False
-    for i, b in enumerate(inner):
-        if quoted:
-            if escaped:
-                escaped = False
+class QuoteTracker:
+    """Follows double-quoted strings, with backslash escapes inside them,
+    one byte at a time."""
+
+    def __init__(self):
+        self.quoted = self.escaped = False
+
+    def outside(self, b: int) -> bool:
+        """True when b stands outside every quoted string (a quote itself does not)."""
+        if self.quoted:
+            if self.escaped:
+                self.escaped = False
             elif b == 0x5C:
-                escaped = True
+                self.escaped = True
             elif b == 0x22:
-                quoted = False
-        elif b == 0x22:
-            quoted = True
-        elif b == 0x7C:
+                self.quoted = False
+            return False
+        if b == 0x22:
+            self.quoted = True
+            return False
+        return True
+
+
+def _unquoted_bar(inner: bytes):
+    quotes = QuoteTracker()
+    for i, b in enumerate(inner):
+        if quotes.outside(b) and b == 0x7C:
             return i
     return None
 
 
 def _split_arguments(body: bytes):
     fields, current = [], bytearray()
-    quoted = escaped = False
+    quotes = QuoteTracker()
     for b in body:
-        if quoted:
-            current.append(b)
-            if escaped:
-                escaped = False
-            elif b == 0x5C:
-                escaped = True
-            elif b == 0x22:
-                quoted = False
-        elif b == 0x2C:
+        if quotes.outside(b) and b == 0x2C:
             fields.append(bytes(current))
             current = bytearray()
         else:
-            if b == 0x22:
-                quoted = True
             current.append(b)
     fields.append(bytes(current))
     return fields
@@ -177,7 +181,7 @@ class T3(Personality):
     def reset(self):
         self.buffer = bytearray()
         self.in_frame = False
-        self.quoted = self.escaped = False
+        self.quotes = QuoteTracker()
         self.level = self.values["level"]
         self.challenge = None
         self.busy_left = self.link.scenario("busy")[1] or 0
@@ -218,7 +222,7 @@ class T3(Personality):
         if b == 0x7B and self.buffer.endswith(b"\\"):
             self.buffer.clear()
             self.in_frame = True
-            self.quoted = self.escaped = False
+            self.quotes = QuoteTracker()
             return
         if b == 0x0A:
             line = bytes(self.buffer).rstrip(b"\r")
@@ -231,16 +235,7 @@ class T3(Personality):
             del self.buffer[:-1]
 
     def _inside(self, b):
-        if self.quoted:
-            if self.escaped:
-                self.escaped = False
-            elif b == 0x5C:
-                self.escaped = True
-            elif b == 0x22:
-                self.quoted = False
-        elif b == 0x22:
-            self.quoted = True
-        elif b == 0x7D:
+        if self.quotes.outside(b) and b == 0x7D:
             inner = bytes(self.buffer)
             self.buffer.clear()
             self.in_frame = False

@@ -99,7 +99,7 @@ class Scpi(unittest.TestCase):
         self.assertEqual(split_commands('*CLS;SYST:REM 1; :A "x;y"'), ["*CLS", "SYST:REM 1", ':A "x;y"'])
 
 
-class Pieces(unittest.TestCase):
+class Helpers(unittest.TestCase):
     def test_line_assembler_ends(self):
         lines = LineAssembler(ends=b"\r\n")
         out = [lines.feed(b) for b in b"ab\r\ncd\ref\n"]
