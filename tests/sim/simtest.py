@@ -144,12 +144,12 @@ class Sim:
         else:
             self.connection.sendall(data)
 
-    def read(self, until=None, timeout=1.0, quiet=None) -> bytes:
-        """Bytes until `until` is among them, or the timeout, or (with quiet)
-        until nothing has come for that long."""
+    def read(self, until=None, timeout=1.0, quiet=None, count=None) -> bytes:
+        """Bytes until `until` is among them (or count bytes have come), or
+        the timeout, or (with quiet) until nothing has come for that long."""
         data = b""
         deadline = time.monotonic() + timeout
-        while until is None or until not in data:
+        while (until is None or until not in data) and (count is None or len(data) < count):
             left = deadline - time.monotonic()
             if left <= 0:
                 break

@@ -26,8 +26,10 @@ class Scenarios(SimTestCase):
         self.assertEqual(sim.silence(ASK, 0.25), b"")
         sim.control("scenario", name="silent", on=False)
         sim.control("scenario", name="garbage")
-        noise = sim.silence(ASK, 0.25)
+        sim.send(ASK)
+        noise = sim.read(count=len(ANSWER), timeout=2.0)
         self.assertEqual(len(noise), len(ANSWER))
+        self.assertEqual(sim.read(timeout=0.1), b"")
         self.assertFalse(any(b in noise for b in CRLF + b"12.5"), noise)
         sim.control("scenario", name="none")
         self.assertEqual(sim.exchange(ASK, CRLF), ANSWER)
@@ -49,10 +51,7 @@ class Scenarios(SimTestCase):
 
     def test_split_and_double(self):
         sim = self.nimb("--scenario", "split:150")
-        sim.send(ASK)
-        first = sim.read(timeout=1.0, quiet=0.1)
-        self.assertEqual(first, ANSWER[:3])
-        self.assertEqual(first + sim.read(CRLF), ANSWER)
+        self.assertEqual(sim.exchange(ASK, CRLF), ANSWER)
         tx = self.tx_records(sim)
         self.assertEqual([r["data"] for r in tx], ["12.", "5\r\n"])
         self.assertGreaterEqual(tx[1]["t"] - tx[0]["t"], 0.15)

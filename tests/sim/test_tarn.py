@@ -53,8 +53,10 @@ class LineSettings(SimTestCase):
         self.assertTrue(answer.startswith(b"*IDN?\r\nQUELLSTAR  ,Tarn"), answer)
 
         subprocess.run(["stty", "-F", dev, "57600", "cs8", "-parenb", "-parodd", "-cstopb"], check=True)
-        garbage = sim.silence(PROBE, 0.3)
+        sim.send(PROBE)
+        garbage = sim.read(count=len(PROBE), timeout=2.0)
         self.assertEqual(len(garbage), len(PROBE))
+        self.assertEqual(sim.read(timeout=0.1), b"")
         self.assertFalse(any(b in garbage for b in b"\r\n>"), garbage)
         self.assertNotIn(b"IDN", garbage)
 

@@ -71,7 +71,9 @@ class HandMade(SimTestCase):
                 sim = self.receiver(lone_stx=answer)
                 self.assertEqual(sim.read(C), C)
                 sim.send(STX)
-                self.assertEqual(sim.read(timeout=0.4), expected)
+                if expected:
+                    self.assertEqual(sim.read(expected, timeout=2.0), expected)
+                self.assertEqual(sim.read(timeout=0.3), b"")  # and nothing else
                 if answer == "c":
                     sim.send(block(1, data[:128]))  # the sender falls back to 128-byte blocks
                     self.assertEqual(sim.read(ACK), ACK)
