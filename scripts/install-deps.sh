@@ -10,10 +10,12 @@ PACKAGES=(
   clang-format
   # tests and benchmarks (lua5.4: the interpreter the Kcl evaluator's benchmark compares with)
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4
-  # the JSON oracle and the fixture runners of the Kcl tests, the literal benchmark
+  # the JSON oracle and the fixture runners of the Kcl tests, the literal benchmark,
+  # the device simulator (tests/sim)
   python3
-  # the reference MD5 digests of the line-protocol login tests
-  openssl
+  # the device simulator's serial lines (pty pairs), the XMODEM sender its receiver is
+  # checked against (sx), and the digest the login tests compare with (openssl md5)
+  socat lrzsz openssl
   # Qt: libraries and tools (qt6-declarative-dev-tools holds qmlcachegen and qmltyperegistrar)
   qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools
   # QML modules the program and the QML tests import (QtTest needs QtQuick.Window;

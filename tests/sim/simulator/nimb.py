@@ -1,0 +1,239 @@
+"""Nimb family: "!" requests ending CR LF, with an optional "*" and a two-digit
+XOR checksum; replies ending CR LF, with or without that checksum; error
+replies "?" (unknown request) and "*" (checksum wanted or wrong); unsolicited
+announcements between "<" and ">"; a boot loader that takes bare lines.
+
+Presets give the units the detector tells apart: v1 to v5, two units it
+refuses (bite, bsl-old) and one that keeps sending it back to its start
+(ate-loop).
+"""
+
+from .checks import xor8
+from .personality import CommandTable, LineAssembler, Personality
+
+HEADER = "Status,Alarm,SN,Mode,Contrast,LaserI,TCXO,HeatP,Sig,Temp,Steer,ATune,Phase,DiscOK,TOD,LTime,Ver"
+TELEMETRY = "0,0,{serial},1,0.52,1.25,0.48,0.91,0.73,45.0,0,0,0,1,0,0,{version}"
+
+# Bits of the mode word that "M?" reports (the simulator's own layout).
+MODE_CHECKSUM = 0x0010
+MODE_ATE = 0x0100
+
+CRLF = b"\r\n"
+
+
+class Nimb(Personality):
+    NAME = "nimb"
+    DEFAULTS = {
+        "device": "nimb",          # the d: field of the bracketed identity
+        "app": "clock",            # "clock" or "bsl" (boot loader)
+        "version": "1.0.0",
+        "serial": "SIM000001",
+        "checksum_required": False,  # requests without a valid checksum get "*"
+        "reply_checksum": "auto",  # "auto" (when the request had one), "on", "off"
+        "hello": "?",              # answer to a line that is no request; "" for silence
+        "legacy_keys": True,       # one-key requests ("6") without "!" or line end
+        "id_reply": False,         # answers the bracketed identity request
+        "ate": False,              # test-station mode: requests get "?" until "!Mw"
+        "ate_sticky": False,       # "!Mw" does not leave test-station mode
+        "bootloader": "Boot Loader V0.0.1",
+        "header": HEADER,
+        "telemetry": TELEMETRY,
+    }
+    PRESETS = {
+        "v1": {"checksum_required": True, "hello": "*", "legacy_keys": False},
+        "v2": {},
+        "v3": {"app": "bsl", "hello": "Unknown.", "legacy_keys": False},
+        "v4": {"app": "bsl", "device": "nimbb", "bootloader": "Boot Loader V0.0.3",
+               "hello": "Unknown.", "legacy_keys": False},
+        "v5": {"device": "nimbb", "hello": "", "legacy_keys": False, "id_reply": True},
+        "v1-id": {"checksum_required": True, "hello": "", "legacy_keys": False, "id_reply": True},
+        "v2-id": {"hello": "", "legacy_keys": False, "id_reply": True},
+        "bite": {"header": "BITE,Version,1.0,0"},
+        "bsl-old": {"app": "bsl", "bootloader": "Boot Loader V1.0.0.0", "hello": "Unknown.",
+                    "legacy_keys": False},
+        "ate-loop": {"ate": True, "ate_sticky": True},
+    }
+    VALUE_PREFIXES = ("answer.",)  # answer.<request body>: a canned reply text
+    COMMANDS = CommandTable()      # clock firmware, by request body
+    BOOT_COMMANDS = CommandTable()  # boot loader, by line
+    LEGACY_KEYS = ("6",)
+
+    def reset(self):
+        self.lines = LineAssembler(ends=b"\r\n")
+        self.checksums = self.values["checksum_required"]
+        self.ate = self.values["ate"]
+        self.pending_announcements = []
+
+    def value_changed(self, key):
+        if key == "checksum_required":
+            self.checksums = self.values[key]
+        elif key == "ate":
+            self.ate = self.values[key]
+
+    def state(self):
+        return {"checksums": self.checksums, "ate": self.ate, "mode": self.mode_word()}
+
+    def mode_word(self) -> int:
+        return (MODE_CHECKSUM if self.checksums else 0) | (MODE_ATE if self.ate else 0)
+
+    # ---- receiving ----------------------------------------------------
+
+    def receive(self, data: bytes):
+        boot = self.values["app"] == "bsl"
+        for byte in data:
+            if not boot and self._one_key(byte):
+                continue
+            if not boot and byte == ord("}") and self.lines.buffer.startswith(b"\\{"):
+                frame = bytes(self.lines.buffer) + b"}"
+                self.lines.clear()
+                self._bracket_request(frame)
+                continue
+            line = self.lines.feed(byte)
+            if line is None or not line:
+                continue
+            if boot:
+                self._boot_line(line)
+            else:
+                self._clock_line(line)
+
+    def _one_key(self, byte) -> bool:
+        if self.lines.buffer or not self.values["legacy_keys"]:
+            return False
+        key = chr(byte)
+        if key not in self.LEGACY_KEYS:
+            return False
+        self.request_event(key, form="key")
+        self.send_text("?" if self.ate else self.answer_body(key), with_sum=False)
+        return True
+
+    def _bracket_request(self, frame: bytes):
+        self.request_event(frame.decode("latin-1"), form="bracket")
+        if frame == b"\\{id?}" and self.values["id_reply"]:
+            v = self.values
+            self.link.reply(f"[=,d:{v['device']},a:{v['app']},v:{v['version']}]".encode() + CRLF)
+
+    def _clock_line(self, line: bytes):
+        text = line.decode("latin-1")
+        if not text.startswith("!"):
+            self.request_event(text, form="line")
+            if self.values["hello"]:
+                self.send_text(self.values["hello"], with_sum=False)
+            return
+        body, had_sum, sum_ok = split_checksum(text[1:])
+        self.request_event(text, body=body, checksum=had_sum)
+        if (had_sum and not sum_ok) or (not had_sum and self.checksums):
+            self.send_text("*", with_sum=False)
+            return
+        if self.ate and body not in ("Mw", "M?"):
+            self.send_text("?", with_sum=False)
+            return
+        answer = self.answer_body(body)
+        if answer is None:
+            self.send_text("?", with_sum=False)
+        else:
+            self.send_text(answer, with_sum=self._reply_sum(had_sum))
+
+    def answer_body(self, body: str):
+        """The reply text to a request body, or None for an unknown request."""
+        canned = self.values.get("answer." + body)
+        if canned is not None:
+            return canned
+        handler = self.COMMANDS.get(body)
+        argument = ""
+        if handler is None:
+            name, handler = self.COMMANDS.longest_prefix(body)
+            if handler is None:
+                return None
+            argument = body[len(name):]
+        return handler(self, argument)
+
+    def _reply_sum(self, had_sum: bool) -> bool:
+        mode = self.values["reply_checksum"]
+        return mode == "on" or (mode == "auto" and had_sum)
+
+    def _boot_line(self, line: bytes):
+        text = line.decode("latin-1")
+        self.request_event(text, form="boot")
+        handler = self.BOOT_COMMANDS.get(text)
+        self.send_text(handler(self) if handler else "Unknown.", with_sum=False)
+
+    # ---- sending ------------------------------------------------------
+
+    def send_text(self, text: str, with_sum: bool):
+        body = text.encode("latin-1")
+        if with_sum:
+            body += b"*%02x" % xor8(body)
+        self.link.reply(self._place_announcements(body + CRLF))
+
+    def announcement(self, text):
+        return b"<" + text.encode("latin-1") + b">"
+
+    def announce(self, text, where):
+        if where == "now":
+            self.link.unsolicited(self.announcement(text))
+        elif where in ("before", "inside", "after"):
+            self.pending_announcements.append((where, self.announcement(text)))
+        else:
+            raise ValueError(f"where must be now, before, inside or after, not {where!r}")
+
+    def _place_announcements(self, reply: bytes) -> bytes:
+        for where, frame in self.pending_announcements:
+            if where == "before":
+                reply = frame + reply
+            elif where == "after":
+                reply = reply + frame
+            else:
+                middle = max(1, (len(reply) - 2) // 2)
+                reply = reply[:middle] + frame + reply[middle:]
+        self.pending_announcements = []
+        return reply
+
+    def chatter_text(self, count):
+        return self.announcement(f"STATUS {count}")
+
+    # ---- requests -----------------------------------------------------
+
+    @COMMANDS("6")
+    def _header(self, _):
+        return self.values["header"]
+
+    @COMMANDS("^")
+    def _telemetry(self, _):
+        return self.values["telemetry"].format(serial=self.values["serial"], version=self.values["version"])
+
+    @COMMANDS("M?")
+    def _mode(self, _):
+        return "0x%04X" % self.mode_word()
+
+    @COMMANDS("Mw")
+    def _leave_ate(self, _):
+        if not self.values["ate_sticky"]:
+            self.ate = False
+        return "0x%04X" % self.mode_word()
+
+    @COMMANDS("MC")
+    def _checksums_on(self, _):
+        self.checksums = True
+        return "0x%04X" % self.mode_word()
+
+    @COMMANDS("Mc")
+    def _checksums_off(self, _):
+        self.checksums = False
+        return "0x%04X" % self.mode_word()
+
+    @BOOT_COMMANDS("B")
+    def _boot_version(self):
+        return self.values["bootloader"]
+
+
+def split_checksum(body: str):
+    """(body without "*hh", had a checksum, checksum right) for a request body."""
+    if len(body) >= 3 and body[-3] == "*":
+        digits = body[-2:]
+        inner = body[:-3]
+        try:
+            ok = int(digits, 16) == xor8(inner.encode("latin-1"))
+        except ValueError:
+            ok = False
+        return inner, True, ok
+    return body, False, True

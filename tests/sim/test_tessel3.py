@@ -1,0 +1,54 @@
+"""The Tessel3 personality on the wire."""
+
+import unittest
+
+from simtest import ETX, STX, SimTestCase
+
+
+def frame(code: str, unit: str, data: str = None) -> bytes:
+    inner = f"{code} {unit}" + ("" if data is None else f" {data}")
+    return STX + inner.encode() + ETX
+
+
+def echo_reply(inner: str, tail: str) -> bytes:
+    return STX + f"\r\n{inner}{tail}".encode() + ETX
+
+
+class Bus(SimTestCase):
+    def test_worked_example_and_identity(self):
+        sim = self.sim("tessel3", "--version", "2.05", "--set", "product=Varden")
+        opening = STX + b"A15 00000 0" + ETX
+        self.assertEqual(opening, frame("A15", "00000", "0"))
+        self.assertEqual(sim.exchange(opening, ETX), echo_reply("A15 00000 0", "\r\nOK\r\n"))
+        identity = sim.exchange(frame("C03", "00000"), ETX)  # the probe: no data field at all
+        self.assertTrue(identity.startswith(STX) and identity.endswith(ETX))
+        self.assertIn(b"Cesium Standard", identity)
+        self.assertIn(b"Version 2.05", identity)
+
+    def test_addressing_and_errors(self):
+        sim = self.sim("tessel3", "--set", "unit=00042", "--set", "factory_code=77777",
+                       "--set", "factory_commands=A24")
+        self.assertEqual(sim.exchange(frame("A15", "00042", "0"), ETX), echo_reply("A15 00042 0", "\r\nOK\r\n"))
+        self.assertEqual(sim.silence(frame("A15", "00043", "0"), 0.2), b"")        # another unit's
+        self.assertEqual(sim.exchange(frame("A08", "00000", ""), ETX), echo_reply("A08 00000 ", "?\r\n"))
+        self.assertEqual(sim.exchange(frame("A24", "12345", ""), ETX), echo_reply("A24 12345 ", "!\r\n"))
+        self.assertEqual(sim.exchange(frame("A24", "77777", ""), ETX), echo_reply("A24 77777 ", "?\r\n"))
+        for not_a_frame in (b"\\\r\n", b"\\{id?}", b"\x11\x18*IDN?\r\n", b"C03 00000\x03"):
+            self.assertEqual(sim.silence(not_a_frame, 0.1), b"", not_a_frame)
+
+    def test_identification_reply(self):
+        sim = self.sim("tessel3", "--preset", "hollin", "--set", "unit=00042", "--set", "message=ABCDE1234")
+        content = sim.exchange(frame("D*2", "00000", ""), ETX)[1:-1].decode()
+        self.assertTrue(content.startswith("\r\nID00042"))
+        self.assertEqual(content[content.index("TXT:") + 4:][:9], "ABCDE1234")
+        self.assertEqual(content[-9:][:3], "400")
+
+    def test_unframed_answers_and_lines(self):
+        sim = self.sim("tessel3")
+        self.assertRegex(sim.exchange(frame("A19", "00000", ""), b"\n"), rb"^Bus Interface [^\x02\x03]*\r\n$")
+        sim.control("scenario", name="chatter:20")
+        self.assertRegex(sim.read(b"\n"), rb"^Status message \d+\r\n$")
+
+
+if __name__ == "__main__":
+    unittest.main()
