@@ -14,8 +14,7 @@
 
 namespace {
 
-struct Probe
-{
+struct Probe {
     const char* personality;
     QStringList options;
     QByteArray probe;
@@ -29,7 +28,14 @@ const QList<Probe>& probes()
     static const QList<Probe> table{
         {"nimb", {"--preset", "v1"}, "\\\r\n", "\r\n", "*\r\n", ""},
         {"t3", {"--version", "3.2.1"}, "\\{id?}", "\r\n", "[=,d:t3,", ",v:3.2.1,"},
-        {"tessel3", {}, QByteArray("\x02" "C03 00000" "\x03"), "\x03", "\x02", "Cesium Standard"},
+        {"tessel3",
+         {},
+         QByteArray("\x02"
+                    "C03 00000"
+                    "\x03"),
+         "\x03",
+         "\x02",
+         "Cesium Standard"},
         {"tarn", {"--serial", "S-9"}, QByteArray("\x11\x18*IDN?\r\n"), "> ", "*IDN?\r\nQUELLSTAR  ,Tarn", ",S-9,"},
         {"terminal", {"--preset", "echo"}, "ping\r\n", "\r\n", "ping\r\n", ""},
     };
@@ -83,7 +89,8 @@ TEST(SimProcess, EveryPersonalityAnswersItsProbeOverTcpAndPty)
 {
     for (const SimProcess::Transport transport : {SimProcess::Tcp, SimProcess::Pty}) {
         for (const Probe& p : probes()) {
-            SCOPED_TRACE(QStringLiteral("%1 over %2").arg(p.personality, transport == SimProcess::Tcp ? "tcp" : "pty")
+            SCOPED_TRACE(QStringLiteral("%1 over %2")
+                             .arg(p.personality, transport == SimProcess::Tcp ? "tcp" : "pty")
                              .toStdString());
             QString folder;
             {

@@ -14,10 +14,7 @@ namespace {
 
 const int kStartTimeoutMs = 5000;
 
-QString transcriptPath(const QString& folder)
-{
-    return folder + QStringLiteral("/transcript.jsonl");
-}
+QString transcriptPath(const QString& folder) { return folder + QStringLiteral("/transcript.jsonl"); }
 
 // True while a process of that id runs. A zombie does not count: an orphan
 // whose new parent never reaps it is gone for every purpose of a test.
@@ -67,20 +64,11 @@ bool fieldsMatch(const QJsonObject& event, const QJsonObject& fields)
 
 SimProcess::SimProcess() = default;
 
-SimProcess::~SimProcess()
-{
-    stop();
-}
+SimProcess::~SimProcess() { stop(); }
 
-QString SimProcess::scriptPath()
-{
-    return QStringLiteral(OSC_DEVSIM_SCRIPT);
-}
+QString SimProcess::scriptPath() { return QStringLiteral(OSC_DEVSIM_SCRIPT); }
 
-QString SimProcess::pythonPath()
-{
-    return QStringLiteral(OSC_DEVSIM_PYTHON);
-}
+QString SimProcess::pythonPath() { return QStringLiteral(OSC_DEVSIM_PYTHON); }
 
 bool SimProcess::start(const QString& personality, Transport transport, const QStringList& options)
 {
@@ -130,25 +118,13 @@ void SimProcess::fail(const QString& message)
     stop();
 }
 
-QString SimProcess::address() const
-{
-    return m_ready.value(QStringLiteral("address")).toString();
-}
+QString SimProcess::address() const { return m_ready.value(QStringLiteral("address")).toString(); }
 
-quint16 SimProcess::port() const
-{
-    return quint16(m_ready.value(QStringLiteral("port")).toInt());
-}
+quint16 SimProcess::port() const { return quint16(m_ready.value(QStringLiteral("port")).toInt()); }
 
-QString SimProcess::devicePath() const
-{
-    return m_ready.value(QStringLiteral("path")).toString();
-}
+QString SimProcess::devicePath() const { return m_ready.value(QStringLiteral("path")).toString(); }
 
-bool SimProcess::isRunning() const
-{
-    return m_process.state() == QProcess::Running;
-}
+bool SimProcess::isRunning() const { return m_process.state() == QProcess::Running; }
 
 void SimProcess::readEvents(int timeoutMs)
 {
@@ -159,10 +135,9 @@ void SimProcess::readEvents(int timeoutMs)
         while (m_process.canReadLine()) {
             const QByteArray line = m_process.readLine();
             const QJsonDocument document = QJsonDocument::fromJson(line);
-            m_events.append(document.isObject()
-                                ? document.object()
-                                : QJsonObject{{QStringLiteral("event"), QStringLiteral("unreadable")},
-                                              {QStringLiteral("line"), QString::fromUtf8(line)}});
+            m_events.append(document.isObject() ? document.object()
+                                                : QJsonObject{{QStringLiteral("event"), QStringLiteral("unreadable")},
+                                                              {QStringLiteral("line"), QString::fromUtf8(line)}});
         }
         if (m_events.size() > before || deadline.hasExpired() || m_process.state() != QProcess::Running)
             return;
@@ -193,8 +168,8 @@ std::optional<QJsonObject> SimProcess::control(QJsonObject command, int timeoutM
         }
         const QJsonObject& event = m_events.at(i);
         const QString name = event.value(QStringLiteral("event")).toString();
-        if ((name == QStringLiteral("ok") || name == QStringLiteral("error"))
-            && event.value(QStringLiteral("id")).toInt() == id)
+        if ((name == QStringLiteral("ok") || name == QStringLiteral("error")) &&
+            event.value(QStringLiteral("id")).toInt() == id)
             return event;
     }
 }

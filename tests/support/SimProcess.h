@@ -28,8 +28,7 @@ public:
 
     // One chunk of the transcript: the seconds since the simulator started,
     // the direction and the bytes.
-    struct Record
-    {
+    struct Record {
         double seconds = 0;
         bool toDevice = false; // "rx": the program sent it; else the device did ("tx")
         QByteArray data;
@@ -65,8 +64,7 @@ public:
 
     // The next event of that name (with those field values) after the one
     // the previous wait returned; nothing after timeoutMs.
-    std::optional<QJsonObject> waitForEvent(const QString& name, int timeoutMs = 5000,
-                                            const QJsonObject& fields = {});
+    std::optional<QJsonObject> waitForEvent(const QString& name, int timeoutMs = 5000, const QJsonObject& fields = {});
     // Every event read so far, the first one included.
     QList<QJsonObject> events();
 
