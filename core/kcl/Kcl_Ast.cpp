@@ -157,13 +157,13 @@ void Ast_Function_Definition::setBody(Ast_Block* body)
 
 // ---- operators ----
 
-Ast_Unary_Op::Ast_Unary_Op(Token_Type op, Ast_Expression* operand, uint16_t builtinHash, Unary_Fold fold,
+Ast_Unary_Op::Ast_Unary_Op(Token_Type op, Ast_Expression* operand, uint16_t builtinHash, Unary_Fold folder,
                            Text_Position position)
     : Ast_Expression(position)
     , op_(op)
     , operand_(operand)
     , hash_(builtinHash)
-    , fold_(fold)
+    , fold_(folder)
 {
     if (operand_ != nullptr)
         operand_->setLink(this);
@@ -174,13 +174,13 @@ Ast_Unary_Op::~Ast_Unary_Op() { delete operand_; }
 void Ast_Unary_Op::accept(Ast_Processor& processor) { processor.visitUnaryOp(*this); }
 
 Ast_Binary_Op::Ast_Binary_Op(Token_Type op, Ast_Expression* left, Ast_Expression* right, uint16_t builtinHash,
-                             Binary_Fold fold, Text_Position position)
+                             Binary_Fold folder, Text_Position position)
     : Ast_Expression(position)
     , op_(op)
     , left_(left)
     , right_(right)
     , hash_(builtinHash)
-    , fold_(fold)
+    , fold_(folder)
 {
     if (left_ != nullptr)
         left_->setLink(this);

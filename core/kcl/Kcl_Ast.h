@@ -242,7 +242,7 @@ class Ast_Unary_Op : public Ast_Expression
 {
 public:
     // Takes the operand and links it; fold may be null (never folds).
-    Ast_Unary_Op(Token_Type op, Ast_Expression* operand, uint16_t builtinHash, Unary_Fold fold, Text_Position position);
+    Ast_Unary_Op(Token_Type op, Ast_Expression* operand, uint16_t builtinHash, Unary_Fold folder, Text_Position position);
     ~Ast_Unary_Op() override;
     int kind() const override { return AstUnaryOp; }
     void accept(Ast_Processor& processor) override;
@@ -266,7 +266,7 @@ class Ast_Binary_Op : public Ast_Expression
 {
 public:
     // Takes both operands and links them; fold may be null (never folds).
-    Ast_Binary_Op(Token_Type op, Ast_Expression* left, Ast_Expression* right, uint16_t builtinHash, Binary_Fold fold,
+    Ast_Binary_Op(Token_Type op, Ast_Expression* left, Ast_Expression* right, uint16_t builtinHash, Binary_Fold folder,
                   Text_Position position);
     ~Ast_Binary_Op() override;
     int kind() const override { return AstBinaryOp; }

@@ -52,22 +52,22 @@ int compareName(std::string_view a, std::string_view b)
 
 int compareName(std::string_view name, const Value& text) { return compareName(name, view(text)); }
 
-NVDB_Node* NVDB_Node::child(std::string_view name) const
+NVDB_Node* NVDB_Node::child(std::string_view key) const
 {
-    const size_t i = lowerBound(children, name);
-    if (i < children.size() && compareName(name, children[i].text) == 0)
+    const size_t i = lowerBound(children, key);
+    if (i < children.size() && compareName(key, children[i].text) == 0)
         return children[i].node.get();
     return nullptr;
 }
 
-NVDB_Node* NVDB_Node::addChild(std::string_view name, bool& created)
+NVDB_Node* NVDB_Node::addChild(std::string_view key, bool& created)
 {
-    const size_t i = lowerBound(children, name);
-    if (i < children.size() && compareName(name, children[i].text) == 0)
+    const size_t i = lowerBound(children, key);
+    if (i < children.size() && compareName(key, children[i].text) == 0)
         return children[i].node.get();
     auto node = std::make_unique<NVDB_Node>();
     node->parent = this;
-    node->name = Value::makeString(name.data(), int(name.size()));
+    node->name = Value::makeString(key.data(), int(key.size()));
     NVDB_Node* result = node.get();
     makeRoom(children);
     const Value nodeName = node->name;
@@ -76,22 +76,22 @@ NVDB_Node* NVDB_Node::addChild(std::string_view name, bool& created)
     return result;
 }
 
-const NVDB_Attribute* NVDB_Node::attribute(std::string_view name) const
+const NVDB_Attribute* NVDB_Node::attribute(std::string_view key) const
 {
-    const size_t i = lowerBound(attributes, name);
-    if (i < attributes.size() && compareName(name, textOf(attributes[i])) == 0)
+    const size_t i = lowerBound(attributes, key);
+    if (i < attributes.size() && compareName(key, textOf(attributes[i])) == 0)
         return &attributes[i];
     return nullptr;
 }
 
-NVDB_Attribute& NVDB_Node::addAttribute(std::string_view name)
+NVDB_Attribute& NVDB_Node::addAttribute(std::string_view key)
 {
-    const size_t i = lowerBound(attributes, name);
-    if (i < attributes.size() && compareName(name, textOf(attributes[i])) == 0)
+    const size_t i = lowerBound(attributes, key);
+    if (i < attributes.size() && compareName(key, textOf(attributes[i])) == 0)
         return attributes[i];
     makeRoom(attributes);
     auto it = attributes.insert(attributes.begin() + ptrdiff_t(i),
-                                NVDB_Attribute{Value::makeString(name.data(), int(name.size())), Value(), false});
+                                NVDB_Attribute{Value::makeString(key.data(), int(key.size())), Value(), false});
     return *it;
 }
 

@@ -46,14 +46,14 @@ struct NVDB_Node {
     uint32_t validatorMask = 0; // bit i: the attribute of validator i holds a non-null value
     std::vector<NVDB_Child> children;
 
-    NVDB_Node* child(std::string_view name) const;
+    NVDB_Node* child(std::string_view key) const;
     // The child of that name, created (all else empty) when missing.
-    NVDB_Node* addChild(std::string_view name, bool& created);
+    NVDB_Node* addChild(std::string_view key, bool& created);
 
     // The attribute of that name, or null when absent.
-    const NVDB_Attribute* attribute(std::string_view name) const;
+    const NVDB_Attribute* attribute(std::string_view key) const;
     // The attribute of that name, inserted holding null when missing.
-    NVDB_Attribute& addAttribute(std::string_view name);
+    NVDB_Attribute& addAttribute(std::string_view key);
 
     // The key text: the names from the top, joined by "." (the root's is
     // empty). Writes at most capacity bytes; returns the full length.

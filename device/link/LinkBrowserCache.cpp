@@ -93,18 +93,18 @@ int loadCache(LinkBrowser& browser)
         entry.head.bodyIndex = static_cast<int32_t>(k);
     }
 
-    int result = fillFromList(browser, "name", [](LinkCacheBody& body, const char* begin, const char* end) {
-        const size_t length = std::min(static_cast<size_t>(end - begin), linkNameLimit);
-        std::memcpy(body.name, begin, length);
+    int result = fillFromList(browser, "name", [](LinkCacheBody& body, const char* first, const char* last) {
+        const size_t length = std::min(static_cast<size_t>(last - first), linkNameLimit);
+        std::memcpy(body.name, first, length);
         body.name[length] = '\0';
     });
     if (result == LinkOk)
-        result = fillFromList(browser, "value", [](LinkCacheBody& body, const char* begin, const char* end) {
-            body.value = readLinkNumber(begin, end);
+        result = fillFromList(browser, "value", [](LinkCacheBody& body, const char* first, const char* last) {
+            body.value = readLinkNumber(first, last);
         });
     if (result == LinkOk)
-        result = fillFromList(browser, "attrs", [](LinkCacheBody& body, const char* begin, const char* end) {
-            body.attributes = readLinkInt(begin, end);
+        result = fillFromList(browser, "attrs", [](LinkCacheBody& body, const char* first, const char* last) {
+            body.attributes = readLinkInt(first, last);
         });
     if (result != LinkOk)
         return loadFailed(browser, result);

@@ -117,22 +117,22 @@ TEST_F(Openers, OpenDeviceCases)
 {
     for (const DeviceCase& c : kDeviceCases) {
         SCOPED_TRACE(c.name);
-        TestApplication app;
-        app.setPreferences(&preferences);
+        TestApplication fresh; // each case starts with no sessions
+        fresh.setPreferences(&preferences);
         int firstId = 0;
         for (const Opening& o : c.before) {
-            const int id = app.openDevice(o.address, o.hint, true, true);
+            const int id = fresh.openDevice(o.address, o.hint, true, true);
             ASSERT_GT(id, 0);
             if (firstId == 0)
                 firstId = id;
         }
-        QSignalSpy announced(&app, &Application::portOpened);
-        const int id = app.openDevice(c.call.address, c.call.hint, true, true);
+        QSignalSpy announced(&fresh, &Application::portOpened);
+        const int id = fresh.openDevice(c.call.address, c.call.hint, true, true);
         EXPECT_EQ(id, c.result < 0 ? firstId : c.result);
 
         QStringList titles;
-        for (int row = 0; row < app.rowCount(); ++row)
-            titles.append(app.data(app.index(row), Application::SessionRole).value<Session*>()->title());
+        for (int row = 0; row < fresh.rowCount(); ++row)
+            titles.append(fresh.data(fresh.index(row), Application::SessionRole).value<Session*>()->title());
         EXPECT_EQ(titles, c.titles);
         QStringList texts;
         for (const QList<QVariant>& args : announced)

@@ -283,8 +283,8 @@ TEST(SettingsFiles, BrokenFixtureGivesTheExpectedMessages)
         {"cycle.first", "true"}, {"cycle.after", "true"}, {"last", "\"loaded\""},
         {"spaced", "null"},      {"alone", "null"},       {"empty", "null"},
     };
-    for (const auto& [k, expected] : keys)
-        EXPECT_EQ(typed(store->get(key(k))), expected) << k;
+    for (const auto& [k, typedText] : keys)
+        EXPECT_EQ(typed(store->get(key(k))), typedText) << k;
 }
 
 } // namespace
