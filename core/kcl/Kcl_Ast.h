@@ -242,7 +242,8 @@ class Ast_Unary_Op : public Ast_Expression
 {
 public:
     // Takes the operand and links it; fold may be null (never folds).
-    Ast_Unary_Op(Token_Type op, Ast_Expression* operand, uint16_t builtinHash, Unary_Fold folder, Text_Position position);
+    Ast_Unary_Op(Token_Type op, Ast_Expression* operand, uint16_t builtinHash, Unary_Fold folder,
+                 Text_Position position);
     ~Ast_Unary_Op() override;
     int kind() const override { return AstUnaryOp; }
     void accept(Ast_Processor& processor) override;
