@@ -11,8 +11,10 @@
  * factors are summed over them one after another. Neighbouring factors of the
  * log-spaced list read nearly the same samples, so one sweep over the record
  * serves a whole group instead of one sweep per factor. Up to kMinSpread
- * (256 KB of samples) the regions fit a core's own cache; beyond it a group
- * spans at most its first factor again, which the shared cache holds. */
+ * the regions take about 1 MB, a core's own cache on current processors;
+ * beyond it a group spans at most its first factor again. Those regions
+ * outgrow the core's cache (and for the largest factors the shared one),
+ * but a group still costs a few sweeps where its factors took one each. */
 enum { kBlock = 8192, kMinSpread = 32768, kMaxGroup = 256 };
 
 const volatile double wmTwo = 2.0;
