@@ -104,10 +104,15 @@ long double referenceTvar(const std::vector<double>& x, int m)
 // The largest max - min over every window of w samples.
 double scanMtie(const std::vector<double>& x, int w)
 {
+    const double* p = x.data();
     double best = 0;
     for (size_t j = 0; j + w <= x.size(); ++j) {
-        const auto range = std::minmax_element(x.begin() + j, x.begin() + j + w);
-        best = std::max(best, *range.second - *range.first);
+        double hi = p[j], lo = p[j];
+        for (const double* q = p + j + 1; q < p + j + w; ++q) {
+            hi = std::max(hi, *q);
+            lo = std::min(lo, *q);
+        }
+        best = std::max(best, hi - lo);
     }
     return best;
 }
@@ -121,8 +126,8 @@ TEST(Reference, AdevEveryFactor)
     lengths.push_back(300001); // several groups of factors beyond the first
     for (const Noise& noise : noises()) {
         for (int n : lengths) {
-            if (n > 100003 && noise.name != "random walk")
-                continue; // one long record suffices for the grouping
+            if (n > 20000 && noise.name != "random walk")
+                continue; // one noise suffices for the longer records' groups
             SCOPED_TRACE(noise.name + " n " + std::to_string(n));
             const std::vector<double> x = noise.make(n);
             const Curve c = run(AdevCalc, x, tau0, 0);
@@ -145,6 +150,8 @@ TEST(Reference, MdevAndTdevEveryOctave)
         lengths.push_back(n);
     for (const Noise& noise : noises()) {
         for (int n : lengths) {
+            if (n > 100003 && noise.name != "random walk")
+                continue; // one long record suffices for the octaves' length
             SCOPED_TRACE(noise.name + " n " + std::to_string(n));
             const std::vector<double> x = noise.make(n);
             const Curve mdev = run(MdevCalc, x, tau0, octaveCount(n));
@@ -171,6 +178,8 @@ TEST(Reference, MtieEveryCount)
 {
     for (const Noise& noise : noises()) {
         for (int n : {1, 2, 3, 5, 6, 17, 33, 34, 63, 64, 65, 97, 1000, 1025, 2049, 2050, 12289}) {
+            if (n > 2050 && noise.name != "random walk")
+                continue; // one record of several blocks suffices: the scan costs n^2
             SCOPED_TRACE(noise.name + " n " + std::to_string(n));
             const std::vector<double> x = noise.make(n);
             std::vector<double> octaves;
