@@ -202,13 +202,19 @@ public:
     // archive; No unless the user says Yes (always No when nobody is there).
     static bool askToInstallPacks(const QList<PackOffer>& offers);
 
+    // How long shut-down waits for sessions and scripts before it quits
+    // anyway: 20000 ms; tests shorten it.
+    static constexpr int DefaultQuitLimitMs = 20000;
+    int quitLimit() const { return m_quitLimitMs; }
+    void setQuitLimit(int milliseconds) { m_quitLimitMs = milliseconds; }
+
     // SessionHost
     void abortSessionTasks(int sessionId) override;
     void sessionFileOpened(const QString& path) override;
 
 public slots:
     // The main window closed: every script is told to stop, every session
-    // to close; shut-down then waits for them, at most 20000 ms.
+    // to close; shut-down then waits for them, at most the quit limit.
     void onLastWindowClosed();
     // Quits once no session and no script is left (every 200 ms while
     // shutting down).
@@ -294,4 +300,5 @@ private:
     QList<Session*> m_pendingRemovals;
     QTimer* m_removalTimer = nullptr;
     PackConfirmer m_packConfirmer;
+    int m_quitLimitMs = DefaultQuitLimitMs;
 };

@@ -30,10 +30,9 @@
 
 namespace {
 
-// Shut-down looks this often whether everything has closed ...
+// Shut-down looks this often whether everything has closed (and quits after
+// quitLimitMs in any case).
 constexpr int QuitCheckMs = 200;
-// ... and quits after this long in any case.
-constexpr int QuitLimitMs = 20000;
 
 const QString MainWindowUrl = QStringLiteral("qrc:/qml/MainWindow.qml");
 
@@ -217,7 +216,7 @@ void Application::onLastWindowClosed()
     auto* limit = new QTimer(this);
     limit->setSingleShot(true);
     connect(limit, &QTimer::timeout, this, [] { QCoreApplication::quit(); });
-    limit->start(QuitLimitMs);
+    limit->start(m_quitLimitMs);
 }
 
 void Application::checkQuit()
