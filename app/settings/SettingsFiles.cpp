@@ -24,6 +24,37 @@ namespace {
 // file under two names, as hard links do.
 constexpr int kMaxIncludeDepth = 16;
 
+// The Kcl compiler takes int lengths: a longer file is not read at all.
+constexpr qint64 kMaxFileBytes = INT_MAX;
+
+bool isReadableSize(const QFileInfo& info) { return info.size() <= kMaxFileBytes; }
+
+// The whole file, or nothing when it is no plain file (a device such as
+// /dev/zero never ends, a pipe such as /dev/stdin may never answer), holds
+// more than kMaxFileBytes or cannot be opened. The size is checked before
+// reading and again while reading, for a file that grows in between.
+bool readWhole(const QString& path, QByteArray& data)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !isReadableSize(info))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    data.clear();
+    data.reserve(qsizetype(info.size()));
+    constexpr qint64 kChunkBytes = qint64(1) << 20;
+    for (;;) {
+        const QByteArray chunk = file.read(kChunkBytes);
+        if (chunk.isEmpty())
+            break;
+        if (data.size() + chunk.size() > kMaxFileBytes)
+            return false;
+        data += chunk;
+    }
+    return true;
+}
+
 // What every file of one loadSettingsFile call shares.
 struct Reading {
     kest::NVDB* store;
@@ -61,8 +92,17 @@ void include(Reading& r, const QString& path, int line, const QByteArray& quoted
         return;
     }
     const QString resolved = QFileInfo(path).dir().filePath(name);
-    if (!QFileInfo::exists(resolved)) {
+    const QFileInfo info(resolved);
+    if (!info.exists()) {
         note(r, QStringLiteral("%1:%2 File not found: %3").arg(including, at, shown));
+        return;
+    }
+    if (!info.isFile()) {
+        note(r, QStringLiteral("%1:%2 Not a regular file: %3").arg(including, at, shown));
+        return;
+    }
+    if (!isReadableSize(info)) {
+        note(r, QStringLiteral("%1:%2 File too large: %3").arg(including, at, shown));
         return;
     }
     if (r.includeStack.contains(QFileInfo(resolved).canonicalFilePath()) || depth >= kMaxIncludeDepth) {
@@ -140,11 +180,9 @@ void statement(Reading& r, kest::Kcl_Compiler& compiler, const QString& path, co
 
 void readFile(Reading& r, const QString& path, int depth)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray data;
+    if (!readWhole(path, data))
         return;
-    QByteArray data = file.readAll();
-    file.close();
     if (data.startsWith("\xEF\xBB\xBF")) // a UTF-8 byte-order mark is no part of the first key
         data.remove(0, 3);
 

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace settingstest;
 
@@ -256,6 +261,55 @@ TEST(SettingsFiles, IncludesAreReadWhereTheyStand)
     EXPECT_EQ(typed(defaults->get(key("order'Default"))), "\"inner\"");
     EXPECT_EQ(typed(defaults->get(key("leaf'Default"))), "true");
 }
+
+#ifdef Q_OS_UNIX
+// Devices, pipes and folders are no settings files: a device such as
+// /dev/zero would grow the program without end, a pipe such as /dev/stdin
+// would hold start-up until someone writes to it. Neither is read, as an
+// include or as the file itself, and neither is a file too large for the
+// reader (a sparse one: it takes no room on the disk).
+TEST(SettingsFiles, IncludesReadPlainFilesOnly)
+{
+    Folder folder;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder.path(QStringLiteral("zero.nvs"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.path(QStringLiteral("pipe.nvs"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("pipe.nvs")), folder.path(QStringLiteral("stdin.nvs"))));
+    QDir(folder.path(QString())).mkdir(QStringLiteral("folder.nvs"));
+    {
+        QFile large(folder.path(QStringLiteral("large.nvs")));
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(large.resize(qint64(INT_MAX) + 1));
+    }
+    folder.write(QStringLiteral("plain.nvs"), "plain := true\n");
+    const QString main = folder.write(QStringLiteral("app.nvd"), "first := 1\n"
+                                                                 "#include \"zero.nvs\"\n"
+                                                                 "#include \"pipe.nvs\"\n"
+                                                                 "#include \"stdin.nvs\"\n"
+                                                                 "#include \"folder.nvs\"\n"
+                                                                 "#include \"large.nvs\"\n"
+                                                                 "#include \"plain.nvs\"\n"
+                                                                 "last := 2\n");
+    auto store = newStore();
+    const std::vector<std::string> expected = {
+        "app.nvd:2 Not a regular file: zero.nvs",  "app.nvd:3 Not a regular file: pipe.nvs",
+        "app.nvd:4 Not a regular file: stdin.nvs", "app.nvd:5 Not a regular file: folder.nvs",
+        "app.nvd:6 File too large: large.nvs",
+    };
+    EXPECT_EQ(texts(loadSettings(store.get(), main)), expected);
+    EXPECT_EQ(typed(store->get(key("first"))), "1");
+    EXPECT_EQ(typed(store->get(key("plain"))), "true");
+    EXPECT_EQ(typed(store->get(key("last"))), "2");
+
+    // Named as the file itself, none of them is read, and none gives a message.
+    for (const char* name : {"zero.nvs", "pipe.nvs", "stdin.nvs", "folder.nvs", "large.nvs"}) {
+        auto alone = newStore();
+        EXPECT_EQ(loadSettings(alone.get(), folder.path(QString::fromLatin1(name))).size(), 0) << name;
+        int entries = 0;
+        alone->forEach([&entries](const Value&, const Value&) { ++entries; });
+        EXPECT_EQ(entries, 0) << name;
+    }
+}
+#endif
 
 // The broken fixture: one message per bad statement, in the order met, and
 // everything else loads.
