@@ -133,6 +133,9 @@ void assign(Reading& r, kest::Kcl_Compiler& compiler, const QString& fileName, i
     }
     // Error positions count lines from the line that holds the ":=".
     const int base = line + int(text.left(offset + p).count('\n'));
+    // An error without a position (line 0) belongs to the value as a whole:
+    // it is put on that first line, as lines count from 1.
+    const auto errorLine = [base](int at) { return QString::number(qMax(at, 1) + base - 1); };
     const QByteArray valueText = body.mid(p + 2);
     // A value beyond the compiler's int length is cut, and then fails to parse.
     const int length = int(qMin<qsizetype>(valueText.size(), INT_MAX));
@@ -144,13 +147,13 @@ void assign(Reading& r, kest::Kcl_Compiler& compiler, const QString& fileName, i
             value = compiler.parseLiteral(valueText.constData(), length);
     } catch (const kest::Parse_Error& e) {
         const QString message = QString::fromUtf8(e.what(), qsizetype(e.length()));
-        note(r, QStringLiteral("%1:%2 %3").arg(fileName, QString::number(e.position().line + base - 1), message));
+        note(r, QStringLiteral("%1:%2 %3").arg(fileName, errorLine(e.position().line), message));
         return;
     } catch (const std::exception& e) {
         // The compiler's other failures (its guards, a failed allocation)
         // carry no position: they are reported like a parse error of the
         // whole value, and must never end the program.
-        note(r, QStringLiteral("%1:%2 %3").arg(fileName, QString::number(base - 1), QString::fromUtf8(e.what())));
+        note(r, QStringLiteral("%1:%2 %3").arg(fileName, errorLine(0), QString::fromUtf8(e.what())));
         return;
     }
     // A value the store refuses is not reported: the load modes store what
