@@ -7,6 +7,7 @@
 #include "qtvalue/QtValue.h"
 #include "core/io/Text_Stream.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,12 @@
 
 #include <climits>
 #include <exception>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <io.h>
+#endif
 
 namespace {
 
@@ -252,36 +259,99 @@ kest::Value loadSettings(kest::NVDB* store, const QString& path)
     return messages;
 }
 
-bool NVDB_Writer::store_data(kest::NVDB* nvdb, const QString& path) { return storeThrough(nvdb, path, nullptr); }
+bool NVDB_Writer::store_data(kest::NVDB* nvdb, const QString& path) { return storeThrough(nvdb, path, nullptr, false); }
 
-bool NVDB_Writer::storeThrough(kest::NVDB* nvdb, const QString& path, const Through& through)
+namespace {
+
+// The whole file as text, in memory: nothing is written until every value
+// has its text. Line ends are the system's (the buffer is in text mode).
+QByteArray render(kest::NVDB* nvdb)
 {
-    // The new contents go to a temporary file beside the old one, which
-    // replaces it only once every byte is written: a failure at any point
-    // leaves the old file as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly | QIODevice::Text);
+    QDataStream data(&buffer);
+    QtStream adapter(&data);
+    kest::Text_Stream text(&adapter, false);
+    nvdb->forEach([&text](const kest::Value& key, const kest::Value& value) {
+        text.write(key.chars(), key.size(), true);
+        text.writeText(" := ");
+        value.serialize(text);
+        text.writeText("\n");
+    });
+    return bytes;
+}
+
+// One write of every byte; a refused or short write is a failure.
+bool writeAll(QIODevice& device, const QByteArray& bytes) { return device.write(bytes) == qint64(bytes.size()); }
+
+// The file's bytes on the disk, not only in the system's cache.
+bool syncToDisk(QFileDevice& file)
+{
+    if (!file.flush())
+        return false;
+#if defined(Q_OS_UNIX)
+    return ::fsync(file.handle()) == 0;
+#elif defined(Q_OS_WIN)
+    return ::_commit(file.handle()) == 0;
+#else
+    return true;
+#endif
+}
+
+// A new file beside the old one replaces it once every byte is written: a
+// failure at any point leaves the old file as it was. False, with nothing
+// changed, also when the folder takes no new file.
+bool replaceAtomically(const QString& path, const QByteArray& bytes, const NVDB_Writer::Through& through, bool& opened)
+{
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    opened = file.open(QIODevice::WriteOnly);
+    if (!opened)
         return false;
     // Owner-only before the first byte, also when an old file was wider
     // (the temporary file starts with the old file's permissions).
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
-
     const std::unique_ptr<QIODevice> filter = through ? through(file) : nullptr;
-    QDataStream data(filter ? filter.get() : &file);
-    {
-        QtStream adapter(&data);
-        kest::Text_Stream text(&adapter, false);
-        nvdb->forEach([&text](const kest::Value& key, const kest::Value& value) {
-            text.write(key.chars(), key.size(), true);
-            text.writeText(" := ");
-            value.serialize(text);
-            text.writeText("\n");
-        });
-    }
-    // The data stream's status stays set after the first refused or short
-    // write; the file reports its own errors when it is committed.
-    if (data.status() != QDataStream::Ok)
+    if (!writeAll(filter ? *filter : file, bytes))
         return false;
     return file.commit();
+}
+
+// The old file rewritten where it stands, for a folder that takes no new
+// file (the read-only program folder of a portable installation) while the
+// file itself may be written. The new text goes over the old one and the
+// file is then cut to it: the old text's room stays the file's until the
+// end, so that on a failure the old text can go back without needing more
+// room than the file had. The file keeps its mode.
+bool rewriteInPlace(const QString& path, const QByteArray& bytes, const NVDB_Writer::Through& through)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return false;
+    const QByteArray old = file.readAll();
+    if (file.error() != QFileDevice::NoError || qint64(old.size()) != file.size() || !file.seek(0))
+        return false;
+    const std::unique_ptr<QIODevice> filter = through ? through(file) : nullptr;
+    if (writeAll(filter ? *filter : file, bytes) && file.resize(qint64(bytes.size())) && syncToDisk(file))
+        return true;
+    file.unsetError();
+    if (!file.seek(0) || !writeAll(file, old) || !file.resize(qint64(old.size())) || !syncToDisk(file))
+        qWarning("Failed to restore %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+    return false;
+}
+
+} // namespace
+
+bool NVDB_Writer::storeThrough(kest::NVDB* nvdb, const QString& path, const Through& through, bool inPlace)
+{
+    const QByteArray bytes = render(nvdb);
+    bool opened = false;
+    if (!inPlace && replaceAtomically(path, bytes, through, opened))
+        return true;
+    if (!inPlace && opened)
+        return false;
+    return rewriteInPlace(path, bytes, through);
 }
