@@ -111,6 +111,104 @@ TEST(SettingsWriter, WrittenValuesReadBack)
         EXPECT_TRUE(back->get(key(k)).isNull()) << k;
 }
 
+// A function of many code words: its typed map holds a long Base64 text.
+Value longFunction()
+{
+    std::string text = "function (a)\n  var x := a;\n";
+    for (int i = 0; i < 300; ++i)
+        text += "  x := x * 3 + " + std::to_string(i) + ";\n";
+    text += "  return x;\nend function";
+    kest::Kcl_Compiler compiler;
+    return compiler.compileFunction(text.data(), int(text.size()));
+}
+
+// Bytes that need every escape and bytes above 127, n of them.
+Value longString(int n)
+{
+    std::string s;
+    s.reserve(size_t(n));
+    for (int i = 0; s.size() < size_t(n); ++i)
+        s += char(i % 7 == 0 ? "\"\\\n\t\r"[i % 5] : (i % 3 == 0 ? 0xC3 : 'a' + i % 26));
+    return Value::makeString(s.data(), n);
+}
+
+// Two plain doubles are the same when their bits are.
+bool sameDoubles(const Value& a, const Value& b)
+{
+    if (a.isBoxed() || b.isBoxed())
+        return a.isBoxed() == b.isBoxed();
+    return std::bit_cast<uint64_t>(a.number()) == std::bit_cast<uint64_t>(b.number());
+}
+
+// Every value the store holds is read back as it was written: strings
+// whole, doubles bit for bit (infinities too), function values as their
+// typed maps, which then write and read back unchanged.
+TEST(SettingsWriter, EveryValueSurvivesTwoSavesAndLoads)
+{
+    const Value function = longFunction();
+    ASSERT_TRUE(function.isFunction());
+    ASSERT_TRUE(Value::parseNumber("-1e999[V]", 0).isVector());
+    ASSERT_GT(function.codeLength(), 190);
+    Value nested = Value::makeList(4);
+    nested.append(Value::fromDouble(HUGE_VAL), true);
+    nested.append(longString(2000), true);
+    const struct {
+        const char* key;
+        Value value;
+    } cases[] = {
+        {"t.string1024", longString(1024)},
+        {"t.string4M", longString(4 << 20)},
+        {"t.infinity", Value::fromDouble(HUGE_VAL)},
+        {"t.minusInfinity", Value::fromDouble(-HUGE_VAL)},
+        {"t.largest", Value::fromDouble(DBL_MAX)},
+        {"t.smallest", Value::fromDouble(-DBL_TRUE_MIN)},
+        {"t.seventeenDigits", Value::fromDouble(0.1 + 0.2)},
+        {"t.vector", Value::parseNumber("-1e999[V]", 0)},
+        {"t.nested", nested},
+        {"t.function", function},
+    };
+    auto store = newStore();
+    for (const auto& c : cases)
+        store->set(key(c.key), c.value);
+
+    Folder folder;
+    const QString path = folder.path(QStringLiteral("app.nvd"));
+    ASSERT_TRUE(NVDB_Writer::store_data(store.get(), path));
+    auto first = newStore();
+    EXPECT_EQ(texts(loadSettings(first.get(), path)), std::vector<std::string>{});
+    for (const auto& c : cases) {
+        const Value back = first->get(key(c.key));
+        if (c.value.isFunction()) {
+            // The typed map of a function: its code words as Base64.
+            ASSERT_TRUE(back.isMap()) << c.key << ": " << typed(back).substr(0, 80);
+            EXPECT_EQ(typed(back.get(key("#t"))), "3");
+            const Value words = back.get(key("#v")).get(key("pl"));
+            EXPECT_EQ(typed(words), std::to_string(function.codeLength()));
+            EXPECT_GT(back.get(key("#v")).get(key("p")).size(), 1024);
+            continue;
+        }
+        EXPECT_EQ(Value::compare(back, c.value), 0) << c.key << ": " << typed(back).substr(0, 80);
+        EXPECT_TRUE(sameDoubles(back, c.value)) << c.key << ": " << typed(back).substr(0, 80);
+        if (c.value.isVector()) {
+            EXPECT_EQ(std::bit_cast<uint64_t>(back.vectorMagnitude()),
+                      std::bit_cast<uint64_t>(c.value.vectorMagnitude()))
+                << c.key;
+        }
+    }
+
+    // The second save writes what was read, and it reads back the same.
+    ASSERT_TRUE(NVDB_Writer::store_data(first.get(), path));
+    auto second = newStore();
+    EXPECT_EQ(texts(loadSettings(second.get(), path)), std::vector<std::string>{});
+    for (const auto& c : cases) {
+        const Value once = first->get(key(c.key));
+        const Value twice = second->get(key(c.key));
+        EXPECT_EQ(Value::compare(twice, once), 0) << c.key;
+        EXPECT_TRUE(sameDoubles(twice, once)) << c.key;
+        EXPECT_EQ(typed(twice), typed(once)) << c.key;
+    }
+}
+
 TEST(SettingsWriter, AnEmptyStoreWritesAnEmptyFile)
 {
     auto store = newStore();
