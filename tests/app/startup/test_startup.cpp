@@ -402,6 +402,9 @@ TEST_F(StartUp, FirstStartShowsTheWindowAndShutsDownThroughTheRegularCheck)
     // Every log line in the one format, the bad settings line reported.
     expectLogLines(configFolder() + QStringLiteral("/logs/oscillarium.log"),
                    QStringLiteral(" Warning: app.nvd:4 Malformed statement"));
+    // The window's bindings (the module singleton among them) all resolved.
+    for (const QString& line : readLines(configFolder() + QStringLiteral("/logs/oscillarium.log")))
+        EXPECT_FALSE(line.contains(QStringLiteral("MainWindow.qml"))) << line.toStdString();
 
     // The user's folders, made on this first start and remembered.
     const QString userFolder = home() + QStringLiteral("/Documents/Oscillarium");
