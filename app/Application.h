@@ -98,6 +98,12 @@ public:
     // user). Either way finalize comes later.
     int initialize();
 
+    // The Lua documentation index and the print manager, children of this
+    // object: the services that pages reach beside it (through the module
+    // singleton "Oscillarium"). Made by start-up; once, later calls do
+    // nothing. Also for test runners that show pages without a start-up.
+    void createPageServices();
+
     QQmlApplicationEngine* engine() const { return m_engine; }
     // The settings store (null before start-up and after finalize).
     kest::NVDB* settings() const { return m_settings; }

@@ -62,6 +62,21 @@ void loadDefaultsFolder(kest::NVDB* store, const QString& folder)
 
 } // namespace
 
+void Application::createPageServices()
+{
+    if (m_docManager)
+        return;
+    m_docManager = new DocManager(this);
+    m_printManager = new PrintManager(this);
+    m_printManager->setSources({
+        [] {
+            const Preferences* p = Preferences::instance();
+            return p ? p->get(QStringLiteral("app.defaultPrinter")).toString() : QString();
+        },
+        [] { return PathSupport::userFolder(); },
+    });
+}
+
 int Application::initialize()
 {
     const QString programFolder = QCoreApplication::applicationDirPath();
@@ -103,15 +118,7 @@ int Application::initialize()
     m_taskManager = new TaskManager(this);
     m_packManager = new PackManager(this, &m_tagDB);
     m_packManager->refresh();
-    m_docManager = new DocManager(this);
-    m_printManager = new PrintManager(this);
-    m_printManager->setSources({
-        [] {
-            const Preferences* p = Preferences::instance();
-            return p ? p->get(QStringLiteral("app.defaultPrinter")).toString() : QString();
-        },
-        [] { return PathSupport::userFolder(); },
-    });
+    createPageServices();
 
     // 12. The start page, always id 1 and never closed by the user.
     addSession(createSession(QStringLiteral("Start"), QStringLiteral("TabStart.qml"), false));
