@@ -33,7 +33,9 @@ ISOLATED = ("wandermath",)
 # scripting/ beside the Qt engine and is built without Qt.
 QT_FREE = ("core", "tagdb", "device/link", "wandermath") + tuple(
     "scripting/" + name for name in (
-        "LuaBind.h", "LuaBind.cpp", "LuaBindTypes.cpp", "LuaBindState.h"))
+        "LuaBind.h", "LuaBind.cpp", "LuaBindTypes.cpp", "LuaBindState.h",
+        "LuaValue.h", "LuaValue.cpp", "LuaValueText.cpp", "LuaValueTables.h",
+        "LuaVector.h", "LuaVector.cpp"))
 SOURCE_EXT = (".h", ".hpp", ".c", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
