@@ -40,6 +40,42 @@ lua_Integer tableLength(lua_State* L, int table)
     return length;
 }
 
+bool metaToString(lua_State* L, int index, std::string& out)
+{
+    luabind::needStack(L, 2);
+    if (luaL_getmetafield(L, index, "__tostring") == LUA_TNIL)
+        return false;
+    lua_pushvalue(L, index);
+    const int status = luabind::callProtected(L, 1, 1, luabind::Handler::None);
+    const bool ok = status == LUA_OK && lua_type(L, -1) == LUA_TSTRING;
+    if (ok) {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        out.append(text, length);
+    }
+    lua_pop(L, 1);
+    return ok;
+}
+
+std::string userdataText(lua_State* L, int index)
+{
+    std::string text;
+    if (metaToString(L, index, text))
+        return text;
+    luabind::needStack(L, 1);
+    const int type = luaL_getmetafield(L, index, "__name");
+    if (type == LUA_TSTRING) {
+        std::size_t length = 0;
+        const char* name = lua_tolstring(L, -1, &length);
+        text = "userdata: " + std::string(name, length);
+        lua_pop(L, 1);
+        return text;
+    }
+    if (type != LUA_TNIL)
+        lua_pop(L, 1);
+    return pointerText("userdata", lua_touserdata(L, index));
+}
+
 namespace {
 
 bool mayRunCode(lua_State* L, int index)
@@ -78,42 +114,6 @@ using luavalue::pointerText;
 
 Value textValue(const std::string& text) { return Value::makeString(text.data(), int(text.size())); }
 
-// The string a __tostring metamethod gives, called in protected mode; false
-// when there is none, it fails or it gives no string (errors are dropped).
-bool metaToString(lua_State* L, int index, std::string& out)
-{
-    luabind::needStack(L, 2);
-    if (luaL_getmetafield(L, index, "__tostring") == LUA_TNIL)
-        return false;
-    lua_pushvalue(L, index);
-    const int status = luabind::callProtected(L, 1, 1, luabind::Handler::None);
-    const bool ok = status == LUA_OK && lua_type(L, -1) == LUA_TSTRING;
-    if (ok) {
-        std::size_t length = 0;
-        const char* text = lua_tolstring(L, -1, &length);
-        out.assign(text, length);
-    }
-    lua_pop(L, 1);
-    return ok;
-}
-
-// "userdata: " with the metatable's __name, else with the address.
-std::string userdataName(lua_State* L, int index)
-{
-    luabind::needStack(L, 1);
-    const int type = luaL_getmetafield(L, index, "__name");
-    if (type == LUA_TSTRING) {
-        std::size_t length = 0;
-        const char* name = lua_tolstring(L, -1, &length);
-        std::string text = "userdata: " + std::string(name, length);
-        lua_pop(L, 1);
-        return text;
-    }
-    if (type != LUA_TNIL)
-        lua_pop(L, 1);
-    return pointerText("userdata", lua_touserdata(L, index));
-}
-
 Value toValueAt(lua_State* L, int index, LuaVisitedSet& visited, int depth);
 
 Value tableToValue(lua_State* L, int table, LuaVisitedSet& visited, int depth)
@@ -149,10 +149,7 @@ Value userdataToValue(lua_State* L, int index)
 {
     if (const OsVector* vector = luabind::toUserdata<OsVector>(L, index))
         return vector->value();
-    std::string text;
-    if (metaToString(L, index, text))
-        return textValue(text);
-    return textValue(userdataName(L, index));
+    return textValue(luavalue::userdataText(L, index));
 }
 
 Value toValueAt(lua_State* L, int index, LuaVisitedSet& visited, int depth)

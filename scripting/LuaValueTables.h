@@ -1,16 +1,26 @@
 #pragma once
-// How the conversions walk Lua tables: the list-or-map test and a raw
-// traversal that stays valid while the values met run Lua code (__len,
-// __tostring) that may change the table.
+// What the conversions share: the list-or-map test, a raw traversal that
+// stays valid while the values met run Lua code (__len, __tostring) that may
+// change the table, and the texts of values without a kest form.
 
 #include "scripting/LuaBind.h"
 
+#include <climits>
 #include <string>
 
 namespace luavalue {
 
 // "kind: %p" with the platform's pointer form.
 std::string pointerText(const char* kind, const void* pointer);
+
+// Appends what the __tostring metamethod of the value at index gives (a
+// protected call); false, with nothing appended, when there is none, it
+// fails or it gives no string.
+bool metaToString(lua_State* L, int index, std::string& out);
+
+// A userdata as text: its __tostring, else "userdata: " and its metatable's
+// __name, else "userdata: %p".
+std::string userdataText(lua_State* L, int index);
 
 // #t as the length operator gives it: __len (called in protected mode) must
 // give a Lua integer, else the LayerError with the integer reason; an error
@@ -44,7 +54,7 @@ void forEachPair(lua_State* L, int table, const TableShape& shape, F&& f)
         }
         return;
     }
-    lua_createtable(L, shape.pairs * 2, 0);
+    lua_createtable(L, shape.pairs < INT_MAX / 2 ? shape.pairs * 2 : 0, 0); // a size hint only
     const int snapshot = lua_gettop(L);
     int n = 0;
     lua_pushnil(L);

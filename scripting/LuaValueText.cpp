@@ -42,41 +42,6 @@ void appendString(std::string& out, lua_State* L, int index, char quote)
     out += quote;
 }
 
-// Appends what a __tostring metamethod gives (protected call); false when
-// there is none, it fails or it gives no string.
-bool appendMetaText(std::string& out, lua_State* L, int index)
-{
-    luabind::needStack(L, 2);
-    if (luaL_getmetafield(L, index, "__tostring") == LUA_TNIL)
-        return false;
-    lua_pushvalue(L, index);
-    const int status = luabind::callProtected(L, 1, 1, luabind::Handler::None);
-    const bool ok = status == LUA_OK && lua_type(L, -1) == LUA_TSTRING;
-    if (ok) {
-        std::size_t length = 0;
-        const char* text = lua_tolstring(L, -1, &length);
-        out.append(text, length);
-    }
-    lua_pop(L, 1);
-    return ok;
-}
-
-void appendUserdata(std::string& out, lua_State* L, int index)
-{
-    if (appendMetaText(out, L, index))
-        return;
-    const int type = luaL_getmetafield(L, index, "__name");
-    if (type == LUA_TSTRING) {
-        out += "userdata: ";
-        appendString(out, L, -1, 0);
-        lua_pop(L, 1);
-        return;
-    }
-    if (type != LUA_TNIL)
-        lua_pop(L, 1);
-    out += pointerText("userdata", lua_touserdata(L, index));
-}
-
 void appendText(std::string& out, lua_State* L, int index, LuaVisitedSet& visited, char quote, int depth);
 
 void appendTable(std::string& out, lua_State* L, int table, LuaVisitedSet& visited, char quote, int depth)
@@ -86,7 +51,7 @@ void appendTable(std::string& out, lua_State* L, int table, LuaVisitedSet& visit
         out += pointerText("table", address);
         return;
     }
-    if (appendMetaText(out, L, table))
+    if (luavalue::metaToString(L, table, out))
         return;
     const luavalue::TableShape shape = luavalue::tableShape(L, table);
     out += '{';
@@ -139,7 +104,7 @@ void appendText(std::string& out, lua_State* L, int index, LuaVisitedSet& visite
         out += pointerText("function", lua_topointer(L, index));
         break;
     case LUA_TUSERDATA:
-        appendUserdata(out, L, index);
+        out += luavalue::userdataText(L, index);
         break;
     case LUA_TLIGHTUSERDATA:
         out += pointerText("lightuserdata", lua_touserdata(L, index));

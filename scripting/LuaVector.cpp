@@ -145,31 +145,15 @@ int pushResult(lua_State* L, const Value& result, const Value& left, const Value
     throw luabind::Error(statusText(result.errorCode()));
 }
 
-constexpr const char* kExpected = "Expected number or vector";
-constexpr const char* kTypeMismatch = "Type mismatch";
+constexpr char kExpected[] = "Expected number or vector";
+constexpr char kTypeMismatch[] = "Type mismatch";
 
-int add(lua_State* L)
+// +, -, * and /: both operands a vector or a Lua number, left checked first.
+template <Value (Value::*Operation)(const Value&) const, const char* Mismatch, NumberResult Numbers>
+int arithmetic(lua_State* L)
 {
-    const Value a = operand(L, 1, kExpected), b = operand(L, 2, kExpected);
-    return pushResult(L, a.vectorAdd(b), a, b, NumberResult::Refused);
-}
-
-int subtract(lua_State* L)
-{
-    const Value a = operand(L, 1, kTypeMismatch), b = operand(L, 2, kTypeMismatch);
-    return pushResult(L, a.vectorSub(b), a, b, NumberResult::Refused);
-}
-
-int multiply(lua_State* L)
-{
-    const Value a = operand(L, 1, kTypeMismatch), b = operand(L, 2, kTypeMismatch);
-    return pushResult(L, a.vectorMul(b), a, b, NumberResult::Dimensionless);
-}
-
-int divide(lua_State* L)
-{
-    const Value a = operand(L, 1, kTypeMismatch), b = operand(L, 2, kTypeMismatch);
-    return pushResult(L, a.vectorDiv(b), a, b, NumberResult::Dimensionless);
+    const Value a = operand(L, 1, Mismatch), b = operand(L, 2, Mismatch);
+    return pushResult(L, (a.*Operation)(b), a, b, Numbers);
 }
 
 int modulo(lua_State* L)
@@ -188,8 +172,13 @@ int power(lua_State* L)
 const luabind::Member kMethods[] = {{"convert", wrap<convert>}, {"reduce", wrap<reduce>}};
 const luabind::Member kProperties[] = {{"scalar", wrap<scalar>}, {"units", wrap<units>}};
 const luabind::Member kMetamethods[] = {
-    {"__add", wrap<add>},    {"__sub", wrap<subtract>}, {"__mul", wrap<multiply>},    {"__div", wrap<divide>},
-    {"__mod", wrap<modulo>}, {"__pow", wrap<power>},    {"__tostring", wrap<toText>},
+    {"__add", wrap<arithmetic<&Value::vectorAdd, kExpected, NumberResult::Refused>>},
+    {"__sub", wrap<arithmetic<&Value::vectorSub, kTypeMismatch, NumberResult::Refused>>},
+    {"__mul", wrap<arithmetic<&Value::vectorMul, kTypeMismatch, NumberResult::Dimensionless>>},
+    {"__div", wrap<arithmetic<&Value::vectorDiv, kTypeMismatch, NumberResult::Dimensionless>>},
+    {"__mod", wrap<modulo>},
+    {"__pow", wrap<power>},
+    {"__tostring", wrap<toText>},
 };
 const luabind::UserType kVectorType{OsVector::kTypeName, luabind::destroyUserdata<OsVector>, kMethods, kProperties,
                                     kMetamethods};
