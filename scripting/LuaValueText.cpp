@@ -57,7 +57,7 @@ void appendTable(std::string& out, lua_State* L, int table, LuaVisitedSet& visit
     out += '{';
     if (shape.list) {
         // Raw reads by position: nothing the items run can upset them. A
-        // __len may claim any length; past the list bound only nils follow.
+        // __len may claim any length: the text stops at the list bound.
         const lua_Integer n = std::min<lua_Integer>(shape.length, kest::Value::kMaxListItems);
         luabind::needStack(L, 1);
         for (lua_Integer i = 1; i <= n; ++i) {
