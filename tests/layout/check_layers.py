@@ -4,7 +4,7 @@
 The layers, lowest first, are listed in LAYERS; a folder belongs to the longest
 prefix listed. A file may include files of its own folder, of folders of a lower
 layer, and of the folders its own layer names as allowed. The Qt-free folders
-include no Qt header, and wandermath/ includes nothing of the program. tools/,
+(and files) include no Qt header, and wandermath/ includes nothing of the program. tools/,
 tests/, bench/ and fuzz/ may include anything.
 
 Usage: check_layers.py <source root>      exit 1 and one line per violation
@@ -29,7 +29,13 @@ LAYERS = [
 ]
 FREE = ("tools", "tests", "bench", "fuzz")
 ISOLATED = ("wandermath",)
-QT_FREE = ("core", "tagdb", "device/link", "wandermath")
+# Folders, and single files: the Lua binding layer (library luabind) sits in
+# scripting/ beside the Qt engine and is built without Qt.
+QT_FREE = ("core", "tagdb", "device/link", "wandermath") + tuple(
+    "scripting/" + name for name in (
+        "LuaBind.h", "LuaBind.cpp", "LuaBindTypes.cpp", "LuaBindState.h",
+        "LuaValue.h", "LuaValue.cpp", "LuaValueText.cpp", "LuaValueTables.h",
+        "LuaVector.h", "LuaVector.cpp"))
 SOURCE_EXT = (".h", ".hpp", ".c", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
