@@ -3,9 +3,9 @@
 // handler global and the vector type, set up in protected mode; closed at
 // the end of the test.
 
-#include "scripting/LuaBind.h"
-#include "scripting/LuaValue.h"
-#include "scripting/LuaVector.h"
+#include "scripting/lua/LuaBind.h"
+#include "scripting/lua/LuaValue.h"
+#include "scripting/lua/LuaVector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The text form of Lua values, string literals, the message handler and the
 // status codes of Lua calls.
-#include "scripting/LuaValue.h"
+#include "scripting/lua/LuaValue.h"
 
 #include "core/value/Status.h"
-#include "scripting/LuaBind.h"
-#include "scripting/LuaValueTables.h"
+#include "scripting/lua/LuaBind.h"
+#include "scripting/lua/LuaValueTables.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 // Userdata types, protected calls and states.
-#include "scripting/LuaBind.h"
+#include "scripting/lua/LuaBind.h"
 
-#include "scripting/LuaBindState.h"
+#include "scripting/lua/LuaBindState.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // stays valid while the values met run Lua code (__len, __tostring) that may
 // change the table, and the texts of values without a kest form.
 
-#include "scripting/LuaBind.h"
+#include "scripting/lua/LuaBind.h"
 
 #include <climits>
 #include <string>

@@ -1,11 +1,11 @@
 // The Lua vector type over the core's vector values.
-#include "scripting/LuaVector.h"
+#include "scripting/lua/LuaVector.h"
 
 #include "core/text/DecimalText.h"
 #include "core/units/Unit.h"
 #include "core/value/Status.h"
-#include "scripting/LuaBind.h"
-#include "scripting/LuaValue.h"
+#include "scripting/lua/LuaBind.h"
+#include "scripting/lua/LuaValue.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 // C function bodies, argument errors and the typed readers.
-#include "scripting/LuaBind.h"
+#include "scripting/lua/LuaBind.h"
 
-#include "scripting/LuaBindState.h"
+#include "scripting/lua/LuaBindState.h"
 
 #include <cstring>
 #include <exception>

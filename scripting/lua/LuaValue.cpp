@@ -1,11 +1,11 @@
 // Lua values to kest::Value and back.
-#include "scripting/LuaValue.h"
+#include "scripting/lua/LuaValue.h"
 
 #include "core/io/String_Stream.h"
 #include "core/time/Calendar.h"
 #include "core/value/ValueObjects.h"
-#include "scripting/LuaValueTables.h"
-#include "scripting/LuaVector.h"
+#include "scripting/lua/LuaValueTables.h"
+#include "scripting/lua/LuaVector.h"
 
 #include <algorithm>
 #include <climits>
