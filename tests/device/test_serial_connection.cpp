@@ -182,6 +182,21 @@ TEST_F(SerialConnectionTest, AWriteThatMakesNoProgressFailsAfterASecond)
     EXPECT_EQ(pty.readPeer(4, 2000), "next");
 }
 
+TEST_F(SerialConnectionTest, CloseWithUnsentBytesBlocksNothing)
+{
+    auto connection = connectionFor();
+    ASSERT_EQ(connection->open(), 0);
+    EXPECT_EQ(connection->write(QByteArray(64 * 1024, 'u')), -1); // the peer never reads
+    QElapsedTimer timer;
+    timer.start();
+    connection->close();
+    EXPECT_FALSE(connection->isOpen());
+    QByteArray out;
+    EXPECT_EQ(connection->read(out, 10, 0), 0);
+    connection.reset(); // ends the port's thread
+    EXPECT_LT(timer.elapsed(), 2000);
+}
+
 TEST_F(SerialConnectionTest, AVanishedDeviceEndsAWaitingReadAndIsReported)
 {
     auto connection = connectionFor();
