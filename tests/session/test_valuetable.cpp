@@ -5,57 +5,65 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
 
 kest::Value str(const char* text) { return kest::Value::makeString(text); }
 
-TEST(ValueTable, UnsetNamesReadNullAndNullIsNeverInserted)
-{
-    ValueTable table;
-    QSignalSpy changed(&table, &ValueTable::valueChanged);
-    EXPECT_TRUE(table.value(QStringLiteral("connection.password")).isNull());
-    table.setValue(QStringLiteral("connection.password"), kest::Value());
-    EXPECT_EQ(changed.count(), 0);
-    EXPECT_TRUE(table.value(QStringLiteral("connection.password")).isNull());
-}
-
-// Each step writes one value and says whether valueChanged follows.
+// Each step writes one value and says whether valueChanged follows and
+// what the name reads afterwards (null when `reads` is null).
 struct WriteStep {
     const char* name;
     kest::Value value;
     bool emits;
+    kest::Value reads;
 };
 
 TEST(ValueTable, OnlyRealChangesAreStoredAndAnnounced)
 {
+    const kest::Value null;
     const WriteStep steps[] = {
-        {"connection.pollInterval", kest::Value(int32_t(1000)), true},
-        {"connection.pollInterval", kest::Value(int32_t(1000)), false},      // the same again
-        {"connection.pollInterval", kest::Value::fromDouble(1000.0), false}, // 1000 and 1000.0 compare equal
-        {"connection.pollInterval", kest::Value(int32_t(500)), true},
-        {"Connection.pollInterval", kest::Value(int32_t(500)), true}, // names keep their case
-        {"x", kest::Value::fromDouble(0.0), true},
-        {"x", kest::Value::fromDouble(-0.0), true}, // different bits
-        {"x", kest::Value(), true},                 // null over a value
-        {"x", kest::Value(), false},
-        {"x", str("back"), true},
+        {"connection.password", null, false, null}, // null is never inserted
+        {"connection.pollInterval", kest::Value(int32_t(1000)), true, kest::Value(int32_t(1000))},
+        {"connection.pollInterval", kest::Value(int32_t(1000)), false, kest::Value(int32_t(1000))}, // the same again
+        // 1000.0 compares equal to 1000: nothing changes, the integer stays.
+        {"connection.pollInterval", kest::Value::fromDouble(1000.0), false, kest::Value(int32_t(1000))},
+        {"connection.pollInterval", kest::Value(int32_t(500)), true, kest::Value(int32_t(500))},
+        {"Connection.pollInterval", kest::Value(int32_t(500)), true, kest::Value(int32_t(500))}, // names keep case
+        {"n", kest::Value(int32_t(1)), true, kest::Value(int32_t(1))},
+        {"n", kest::Value::fromDouble(1.0), false, kest::Value(int32_t(1))},
+        {"x", kest::Value::fromDouble(-0.0), true, kest::Value::fromDouble(-0.0)},
+        {"x", kest::Value::fromDouble(0.0), true, kest::Value::fromDouble(0.0)}, // 0.0 over -0.0: other bits
+        {"x", kest::Value::fromDouble(-0.0), true, kest::Value::fromDouble(-0.0)},
+        {"x", null, true, null}, // null over a value: the name stays, holding null
+        {"x", null, false, null},
+        {"x", str("back"), true, str("back")},
+        {"flag", kest::Value(true), true, kest::Value(true)},
+        {"flag", kest::Value(int32_t(1)), true, kest::Value(int32_t(1))}, // a boolean is no number
     };
     ValueTable table;
     QSignalSpy changed(&table, &ValueTable::valueChanged);
+    EXPECT_TRUE(table.value(QStringLiteral("never.set")).isNull());
     for (const WriteStep& step : steps) {
         const QString name = QString::fromUtf8(step.name);
+        SCOPED_TRACE(step.name);
         changed.clear();
         table.setValue(name, step.value);
-        ASSERT_EQ(changed.count(), step.emits ? 1 : 0) << step.name;
+        ASSERT_EQ(changed.count(), step.emits ? 1 : 0);
         if (step.emits) {
             EXPECT_EQ(changed.at(0).at(0).toString(), name);
+        }
+        const kest::Value read = table.value(name);
+        EXPECT_EQ(read.type(), step.reads.type());
+        EXPECT_EQ(kest::Value::compare(read, step.reads), 0);
+        if (step.reads.type() == kest::Value::TypeNumber) {
+            EXPECT_EQ(std::signbit(read.toDouble(1)), std::signbit(step.reads.toDouble(1)));
         }
     }
     EXPECT_EQ(table.value(QStringLiteral("connection.pollInterval")).toInt(0), 500);
     EXPECT_EQ(table.value(QStringLiteral("Connection.pollInterval")).toInt(0), 500);
-    EXPECT_STREQ(table.value(QStringLiteral("x")).chars(), "back");
 }
 
 TEST(ValueTable, ListsGoInAndComeOutAsCopies)
@@ -86,6 +94,56 @@ TEST(ValueTable, ReceiversMayUseTheTableAgain)
     });
     table.setValue(QStringLiteral("n"), kest::Value(int32_t(1)));
     EXPECT_EQ(seen, 3);
+}
+
+// The GUI thread and a port thread write at the same time. Each writes its
+// own name with every value twice (half of the writes change something) and
+// a shared flag that only ever holds true (one change, whoever comes first):
+// every real change is announced once, on the writing thread.
+TEST(ValueTable, TwoWritingThreadsAnnounceEveryRealChangeOnce)
+{
+    constexpr int kWrites = 10000;
+    ValueTable table;
+    std::atomic<int> ownChanges[2] = {0, 0};
+    std::atomic<int> flagChanges{0};
+    std::atomic<int> otherChanges{0};
+    QObject::connect(
+        &table, &ValueTable::valueChanged, &table,
+        [&](const QString& name) {
+            if (name == QLatin1String("own.0"))
+                ++ownChanges[0];
+            else if (name == QLatin1String("own.1"))
+                ++ownChanges[1];
+            else if (name == QLatin1String("flag"))
+                ++flagChanges;
+            else
+                ++otherChanges;
+        },
+        Qt::DirectConnection);
+
+    const auto writer = [&table](int index) {
+        const QString own = QStringLiteral("own.%1").arg(index);
+        for (int i = 0; i < kWrites; ++i) {
+            table.setValue(own, kest::Value(int32_t(i / 2)));
+            table.setValue(QStringLiteral("flag"), kest::Value(true));
+            // Reads race the other thread's writes of its own name.
+            const int other = table.value(QStringLiteral("own.%1").arg(1 - index)).toInt(0);
+            ASSERT_GE(other, 0);
+            ASSERT_LT(other, kWrites / 2);
+        }
+    };
+    QThread* port = QThread::create(writer, 1);
+    port->start();
+    writer(0);
+    port->wait();
+    delete port;
+
+    EXPECT_EQ(ownChanges[0].load(), kWrites / 2);
+    EXPECT_EQ(ownChanges[1].load(), kWrites / 2);
+    EXPECT_EQ(flagChanges.load(), 1);
+    EXPECT_EQ(otherChanges.load(), 0);
+    EXPECT_EQ(table.value(QStringLiteral("own.0")).toInt(-1), kWrites / 2 - 1);
+    EXPECT_EQ(table.value(QStringLiteral("own.1")).toInt(-1), kWrites / 2 - 1);
 }
 
 TEST(ValueTable, AChangeOnAnotherThreadArrivesQueued)
