@@ -15,7 +15,7 @@
 #include "core/nvdb/NVDB.h"
 #include "qtvalue/QtValue.h"
 #include "platform/Interaction.h"
-#include "session/LogEntry.h"
+#include "device/LogEntry.h"
 
 #include <QCoreApplication>
 #include <QDir>
