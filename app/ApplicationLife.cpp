@@ -6,6 +6,7 @@
 #include "app/Application.h"
 
 #include "app/AppLog.h"
+#include "app/devices/AppDeviceServices.h"
 #include "app/packs/DocManager.h"
 #include "app/packs/PackManager.h"
 #include "app/PathSupport.h"
@@ -104,6 +105,10 @@ int Application::initialize()
     m_taskManager = new TaskManager(this);
     m_packManager = new PackManager(this, &m_tagDB);
     m_packManager->refresh();
+    // From here on device code finds the packs, the database and the
+    // preferences.
+    m_deviceServices = std::make_unique<AppDeviceServices>(m_tagDB, m_packManager);
+    DeviceServices::install(m_deviceServices.get());
     m_docManager = new DocManager(this);
     m_printManager = new PrintManager(this);
     m_printManager->setSources({
