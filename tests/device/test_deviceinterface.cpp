@@ -1,4 +1,5 @@
 #include "DeviceTestValues.h"
+#include "IdleInterface.h"
 
 #include "core/value/Status.h"
 #include "device/DeviceInterface.h"
@@ -187,15 +188,7 @@ TEST(DeviceInterfaceBase, LogCommsFollowsTheSessionVariable)
 
 TEST(DeviceInterfaceBase, TheBaseOperationsDoNothingAndSucceed)
 {
-    class Minimal : public DeviceInterface
-    {
-    public:
-        Minimal() : DeviceInterface({}, nullptr) {}
-        kest::Value command(const QByteArray&, const QList<QByteArray>&) override { return kest::Value(); }
-        void poll(const QString&) override {}
-        kest::Value setValue(const QString&, const kest::Value&) override { return kest::Value(); }
-    };
-    Minimal minimal;
+    IdleInterface minimal;
     ParameterManager manager;
     EXPECT_TRUE(minimal.attach(&manager));
     minimal.shutdown();

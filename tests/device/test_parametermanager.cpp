@@ -1,5 +1,6 @@
 #include "DeviceTestValues.h"
 #include "DevtestEnvironment.h"
+#include "IdleInterface.h"
 
 #include "device/DeviceInterface.h"
 #include "device/ParameterManager.h"
@@ -221,15 +222,7 @@ TEST(ParameterManager, RedefiningResetsTheValueSilently)
 
 TEST(ParameterManager, ResetForgetsTheRecordAndClearKeepsIt)
 {
-    class Idle : public DeviceInterface
-    {
-    public:
-        Idle() : DeviceInterface({}, nullptr) {}
-        kest::Value command(const QByteArray&, const QList<QByteArray>&) override { return kest::Value(); }
-        void poll(const QString&) override {}
-        kest::Value setValue(const QString&, const kest::Value&) override { return kest::Value(); }
-    };
-    Idle idle;
+    IdleInterface idle;
     DeviceInterface* interface = &idle;
     ParameterManager manager;
     manager.reset(interface);
