@@ -32,7 +32,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 
+class AppDeviceServices;
 class DocManager;
 class PrintManager;
 class QFileInfo;
@@ -293,6 +295,8 @@ private:
     kest::NVDB* m_settings = nullptr;          // owned, made by start-up
     TagDB m_tagDB;
     Preferences* m_preferences = nullptr; // child, made by start-up
+    // The device layer's door, installed by start-up once the packs are in.
+    std::unique_ptr<AppDeviceServices> m_deviceServices;
     bool m_closing = false;
     bool m_finalized = false;
     mutable QRecursiveMutex m_sessionMutex; // the list and the session pointers

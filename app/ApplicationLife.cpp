@@ -6,6 +6,7 @@
 #include "app/Application.h"
 
 #include "app/AppLog.h"
+#include "app/devices/AppDeviceServices.h"
 #include "app/packs/DocManager.h"
 #include "app/packs/PackManager.h"
 #include "app/PathSupport.h"
@@ -15,7 +16,7 @@
 #include "core/nvdb/NVDB.h"
 #include "qtvalue/QtValue.h"
 #include "platform/Interaction.h"
-#include "session/LogEntry.h"
+#include "device/LogEntry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,6 +119,10 @@ int Application::initialize()
     m_taskManager = new TaskManager(this);
     m_packManager = new PackManager(this, &m_tagDB);
     m_packManager->refresh();
+    // From here on device code finds the packs, the database and the
+    // preferences.
+    m_deviceServices = std::make_unique<AppDeviceServices>(m_tagDB, m_packManager);
+    DeviceServices::install(m_deviceServices.get());
     createPageServices();
 
     // 12. The start page, always id 1 and never closed by the user.
