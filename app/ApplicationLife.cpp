@@ -33,9 +33,9 @@ namespace {
 
 // Shut-down looks this often whether everything has closed (and quits after
 // quitLimitMs in any case).
-constexpr int QuitCheckMs = 200;
+constexpr int kQuitCheckMs = 200;
 
-const QString MainWindowUrl = QStringLiteral("qrc:/qml/MainWindow.qml");
+const QString kMainWindowUrl = QStringLiteral("qrc:/qml/MainWindow.qml");
 
 // The settings file of the configuration folder.
 QString settingsPath()
@@ -166,7 +166,7 @@ QUrl Application::mainWindowUrl()
         if (!override.isEmpty())
             return QUrl(override);
     }
-    return QUrl(MainWindowUrl);
+    return QUrl(kMainWindowUrl);
 }
 
 void Application::migrateRetiredKeys()
@@ -222,7 +222,7 @@ void Application::onLastWindowClosed()
         session->close();
     }
     auto* check = new QTimer(this);
-    check->setInterval(QuitCheckMs);
+    check->setInterval(kQuitCheckMs);
     connect(check, &QTimer::timeout, this, &Application::checkQuit);
     check->start();
     auto* limit = new QTimer(this);

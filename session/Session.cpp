@@ -12,7 +12,7 @@
 namespace {
 
 // How often a device session whose port is down tries again.
-constexpr int ReconnectIntervalMs = 1000;
+constexpr int kReconnectIntervalMs = 1000;
 
 } // namespace
 
@@ -117,7 +117,7 @@ void Session::openDevice(const QString& address, unsigned detectHint, bool useFa
     m_vars->setValue(QStringLiteral("connection.useFactoryMode"), kest::Value(useFactoryMode));
     m_device->attachPort(new DevicePort(address, detectHint, useFactoryMode), address);
     m_reconnectTimer = new QTimer(this);
-    m_reconnectTimer->setInterval(ReconnectIntervalMs);
+    m_reconnectTimer->setInterval(kReconnectIntervalMs);
     connect(m_reconnectTimer, &QTimer::timeout, this, &Session::tryReconnect);
 }
 

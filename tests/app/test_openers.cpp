@@ -439,7 +439,7 @@ TEST(PackQuestion, NonInteractiveRunDeclines)
 {
     MessageCapture capture;
     {
-        ScopedVariable unattended(platform::NonInteractiveVariable, QByteArray("1"));
+        ScopedVariable unattended(platform::kNonInteractiveVariable, QByteArray("1"));
         EXPECT_FALSE(Application::askToInstallPacks({{QStringLiteral("abc"), QStringLiteral("2.39.1.0"),
                                                       QStringLiteral("ABC clocks"), QStringLiteral("/d/abc.opz")}}));
     }
