@@ -40,20 +40,26 @@ DeviceCreators RecordingCreators::table()
         return record(call, std::move(values), connection);
     };
     creators.t3 = [this](DeviceCreators::Values values, DeviceConnection* connection) {
-        return record(CreatorCall{QStringLiteral("t3")}, std::move(values), connection);
+        CreatorCall call;
+        call.creator = QStringLiteral("t3");
+        return record(call, std::move(values), connection);
     };
     creators.tarn = [this](DeviceCreators::Values values, DeviceConnection* connection, const QByteArray& reply) {
-        CreatorCall call{QStringLiteral("tarn")};
+        CreatorCall call;
+        call.creator = QStringLiteral("tarn");
         call.reply = reply;
         return record(call, std::move(values), connection);
     };
     creators.tessel3 = [this](DeviceCreators::Values values, DeviceConnection* connection, const QByteArray& reply) {
-        CreatorCall call{QStringLiteral("tessel3")};
+        CreatorCall call;
+        call.creator = QStringLiteral("tessel3");
         call.reply = reply;
         return record(call, std::move(values), connection);
     };
     creators.terminal = [this](DeviceCreators::Values values, DeviceConnection* connection) {
-        return record(CreatorCall{QStringLiteral("terminal")}, std::move(values), connection);
+        CreatorCall call;
+        call.creator = QStringLiteral("terminal");
+        return record(call, std::move(values), connection);
     };
     return creators;
 }
@@ -113,6 +119,10 @@ QString ptyAddress(const SimProcess& sim) { return QFileInfo(sim.devicePath()).s
 
 QStringList observedSettings(SimProcess& sim, const char* field)
 {
+    // events() takes only what has already been read from the simulator;
+    // its answer to "sync" comes after every event it sent before.
+    if (sim.isRunning())
+        sim.control({{"cmd", "sync"}});
     QStringList settings;
     for (const QJsonObject& event : sim.events()) {
         if (event.value(QStringLiteral("event")).toString() == QLatin1String("line"))

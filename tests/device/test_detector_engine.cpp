@@ -390,8 +390,8 @@ TEST(DetectionRun, TheFourthReturnToTheStartEndsTheDetection)
     // Three returns are still a detection.
     ScriptedDetection third(stationMode(3));
     third.run(DeviceKind::Any);
-    EXPECT_EQ(third.creators.texts(), QStringList{"nimb(nimb,clock,nimb,plain)"});
-    EXPECT_EQ(third.connection.written, loop + loop + loop + QList<QByteArray>{kStartProbe, "6"});
+    EXPECT_EQ(third.creators.texts(), QStringList({"nimb(nimb,clock,nimb,plain)"}));
+    EXPECT_EQ(third.connection.written, loop + loop + loop + QList<QByteArray>({kStartProbe, "6"}));
 
     // Each detect counts afresh.
     auto values = QSharedPointer<ValueTable>::create();

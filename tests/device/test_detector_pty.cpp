@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kStartProbe + kT3Probe + kBusProbe,
                   "tessel3(<STX><CR><LF>C03 00000<CR><LF>Tessel3 Cesium Standard, Version "
                   "2.1<CR><LF><ETX>)"}),
-    [](const ::testing::TestParamInfo<FixedCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FixedCase>& param) { return std::string(param.param.name); });
 
 TEST(PtyTerminal, AScanForATerminalEndsAtOnce)
 {
