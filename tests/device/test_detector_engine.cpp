@@ -22,11 +22,6 @@
 
 namespace {
 
-const QByteArray kStartProbe = QByteArrayLiteral("\\\r\n");
-const QByteArray kT3Probe = QByteArrayLiteral("\\{id?}");
-const QByteArray kScpiProbe = QByteArrayLiteral("\x11\x18*IDN?\r\n");
-const QByteArray kBusProbe = QByteArrayLiteral("\x02"
-                                               "C03 00000\x03");
 const QByteArray kNimbHeader = QByteArrayLiteral(
     "Status,Alarm,SN,Mode,Contrast,LaserI,TCXO,HeatP,Sig,Temp,Steer,ATune,Phase,DiscOK,TOD,LTime,Ver\r\n");
 

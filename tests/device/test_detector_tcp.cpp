@@ -15,12 +15,6 @@
 
 namespace {
 
-const QByteArray kStartProbe = QByteArrayLiteral("\\\r\n");
-const QByteArray kT3Probe = QByteArrayLiteral("\\{id?}");
-const QByteArray kScpiProbe = QByteArrayLiteral("\x11\x18*IDN?\r\n");
-const QByteArray kBusProbe = QByteArrayLiteral("\x02"
-                                               "C03 00000\x03");
-
 struct Unit {
     const char* name;
     const char* personality;
