@@ -1,6 +1,7 @@
 """The Tarn personality on the wire, and the line settings of a pty."""
 
 import subprocess
+import termios
 import unittest
 
 from simtest import CAN, XON, SimTestCase
@@ -71,6 +72,34 @@ class LineSettings(SimTestCase):
         sim.control("line", setting="57600,8N1")
         self.assertTrue(sim.exchange(PROBE, PROMPT_END).endswith(b"TARN1> "))
         self.assertEqual(sim.transcript_bytes("rx"), PROBE + PROBE)
+
+    def test_declared_frame(self):
+        # A pty cannot carry 7O2; a test declares the frame, the pty keeps the baud.
+        sim = self.sim("tarn", "--line", "9600,7O2", pty=True, connect=False)
+        sim.connect(keep_settings=True)
+        sim.set_line(termios.B9600)
+        self.assertNotIn(b"IDN", self.noise(sim))  # 9600,**1 is not 7O2
+        sim.control("line", frame="7O2")
+        self.assertTrue(sim.exchange(PROBE, PROMPT_END).startswith(b"*IDN?\r\nQUELLSTAR  ,Tarn"))
+        sim.set_line(termios.B19200, stop_bits=2)
+        self.assertNotIn(b"IDN", self.noise(sim))  # the baud still counts
+        sim.control("line", frame="")
+        sim.set_line(termios.B9600, stop_bits=2)
+        self.assertTrue(sim.exchange(PROBE, PROMPT_END).endswith(b"TARN1> "))
+
+        events = [(e["setting"], e.get("tty"), e["match"]) for e in sim.all_events("line")]
+        self.assertEqual(events, [("9600,**1", None, False), ("9600,7O2", "9600,**1", True),
+                                  ("19200,7O2", "19200,**2", False), ("9600,**2", None, True)])
+        rx = [(r["line"], r["data"].encode("latin-1")) for r in sim.transcript() if r["dir"] == "rx"]
+        self.assertEqual([line for line, _ in rx], ["9600,**1", "9600,7O2", "19200,7O2", "9600,**2"])
+        self.assertTrue(all(data == PROBE for _, data in rx), rx)
+
+        self.assertEqual(sim.control("line", frame="9X1")["event"], "error")
+
+    @staticmethod
+    def noise(sim):
+        sim.send(PROBE)
+        return sim.read(count=len(PROBE), timeout=2.0)
 
 
 if __name__ == "__main__":
