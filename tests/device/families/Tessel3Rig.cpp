@@ -3,6 +3,7 @@
 #include "qtvalue/QtValue.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QThread>
@@ -21,7 +22,27 @@ bool Tessel3Rig::start(const QStringList& options)
         m_error = sim.errorString();
         return false;
     }
-    connection = std::make_unique<TcpConnection>(sim.address());
+    return open(sim.address());
+}
+
+bool Tessel3Rig::startSerial(const QString& settings, const QStringList& options)
+{
+    if (!sim.start(QStringLiteral("tessel3"), SimProcess::Pty, options)) {
+        m_error = sim.errorString();
+        return false;
+    }
+    // The simulator names its link to the pty; a user gives the pty itself.
+    const QString pty = QFileInfo(sim.devicePath()).canonicalFilePath();
+    if (!pty.startsWith(QLatin1String("/dev/"))) {
+        m_error = QStringLiteral("no pty behind %1").arg(sim.devicePath());
+        return false;
+    }
+    return open(pty + QLatin1Char(':') + settings);
+}
+
+bool Tessel3Rig::open(const QString& address)
+{
+    connection.reset(DeviceConnection::create(address));
     const int opened = connection->open();
     if (opened != 0) {
         m_error = QStringLiteral("open gave %1").arg(opened);

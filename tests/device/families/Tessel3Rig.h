@@ -1,14 +1,14 @@
 #pragma once
 
 // One Tessel3 unit for a test: the simulator's tessel3 personality on
-// loopback TCP, a real TCP connection open to it, the interface built over
-// that connection, and the session-log lines the interface wrote since it
-// was built.
+// loopback TCP (or a socat pty pair), a real connection open to it, the
+// interface built over that connection, and the session-log lines the
+// interface wrote since it was built.
 
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
-#include "device/TcpConnection.h"
+#include "device/DeviceConnection.h"
 #include "device/ValueTable.h"
 #include "device/families/Tessel3Interface.h"
 
@@ -44,6 +44,9 @@ public:
     // Starts the simulator with these options and opens the connection;
     // false with errorString when either fails.
     bool start(const QStringList& options = {});
+    // The same on a pty, opened by its /dev/pts path with the serial
+    // settings given ("38400,8N1").
+    bool startSerial(const QString& settings, const QStringList& options = {});
     QString errorString() const { return m_error; }
 
     // Builds the interface (a subclass when asked) over the connection and
@@ -72,10 +75,12 @@ public:
 
     SimProcess sim;
     QSharedPointer<ValueTable> values;
-    std::unique_ptr<TcpConnection> connection;
+    std::unique_ptr<DeviceConnection> connection;
     QList<LogLine> lines;
 
 private:
+    bool open(const QString& address);
+
     std::unique_ptr<DeviceInterface> m_device; // before the connection goes
     QString m_error;
     qsizetype m_seen = 0;
