@@ -137,6 +137,12 @@ int TcpConnection::read(QByteArray& out, int maxBytes, int timeoutMs)
             m_socket->waitForReadyRead(0);
         }
     }
+    // An abort during a wait that bytes ended: the read fails all the same,
+    // never reads as a time-out.
+    if (stoppedByAbort()) {
+        logLine(QStringLiteral("read aborted"));
+        return -1;
+    }
     if (!m_socket->isOpen()) {
         logLine(QStringLiteral("read failed: not connected"));
         return -1;
