@@ -7,6 +7,8 @@
 
 #include "app/AppLog.h"
 #include "app/devices/AppDeviceServices.h"
+#include "app/devices/DeviceFamilies.h"
+#include "device/DeviceCreators.h"
 #include "app/packs/DocManager.h"
 #include "app/packs/PackManager.h"
 #include "app/PathSupport.h"
@@ -123,6 +125,7 @@ int Application::initialize()
     // preferences.
     m_deviceServices = std::make_unique<AppDeviceServices>(m_tagDB, m_packManager);
     DeviceServices::install(m_deviceServices.get());
+    registerDeviceFamilies(installedDeviceCreators());
     createPageServices();
 
     // 12. The start page, always id 1 and never closed by the user.
