@@ -121,13 +121,24 @@ kest::Value CsTarnInterface::setSerial(const QList<QVariant>& arguments)
     emit connectionDetailsChanged(link->displayName());
     m_pollTimer.setBaud(link->serialConfig().baud);
 
-    // The parameters show the settings in force: the line's own, or on a
-    // connection without a serial line what the device reports.
-    pollSerial();
-    if (ParameterManager* parameters = parameterManager())
+    const SerialConfig inForce = link->serialConfig();
+    const bool followed = inForce == wanted;
+    ParameterManager* parameters = parameterManager();
+    if (parameters != nullptr) {
+        if (followed || inForce.baud == 0) {
+            // What the device took; over TCP the line behind the terminal
+            // server is not ours to follow, but the device has switched.
+            parameters->setValue(QStringLiteral("SerialBaud"), kest::Value(int32_t(baud)));
+            parameters->setValue(QStringLiteral("SerialBits"), kest::Value(int32_t(dataBits)));
+            parameters->setValue(QStringLiteral("SerialParity"), QtValue::fromByteArray(parity));
+            parameters->setValue(QStringLiteral("SerialStop"), kest::Value(int32_t(stopBits)));
+        } else {
+            // The line kept settings of its own: those are the ones in force.
+            pollSerial();
+        }
         parameters->publishChanged(now());
-
-    if (link->serialConfig() != wanted) {
+    }
+    if (!followed) {
         const kest::Value error =
             kest::Value::makeError(kest::StatusCommunicationFailed, "Port could not follow the new serial settings");
         logError(error, LogVerbosity::Error);

@@ -7,6 +7,9 @@
 #include "DeviceTestValues.h"
 #include "TarnRig.h"
 
+#include "device/LogEntry.h"
+#include "device/TcpConnection.h"
+
 #include <QFileInfo>
 #include <QSignalSpy>
 
@@ -85,6 +88,45 @@ TEST(TarnSerial, ABaudRateTheUnitDoesNotOfferSendsNothing)
     EXPECT_TRUE(sameResult(result, kest::Value::makeError(44, "Unsupported baud rate"))) << text(result);
     EXPECT_EQ(rig.receivedSinceMark(), "");
     EXPECT_EQ(rig.connection->serialConfig(), (SerialConfig{9600, 8, 0, 1}));
+}
+
+// A serial line that keeps its settings whatever it is asked (as a port
+// whose driver refuses a rate), reached over TCP so that the simulated unit
+// still answers.
+class StubbornLine : public TcpConnection
+{
+public:
+    StubbornLine(const QString& address, const SerialConfig& config) : TcpConnection(address)
+    {
+        m_serialConfig = config;
+    }
+    void setSerialConfig(const SerialConfig&) override {}
+};
+
+TEST(TarnSerial, ALineThatCannotFollowIsReportedWithTheSettingsInForce)
+{
+    TarnRig rig;
+    ASSERT_TRUE(rig.start()) << rig.error().toStdString();
+    rig.connection.reset(new StubbornLine(rig.sim.address(), SerialConfig{9600, 8, 0, 1}));
+    ASSERT_EQ(rig.connection->open(), 0);
+    rig.build(rig.probe());
+    ASSERT_TRUE(rig.attach());
+    rig.mark();
+
+    const kest::Value result = rig.tarn->metaCommand("setSerial", {4800, 7, "even", 2});
+    EXPECT_TRUE(sameResult(result, kest::Value::makeError(5, "Port could not follow the new serial settings")))
+        << text(result);
+    // The unit was told; the parameters show the line as it stayed.
+    EXPECT_EQ(rig.receivedSinceMark(), "SYST:COMM:SER:BAUD 4800;BITS 7;PAR EVEN;SBIT 2\r\n");
+    EXPECT_TRUE(same(rig.value("SerialBaud"), num(9600))) << text(rig.value("SerialBaud"));
+    EXPECT_TRUE(same(rig.value("SerialBits"), num(8)));
+    EXPECT_TRUE(same(rig.value("SerialParity"), str("NONE")));
+    EXPECT_TRUE(same(rig.value("SerialStop"), num(1)));
+    EXPECT_EQ(rig.tarn->pollTimer().baud(), 9600);
+    ASSERT_FALSE(rig.log.isEmpty());
+    EXPECT_TRUE(rig.log.last().text.contains("Port could not follow the new serial settings"));
+    EXPECT_EQ(rig.log.last().attributes, LogAttributes::Device | LogAttributes::Error);
+    EXPECT_EQ(rig.log.last().verbosity, LogVerbosity::Error);
 }
 
 } // namespace

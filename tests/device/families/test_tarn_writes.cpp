@@ -218,13 +218,13 @@ TEST_F(TarnWrites, SetSerialOverTcpReportsThatTheLineCannotFollow)
     const kest::Value result = rig.tarn->metaCommand("setSerial", {4800, 7, "even", 2});
     EXPECT_TRUE(sameResult(result, kest::Value::makeError(5, "Port could not follow the new serial settings")))
         << text(result);
-    // The device took the settings; the parameters show what it reports.
-    EXPECT_EQ(rig.receivedSinceMark(), "SYST:COMM:SER:BAUD 4800;BITS 7;PAR EVEN;SBIT 2\r\n"
-                                       "SYST:COMM:SER:BAUD?;BITS?;PAR?;SBIT?\r\n");
-    EXPECT_TRUE(same(rig.value("SerialBaud"), number(4800)));
-    EXPECT_TRUE(same(rig.value("SerialBits"), number(7)));
+    // The device took the settings, and the parameters show them.
+    EXPECT_EQ(rig.receivedSinceMark(), "SYST:COMM:SER:BAUD 4800;BITS 7;PAR EVEN;SBIT 2\r\n");
+    EXPECT_TRUE(same(rig.value("SerialBaud"), num(4800))) << text(rig.value("SerialBaud"));
+    EXPECT_TRUE(same(rig.value("SerialBits"), num(7)));
     EXPECT_TRUE(same(rig.value("SerialParity"), str("EVEN")));
-    EXPECT_TRUE(same(rig.value("SerialStop"), number(2)));
+    EXPECT_TRUE(same(rig.value("SerialStop"), num(2)));
+    EXPECT_TRUE(rig.sim.waitForEvent("serial", 2000, {{"setting", "4800,7E2"}}));
     EXPECT_EQ(details.size(), 1);
     ASSERT_FALSE(rig.log.isEmpty());
     EXPECT_EQ(rig.log.last().text, QStringLiteral("Client: ") + QtValue::toDisplayString(result));
