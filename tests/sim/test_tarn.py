@@ -1,7 +1,6 @@
 """The Tarn personality on the wire, and the line settings of a pty."""
 
 import subprocess
-import time
 import unittest
 
 from simtest import CAN, XON, SimTestCase
@@ -95,6 +94,7 @@ class Queries(SimTestCase):
         line = b"SYST:REM 1;:SYST:COMM:SER:BAUD 4800;BITS 7;PAR ODD;SBIT 2"
         self.assertEqual(sim.exchange(line + b"\r\n", PROMPT_END), line + b"\r\nTARN1> ")
         self.assertEqual(sim.wait_event("serial")["setting"], "4800,7O2")
+        import time
         time.sleep(0.2)
         sim.control("state")
         self.assertEqual(sim.all_events("state")[-1]["line"], "4800,7O2")
