@@ -3,8 +3,6 @@
 #include "device/DeviceInterface.h"
 #include "device/ParameterManager.h"
 
-#include <QDateTime>
-
 PollDispatch::PollDispatch(DeviceInterface& device) : m_device(device) {}
 
 void PollDispatch::registerPollHandler(const QByteArray& group, PollHandler handler)
@@ -34,13 +32,13 @@ void PollDispatch::poll(const QString& group)
     if (group != QLatin1String("?")) {
         runPollGroup(group.toUtf8());
         if (manager != nullptr)
-            manager->publishChanged(QDateTime::currentDateTimeUtc());
+            manager->publishChanged(m_clock());
         return;
     }
     if (!m_initialPollDone)
         runPollGroup(QByteArray());
     if (manager != nullptr)
-        manager->publishAll(QDateTime::currentDateTimeUtc());
+        manager->publishAll(m_clock());
 }
 
 kest::Value PollDispatch::setValue(const QString& name, const kest::Value& value)
@@ -56,7 +54,7 @@ kest::Value PollDispatch::setValue(const QString& name, const kest::Value& value
         return definition.value;
     const SetValueHandler handler = *it;
     const kest::Value result = handler(key, value, definition.value);
-    manager->publishChanged(QDateTime::currentDateTimeUtc());
+    manager->publishChanged(m_clock());
     return result;
 }
 

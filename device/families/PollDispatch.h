@@ -14,6 +14,7 @@
 #include "core/value/Value.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 
@@ -86,6 +87,10 @@ public:
     // parameter or a value that does not convert to the parameter's kind.
     bool publishValue(const QString& name, const kest::Value& value);
 
+    // The time stamp of what is published; the system clock unless the
+    // family keeps a clock of its own.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
     // Whether the family's full read has run once; the family sets it.
     bool initialPollDone() const { return m_initialPollDone; }
     void setInitialPollDone(bool done) { m_initialPollDone = done; }
@@ -95,4 +100,5 @@ private:
     QHash<QByteArray, PollHandler> m_pollHandlers;         // lower-case group names
     QHash<QByteArray, SetValueHandler> m_setValueHandlers; // exact parameter names
     bool m_initialPollDone = false;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTimeUtc(); };
 };
