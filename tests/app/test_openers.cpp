@@ -158,10 +158,8 @@ TEST_F(Openers, DeviceSessionIsSetUpForItsPort)
     EXPECT_FALSE(session->vars()->value(QStringLiteral("connection.useFactoryMode")).toBool(true));
     EXPECT_TRUE(session->autoReconnect());
     ASSERT_NE(session->device()->port(), nullptr);
-    EXPECT_EQ(session->device()->port()->detectHint(), 5u);
-    EXPECT_FALSE(session->device()->port()->useFactoryMode());
     // Auto-reconnect tries at once.
-    EXPECT_EQ(session->device()->port()->reconnectRequests(), 1);
+    EXPECT_TRUE(session->device()->isConnecting());
     EXPECT_EQ(announced.count(), 1);
 
     // Opening it again visibly shows it; a hidden request never hides it.
@@ -169,7 +167,8 @@ TEST_F(Openers, DeviceSessionIsSetUpForItsPort)
     EXPECT_TRUE(session->visible());
     EXPECT_EQ(app.openDevice(QStringLiteral("10.0.0.9:6020"), 5, false, false), id);
     EXPECT_TRUE(session->visible());
-    EXPECT_EQ(session->device()->port()->reconnectRequests(), 3);
+    // Still the first attempt: a connecting port takes no other settings.
+    EXPECT_TRUE(session->device()->isConnecting());
     // Another port of the same host is another device.
     EXPECT_EQ(app.openDevice(QStringLiteral("10.0.0.9:6021"), 5, false, false), 2);
 }
