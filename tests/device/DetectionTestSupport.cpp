@@ -26,35 +26,44 @@ DeviceInterface* RecordingCreators::record(CreatorCall call, QSharedPointer<Valu
     return new RecordedInterface(std::move(values), connection);
 }
 
+namespace {
+
+CreatorCall callOf(const char* creator, const QByteArray& reply = QByteArray())
+{
+    CreatorCall call;
+    call.creator = QLatin1String(creator);
+    call.reply = reply;
+    return call;
+}
+
+} // namespace
+
 DeviceCreators RecordingCreators::table()
 {
     DeviceCreators creators;
     creators.nimb = [this](DeviceCreators::Values values, DeviceConnection* connection, const QString& device,
                            const QString& app, const QString& family, bool checksums) {
-        CreatorCall call;
-        call.creator = QStringLiteral("nimb");
+        CreatorCall call = callOf("nimb");
         call.device = device;
         call.app = app;
         call.family = family;
         call.checksums = checksums;
         return record(call, std::move(values), connection);
     };
-    creators.t3 = [this](DeviceCreators::Values values, DeviceConnection* connection) {
-        return record(CreatorCall{QStringLiteral("t3")}, std::move(values), connection);
+    const auto plain = [this](const char* creator) {
+        return [this, creator](DeviceCreators::Values values, DeviceConnection* connection) {
+            return record(callOf(creator), std::move(values), connection);
+        };
     };
-    creators.tarn = [this](DeviceCreators::Values values, DeviceConnection* connection, const QByteArray& reply) {
-        CreatorCall call{QStringLiteral("tarn")};
-        call.reply = reply;
-        return record(call, std::move(values), connection);
+    const auto withReply = [this](const char* creator) {
+        return [this, creator](DeviceCreators::Values values, DeviceConnection* connection, const QByteArray& reply) {
+            return record(callOf(creator, reply), std::move(values), connection);
+        };
     };
-    creators.tessel3 = [this](DeviceCreators::Values values, DeviceConnection* connection, const QByteArray& reply) {
-        CreatorCall call{QStringLiteral("tessel3")};
-        call.reply = reply;
-        return record(call, std::move(values), connection);
-    };
-    creators.terminal = [this](DeviceCreators::Values values, DeviceConnection* connection) {
-        return record(CreatorCall{QStringLiteral("terminal")}, std::move(values), connection);
-    };
+    creators.t3 = plain("t3");
+    creators.tarn = withReply("tarn");
+    creators.tessel3 = withReply("tessel3");
+    creators.terminal = plain("terminal");
     return creators;
 }
 
@@ -113,6 +122,10 @@ QString ptyAddress(const SimProcess& sim) { return QFileInfo(sim.devicePath()).s
 
 QStringList observedSettings(SimProcess& sim, const char* field)
 {
+    // events() takes only what has already been read from the simulator;
+    // its answer to "sync" comes after every event it sent before.
+    if (sim.isRunning())
+        sim.control({{"cmd", "sync"}});
     QStringList settings;
     for (const QJsonObject& event : sim.events()) {
         if (event.value(QStringLiteral("event")).toString() == QLatin1String("line"))

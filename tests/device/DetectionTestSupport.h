@@ -21,6 +21,13 @@
 class SimProcess;
 class ValueTable;
 
+// The probes of the detection states, as the line carries them.
+inline const QByteArray kStartProbe = QByteArrayLiteral("\\\r\n");
+inline const QByteArray kT3Probe = QByteArrayLiteral("\\{id?}");
+inline const QByteArray kScpiProbe = QByteArrayLiteral("\x11\x18*IDN?\r\n");
+inline const QByteArray kBusProbe = QByteArrayLiteral("\x02"
+                                                      "C03 00000\x03");
+
 // One creator called by the detector, with its arguments.
 struct CreatorCall {
     QString creator; // "nimb", "t3", "tarn", "tessel3", "terminal"

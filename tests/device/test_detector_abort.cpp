@@ -79,6 +79,8 @@ TEST_P(DetectionAbort, EndsASilentLineWithinOneRead)
 
 INSTANTIATE_TEST_SUITE_P(Transports, DetectionAbort,
                          ::testing::Values(AbortCase{"tcp", SimProcess::Tcp}, AbortCase{"pty", SimProcess::Pty}),
-                         [](const ::testing::TestParamInfo<AbortCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<AbortCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace

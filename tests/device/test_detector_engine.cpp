@@ -12,6 +12,8 @@
 #include "device/ValueTable.h"
 #include "tests/support/MessageCapture.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -20,11 +22,6 @@
 
 namespace {
 
-const QByteArray kStartProbe = QByteArrayLiteral("\\\r\n");
-const QByteArray kT3Probe = QByteArrayLiteral("\\{id?}");
-const QByteArray kScpiProbe = QByteArrayLiteral("\x11\x18*IDN?\r\n");
-const QByteArray kBusProbe = QByteArrayLiteral("\x02"
-                                               "C03 00000\x03");
 const QByteArray kNimbHeader = QByteArrayLiteral(
     "Status,Alarm,SN,Mode,Contrast,LaserI,TCXO,HeatP,Sig,Temp,Steer,ATune,Phase,DiscOK,TOD,LTime,Ver\r\n");
 
@@ -363,6 +360,28 @@ TEST(DetectionRun, AFailedWriteOrReadEndsTheDetectionAtOnce)
     EXPECT_EQ(readFails.connection.reads, 1);
 }
 
+TEST(DetectionRun, ANewRowSettlesAndDropsWhatTheLineHeld)
+{
+    // Garbage at 57600, and more of it still arriving: 600 bytes, which the
+    // settle drains in full reads of 256 until the short one.
+    ScriptedDetection detection(answers({{kStartProbe, {"\xff\xfe", "", QByteArray(600, '\xff')}}}), 57600);
+    QElapsedTimer clock;
+    clock.start();
+    detection.run(DeviceKind::Nimb | DeviceKind::T3, true);
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(detection.found, nullptr);
+    const QList<DetectionSerialSetting>& rows = DeviceDetector::serialSettings();
+    // Row 0 is what the line already has: it is not set again.
+    EXPECT_EQ(detection.connection.configs,
+              (QList<SerialConfig>{rows.at(1).config, rows.at(2).config, rows.at(3).config}));
+    EXPECT_EQ(detection.connection.written, (QList<QByteArray>{kStartProbe, kT3Probe, kT3Probe, kT3Probe}));
+    // Two reads for the garbled answer, three to drain the rest; then one
+    // read of silence per request and one empty drain per row.
+    EXPECT_EQ(detection.connection.readsBeforeWrite, (QList<int>{0, 5, 7, 9}));
+    EXPECT_GE(elapsed, 3 * DeviceDetector::SettleMs);
+    EXPECT_EQ(detection.settingIndex, 94);
+}
+
 // A Nimb unit in test-station mode that leaves it at the given "!Mw".
 ScriptedConnection::Script stationMode(int leavesAt)
 {
@@ -390,8 +409,8 @@ TEST(DetectionRun, TheFourthReturnToTheStartEndsTheDetection)
     // Three returns are still a detection.
     ScriptedDetection third(stationMode(3));
     third.run(DeviceKind::Any);
-    EXPECT_EQ(third.creators.texts(), QStringList{"nimb(nimb,clock,nimb,plain)"});
-    EXPECT_EQ(third.connection.written, loop + loop + loop + QList<QByteArray>{kStartProbe, "6"});
+    EXPECT_EQ(third.creators.texts(), QStringList({"nimb(nimb,clock,nimb,plain)"}));
+    EXPECT_EQ(third.connection.written, loop + loop + loop + QList<QByteArray>({kStartProbe, "6"}));
 
     // Each detect counts afresh.
     auto values = QSharedPointer<ValueTable>::create();

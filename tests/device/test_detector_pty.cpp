@@ -21,12 +21,6 @@
 
 namespace {
 
-const QByteArray kStartProbe = QByteArrayLiteral("\\\r\n");
-const QByteArray kT3Probe = QByteArrayLiteral("\\{id?}");
-const QByteArray kScpiProbe = QByteArrayLiteral("\x11\x18*IDN?\r\n");
-const QByteArray kBusProbe = QByteArrayLiteral("\x02"
-                                               "C03 00000\x03");
-
 struct Scan {
     QStringList calls;
     int settingIndex = -1;
@@ -166,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kStartProbe + kT3Probe + kBusProbe,
                   "tessel3(<STX><CR><LF>C03 00000<CR><LF>Tessel3 Cesium Standard, Version "
                   "2.1<CR><LF><ETX>)"}),
-    [](const ::testing::TestParamInfo<FixedCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FixedCase>& param) { return std::string(param.param.name); });
 
 TEST(PtyTerminal, AScanForATerminalEndsAtOnce)
 {

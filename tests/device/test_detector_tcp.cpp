@@ -15,12 +15,6 @@
 
 namespace {
 
-const QByteArray kStartProbe = QByteArrayLiteral("\\\r\n");
-const QByteArray kT3Probe = QByteArrayLiteral("\\{id?}");
-const QByteArray kScpiProbe = QByteArrayLiteral("\x11\x18*IDN?\r\n");
-const QByteArray kBusProbe = QByteArrayLiteral("\x02"
-                                               "C03 00000\x03");
-
 struct Unit {
     const char* name;
     const char* personality;
@@ -115,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
              47,
              "",
              kStartProbe + kT3Probe}),
-    [](const ::testing::TestParamInfo<Unit>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Unit>& param) { return std::string(param.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     OtherHints, TcpUnits,
@@ -144,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         Unit{"tarnSilent", "terminal", {}, 8, "", kScpiProbe},
         // Asked for a terminal, the detector writes nothing at all.
         Unit{"terminal", "terminal", {}, 16, "terminal()", ""}),
-    [](const ::testing::TestParamInfo<Unit>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Unit>& param) { return std::string(param.param.name); });
 
 TEST(TcpLoopingUnit, EndsWithoutAnInterface)
 {
