@@ -2,6 +2,7 @@
 // and none reaches a device that is not there yet.
 
 #include "device/DeviceKind.h"
+#include "device/TcpConnection.h"
 #include "tests/device/LineDevice.h"
 #include "tests/device/PortTestSupport.h"
 #include "tests/device/ScriptedInterface.h"
@@ -15,6 +16,21 @@
 #include <thread>
 
 namespace {
+
+// The system retries a connect that a busy listener dropped after 1 s and
+// 3 s; the connection waits for it instead of giving up at its first slice.
+TEST(PortSlowConnect, ATcpConnectGetsThroughAfterTheSystemsRetries)
+{
+    LineDevice device(LineDevice::Mode::Silent, 1500);
+    ASSERT_TRUE(device.isListening());
+    TcpConnection connection(device.address());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(connection.open(), 0);
+    EXPECT_GT(timer.elapsed(), 1500);
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_EQ(connection.write("ping"), 4);
+}
 
 TEST(PortSlowConnect, RequestsFromAnotherThreadWaitForTheConnect)
 {
