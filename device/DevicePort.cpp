@@ -160,6 +160,9 @@ void DevicePort::connectDevice()
     }
     if (m_connection->isOpen())
         return;
+    // A line that went down by itself may have left its device behind.
+    if (m_interface != nullptr)
+        closeDevice();
 
     int code = connectAndDetect();
     if (code == 0) {
@@ -266,6 +269,10 @@ void DevicePort::setKeepAwake(bool on)
 
 void DevicePort::onInterfaceDisconnected()
 {
+    // Only the current interface can lose the device: one being closed (it
+    // may report the loss from its shutdown) or already dropped cannot.
+    if (m_interface == nullptr || sender() != m_interface)
+        return;
     closeDevice();
     if (m_blocking)
         return;

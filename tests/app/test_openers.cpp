@@ -126,6 +126,12 @@ TEST_F(Openers, OpenDeviceCases)
             if (firstId == 0)
                 firstId = id;
         }
+        // Nothing answers here: the first attempts end, and the ports are
+        // idle again, before the call.
+        for (int row = 0; row < fresh.rowCount(); ++row) {
+            Session* session = fresh.data(fresh.index(row), Application::SessionRole).value<Session*>();
+            ASSERT_TRUE(QTest::qWaitFor([session] { return !session->device()->isConnecting(); }, 15000));
+        }
         QSignalSpy announced(&fresh, &Application::portOpened);
         const int id = fresh.openDevice(c.call.address, c.call.hint, true, true);
         EXPECT_EQ(id, c.result < 0 ? firstId : c.result);

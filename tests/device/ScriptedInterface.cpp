@@ -37,6 +37,7 @@ ScriptedInterface::ScriptedInterface(QSharedPointer<ValueTable> values, DeviceCo
 {
     registerMetaCommand("echo", &ScriptedInterface::echo);
     registerMetaCommand("uploadFirmware", &ScriptedInterface::runUpload);
+    registerMetaCommand("lose", &ScriptedInterface::lose);
     m_script.noteBuilt();
 }
 
@@ -98,6 +99,13 @@ kest::Value ScriptedInterface::echo(const QList<QVariant>& arguments)
 {
     m_script.note(QStringLiteral("meta:echo"));
     return arguments.isEmpty() ? kest::Value() : QtValue::fromVariant(arguments.first());
+}
+
+kest::Value ScriptedInterface::lose(const QList<QVariant>&)
+{
+    m_script.note(QStringLiteral("meta:lose"));
+    loseDevice();
+    return kest::Value(true);
 }
 
 kest::Value ScriptedInterface::runUpload(const QList<QVariant>& arguments)

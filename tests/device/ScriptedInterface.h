@@ -68,6 +68,8 @@ public:
 private:
     kest::Value echo(const QList<QVariant>& arguments);
     kest::Value runUpload(const QList<QVariant>& arguments);
+    // "lose": the device goes away in the middle of a request.
+    kest::Value lose(const QList<QVariant>& arguments);
 
     InterfaceScript& m_script;
 };

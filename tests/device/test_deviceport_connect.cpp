@@ -2,6 +2,7 @@
 // failure table, the thread's name, and the keep-awake requests.
 
 #include "device/DeviceKind.h"
+#include "device/DeviceServices.h"
 #include "device/ParameterManager.h"
 #include "tests/device/LineDevice.h"
 #include "tests/device/PortTestSupport.h"
@@ -160,11 +161,28 @@ TEST_F(PortConnect, KeepAwakeStaysInBalanceToTheThreadsEnd)
 
 TEST_F(PortConnect, TheConstructorWritesTheConnectionVariables)
 {
-    PortHolder holder(QStringLiteral("COM7:9600"), 5, true);
-    EXPECT_EQ(holder.values()->value(QStringLiteral("connection.detectHint")).toInt64(0), 5);
-    EXPECT_TRUE(holder.values()->value(QStringLiteral("connection.useFactoryMode")).toBool(false));
-    // No preferences are installed: logging stays off.
-    EXPECT_FALSE(holder.values()->value(QStringLiteral("connection.logComms")).toBool(true));
+    // The preference "app.logComms" as the application keeps it.
+    struct Preferences : DeviceServices {
+        QVariant logComms;
+        QVariant preference(const QString& key) const override
+        {
+            return key == QLatin1String("app.logComms") ? logComms : QVariant();
+        }
+    } preferences;
+    DeviceServices::install(&preferences);
+    const struct {
+        QVariant preference;
+        bool logComms;
+    } cases[] = {{QVariant(), false}, {QVariant(true), true}, {QVariant(false), false}, {QVariant(1), true}};
+    for (const auto& c : cases) {
+        preferences.logComms = c.preference;
+        PortHolder holder(QStringLiteral("COM7:9600"), 5, true);
+        EXPECT_EQ(holder.values()->value(QStringLiteral("connection.detectHint")).toInt64(0), 5);
+        EXPECT_TRUE(holder.values()->value(QStringLiteral("connection.useFactoryMode")).toBool(false));
+        EXPECT_EQ(holder.values()->value(QStringLiteral("connection.logComms")).toBool(!c.logComms), c.logComms)
+            << c.preference.toString().toStdString();
+    }
+    DeviceServices::withdraw(&preferences);
 }
 
 } // namespace

@@ -97,6 +97,25 @@ TEST_F(PortRequests, ConnectedRequestsReachTheDevice)
                                            QStringLiteral("meta:echo"), QStringLiteral("poll:fast")}));
 }
 
+TEST_F(PortRequests, ALostDeviceClosesEverythingAndSaysSo)
+{
+    PortHolder holder(device.address(), kTerminal);
+    ASSERT_TRUE(holder.connectAndWait());
+    holder.recorder().events.clear();
+    EXPECT_EQ(display(holder.port()->metaCommand("lose", {})), QStringLiteral("true"));
+    ASSERT_TRUE(holder.recorder().waitFor(QStringLiteral("disconnected")));
+    EXPECT_EQ(holder.recorder().events,
+              QStringList({QStringLiteral("stateChanged:Disconnected"), QStringLiteral("stateError:Lost device"),
+                           QStringLiteral("disconnected")}));
+    EXPECT_EQ(script.calls(),
+              QStringList({QStringLiteral("initialize"), QStringLiteral("meta:lose"), QStringLiteral("shutdown")}));
+    EXPECT_EQ(display(holder.port()->command("ver", {})), QStringLiteral("error 81 Not connected"));
+    EXPECT_TRUE(holder.port()->deviceInfo().isNull());
+    EXPECT_EQ(awake.level(), 0);
+    // And it connects again.
+    ASSERT_TRUE(holder.connectAndWait());
+}
+
 TEST_F(PortRequests, StopEndsABlockedTransactionThroughTheAbortFlag)
 {
     // A device that reads for ever: only the abort flag ends the read.
