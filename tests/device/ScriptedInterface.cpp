@@ -3,7 +3,9 @@
 #include "device/ParameterManager.h"
 #include "qtvalue/QtValue.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QMutexLocker>
 
 QStringList InterfaceScript::calls() const
@@ -117,6 +119,11 @@ kest::Value ScriptedInterface::runUpload(const QList<QVariant>& arguments)
 ScriptedCreators::ScriptedCreators(InterfaceScript& script) : m_saved(installedDeviceCreators())
 {
     auto build = [&script](DeviceCreators::Values values, DeviceConnection* connection) -> DeviceInterface* {
+        if (script.serveWhileBuilding) {
+            script.note(QStringLiteral("building"));
+            while (!script.release.load())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
         return new ScriptedInterface(std::move(values), connection, script);
     };
     installedDeviceCreators().terminal = build;

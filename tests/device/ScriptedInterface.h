@@ -34,6 +34,10 @@ public:
     std::function<kest::Value(ScriptedInterface& device, const QList<QVariant>& arguments)> upload;
     // Set by the test to end an upload script that waits for it.
     std::atomic<bool> release{false};
+    // The creator notes "building" and serves the port's queued requests
+    // until release, as a detection that ran an event loop would: the
+    // connection is open and no interface exists yet.
+    bool serveWhileBuilding = false;
 
     // ---- what happened, any thread ----
     // "initialize", "command:X", "poll:G", "set:Freq=5[Hz]", "meta:name",

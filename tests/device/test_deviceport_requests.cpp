@@ -50,6 +50,23 @@ TEST_F(PortRequests, AClosedPortServesNothing)
     EXPECT_EQ(holder.recorder().events, QStringList{QStringLiteral("disconnected")});
 }
 
+TEST_F(PortRequests, AnOpenLineWithoutADeviceYetServesNothing)
+{
+    script.serveWhileBuilding = true;
+    PortHolder holder(device.address(), kTerminal);
+    holder.connectDevice();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return script.calls().contains(QStringLiteral("building")); }, 10000));
+    // Served inside the detection, on an open connection.
+    EXPECT_EQ(display(holder.port()->command("x", {})), QStringLiteral("error 81 Not connected"));
+    EXPECT_EQ(display(holder.port()->metaCommand("echo", {1})), QStringLiteral("error 81 Not connected"));
+    EXPECT_EQ(display(holder.port()->setParameter(QStringLiteral("Freq"), kest::Value::fromInteger(5))),
+              QStringLiteral("error 81 Not connected"));
+    holder.port()->poll(QString());
+    script.release.store(true);
+    ASSERT_TRUE(holder.recorder().waitFor(QStringLiteral("connected")));
+    EXPECT_EQ(script.calls(), QStringList({QStringLiteral("building"), QStringLiteral("initialize")}));
+}
+
 TEST_F(PortRequests, SetParameterWritesOnlyWhatChangesAPublicWritableParameter)
 {
     PortHolder holder(device.address(), kTerminal);
