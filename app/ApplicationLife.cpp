@@ -16,7 +16,9 @@
 #include "core/nvdb/NVDB.h"
 #include "qtvalue/QtValue.h"
 #include "platform/Interaction.h"
+#include "device/DeviceCreators.h"
 #include "device/LogEntry.h"
+#include "device/TerminalInterface.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,6 +125,8 @@ int Application::initialize()
     // preferences.
     m_deviceServices = std::make_unique<AppDeviceServices>(m_tagDB, m_packManager);
     DeviceServices::install(m_deviceServices.get());
+    // What detection builds for each kind of line, before any port runs.
+    registerTerminalCreator(installedDeviceCreators());
     createPageServices();
 
     // 12. The start page, always id 1 and never closed by the user.
