@@ -12,14 +12,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // An XMODEM-1K transfer of a random image over a socat pty into lrzsz's
 // "rx -c", sent by the program's sender over a serial connection, against
 // lrzsz's own "sx -k" sending the same file into the same receiver. Each
-// iteration is one whole transfer with a fresh receiver; only the transfer
-// is timed. Both senders wait the same gate delay for rx to start and the
-// same second rx waits after EOT.
+// iteration is one whole transfer with a fresh receiver. Both senders wait
+// the same gate delay for rx to start and the same second rx waits after
+// EOT; the program's sender also waits out its probe of the first block,
+// which rx leaves unanswered.
 
 namespace {
 
@@ -46,23 +48,6 @@ QByteArray randomImage(qint64 size)
     return data;
 }
 
-// A receiver with the image waiting beside it as source.bin.
-std::unique_ptr<RxLine> receiverWithImage(benchmark::State& state, const QByteArray& image, QString& source)
-{
-    auto rx = std::make_unique<RxLine>();
-    if (!rx->start({QStringLiteral("-c")})) {
-        state.SkipWithError(rx->errorString().toStdString().c_str());
-        return nullptr;
-    }
-    source = QDir(rx->folder()).filePath(QStringLiteral("source.bin"));
-    QFile file(source);
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size()) {
-        state.SkipWithError("cannot write the image");
-        return nullptr;
-    }
-    return rx;
-}
-
 bool receivedWhole(const RxLine& rx, const QByteArray& image)
 {
     if (rx.waitForRx(10000) != 0)
@@ -71,31 +56,31 @@ bool receivedWhole(const RxLine& rx, const QByteArray& image)
     return received.left(image.size()) == image;
 }
 
-void BM_TerminalXModem1K(benchmark::State& state)
+// One transfer per iteration into a fresh "rx -c", the image waiting beside
+// it as source.bin. transfer sends it, opening rx's gate once its sender
+// listens, and says whether the sender thinks it went out; only transfer
+// is timed.
+void timeTransfers(benchmark::State& state, const std::function<bool(RxLine& rx, const QString& source)>& transfer)
 {
     application();
     const QByteArray image = randomImage(state.range(0));
     for (auto _ : state) {
-        QString source;
-        const std::unique_ptr<RxLine> rx = receiverWithImage(state, image, source);
-        if (!rx)
-            return;
-        const std::unique_ptr<DeviceConnection> line(DeviceConnection::create(rx->devicePath()));
-        if (line->open() != 0) {
-            state.SkipWithError("cannot open the pty");
+        RxLine rx;
+        if (!rx.start({QStringLiteral("-c")})) {
+            state.SkipWithError(rx.errorString().toStdString().c_str());
             return;
         }
-        XModem sender;
+        const QString source = QDir(rx.folder()).filePath(QStringLiteral("source.bin"));
+        QFile file(source);
+        if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size()) {
+            state.SkipWithError("cannot write the image");
+            return;
+        }
+        file.close();
         const auto start = Clock::now();
-        rx->openGateAfter(kGateDelayMs);
-        bool sent = sender.begin(line.get());
-        if (sent) {
-            sender.setUse1K(true);
-            sent = sender.send(image, 0x1A);
-            sent = sender.finish() && sent;
-        }
+        const bool sent = transfer(rx, source);
         const auto end = Clock::now();
-        if (!sent || !receivedWhole(*rx, image)) {
+        if (!sent || !receivedWhole(rx, image)) {
             state.SkipWithError("the transfer failed");
             return;
         }
@@ -104,31 +89,37 @@ void BM_TerminalXModem1K(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * image.size());
 }
 
+void BM_TerminalXModem1K(benchmark::State& state)
+{
+    timeTransfers(state, [](RxLine& rx, const QString& source) {
+        QFile file(source);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray image = file.readAll();
+        const std::unique_ptr<DeviceConnection> line(DeviceConnection::create(rx.devicePath()));
+        if (line->open() != 0)
+            return false;
+        XModem sender;
+        rx.openGateAfter(kGateDelayMs);
+        if (!sender.begin(line.get()))
+            return false;
+        sender.setUse1K(true);
+        const bool sent = sender.send(image, 0x1A);
+        return sender.finish() && sent;
+    });
+}
+
 void BM_SxIntoRx(benchmark::State& state)
 {
-    application();
-    const QByteArray image = randomImage(state.range(0));
-    for (auto _ : state) {
-        QString source;
-        const std::unique_ptr<RxLine> rx = receiverWithImage(state, image, source);
-        if (!rx)
-            return;
+    timeTransfers(state, [](RxLine& rx, const QString& source) {
         QProcess sx;
-        sx.setStandardInputFile(rx->devicePath());
-        sx.setStandardOutputFile(rx->devicePath(), QIODevice::Append);
+        sx.setStandardInputFile(rx.devicePath());
+        sx.setStandardOutputFile(rx.devicePath(), QIODevice::Append);
         sx.setStandardErrorFile(QProcess::nullDevice());
-        const auto start = Clock::now();
         sx.start(QStringLiteral("sx"), {QStringLiteral("-k"), source});
-        rx->openGateAfter(kGateDelayMs);
-        const bool sent = sx.waitForFinished(600000) && sx.exitStatus() == QProcess::NormalExit && sx.exitCode() == 0;
-        const auto end = Clock::now();
-        if (!sent || !receivedWhole(*rx, image)) {
-            state.SkipWithError("sx failed");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    }
-    state.SetBytesProcessed(state.iterations() * image.size());
+        rx.openGateAfter(kGateDelayMs);
+        return sx.waitForFinished(600000) && sx.exitStatus() == QProcess::NormalExit && sx.exitCode() == 0;
+    });
 }
 
 constexpr int64_t kOneMiB = 1 << 20;
