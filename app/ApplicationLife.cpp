@@ -7,7 +7,7 @@
 
 #include "app/AppLog.h"
 #include "app/devices/AppDeviceServices.h"
-#include "app/devices/DeviceFamilies.h"
+#include "device/families/DeviceFamilies.h"
 #include "device/DeviceCreators.h"
 #include "app/packs/DocManager.h"
 #include "app/packs/PackManager.h"
@@ -18,6 +18,7 @@
 #include "core/nvdb/NVDB.h"
 #include "qtvalue/QtValue.h"
 #include "platform/Interaction.h"
+#include "device/DeviceCreators.h"
 #include "device/LogEntry.h"
 
 #include <QCoreApplication>

@@ -12,7 +12,7 @@ QString unitText(const kest::Value& value)
 {
     if (!value.isVector())
         return QString();
-    char text[kest::Unit::MaxText + 1];
+    char text[kest::Unit::kMaxText + 1];
     const int length = value.vectorUnit().format(text);
     QString units = QString::fromLatin1(text, length);
     if (units.startsWith(QLatin1Char('[')) && units.endsWith(QLatin1Char(']')))

@@ -9,7 +9,7 @@
 #include "device/ValueTable.h"
 #include "qtvalue/QtValue.h"
 #include "tools/devcli/Arguments.h"
-#include "tools/devcli/Families.h"
+#include "device/families/DeviceFamilies.h"
 #include "tools/devcli/JsonOutput.h"
 
 #include <QCoreApplication>
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     }
 
     QtValue::registerMetaTypes();
-    devcli::registerFamilies(installedDeviceCreators());
+    registerDeviceFamilies(installedDeviceCreators());
     Printer printer(arguments.json);
 
     auto values = QSharedPointer<ValueTable>(new ValueTable);

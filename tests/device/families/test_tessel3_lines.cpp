@@ -9,7 +9,12 @@
 
 #include "core/value/Status.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace devtest;
 
@@ -44,6 +49,12 @@ TEST(Tessel3Lines, ASerialUnitIsIdentifiedOnlyAtTheLinesBaud)
     }
 }
 
+qsizetype deviceWrites(const QList<SimProcess::Record>& transcript)
+{
+    return std::count_if(transcript.cbegin(), transcript.cend(),
+                         [](const SimProcess::Record& r) { return !r.toDevice; });
+}
+
 TEST(Tessel3Lines, RawCommandsOnAFaultyLine)
 {
     struct Case {
@@ -67,8 +78,18 @@ TEST(Tessel3Lines, RawCommandsOnAFaultyLine)
         Tessel3Rig rig;
         ASSERT_TRUE(rig.start()) << qPrintable(rig.errorString());
         Tessel3Interface* device = rig.build();
+        const qsizetype spokenBefore = deviceWrites(rig.sim.transcript());
         for (const QString& scenario : c.scenarios)
             ASSERT_TRUE(rig.sim.control({{"cmd", "scenario"}, {"name", scenario}}));
+        // Chatter queued after the late reply would only come behind it: let
+        // the first unasked line go out before the request, however slowly
+        // the simulator runs.
+        if (c.scenarios.first().startsWith(QLatin1String("chatter"))) {
+            QDeadlineTimer deadline(5000);
+            while (deviceWrites(rig.sim.transcript()) == spokenBefore && !deadline.hasExpired())
+                QThread::msleep(10);
+            ASSERT_GT(deviceWrites(rig.sim.transcript()), spokenBefore);
+        }
 
         const kest::Value result = device->command("A15 12345 0", {});
         EXPECT_TRUE(sameResult(result, c.result)) << text(result);

@@ -1,6 +1,8 @@
-#include "app/devices/DeviceFamilies.h"
+#include "device/families/DeviceFamilies.h"
 
 #include "device/DeviceCreators.h"
+#include "device/TerminalInterface.h"
+#include "device/families/CsTarnInterface.h"
 #include "device/families/Tessel3Interface.h"
 
 void registerDeviceFamilies(DeviceCreators& creators) { registerTessel3Creator(creators); }

@@ -1,0 +1,39 @@
+#include "device/ReceiveRing.h"
+
+#include <algorithm>
+#include <cstring>
+
+ReceiveRing::ReceiveRing() : m_bytes(Size, Qt::Uninitialized) {}
+
+void ReceiveRing::append(const char* data, qsizetype size)
+{
+    if (size <= 0)
+        return;
+    if (size > Capacity) {
+        data += size - Capacity;
+        size = Capacity;
+    }
+    const int n = int(size);
+    const int room = Capacity - count();
+    if (n > room)
+        m_tail = (m_tail + (n - room)) & Mask;
+    char* ring = m_bytes.data();
+    const int first = std::min(n, Size - m_head);
+    std::memcpy(ring + m_head, data, size_t(first));
+    std::memcpy(ring, data + first, size_t(n - first));
+    m_head = (m_head + n) & Mask;
+}
+
+QByteArray ReceiveRing::take(int maxBytes)
+{
+    const int n = std::min(maxBytes, count());
+    if (n <= 0)
+        return QByteArray();
+    QByteArray out(n, Qt::Uninitialized);
+    const char* ring = m_bytes.constData();
+    const int first = std::min(n, Size - m_tail);
+    std::memcpy(out.data(), ring + m_tail, size_t(first));
+    std::memcpy(out.data() + first, ring, size_t(n - first));
+    m_tail = (m_tail + n) & Mask;
+    return out;
+}
