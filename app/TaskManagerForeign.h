@@ -7,7 +7,7 @@
 #include "scripting/TaskManager.h"
 
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 struct TaskManagerForeign {
     Q_GADGET
