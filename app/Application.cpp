@@ -84,12 +84,15 @@ Application::Application(QObject* parent) : QAbstractListModel(parent), m_engine
     m_removalTimer = new QTimer(this);
     m_removalTimer->setInterval(kRemovalRetryMs);
     connect(m_removalTimer, &QTimer::timeout, this, &Application::retryRemovals);
+    // Scripts reach the sessions through us from now on.
+    ScriptHost::install(this);
 }
 
 Application::~Application()
 {
     if (theInstance == this)
         theInstance = nullptr;
+    ScriptHost::withdraw(this);
     // Device code must not reach the database and packs that go with us.
     DeviceServices::withdraw(m_deviceServices.get());
     // A run that never finalized (a test's) drops its store here.

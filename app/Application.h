@@ -18,6 +18,7 @@
 #include "core/value/Value.h"
 #include "session/Session.h"
 #include "session/SessionHost.h"
+#include "scripting/ScriptHost.h"
 #include "scripting/TaskManager.h"
 
 #include <QAbstractListModel>
@@ -54,7 +55,7 @@ struct PackOffer {
     QString source; // the archive's path
 };
 
-class Application : public QAbstractListModel, public SessionHost
+class Application : public QAbstractListModel, public SessionHost, public ScriptHost
 {
     Q_OBJECT
     QML_ELEMENT
@@ -81,8 +82,8 @@ public:
     // the GUI thread). Tests construct their own objects instead.
     static Application* instance();
 
-    // Creates the QML engine and the empty session list (next id 1) and names
-    // the calling thread "Main".
+    // Creates the QML engine and the empty session list (next id 1), names
+    // the calling thread "Main" and becomes the scripts' host.
     explicit Application(QObject* parent = nullptr);
     // Deletes the sessions still listed or waiting for removal, unless one is
     // still held: that one is left allocated, with a warning.
@@ -114,7 +115,7 @@ public:
     // The device database, filled by the pack manager. Any thread.
     TagDB& tagDB() { return m_tagDB; }
     PackManager* packManager() const { return m_packManager; }
-    TaskManager* taskManager() const { return m_taskManager; }
+    TaskManager* taskManager() const override { return m_taskManager; }
     Preferences* preferences() const { return m_preferences; }
 
     static QString versionFull();
@@ -147,9 +148,9 @@ public:
     // has finished with it; null, and no lock taken, for an unknown id or one
     // of 0 or less. A caller that holds the lock must neither call into the
     // registry nor wait for the GUI thread.
-    Session* acquireSession(int id);
+    Session* acquireSession(int id) override;
     // Any thread. The listed session with that id, without a lifetime lock.
-    Session* getSession(int id);
+    Session* getSession(int id) override;
     // Any thread. The first listed session whose title equals the text
     // without regard to case.
     Session* findSessionByTitle(const QString& title);
@@ -219,6 +220,8 @@ public:
     // SessionHost
     void abortSessionTasks(int sessionId) override;
     void sessionFileOpened(const QString& path) override;
+    // ScriptHost (with the lookups and the task manager above)
+    QObject* guiContext() override { return this; }
 
 public slots:
     // The main window closed: every script is told to stop, every session

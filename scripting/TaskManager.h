@@ -1,11 +1,25 @@
 #pragma once
 
-// The Lua tasks of the program: the list model of the running tasks that the
-// user interface shows, and the way to stop them. The application creates
-// the one manager at start-up. The worker pool that runs the tasks joins
-// with the Lua engine; until then no task runs and the model stays empty.
+// The Lua tasks of the program: the pool of workers that run them, the ids
+// they go by, and the list model of the running tasks that the user
+// interface shows. The application creates the one manager at start-up.
+//
+// Every worker is in exactly one list: idle (without a task, oldest first),
+// pending (handed a task whose start has not been heard yet) or running
+// (the model's rows, in order of start). Idle workers are reused; a new one
+// is made only while fewer than 64 run. Everything here belongs to the GUI
+// thread; the workers report their start and end through queued signals.
+
+#include "qtvalue/QtValue.h"
 
 #include <QAbstractListModel>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+struct lua_State;
+class ScriptThread;
+class Session;
 
 class TaskManager : public QAbstractListModel
 {
@@ -20,17 +34,38 @@ public:
         ProgressRole,              // 260 "progress"
     };
 
-    explicit TaskManager(QObject* parent = nullptr);
+    // The number of running workers at which no further one is made.
+    static constexpr int MaxRunningWorkers = 64;
 
+    explicit TaskManager(QObject* parent = nullptr);
+    // Deletes the idle workers. A worker that still runs a task is left
+    // alone: its thread may be waiting for the GUI thread.
+    ~TaskManager() override;
+
+    // Starts a task of the session in state, fully prepared (registry fields
+    // _f, _args and perhaps _preamble). Returns the task id (from 1, never
+    // reused), or 0 when no task was started. Every "{taskId}" of the name
+    // becomes the id, and the state's task.id and task.name are set. The
+    // state belongs to the worker from here; when no task starts it is
+    // closed before this returns. Without a worker to spare the session's
+    // log says "Evaluation aborted - thread pool is empty"; once closing,
+    // nothing is said.
+    int evaluate(Session* session, const QString& taskName, lua_State* state, quint64 attributesAndVerbosity);
+    // A worker moved to pending, or null: closing, or none idle and 64 running.
+    ScriptThread* acquireThread();
+
+    // Asks the running task with that id to abort; an unknown id is ignored.
+    void abortTask(int taskId);
+    // Asks every pending and running task of the session to abort; with
+    // wait, returns once they have ended (never on the GUI thread).
+    void abortSession(int sessionId, bool wait);
+    // Shut-down: refuses later tasks, deletes the idle workers and asks every
+    // task to abort, without waiting. Nothing when closing already.
+    void abortAll();
     // Set by abortAll; no task is accepted afterwards.
     bool isClosing() const { return m_closing; }
-
-    // Shut-down: refuses later tasks and tells every running task to abort,
-    // without waiting. Nothing when closing already.
-    void abortAll();
-    // Tells every task of the session to abort; with wait, returns once they
-    // have ended.
-    void abortSession(int sessionId, bool wait);
+    // Task id to name of every running task of every session.
+    QMap<int, QString> list() const;
 
     // The number of running tasks.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -38,6 +73,18 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+signals:
+    void taskStarted(int taskId);
+    void taskFinished(int taskId, QtValue taskResult);
+
+private slots:
+    void onThreadStarted();
+    void onThreadFinished();
+
 private:
+    QList<ScriptThread*> m_idle;
+    QList<ScriptThread*> m_pending;
+    QList<ScriptThread*> m_running;
+    int m_taskCounter = 0;
     bool m_closing = false;
 };

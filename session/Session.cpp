@@ -7,7 +7,10 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QThread>
 #include <QTimer>
+
+#include <exception>
 
 namespace {
 
@@ -36,6 +39,31 @@ Session::~Session()
     (void)m_lifetimeLock.tryLockForWrite();
     m_lifetimeLock.unlock();
     m_vars.reset();
+}
+
+bool Session::callPort(const std::function<void(DevicePort& port)>& call)
+{
+    DevicePort* port = m_device->port();
+    if (!port)
+        return false;
+    if (port->thread() == QThread::currentThread()) {
+        call(*port);
+        return true;
+    }
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        port,
+        [&] {
+            try {
+                call(*port);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+    return true;
 }
 
 void Session::setTitle(const QString& title)

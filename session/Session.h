@@ -22,6 +22,9 @@
 #include <QUrl>
 #include <QWeakPointer>
 
+#include <functional>
+
+class DevicePort;
 class QTimer;
 
 class SessionHost;
@@ -73,6 +76,13 @@ public:
 
     // The lock that keeps the session alive (see above). Any thread.
     QReadWriteLock& lifetimeLock() { return m_lifetimeLock; }
+
+    // Runs call with the session's device port in the port's thread and
+    // returns once it has returned (a blocking queued invocation from any
+    // other thread); an exception thrown by call is thrown again here. False,
+    // without calling, when the session has no port. Any thread: the caller
+    // keeps the session alive meanwhile (its lifetime lock).
+    bool callPort(const std::function<void(DevicePort& port)>& call);
 
     // Emits titleChanged when the text differs (exact comparison).
     void setTitle(const QString& title);

@@ -242,7 +242,8 @@ const char* statusName(int status);
 std::string callErrorText(lua_State* L, int status);
 
 // A new state with the standard allocator and warnings, the body allocation
-// rule above and the panic function; null when memory is short.
+// rule above, the panic function and a zeroed extra space (no abort guard,
+// LuaAbortGuard.h); null when memory is short.
 lua_State* newState();
 // Writes the error to stderr and aborts. Every use of the API is protected,
 // so this is never reached; if it is, going on would jump into nowhere.

@@ -1,10 +1,12 @@
 // Userdata types, protected calls and states.
 #include "scripting/lua/LuaBind.h"
 
+#include "scripting/lua/LuaAbortGuard.h"
 #include "scripting/lua/LuaBindState.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace luabind {
 namespace detail {
@@ -140,6 +142,7 @@ int callProtected(lua_State* L, int nargs, int nresults, Handler handler)
         lua_rawget(L, -2);
         lua_remove(L, -2);
         if (lua_type(L, -1) == LUA_TFUNCTION) {
+            shieldMessageHandler(L); // a script may have put a Lua function there
             lua_insert(L, function);
             handlerIndex = function;
         } else {
@@ -217,6 +220,9 @@ lua_State* newState()
     // made before the switch are ours to resize and free.
     lua_State* L = luaL_newstate();
     if (L) {
+        // Lua leaves the extra space as the allocator gave it; the abort
+        // guard reads it as "no source yet" until it is installed.
+        std::memset(lua_getextraspace(L), 0, LUA_EXTRASPACE);
         lua_setallocf(L, allocate, nullptr);
         lua_atpanic(L, panic);
     }

@@ -88,6 +88,25 @@ TEST(QmlModule, DocumentsLoadFromTheirFixedUrlsAsTheModuleTypes)
     EXPECT_EQ(panel2->property("kind").toString(), QStringLiteral("panel"));
 }
 
+// The task manager, from the library below the application, is a module
+// type that QML may use but not create.
+TEST(QmlModule, TheTaskManagerIsAnUncreatableModuleType)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent typed(&engine);
+    typed.setData("import QtQml\nimport Oscillarium\nQtObject { property TaskManager manager: null }",
+                  QUrl(QStringLiteral("qrc:/inline/TaskManagerType.qml")));
+    auto o = create(typed);
+    EXPECT_TRUE(o);
+    QQmlComponent made(&engine);
+    made.setData("import QtQml\nimport Oscillarium\nQtObject { property var manager: TaskManager {} }",
+                 QUrl(QStringLiteral("qrc:/inline/TaskManagerMade.qml")));
+    std::unique_ptr<QObject> none(made.create());
+    EXPECT_FALSE(none);
+    EXPECT_TRUE(errorsOf(made).contains(QStringLiteral("Cannot be created by QML"))) << errorsOf(made).toStdString();
+}
+
 // The module singleton Oscillarium: the application object with its
 // documentation index and print manager, fixed for the run.
 TEST(QmlModule, SingletonOscillariumHandsOutTheApplicationsServices)

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the Lua engine needs from the program that holds it, and may not
+// reach directly because the application sits above it: the object on the
+// GUI thread to which workers hand their work, the session lookups and the
+// task manager. The application implements it and installs itself for the
+// whole process when it is constructed; tests install a double.
+//
+// With nothing installed, scripts find no session ("Invalid session id"),
+// crossings to the GUI thread do nothing and result lines go nowhere.
+
+class QObject;
+class Session;
+class TaskManager;
+
+class ScriptHost
+{
+public:
+    // The object, living on the GUI thread, that runs the functors workers
+    // hand over (QMetaObject::invokeMethod). Any thread.
+    virtual QObject* guiContext() = 0;
+    // The listed session with that id, or null; no lock is taken, so what
+    // follows belongs on the GUI thread.
+    virtual Session* getSession(int id) = 0;
+    // Any thread. The listed session with that id after taking one more read
+    // lock on its lifetime lock, which the caller releases; null, and no
+    // lock, for an unknown id. The holder must not wait for the GUI thread
+    // in ways that the GUI thread could wait for in turn.
+    virtual Session* acquireSession(int id) = 0;
+    // GUI thread. The task manager; null while there is none.
+    virtual TaskManager* taskManager() const = 0;
+
+    // The installed host, or null. Any thread.
+    static ScriptHost* current();
+    // Installs host (null for none) and returns the one replaced. The caller
+    // keeps ownership and keeps it alive while installed.
+    static ScriptHost* install(ScriptHost* host);
+    // Uninstalls host when it is the installed one; false, and nothing
+    // changed, otherwise.
+    static bool withdraw(ScriptHost* host);
+
+protected:
+    ~ScriptHost() = default;
+};
