@@ -266,7 +266,6 @@ private:
 
     // Start-up steps.
     static QUrl mainWindowUrl();
-    void migrateRetiredKeys();
     void createUserFolders();
     // Shut-down: the listed sessions are released (deleted later unless a
     // script still holds one, which is left allocated) and the list emptied.

@@ -12,13 +12,13 @@
 #include "app/packs/DocManager.h"
 #include "app/packs/PackManager.h"
 #include "app/PathSupport.h"
+#include "app/ProgramStart.h"
 #include "app/settings/Preferences.h"
 #include "app/print/PrintManager.h"
 #include "app/settings/SettingsFiles.h"
 #include "core/nvdb/NVDB.h"
 #include "qtvalue/QtValue.h"
 #include "platform/Interaction.h"
-#include "device/DeviceCreators.h"
 #include "device/LogEntry.h"
 
 #include <QCoreApplication>
@@ -39,30 +39,6 @@ namespace {
 constexpr int kQuitCheckMs = 200;
 
 const QString kMainWindowUrl = QStringLiteral("qrc:/qml/MainWindow.qml");
-
-// The settings file of the configuration folder.
-QString settingsPath()
-{
-    return QDir::cleanPath(PathSupport::configFolder() + QDir::separator() + QStringLiteral("app.nvd"));
-}
-
-// Every message of a settings file goes to the log, one warning each.
-void logMessages(const kest::Value& messages)
-{
-    for (int position = 1; position <= messages.size(); ++position)
-        qWarning().noquote() << QtValue::toString(messages.at(position));
-}
-
-// The default settings files of one folder, readable "*.nvs" files in name
-// order regardless of case. A missing folder has none.
-void loadDefaultsFolder(kest::NVDB* store, const QString& folder)
-{
-    const QDir dir(folder);
-    const QStringList names =
-        dir.entryList({QStringLiteral("*.nvs")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : names)
-        logMessages(loadDefaults(store, dir.filePath(name)));
-}
 
 } // namespace
 
@@ -87,27 +63,14 @@ int Application::initialize()
 
     // 1. The configuration folder: beside the program for a portable
     //    installation (a writable app.nvd there), else the user's.
-    const QFileInfo portable(programFolder + QStringLiteral("/app.nvd"));
-    if (portable.exists() && portable.isWritable()) {
-        PathSupport::setConfigFolder(programFolder);
-    } else {
-        const QString folder = PathSupport::appConfig();
-        QDir().mkpath(folder);
-        PathSupport::setConfigFolder(folder);
-    }
+    ProgramStart::selectConfigFolder(programFolder);
 
     // 2. The log; from here on every message reaches the file.
     AppLog::open(PathSupport::logFolder());
 
-    // 3.-5. The settings: defaults beside the program, then the user's.
-    m_settings = new kest::NVDB;
-    const QString prefs = QDir::cleanPath(programFolder + QDir::separator() + QStringLiteral("prefs"));
-    loadDefaultsFolder(m_settings, prefs);
-    loadDefaultsFolder(m_settings, QDir::cleanPath(prefs + QDir::separator() + QStringLiteral("factory")));
-    logMessages(loadSettings(m_settings, settingsPath()));
-
-    // 6. Keys of earlier versions.
-    migrateRetiredKeys();
+    // 3.-6. The settings: defaults beside the program, then the user's,
+    //    then the keys of earlier versions moved.
+    m_settings = ProgramStart::loadSettings(programFolder);
 
     // 7. The facade every other part reads the settings through.
     auto* preferences = new Preferences(this, m_settings);
@@ -171,24 +134,6 @@ QUrl Application::mainWindowUrl()
             return QUrl(override);
     }
     return QUrl(kMainWindowUrl);
-}
-
-void Application::migrateRetiredKeys()
-{
-    kest::NVDB& store = *m_settings;
-    const auto key = [](const char* name) { return kest::Value::fromStatic(name); };
-    const kest::Value null;
-
-    const kest::Value recent = store.get(key("app.recentPorts"));
-    if (!recent.isNull())
-        store.set(key("app.auto.recentPorts"), recent);
-    store.set(key("app.recentPorts"), null);
-    store.set(key("app.favoritePorts"), null);
-    store.set(key("app.savedPorts"), null);
-    const kest::Value lightDarkAuto = store.get(key("app.lightDarkAuto"));
-    if (lightDarkAuto.type() == kest::Value::TypeBoolean && lightDarkAuto.toBool(false))
-        store.set(key("app.lightDarkTheme"), kest::Value(int32_t(2)));
-    store.set(key("app.lightDarkAuto"), null);
 }
 
 void Application::createUserFolders()
@@ -260,7 +205,7 @@ void Application::finalize()
     }
 
     if (m_settings) {
-        const QString path = settingsPath();
+        const QString path = ProgramStart::settingsPath();
         if (!NVDB_Writer::store_data(m_settings, path))
             qWarning("Failed to write %s", qUtf8Printable(path));
         dropSettings();

@@ -3,6 +3,7 @@
 // loop until shut-down ends it.
 
 #include "app/Application.h"
+#include "app/ProgramStart.h"
 #include "app/Version.h"
 #include "platform/Com.h"
 #include "platform/Graphics.h"
@@ -26,10 +27,7 @@ int main(int argc, char* argv[])
     platform::ComScope com;
 
     // Name and organisation decide the per-user configuration folder.
-    QCoreApplication::setApplicationVersion(Version::versionBare());
-    QCoreApplication::setApplicationName(QStringLiteral("Oscillarium"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Quellstar Technology"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("quellstar.example"));
+    ProgramStart::setProgramNames();
 
     platform::selectGraphicsApi();
     QIcon::setThemeName(QStringLiteral("oscillarium"));

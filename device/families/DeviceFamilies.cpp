@@ -5,4 +5,9 @@
 #include "device/families/CsTarnInterface.h"
 #include "device/families/Tessel3Interface.h"
 
-void registerDeviceFamilies(DeviceCreators& creators) { registerTessel3Creator(creators); }
+void registerDeviceFamilies(DeviceCreators& creators)
+{
+    registerTarnCreator(creators);
+    registerTerminalCreator(creators);
+    registerTessel3Creator(creators);
+}

@@ -4,6 +4,7 @@
 // order. Exit status: 0 connected and no request gave an error value, 1 the
 // connect failed, 2 bad arguments, 3 a request gave an error value.
 
+#include "app/ProgramStart.h"
 #include "device/DeviceCreators.h"
 #include "device/DevicePort.h"
 #include "device/ValueTable.h"
@@ -124,6 +125,9 @@ void drainSignals() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 int main(int argc, char** argv)
 {
+    // The program's names, so that the tool finds the user's configuration
+    // folder, settings and packs where the program keeps them.
+    ProgramStart::setProgramNames();
     QCoreApplication app(argc, argv);
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();
@@ -135,6 +139,7 @@ int main(int argc, char** argv)
     }
 
     QtValue::registerMetaTypes();
+    const ToolEnvironment environment;
     registerDeviceFamilies(installedDeviceCreators());
     Printer printer(arguments.json);
 

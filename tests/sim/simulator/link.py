@@ -241,7 +241,7 @@ class Link:
             data = data[:limit]
         written = self.transport.write(data) if data else 0
         if written is None:  # nobody connected: the bytes go nowhere
-            self._queue.popleft()
+            self._done_with(item)
             return True
         self.transcript.record("tx", data[:written])
         self._sent_since_drop += written
@@ -251,8 +251,13 @@ class Link:
         if limit is not None and self._sent_since_drop >= self._active["drop-after"]:
             self._drop()
             return True
-        self._queue.popleft()
+        self._done_with(item)
         return True
+
+    def _done_with(self, item):
+        # A write that finds the peer gone has already emptied the queue.
+        if self._queue and self._queue[0] is item:
+            self._queue.popleft()
 
     def _drop(self):
         count = self._active.pop("drop-after")
