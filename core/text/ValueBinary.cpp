@@ -102,10 +102,10 @@ bool writeList(const Value& v, Stream& out, int depth)
 
 bool writeMap(const Value& v, Stream& out, int depth)
 {
-    const MapObject* m = mapObject(v);
-    out << uint32_t(m->count);
-    for (int64_t i = 0; i < m->count && out.isGood(); ++i) {
-        if (!writeRecord(m->pairs[i].key, out, depth + 1) || !writeRecord(m->pairs[i].value, out, depth + 1))
+    const Map_In_Order pairs(mapObject(v));
+    out << uint32_t(pairs.size());
+    for (int64_t i = 0; i < pairs.size() && out.isGood(); ++i) {
+        if (!writeRecord(pairs[i].key, out, depth + 1) || !writeRecord(pairs[i].value, out, depth + 1))
             return false;
     }
     return out.isGood();
