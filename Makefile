@@ -14,21 +14,22 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSC_WERROR=ON $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# All tests of the normal build, then the Qt-free libraries again under ASan/UBSan.
+# All tests of the normal build, then every test again under ASan/UBSan but
+# those that need an X server (label xserver: the program on Xvfb).
 test: test-main test-asan
 
 test-main: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
 test-asan: deps
-	cmake -S . -B $(ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOSC_SANITIZE=ON -DOSC_WITH_QT=OFF $(CMAKE_ARGS)
+	cmake -S . -B $(ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOSC_SANITIZE=ON -DOSC_WERROR=ON $(CMAKE_ARGS)
 	cmake --build $(ASAN) -j $(JOBS)
-	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) --timeout 900
+	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) --timeout 900 -LE xserver
 
 run: build
 	@bash scripts/run.sh $(BUILD)

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/AppLog.h"
+#include "app/devices/AppDeviceServices.h"
 #include "app/PathSupport.h"
 #include "app/settings/Preferences.h"
 #include "app/Version.h"
@@ -89,6 +90,8 @@ Application::~Application()
 {
     if (theInstance == this)
         theInstance = nullptr;
+    // Device code must not reach the database and packs that go with us.
+    DeviceServices::withdraw(m_deviceServices.get());
     // A run that never finalized (a test's) drops its store here.
     dropSettings();
     m_removalTimer->stop();

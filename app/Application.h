@@ -32,7 +32,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 
+class AppDeviceServices;
 class DocManager;
 class PrintManager;
 class QFileInfo;
@@ -97,6 +99,12 @@ public:
     // main window is up; -1 when it could not be loaded (after telling the
     // user). Either way finalize comes later.
     int initialize();
+
+    // The Lua documentation index and the print manager, children of this
+    // object: the services that pages reach beside it (through the module
+    // singleton "Oscillarium"). Made by start-up; once, later calls do
+    // nothing. Also for test runners that show pages without a start-up.
+    void createPageServices();
 
     QQmlApplicationEngine* engine() const { return m_engine; }
     // The settings store (null before start-up and after finalize).
@@ -202,13 +210,19 @@ public:
     // archive; No unless the user says Yes (always No when nobody is there).
     static bool askToInstallPacks(const QList<PackOffer>& offers);
 
+    // How long shut-down waits for sessions and scripts before it quits
+    // anyway: 20000 ms; tests shorten it.
+    static constexpr int DefaultQuitLimitMs = 20000;
+    int quitLimit() const { return m_quitLimitMs; }
+    void setQuitLimit(int milliseconds) { m_quitLimitMs = milliseconds; }
+
     // SessionHost
     void abortSessionTasks(int sessionId) override;
     void sessionFileOpened(const QString& path) override;
 
 public slots:
     // The main window closed: every script is told to stop, every session
-    // to close; shut-down then waits for them, at most 20000 ms.
+    // to close; shut-down then waits for them, at most the quit limit.
     void onLastWindowClosed();
     // Quits once no session and no script is left (every 200 ms while
     // shutting down).
@@ -281,6 +295,8 @@ private:
     kest::NVDB* m_settings = nullptr;          // owned, made by start-up
     TagDB m_tagDB;
     Preferences* m_preferences = nullptr; // child, made by start-up
+    // The device layer's door, installed by start-up once the packs are in.
+    std::unique_ptr<AppDeviceServices> m_deviceServices;
     bool m_closing = false;
     bool m_finalized = false;
     mutable QRecursiveMutex m_sessionMutex; // the list and the session pointers
@@ -294,4 +310,5 @@ private:
     QList<Session*> m_pendingRemovals;
     QTimer* m_removalTimer = nullptr;
     PackConfirmer m_packConfirmer;
+    int m_quitLimitMs = DefaultQuitLimitMs;
 };

@@ -6,6 +6,7 @@
 #include "app/Application.h"
 
 #include "app/AppLog.h"
+#include "app/devices/AppDeviceServices.h"
 #include "app/packs/DocManager.h"
 #include "app/packs/PackManager.h"
 #include "app/PathSupport.h"
@@ -15,7 +16,7 @@
 #include "core/nvdb/NVDB.h"
 #include "qtvalue/QtValue.h"
 #include "platform/Interaction.h"
-#include "session/LogEntry.h"
+#include "device/LogEntry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,10 +31,9 @@
 
 namespace {
 
-// Shut-down looks this often whether everything has closed ...
+// Shut-down looks this often whether everything has closed (and quits after
+// quitLimitMs in any case).
 constexpr int QuitCheckMs = 200;
-// ... and quits after this long in any case.
-constexpr int QuitLimitMs = 20000;
 
 const QString MainWindowUrl = QStringLiteral("qrc:/qml/MainWindow.qml");
 
@@ -62,6 +62,21 @@ void loadDefaultsFolder(kest::NVDB* store, const QString& folder)
 }
 
 } // namespace
+
+void Application::createPageServices()
+{
+    if (m_docManager)
+        return;
+    m_docManager = new DocManager(this);
+    m_printManager = new PrintManager(this);
+    m_printManager->setSources({
+        [] {
+            const Preferences* p = Preferences::instance();
+            return p ? p->get(QStringLiteral("app.defaultPrinter")).toString() : QString();
+        },
+        [] { return PathSupport::userFolder(); },
+    });
+}
 
 int Application::initialize()
 {
@@ -104,15 +119,11 @@ int Application::initialize()
     m_taskManager = new TaskManager(this);
     m_packManager = new PackManager(this, &m_tagDB);
     m_packManager->refresh();
-    m_docManager = new DocManager(this);
-    m_printManager = new PrintManager(this);
-    m_printManager->setSources({
-        [] {
-            const Preferences* p = Preferences::instance();
-            return p ? p->get(QStringLiteral("app.defaultPrinter")).toString() : QString();
-        },
-        [] { return PathSupport::userFolder(); },
-    });
+    // From here on device code finds the packs, the database and the
+    // preferences.
+    m_deviceServices = std::make_unique<AppDeviceServices>(m_tagDB, m_packManager);
+    DeviceServices::install(m_deviceServices.get());
+    createPageServices();
 
     // 12. The start page, always id 1 and never closed by the user.
     addSession(createSession(QStringLiteral("Start"), QStringLiteral("TabStart.qml"), false));
@@ -217,7 +228,7 @@ void Application::onLastWindowClosed()
     auto* limit = new QTimer(this);
     limit->setSingleShot(true);
     connect(limit, &QTimer::timeout, this, [] { QCoreApplication::quit(); });
-    limit->start(QuitLimitMs);
+    limit->start(m_quitLimitMs);
 }
 
 void Application::checkQuit()

@@ -15,12 +15,13 @@ std::vector<RatioSpec>& ratioSpecs()
 
 namespace {
 
-// Prints to the console as usual and remembers the time per iteration of
-// every run, so that the ratios can be printed at the end.
+// Prints to the console as usual and remembers the time per iteration and
+// the user counters of every run, so that the ratios can be printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter
 {
 public:
     std::map<std::string, double> seconds;
+    std::map<std::string, std::map<std::string, double>> counters;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -37,6 +38,8 @@ public:
                     name.erase(name.size() - suffix.size());
             }
             seconds[name] = run.GetAdjustedRealTime();
+            for (const auto& counter : run.counters)
+                counters[name][counter.first] = counter.second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -56,21 +59,27 @@ int main(int argc, char** argv)
 
     int missed = 0;
     for (const auto& spec : oscbench::ratioSpecs()) {
+        std::string subject = spec.subject;
+        double units = 1;
+        if (!spec.per.empty()) {
+            subject += " per " + spec.per;
+            units = reporter.counters[spec.subject][spec.per]; // 0 when not counted
+        }
         auto s = reporter.seconds.find(spec.subject);
         auto b = reporter.seconds.find(spec.baseline);
-        if (s == reporter.seconds.end() || b == reporter.seconds.end() || b->second <= 0) {
-            std::printf("ratio %s / %s: not measured\n", spec.subject.c_str(), spec.baseline.c_str());
+        if (s == reporter.seconds.end() || b == reporter.seconds.end() || b->second <= 0 || units <= 0) {
+            std::printf("ratio %s / %s: not measured\n", subject.c_str(), spec.baseline.c_str());
             continue;
         }
-        const double ratio = s->second / b->second;
+        const double ratio = s->second / units / b->second;
         const bool ok = spec.maxRatio <= 0 || ratio <= spec.maxRatio;
         if (!ok)
             ++missed;
         if (spec.maxRatio > 0)
-            std::printf("ratio %s / %s = %.3f (target <= %.2f) %s\n", spec.subject.c_str(), spec.baseline.c_str(),
-                        ratio, spec.maxRatio, ok ? "ok" : "MISSED");
+            std::printf("ratio %s / %s = %.3f (target <= %.2f) %s\n", subject.c_str(), spec.baseline.c_str(), ratio,
+                        spec.maxRatio, ok ? "ok" : "MISSED");
         else
-            std::printf("ratio %s / %s = %.3f\n", spec.subject.c_str(), spec.baseline.c_str(), ratio);
+            std::printf("ratio %s / %s = %.3f\n", subject.c_str(), spec.baseline.c_str(), ratio);
     }
     // Missed targets are reported, not fatal: timings vary between machines.
     if (missed)

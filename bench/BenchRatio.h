@@ -9,6 +9,14 @@
 //   ratio BM_Format/1000000 / BM_SnprintfBaseline/1000000 = 1.84 (target <= 3.00) ok
 // using the mean real time per iteration. Names are the full benchmark names
 // as Google Benchmark prints them. A "<=" target of 0 only prints the ratio.
+//
+// A subject that does several units of work per iteration (and counts them in
+// a user counter, state.counters["taus"] = count) can be set against a
+// baseline that does one, per unit:
+//
+//   OSC_BENCH_RATIO_PER("BM_AdevCalc/fm_1e7", "taus", "BM_Memcpy/1e7", 0.5);
+//
+// prints the subject's time divided by its counter's value over the baseline's.
 
 #include <string>
 #include <vector>
@@ -19,14 +27,15 @@ struct RatioSpec {
     std::string subject;
     std::string baseline;
     double maxRatio; // the subject may take at most this many times the baseline
+    std::string per; // a user counter of the subject that divides its time; empty for none
 };
 
 std::vector<RatioSpec>& ratioSpecs();
 
 struct RatioRegistrar {
-    RatioRegistrar(const char* subject, const char* baseline, double maxRatio)
+    RatioRegistrar(const char* subject, const char* baseline, double maxRatio, const char* per = "")
     {
-        ratioSpecs().push_back({subject, baseline, maxRatio});
+        ratioSpecs().push_back({subject, baseline, maxRatio, per});
     }
 };
 
@@ -36,3 +45,5 @@ struct RatioRegistrar {
 #define OSC_BENCH_CONCAT(a, b) OSC_BENCH_CONCAT2(a, b)
 #define OSC_BENCH_RATIO(subject, baseline, maxRatio) \
     static ::oscbench::RatioRegistrar OSC_BENCH_CONCAT(oscRatio_, __LINE__)(subject, baseline, maxRatio)
+#define OSC_BENCH_RATIO_PER(subject, per, baseline, maxRatio) \
+    static ::oscbench::RatioRegistrar OSC_BENCH_CONCAT(oscRatio_, __LINE__)(subject, baseline, maxRatio, per)

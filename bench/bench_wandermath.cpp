@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -12,7 +13,10 @@
 // The stability library against the naive forms of the same statistics, on
 // Park-Miller noise: white FM (phase = running sum of uniform frequency, so
 // rising: the worst case for tracking window extremes) and white PM (the
-// uniform values as phase). Record lengths 10^6 and 10^7.
+// uniform values as phase). Record lengths 10^6 and 10^7. At 10^7 the record
+// (80 MB) is far larger than any cache, and the estimators are also set
+// against one copy of it per averaging factor: what a sweep over the record
+// for each factor would cost at the memory's speed.
 
 namespace {
 
@@ -51,17 +55,33 @@ const std::vector<int>& adevFactors(int n)
     return m;
 }
 
+// --- Memory ----------------------------------------------------------------
+
+// One copy of the record into a buffer whose pages are already in place.
+void BM_Memcpy(benchmark::State& state, int n)
+{
+    const std::vector<double>& x = phase(WhiteFm, n);
+    std::vector<double> copy(x.size());
+    std::memcpy(copy.data(), x.data(), x.size() * sizeof(double));
+    for (auto _ : state) {
+        std::memcpy(copy.data(), x.data(), x.size() * sizeof(double));
+        benchmark::ClobberMemory();
+    }
+}
+
 // --- ADEV ------------------------------------------------------------------
 
 void BM_AdevCalc(benchmark::State& state, Noise kind, int n)
 {
     const std::vector<double>& x = phase(kind, n);
     std::vector<double> tau((n - 1) / 2), dev((n - 1) / 2);
+    int count = 0;
+    AdevCalc(n, &count, 1.0, x.data(), tau.data(), dev.data()); // warm-up
     for (auto _ : state) {
-        int count = 0;
         AdevCalc(n, &count, 1.0, x.data(), tau.data(), dev.data());
         benchmark::DoNotOptimize(dev.data());
     }
+    state.counters["taus"] = count;
 }
 
 // The formula as written, one sum per factor.
@@ -87,46 +107,60 @@ void BM_AdevPlain(benchmark::State& state, Noise kind, int n)
 
 // --- MDEV and TDEV ---------------------------------------------------------
 
+// Both sides are measured after one warm-up call, so that neither pays for
+// the first touch of its memory inside the timing.
 template <bool Modified>
 void BM_TvarCalc(benchmark::State& state, Noise kind, int n)
 {
     const std::vector<double>& x = phase(kind, n);
     std::vector<double> tau(40), dev(40);
+    int count = 40;
+    (Modified ? MdevCalc : TdevCalc)(n, &count, 1.0, x.data(), tau.data(), dev.data());
     for (auto _ : state) {
-        int count = 40;
+        count = 40;
         (Modified ? MdevCalc : TdevCalc)(n, &count, 1.0, x.data(), tau.data(), dev.data());
         benchmark::DoNotOptimize(dev.data());
     }
+    state.counters["taus"] = count;
 }
 
 // The direct formula: each octave's m-sample averages afresh by a running
-// sum, then the second differences of the averages.
+// sum into avg (n entries), then the second differences of the averages.
+template <bool Modified>
+void tvarRunningSum(const std::vector<double>& x, std::vector<double>& avg, std::vector<double>& dev)
+{
+    const int n = int(x.size());
+    int k = 0;
+    for (int m = 1; m <= n / 3; m *= 2, ++k) {
+        const int len = n - m + 1;
+        double s = 0;
+        for (int i = 0; i < m; ++i)
+            s += x[i];
+        avg[0] = s / m;
+        for (int j = 1; j < len; ++j) {
+            s += x[j + m - 1] - x[j - 1];
+            avg[j] = s / m;
+        }
+        const int d = n - 3 * m + 1;
+        double sum = 0;
+        for (int j = 0; j < d; ++j) {
+            const double e = avg[j + 2 * m] - 2 * avg[j + m] + avg[j];
+            sum += e * e;
+        }
+        const double tvar = sum / (6.0 * d);
+        dev[k] = Modified ? std::sqrt(3 * tvar) / m : std::sqrt(tvar);
+    }
+}
+
+// The buffer is allocated, and written once, outside the timing.
 template <bool Modified>
 void BM_TvarRunningSum(benchmark::State& state, Noise kind, int n)
 {
     const std::vector<double>& x = phase(kind, n);
     std::vector<double> avg(n), dev(40);
+    tvarRunningSum<Modified>(x, avg, dev);
     for (auto _ : state) {
-        int k = 0;
-        for (int m = 1; m <= n / 3; m *= 2, ++k) {
-            const int len = n - m + 1;
-            double s = 0;
-            for (int i = 0; i < m; ++i)
-                s += x[i];
-            avg[0] = s / m;
-            for (int j = 1; j < len; ++j) {
-                s += x[j + m - 1] - x[j - 1];
-                avg[j] = s / m;
-            }
-            const int d = n - 3 * m + 1;
-            double sum = 0;
-            for (int j = 0; j < d; ++j) {
-                const double e = avg[j + 2 * m] - 2 * avg[j + m] + avg[j];
-                sum += e * e;
-            }
-            const double tvar = sum / (6.0 * d);
-            dev[k] = Modified ? std::sqrt(3 * tvar) / m : std::sqrt(tvar);
-        }
+        tvarRunningSum<Modified>(x, avg, dev);
         benchmark::DoNotOptimize(dev.data());
     }
 }
@@ -211,6 +245,11 @@ OSC_BENCH_RATIO("BM_AdevCalc/pm_1e6", "BM_AdevPlain/pm_1e6", 1.25);
 OSC_BENCH_RATIO("BM_AdevCalc/fm_1e7", "BM_AdevPlain/fm_1e7", 1.25);
 OSC_BENCH_RATIO("BM_AdevCalc/pm_1e7", "BM_AdevPlain/pm_1e7", 1.25);
 
+BENCHMARK_CAPTURE(BM_Memcpy, 1e7, 10000000)->Unit(benchmark::kMillisecond);
+// Several factors per sweep over the record: at most half a copy per factor.
+OSC_BENCH_RATIO_PER("BM_AdevCalc/fm_1e7", "taus", "BM_Memcpy/1e7", 0.5);
+OSC_BENCH_RATIO_PER("BM_AdevCalc/pm_1e7", "taus", "BM_Memcpy/1e7", 0.5);
+
 #define OSC_TVAR_BENCH(label, kind, n)                                               \
     BENCHMARK_CAPTURE(BM_MdevCalc, label, kind, n)->Unit(benchmark::kMillisecond);   \
     BENCHMARK_CAPTURE(BM_MdevDirect, label, kind, n)->Unit(benchmark::kMillisecond); \
@@ -228,6 +267,10 @@ OSC_BENCH_RATIO("BM_TdevCalc/fm_1e6", "BM_TdevDirect/fm_1e6", 1.1);
 OSC_BENCH_RATIO("BM_TdevCalc/pm_1e6", "BM_TdevDirect/pm_1e6", 1.1);
 OSC_BENCH_RATIO("BM_TdevCalc/fm_1e7", "BM_TdevDirect/fm_1e7", 1.1);
 OSC_BENCH_RATIO("BM_TdevCalc/pm_1e7", "BM_TdevDirect/pm_1e7", 1.1);
+OSC_BENCH_RATIO_PER("BM_MdevCalc/fm_1e7", "taus", "BM_Memcpy/1e7", 0);
+OSC_BENCH_RATIO_PER("BM_MdevCalc/pm_1e7", "taus", "BM_Memcpy/1e7", 0);
+OSC_BENCH_RATIO_PER("BM_TdevCalc/fm_1e7", "taus", "BM_Memcpy/1e7", 0);
+OSC_BENCH_RATIO_PER("BM_TdevCalc/pm_1e7", "taus", "BM_Memcpy/1e7", 0);
 
 BENCHMARK_CAPTURE(BM_MtieCalc, fm_1e6, WhiteFm, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MtieCalc, pm_1e6, WhitePm, 1000000)->Unit(benchmark::kMillisecond);

@@ -27,6 +27,18 @@ endfunction()
 function(osc_label_test name path)
   osc_folder_label(label ${path})
   set_tests_properties(${name} PROPERTIES LABELS "${label};${ARGN}")
+  _osc_sanitizer_environment(${name})
+endfunction()
+
+# Under the sanitizers every test stops at the first report; the checkers skip
+# the reports listed in tests/sanitizer/*.supp (Qt's own, each with the reason).
+function(_osc_sanitizer_environment name)
+  if(OSC_SANITIZE)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizer/ubsan.supp")
+  endif()
 endfunction()
 
 # osc_add_gtest(<name> SOURCES <file>... [LABELS <label>...] [LIBS <target>...]
@@ -45,7 +57,7 @@ function(osc_add_gtest name)
   list(GET T_SOURCES 0 first)
   osc_label_test(${name} ${first} ${T_LABELS})
   if(T_ENV)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${T_ENV})
   endif()
 endfunction()
 
@@ -92,13 +104,16 @@ function(osc_add_qml_files target)
   if(NOT Q_FILES)
     return()
   endif()
+  set(files)
   foreach(f IN LISTS Q_FILES)
-    get_filename_component(abs ${f} ABSOLUTE)
+    # Relative to the list file that names them (an included one too).
+    get_filename_component(abs ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_LIST_DIR})
+    list(APPEND files ${abs})
     file(RELATIVE_PATH alias ${PROJECT_SOURCE_DIR} ${abs})
-    set_source_files_properties(${f} PROPERTIES QT_RESOURCE_ALIAS ${alias})
-    set_source_files_properties(${f} TARGET_DIRECTORY ${target} PROPERTIES QT_RESOURCE_ALIAS ${alias})
+    set_source_files_properties(${abs} PROPERTIES QT_RESOURCE_ALIAS ${alias})
+    set_source_files_properties(${abs} TARGET_DIRECTORY ${target} PROPERTIES QT_RESOURCE_ALIAS ${alias})
   endforeach()
-  qt_target_qml_sources(${target} QML_FILES ${Q_FILES})
+  qt_target_qml_sources(${target} QML_FILES ${files})
 endfunction()
 
 # The environment of every Qt test: no display (the offscreen platform renders
@@ -109,8 +124,8 @@ function(_osc_qt_test_environment name)
     file(MAKE_DIRECTORY ${runtime})
     file(CHMOD ${runtime} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${runtime};QML_DISABLE_DISK_CACHE=1;${ARGN}")
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen" "XDG_RUNTIME_DIR=${runtime}" "QML_DISABLE_DISK_CACHE=1" ${ARGN})
 endfunction()
 
 # osc_add_qt_gtest(<name> SOURCES <file>... [LABELS <label>...] [LIBS <target>...]

@@ -52,5 +52,10 @@ ApplicationWindow {
             text: qsTr("Precision time and frequency")
             font: Theme.H3Font
         }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Version %1").arg(Oscillarium.app.versionBare)
+            font: Theme.font
+        }
     }
 }

@@ -8,7 +8,10 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   # the layout tests: formatting (clang-format 14)
   clang-format
-  # tests and benchmarks (lua5.4: the interpreter the Kcl evaluator's benchmark compares with)
+  # the Lua 5.4 library of the scripting engine (C API, through pkg-config)
+  liblua5.4-dev
+  # tests and benchmarks (lua5.4: the interpreter the Kcl evaluator's benchmark compares with
+  # and the Lua binding's tests load string literals back with)
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4
   # the JSON oracle and the fixture runners of the Kcl tests, the literal benchmark,
   # the device simulator (tests/sim)

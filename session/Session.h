@@ -13,7 +13,7 @@
 #include "session/DevicePortController.h"
 #include "session/SessionLog.h"
 #include "session/Telemetry.h"
-#include "session/ValueTable.h"
+#include "device/ValueTable.h"
 
 #include <QObject>
 #include <QReadWriteLock>

@@ -5,7 +5,7 @@
 // log (errors as warnings, lines below debugging level as info), whatever
 // the recording level; lines above the recording level are not kept.
 
-#include "session/LogEntry.h"
+#include "device/LogEntry.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>

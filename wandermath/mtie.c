@@ -3,7 +3,6 @@
 
 #include <math.h>
 #include <stdlib.h>
-#include <string.h>
 
 /* Branch-free max and min: the data decide nothing about the flow, so white
  * phase noise runs as fast as a ramp. */
@@ -11,45 +10,100 @@ static double dmax(double a, double b) { return a > b ? a : b; }
 
 static double dmin(double a, double b) { return a < b ? a : b; }
 
-/* Largest max - min over all windows of m + 1 samples, m = 1, 2, 4, ... for
- * `count` octaves, written to dev.
- *
- * Doubling: at the step for m, hi[j] and lo[j] hold the maximum and minimum
- * of the m samples from j on, so the window of m + 1 samples from j has the
- * extremes of hi and lo at j and j + 1. The same pass doubles the span in
- * place (hi[j] = max(hi[j], hi[j+m])), rewriting element j only after its
- * last read. Each octave costs O(n) whatever the data, where tracking the
- * extremes with rescans costs O(n * m) on a ramp. The extremes are exact
+/* Samples per piece of a block whose tail extremes are kept at one time. */
+enum { kPiece = 2048 };
+
+/* Working memory of windowMtie for windows of up to w samples: the tail
+ * extremes of one piece and those beyond each piece of a block. */
+typedef struct {
+    double* hiTail;
+    double* loTail;
+    double* hiBeyond;
+    double* loBeyond;
+} Extremes;
+
+static int piecesOf(int w) { return (w - 1) / kPiece + 1; }
+
+/* Largest max - min over all windows of w samples (the van Herk / Gil-Werman
+ * scheme). The record is cut into blocks of w samples; the window starting at
+ * offset i of a block is the block's tail from i on plus the next block's
+ * head of i samples. Backward passes over the block give the extremes of
+ * every tail, a forward pass grows those of the head, and each window costs
+ * two comparisons per extreme whatever the data: O(n) per window size, where
+ * tracking the extremes with rescans costs O(n * w) on a ramp. The tails are
+ * taken a piece of kPiece samples at a time, each piece starting from the
+ * extremes of the rest of the block beyond it, so the working memory is
+ * 2 * (kPiece + w / kPiece) values at most rather than 2w. The extremes are exact
  * selections of samples, so every value equals that of a scan of each
- * window. The two arrays take as much memory as one copy of the input and
- * two index lists would. */
-static void computeMtie(int n, double* hi, double* lo, int count, double* dev)
+ * window. */
+static double windowMtie(int n, const double* x, int w, const Extremes* work)
 {
-    int k;
-    for (k = 0; k < count; ++k) {
-        const int m = 1 << k;      /* m + 1 <= n, so at most 2^30 */
-        const int windows = n - m; /* starting positions of m + 1 samples */
-        /* spans of 2m that the next octave still needs */
-        const int next = k + 1 < count ? (int)((long long)n - 2LL * m + 1) : 0;
-        double best = 0;
-        int nan = 0;
-        int j = 0;
-        /* A NaN range (a window holding only the same infinity: inf - inf)
-         * is remembered: it makes the value NaN. */
-        for (; j < next; ++j) {
-            const double r = dmax(hi[j], hi[j + 1]) - dmin(lo[j], lo[j + 1]);
-            best = dmax(r, best);
-            nan |= r != r;
-            hi[j] = dmax(hi[j], hi[j + m]);
-            lo[j] = dmin(lo[j], lo[j + m]);
+    const int windows = n - w + 1;
+    const int lastPiece = piecesOf(w) - 1;
+    double best = 0;
+    int nan = 0;
+    int start;
+    /* A NaN range (a window holding only the same infinity: inf - inf) is
+     * remembered: it makes the value NaN. */
+    for (start = 0;; start += w) {
+        const int here = windows - start < w ? windows - start : w; /* windows starting in this block */
+        const double* block = x + start;
+        const double* head = block + w; /* the next block, read up to here - 2 */
+        double hi = block[w - 1];
+        double lo = block[w - 1];
+        double headHi = head[-1];
+        double headLo = head[-1];
+        int piece;
+        int i;
+        /* Extremes beyond each piece, from the block's end backwards (the
+         * last sample stands in for the empty rest of the last piece). */
+        work->hiBeyond[lastPiece] = hi;
+        work->loBeyond[lastPiece] = lo;
+        for (piece = lastPiece; piece > 0; --piece) {
+            const int end = piece == lastPiece ? w : (piece + 1) * kPiece;
+            for (i = piece * kPiece; i < end; ++i) {
+                hi = dmax(hi, block[i]);
+                lo = dmin(lo, block[i]);
+            }
+            work->hiBeyond[piece - 1] = hi;
+            work->loBeyond[piece - 1] = lo;
         }
-        for (; j < windows; ++j) {
-            const double r = dmax(hi[j], hi[j + 1]) - dmin(lo[j], lo[j + 1]);
-            best = dmax(r, best);
-            nan |= r != r;
+        for (piece = 0; piece * kPiece < here; ++piece) {
+            const int first = piece * kPiece;
+            const int end = piece == lastPiece ? w : first + kPiece;
+            const int used = here - first < end - first ? here - first : end - first;
+            double* hiTail = work->hiTail;
+            double* loTail = work->loTail;
+            hi = work->hiBeyond[piece];
+            lo = work->loBeyond[piece];
+            for (i = end - 1; i >= first + used; --i) {
+                hi = dmax(hi, block[i]);
+                lo = dmin(lo, block[i]);
+            }
+            for (; i >= first; --i) {
+                hi = dmax(hi, block[i]);
+                lo = dmin(lo, block[i]);
+                hiTail[i - first] = hi;
+                loTail[i - first] = lo;
+            }
+            /* The window at offset first + i is the tail from there and the
+             * head before it. The block's last sample, head[-1], starts the
+             * head's extremes: it lies in every tail, so it changes none. */
+            for (i = 0; i < used; ++i) {
+                double r;
+                headHi = dmax(headHi, head[first + i - 1]);
+                headLo = dmin(headLo, head[first + i - 1]);
+                r = dmax(hiTail[i], headHi) - dmin(loTail[i], headLo);
+                best = dmax(r, best);
+                nan |= r != r;
+            }
         }
-        dev[k] = nan ? NAN : best;
+        /* Compared before the step, which could pass INT_MAX near the
+         * largest n. */
+        if (windows - start <= w)
+            break;
     }
+    return nan ? NAN : best;
 }
 
 /* Range of the whole record; NaN rules as for the windows. */
@@ -104,18 +158,24 @@ short WANDERMATH_CALL MtieCalc(int n, int* tauCount, double tau0, const double* 
     for (m = 1; octaves < wanted - 1 && m + 1 <= n; m *= 2)
         ++octaves;
     if (octaves > 0) {
-        double* hi = (double*)malloc((size_t)n * sizeof *hi);
-        double* lo = hi ? (double*)malloc((size_t)n * sizeof *lo) : NULL;
-        if (!lo) {
-            free(hi);
+        /* Sized for the largest window; n samples would be needed only for
+         * a copy of the record. */
+        const int widest = (1 << (octaves - 1)) + 1;
+        const int tail = widest < kPiece ? widest : kPiece;
+        const int pieces = piecesOf(widest);
+        Extremes work;
+        double* memory = (double*)malloc(2 * ((size_t)tail + (size_t)pieces) * sizeof *memory);
+        if (!memory) {
             *tauCount = 0;
             return WANDERMATH_NO_MEMORY;
         }
-        memcpy(hi, x, (size_t)n * sizeof *hi);
-        memcpy(lo, x, (size_t)n * sizeof *lo);
-        computeMtie(n, hi, lo, octaves, dev);
-        free(lo);
-        free(hi);
+        work.hiTail = memory;
+        work.loTail = memory + tail;
+        work.hiBeyond = memory + 2 * (size_t)tail;
+        work.loBeyond = work.hiBeyond + pieces;
+        for (k = 0; k < octaves; ++k)
+            dev[k] = windowMtie(n, x, (1 << k) + 1, &work);
+        free(memory);
     }
     for (k = 0; k < octaves; ++k)
         tau[k] = (double)(1 << k) * tau0;

@@ -12,6 +12,11 @@ int makeLogTaus(int maxM, double* factors);
 /* Length of the octave list 1, 2, 4, ... <= floor(n/3); 0 for n < 3. */
 int octaveCount(int n);
 
+/* 2.0, read at run time by the second-difference loops: a compiler would
+ * otherwise turn 2 * b into b + b, an addition, and additions are what
+ * bounds those loops' speed (the doubling is exact either way). */
+extern const volatile double wmTwo;
+
 /* Least-squares fits of y over t. Each fits the whole series and subtracts
  * the fitted polynomial from y in place. A fit over fewer distinct values of
  * t than it has coefficients fills y with NaN. */

@@ -17,14 +17,18 @@ namespace {
 const QString kNotCompatible = QStringLiteral("File is not compatible");
 const QString kInvalidFormat = QStringLiteral("Invalid file format");
 
-// Install builds folder names from the version: only plain numbers may pass
-// (anchored at the very end: "$" alone also matches before a final line feed).
+// Install builds folder names from the version: only plain numbers may pass,
+// one to four of them, as a pack in a packs folder may have (anchored at the
+// very end: "$" alone also matches before a final line feed).
 const QRegularExpression& versionPattern()
 {
     static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,3}(\\.[0-9]{1,3}){3}")));
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,3}(\\.[0-9]{1,3}){0,3}")));
     return pattern;
 }
+
+// The numbers of a version, four of them: missing ones are 0.
+constexpr int kVersionNumbers = 4;
 
 bool isFolderEntry(const char* name)
 {
@@ -36,9 +40,10 @@ bool isFolderEntry(const char* name)
 
 QString PackArchiveManifest::folderName() const
 {
+    const QStringList parts = version.split(QLatin1Char('.'));
     QStringList numbers;
-    for (const QString& part : version.split(QLatin1Char('.')))
-        numbers << QString::number(part.toUInt());
+    for (int i = 0; i < kVersionNumbers; ++i)
+        numbers << QString::number(i < parts.size() ? parts.at(i).toUInt() : 0u);
     return name + QStringLiteral("-v") + numbers.join(QLatin1Char('.'));
 }
 
@@ -133,8 +138,10 @@ bool PackArchive::isSafeEntryName(const QByteArray& name)
     // ("C:x") or an alternate data stream there.
     if (name.contains('\\') || name.contains(':'))
         return false;
+    // ".." leaves the folder; "." names the folder itself or the one it
+    // stands in, where a file cannot go ("." alone, "./", "docs/.").
     for (const QByteArray& component : name.split('/')) {
-        if (component == "..")
+        if (component == ".." || component == ".")
             return false;
     }
     return true;
@@ -152,6 +159,12 @@ bool PackArchive::isSymbolicLink(qint64 index) const
 QString PackArchive::extractFailure(const QString& entryName) const
 {
     return QStringLiteral("Failed to extract %1 from %2").arg(entryName, m_path);
+}
+
+QString PackArchive::check(PackArchiveManifest& out)
+{
+    const QString result = readManifest(out);
+    return result.isEmpty() ? checkEntries() : result;
 }
 
 QString PackArchive::checkEntries()
@@ -214,6 +227,7 @@ QString PackArchive::extractTo(const QString& folder)
         const QString name = QString::fromUtf8(rawName);
         if (!isSafeEntryName(rawName) || isSymbolicLink(i))
             return extractFailure(name);
+        // A guard only: no name that check() lets through leaves the folder.
         const QString target = QDir::cleanPath(root + QLatin1Char('/') + name);
         if (!target.startsWith(root + QLatin1Char('/')))
             return extractFailure(name);
@@ -235,11 +249,9 @@ PackArchiveSummary readPackArchiveSummary(const QString& archivePath)
     PackArchiveSummary summary;
     PackArchive archive(archivePath);
     PackArchiveManifest manifest;
-    summary.result = archive.readManifest(manifest);
+    summary.result = archive.check(manifest);
     summary.name = manifest.name;
     summary.version = manifest.version;
     summary.description = manifest.description;
-    if (summary.result.isEmpty())
-        summary.result = archive.checkEntries();
     return summary;
 }

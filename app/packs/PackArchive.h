@@ -17,12 +17,13 @@ struct zip;
 // What a pack archive says about itself.
 struct PackArchiveManifest {
     QString name;
-    QString version; // the manifest's text, four dotted numbers of 1 to 3 digits
+    QString version; // the manifest's text, one to four dotted numbers of 1 to 3 digits
     QString description;
     kest::Value manifest; // the whole manifest map
 
-    // name + "-v" + the four numbers as decimal without leading zeros: the
-    // folder the pack is installed to ("abc-v2.39.1.0").
+    // name + "-v" + the four numbers as decimal without leading zeros,
+    // missing ones 0: the folder the pack is installed to ("abc-v2.39.1.0";
+    // "2.39" goes to "abc-v2.39.0.0", as it is the same version).
     QString folderName() const;
 };
 
@@ -42,20 +43,11 @@ public:
     bool isOpen() const { return m_zip != nullptr; }
     QString path() const { return m_path; }
 
-    // Checks the archive as a pack and reads its manifest. Returns "" on
-    // success, else the install result text:
-    // - "Invalid file format": the file is no zip archive (an empty file neither);
-    // - "File is not compatible": no entries, more than MaxEntries, more than
-    //   MaxExtractedBytes in all, or no top-level "manifest.json" of at most
-    //   PackManifest::MaxBytes that passes PackManifest::validate (the first
-    //   that passes counts), or one whose version is not four dotted numbers
-    //   of 1 to 3 digits each.
-    QString readManifest(PackArchiveManifest& out);
-
-    // "Failed to extract %1 from %2" for the first entry, in archive order,
-    // whose name is empty, absolute, holds a back slash, a ":" or a ".."
-    // component, or which is a symbolic link; else "".
-    QString checkEntries();
+    // Everything that can be known before a byte is written: readManifest,
+    // then checkEntries. The install and the question before it both ask
+    // this, so that the user is never asked about an archive that install
+    // refuses for what it holds.
+    QString check(PackArchiveManifest& out);
 
     // Writes every entry into folder (which exists): files with their
     // contents, folders as folders, each under its stored name. Stops at the
@@ -63,10 +55,27 @@ public:
     // it declares, write error) with "Failed to extract %1 from %2".
     QString extractTo(const QString& folder);
 
-    // Whether a stored name stays inside the folder it is extracted to.
+    // Whether a stored name names a file or folder inside the folder it is
+    // extracted to: not empty, not absolute, no back slash, no ":", no "."
+    // or ".." component.
     static bool isSafeEntryName(const QByteArray& name);
 
 private:
+    // Checks the archive as a pack and reads its manifest. Returns "" on
+    // success, else the install result text:
+    // - "Invalid file format": the file is no zip archive (an empty file neither);
+    // - "File is not compatible": no entries, more than MaxEntries, more than
+    //   MaxExtractedBytes in all, or no top-level "manifest.json" of at most
+    //   PackManifest::MaxBytes that passes PackManifest::validate (the first
+    //   that passes counts), or one whose version is not one to four dotted
+    //   numbers of 1 to 3 digits each.
+    QString readManifest(PackArchiveManifest& out);
+
+    // "Failed to extract %1 from %2" for the first entry, in archive order,
+    // whose name is not safe (isSafeEntryName) or which is a symbolic link;
+    // else "".
+    QString checkEntries();
+
     QString extractFailure(const QString& entryName) const;
     bool isSymbolicLink(qint64 index) const;
     bool extractFile(qint64 index, const QString& target, quint64 size);

@@ -77,10 +77,7 @@ QString PackInstaller::run(const QString& archivePath, QString& target) const
 {
     PackArchive archive(archivePath);
     PackArchiveManifest manifest;
-    QString result = archive.readManifest(manifest);
-    if (!result.isEmpty())
-        return result;
-    result = archive.checkEntries();
+    QString result = archive.check(manifest);
     if (!result.isEmpty())
         return result;
 

@@ -10,7 +10,7 @@
 // go to that orphaned table.
 
 #include "session/Session.h"
-#include "session/ValueTable.h"
+#include "device/ValueTable.h"
 
 #include <QObject>
 #include <QPointer>

@@ -7,6 +7,7 @@
 #include "qtvalue/QtValue.h"
 #include "core/io/Text_Stream.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -17,12 +18,49 @@
 #include <climits>
 #include <exception>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <io.h>
+#endif
+
 namespace {
 
 // A file already being read is not included again (compared by canonical
 // path). This bound on the include depth also ends a cycle that reaches one
 // file under two names, as hard links do.
 constexpr int kMaxIncludeDepth = 16;
+
+// The Kcl compiler takes int lengths: a longer file is not read at all.
+constexpr qint64 kMaxFileBytes = INT_MAX;
+
+bool isReadableSize(const QFileInfo& info) { return info.size() <= kMaxFileBytes; }
+
+// The whole file, or nothing when it is no plain file (a device such as
+// /dev/zero never ends, a pipe such as /dev/stdin may never answer), holds
+// more than kMaxFileBytes or cannot be opened. The size is checked before
+// reading and again while reading, for a file that grows in between.
+bool readWhole(const QString& path, QByteArray& data)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !isReadableSize(info))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    data.clear();
+    data.reserve(qsizetype(info.size()));
+    constexpr qint64 kChunkBytes = qint64(1) << 20;
+    for (;;) {
+        const QByteArray chunk = file.read(kChunkBytes);
+        if (chunk.isEmpty())
+            break;
+        if (data.size() + chunk.size() > kMaxFileBytes)
+            return false;
+        data += chunk;
+    }
+    return true;
+}
 
 // What every file of one loadSettingsFile call shares.
 struct Reading {
@@ -61,8 +99,17 @@ void include(Reading& r, const QString& path, int line, const QByteArray& quoted
         return;
     }
     const QString resolved = QFileInfo(path).dir().filePath(name);
-    if (!QFileInfo::exists(resolved)) {
+    const QFileInfo info(resolved);
+    if (!info.exists()) {
         note(r, QStringLiteral("%1:%2 File not found: %3").arg(including, at, shown));
+        return;
+    }
+    if (!info.isFile()) {
+        note(r, QStringLiteral("%1:%2 Not a regular file: %3").arg(including, at, shown));
+        return;
+    }
+    if (!isReadableSize(info)) {
+        note(r, QStringLiteral("%1:%2 File too large: %3").arg(including, at, shown));
         return;
     }
     if (r.includeStack.contains(QFileInfo(resolved).canonicalFilePath()) || depth >= kMaxIncludeDepth) {
@@ -93,6 +140,9 @@ void assign(Reading& r, kest::Kcl_Compiler& compiler, const QString& fileName, i
     }
     // Error positions count lines from the line that holds the ":=".
     const int base = line + int(text.left(offset + p).count('\n'));
+    // An error without a position (line 0) belongs to the value as a whole:
+    // it is put on that first line, as lines count from 1.
+    const auto errorLine = [base](int at) { return QString::number(qMax(at, 1) + base - 1); };
     const QByteArray valueText = body.mid(p + 2);
     // A value beyond the compiler's int length is cut, and then fails to parse.
     const int length = int(qMin<qsizetype>(valueText.size(), INT_MAX));
@@ -104,13 +154,13 @@ void assign(Reading& r, kest::Kcl_Compiler& compiler, const QString& fileName, i
             value = compiler.parseLiteral(valueText.constData(), length);
     } catch (const kest::Parse_Error& e) {
         const QString message = QString::fromUtf8(e.what(), qsizetype(e.length()));
-        note(r, QStringLiteral("%1:%2 %3").arg(fileName, QString::number(e.position().line + base - 1), message));
+        note(r, QStringLiteral("%1:%2 %3").arg(fileName, errorLine(e.position().line), message));
         return;
     } catch (const std::exception& e) {
         // The compiler's other failures (its guards, a failed allocation)
         // carry no position: they are reported like a parse error of the
         // whole value, and must never end the program.
-        note(r, QStringLiteral("%1:%2 %3").arg(fileName, QString::number(base - 1), QString::fromUtf8(e.what())));
+        note(r, QStringLiteral("%1:%2 %3").arg(fileName, errorLine(0), QString::fromUtf8(e.what())));
         return;
     }
     // A value the store refuses is not reported: the load modes store what
@@ -140,11 +190,9 @@ void statement(Reading& r, kest::Kcl_Compiler& compiler, const QString& path, co
 
 void readFile(Reading& r, const QString& path, int depth)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray data;
+    if (!readWhole(path, data))
         return;
-    QByteArray data = file.readAll();
-    file.close();
     if (data.startsWith("\xEF\xBB\xBF")) // a UTF-8 byte-order mark is no part of the first key
         data.remove(0, 3);
 
@@ -211,36 +259,99 @@ kest::Value loadSettings(kest::NVDB* store, const QString& path)
     return messages;
 }
 
-bool NVDB_Writer::store_data(kest::NVDB* nvdb, const QString& path) { return storeThrough(nvdb, path, nullptr); }
+bool NVDB_Writer::store_data(kest::NVDB* nvdb, const QString& path) { return storeThrough(nvdb, path, nullptr, false); }
 
-bool NVDB_Writer::storeThrough(kest::NVDB* nvdb, const QString& path, const Through& through)
+namespace {
+
+// The whole file as text, in memory: nothing is written until every value
+// has its text. Line ends are the system's (the buffer is in text mode).
+QByteArray render(kest::NVDB* nvdb)
 {
-    // The new contents go to a temporary file beside the old one, which
-    // replaces it only once every byte is written: a failure at any point
-    // leaves the old file as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly | QIODevice::Text);
+    QDataStream data(&buffer);
+    QtStream adapter(&data);
+    kest::Text_Stream text(&adapter, false);
+    nvdb->forEach([&text](const kest::Value& key, const kest::Value& value) {
+        text.write(key.chars(), key.size(), true);
+        text.writeText(" := ");
+        value.serialize(text);
+        text.writeText("\n");
+    });
+    return bytes;
+}
+
+// One write of every byte; a refused or short write is a failure.
+bool writeAll(QIODevice& device, const QByteArray& bytes) { return device.write(bytes) == qint64(bytes.size()); }
+
+// The file's bytes on the disk, not only in the system's cache.
+bool syncToDisk(QFileDevice& file)
+{
+    if (!file.flush())
+        return false;
+#if defined(Q_OS_UNIX)
+    return ::fsync(file.handle()) == 0;
+#elif defined(Q_OS_WIN)
+    return ::_commit(file.handle()) == 0;
+#else
+    return true;
+#endif
+}
+
+// A new file beside the old one replaces it once every byte is written: a
+// failure at any point leaves the old file as it was. False, with nothing
+// changed, also when the folder takes no new file.
+bool replaceAtomically(const QString& path, const QByteArray& bytes, const NVDB_Writer::Through& through, bool& opened)
+{
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    opened = file.open(QIODevice::WriteOnly);
+    if (!opened)
         return false;
     // Owner-only before the first byte, also when an old file was wider
     // (the temporary file starts with the old file's permissions).
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
-
     const std::unique_ptr<QIODevice> filter = through ? through(file) : nullptr;
-    QDataStream data(filter ? filter.get() : &file);
-    {
-        QtStream adapter(&data);
-        kest::Text_Stream text(&adapter, false);
-        nvdb->forEach([&text](const kest::Value& key, const kest::Value& value) {
-            text.write(key.chars(), key.size(), true);
-            text.writeText(" := ");
-            value.serialize(text);
-            text.writeText("\n");
-        });
-    }
-    // The data stream's status stays set after the first refused or short
-    // write; the file reports its own errors when it is committed.
-    if (data.status() != QDataStream::Ok)
+    if (!writeAll(filter ? *filter : file, bytes))
         return false;
     return file.commit();
+}
+
+// The old file rewritten where it stands, for a folder that takes no new
+// file (the read-only program folder of a portable installation) while the
+// file itself may be written. The new text goes over the old one and the
+// file is then cut to it: the old text's room stays the file's until the
+// end, so that on a failure the old text can go back without needing more
+// room than the file had. The file keeps its mode.
+bool rewriteInPlace(const QString& path, const QByteArray& bytes, const NVDB_Writer::Through& through)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return false;
+    const QByteArray old = file.readAll();
+    if (file.error() != QFileDevice::NoError || qint64(old.size()) != file.size() || !file.seek(0))
+        return false;
+    const std::unique_ptr<QIODevice> filter = through ? through(file) : nullptr;
+    if (writeAll(filter ? *filter : file, bytes) && file.resize(qint64(bytes.size())) && syncToDisk(file))
+        return true;
+    file.unsetError();
+    if (!file.seek(0) || !writeAll(file, old) || !file.resize(qint64(old.size())) || !syncToDisk(file))
+        qWarning("Failed to restore %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+    return false;
+}
+
+} // namespace
+
+bool NVDB_Writer::storeThrough(kest::NVDB* nvdb, const QString& path, const Through& through, bool inPlace)
+{
+    const QByteArray bytes = render(nvdb);
+    bool opened = false;
+    if (!inPlace && replaceAtomically(path, bytes, through, opened))
+        return true;
+    if (!inPlace && opened)
+        return false;
+    return rewriteInPlace(path, bytes, through);
 }

@@ -48,14 +48,19 @@ class NVDB_Writer
 public:
     // Writes every persisted entry of the store, one `key := value` line
     // each in the store's forEach order (values in typed text, so that they
-    // read back), and replaces the file with it in one step. The new file is
-    // readable by its owner only (it may hold secrets). Returns false, and
-    // leaves any old file exactly as it was, when the file cannot be
-    // written completely.
+    // read back). The whole text is made first; then a new file replaces
+    // the old one in one step, readable by its owner only (it may hold
+    // secrets). Where the folder takes no new file but the old file may be
+    // written (a portable installation in a read-only folder), the old file
+    // is rewritten where it stands and keeps its mode. Returns false, and
+    // leaves any old file as it was, when the file cannot be written
+    // completely.
     static bool store_data(kest::NVDB* nvdb, const QString& path);
 
     // Tests only: store_data with the bytes going through the device that
-    // `through` puts in front of the open file (null: straight into it).
+    // `through` puts in front of the open file (null: straight into it);
+    // with inPlace, the old file is rewritten where it stands as when its
+    // folder takes no new file.
     using Through = std::function<std::unique_ptr<QIODevice>(QIODevice& file)>;
-    static bool storeThrough(kest::NVDB* nvdb, const QString& path, const Through& through);
+    static bool storeThrough(kest::NVDB* nvdb, const QString& path, const Through& through, bool inPlace);
 };

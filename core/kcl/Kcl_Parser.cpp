@@ -46,6 +46,10 @@ void Kcl_Parser::reset(Stream* stream)
     clearInterned();
     listItems_.clear();
     mapEntries_.clear();
+    // A long string's room is not kept for the next parse.
+    constexpr size_t kKeptStringRoom = size_t(64) << 10;
+    if (stringText_.capacity() > kKeptStringRoom)
+        std::string().swap(stringText_);
 }
 
 Value Kcl_Parser::internString(const char* text, int length)

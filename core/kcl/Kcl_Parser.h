@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kest {
@@ -29,8 +30,12 @@ struct MapObject;
 class Kcl_Parser
 {
 public:
-    // Bytes of a token's text (number, string, symbol, path or operator run).
+    // Bytes of a token's text (number, symbol, path or operator run).
     static constexpr int kTokenBufferSize = 1024;
+    // Bytes of a string token once its escapes are resolved: the longest
+    // string a value makes by joining, so that every string the program
+    // writes as text reads back whole. Checked before the bytes are stored.
+    static constexpr int64_t kMaxStringBytes = Value::kMaxResultBytes;
     // Characters that may be pending after unreadChar.
     static constexpr int kMaxUnread = 4;
     // Open "[", "{" and other nested constructs: the next one is refused with
@@ -270,6 +275,8 @@ private:
 
     Token scanNumber(int first);
     Token scanString(int first);
+    // Appends to stringText_, refusing what would pass kMaxStringBytes.
+    void appendStringBytes(const char* bytes, size_t count);
     Token scanSymbol(int first);
     Token scanPath(int first);
     Token scanOperator(int first);
@@ -328,6 +335,8 @@ private:
     std::vector<Value> listItems_;
     std::vector<Map_Entry> mapEntries_;
     char tokenText_[kTokenBufferSize] = {};
+    // The bytes of a string token that does not lie whole in one chunk.
+    std::string stringText_;
     // Eight spare bytes let the string scanner read a word at the data's end.
     unsigned char chunk_[kChunkSize + 8] = {};
 };

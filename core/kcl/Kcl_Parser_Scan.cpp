@@ -4,6 +4,7 @@
 // the token start.
 #include "core/kcl/Kcl_Parser.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -217,11 +218,22 @@ Token Kcl_Parser::scanNumber(int first)
     return Token(TokenValue, tokenStart_, std::move(value));
 }
 
+void Kcl_Parser::appendStringBytes(const char* bytes, size_t count)
+{
+    const size_t have = stringText_.size();
+    if (count > size_t(kMaxStringBytes) - have)
+        tokenError("String length exceeded");
+    // Room grows by doubling, but never past the limit.
+    if (have + count > stringText_.capacity())
+        stringText_.reserve(std::min(std::max(have + count, 2 * stringText_.capacity()), size_t(kMaxStringBytes)));
+    stringText_.append(bytes, count);
+}
+
 Token Kcl_Parser::scanString(int first)
 {
     if (first != '"')
         tokenError("Malformed string");
-    int n = 0;
+    stringText_.clear();
     for (;;) {
         // Plain bytes straight from the chunk, eight at a time; the
         // character loop below takes everything that needs a decision.
@@ -235,19 +247,17 @@ Token Kcl_Parser::scanString(int first)
                 p += k;
             }
             const int run = int(p - next_);
-            if (n == 0 && p != end_ && *p == '"' && run < kTokenBufferSize) {
+            const char* text = reinterpret_cast<const char*>(next_);
+            if (stringText_.empty() && p != end_ && *p == '"') {
                 // The whole string lies in the chunk: no copy.
-                const char* text = reinterpret_cast<const char*>(next_);
                 column_ += run + 1;
                 next_ = p + 1;
                 return Token(TokenValue, tokenStart_, internString(text, run));
             }
-            const int take = run < kTokenBufferSize - 1 - n ? run : kTokenBufferSize - 1 - n;
-            std::memcpy(tokenText_ + n, next_, size_t(take));
-            n += take;
+            appendStringBytes(text, size_t(run));
             // No TAB, LF or CR among them: one column each.
-            column_ += take;
-            next_ += take;
+            column_ += run;
+            next_ += run;
         }
         int c = readChar();
         if (c == kEndOfInput || c == '\n')
@@ -265,11 +275,10 @@ Token Kcl_Parser::scanString(int first)
             if (c < 0)
                 throw Token_Error("Invalid escape sequence", escape);
         }
-        if (n >= kTokenBufferSize - 1)
-            tokenError("String length exceeded");
-        tokenText_[n++] = char(c);
+        const char byte = char(c);
+        appendStringBytes(&byte, 1);
     }
-    return Token(TokenValue, tokenStart_, internString(tokenText_, n));
+    return Token(TokenValue, tokenStart_, internString(stringText_.data(), int(stringText_.size())));
 }
 
 Token Kcl_Parser::scanSymbol(int first)

@@ -10,7 +10,10 @@
 #include "core/value/ValueObjects.h"
 
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <system_error>
 
 namespace kest {
 namespace {
@@ -18,9 +21,10 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "typed text holds dates and code words as little-endian bytes");
 
-// "%.16g": the stored form of doubles in settings and layout files.
+// "%.16g": the stored form of doubles in settings and layout files (and
+// 17 digits where 16 would not read back as the same double).
 constexpr int kTypedPrecision = 16;
-constexpr int kDoubleText = 32;  // "-1.797693134862316e+308" and the NUL
+constexpr int kDoubleText = 32;  // "-1.7976931348623157e+308" and the NUL
 constexpr int kNumberText = 400; // formatNumber's longest text fits
 
 void put(Text_Stream& out, const char* text, int64_t n)
@@ -53,6 +57,28 @@ void putDouble(Text_Stream& out, double d)
 {
     char text[kDoubleText];
     const int n = formatDouble(d, text, sizeof text, kTypedPrecision);
+    put(out, text, n);
+}
+
+// A double in typed text: the text must read back as the same double.
+// "%.16g" where that is exact (most values, and the form files have always
+// held), else the 17 digits that always are. Infinities have no word in
+// the literal syntax: a number too large for a double reads as one.
+void putTypedDouble(Text_Stream& out, double d)
+{
+    if (std::isinf(d)) {
+        if (d < 0)
+            putLiteral(out, "-1e999");
+        else
+            putLiteral(out, "1e999");
+        return;
+    }
+    char text[kDoubleText];
+    int n = formatDouble(d, text, sizeof text, kTypedPrecision);
+    double back = 0;
+    const auto read = std::from_chars(text, text + n, back);
+    if (read.ec != std::errc() || read.ptr != text + n || back != d)
+        n = formatDouble(d, text, sizeof text, kTypedPrecision + 1);
     put(out, text, n);
 }
 
@@ -230,7 +256,7 @@ void serializeError(const Value& v, Text_Stream& out)
 void serializeAt(const Value& v, Text_Stream& out, int depth)
 {
     if (!v.isBoxed()) {
-        putDouble(out, v.number());
+        putTypedDouble(out, v.number());
         return;
     }
     // A container that holds itself would never end: past the nesting bound
@@ -261,7 +287,7 @@ void serializeAt(const Value& v, Text_Stream& out, int depth)
         serializeError(v, out);
         break;
     case Value::TagVector:
-        putDouble(out, v.vectorMagnitude());
+        putTypedDouble(out, v.vectorMagnitude());
         if (!v.vectorUnit().isEmpty())
             v.vectorUnit().print(out);
         break;

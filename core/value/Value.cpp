@@ -84,6 +84,15 @@ int Value::roundToInt() const noexcept
     return roundedInt32(bitsToDouble(w_));
 }
 
+int64_t Value::roundToInteger(const Value& v) noexcept
+{
+    if (!v.isBoxed())
+        return roundedInt64(bitsToDouble(v.w_));
+    if (v.tag() == TagInt32)
+        return int32_t(v.lo());
+    return v.int48();
+}
+
 bool Value::toBool(bool fallback) const noexcept
 {
     if (!isBoxed())

@@ -169,6 +169,10 @@ public:
     // Boxed words: lo as a signed int32. Doubles: rounded half away from
     // zero; out of the int32 range (or NaN) gives the minimum int.
     int roundToInt() const noexcept;
+    // The 64-bit integer of a number: a double rounded half away from zero
+    // (out of the range, the minimum), an int32 sign-extended. Any other
+    // boxed word, int48 included, gives its low 48 bits sign-extended.
+    static int64_t roundToInteger(const Value& v) noexcept;
 
     // Equality and ordering for everything in the program: 0 means equal.
     static int compare(const Value& a, const Value& b);

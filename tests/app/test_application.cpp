@@ -72,6 +72,8 @@ TEST(ApplicationInstance, OneInstanceOnTheMainThread)
     EXPECT_EQ(Application::instance(), first);
     EXPECT_EQ(QThread::currentThread()->objectName(), QStringLiteral("Main"));
     EXPECT_EQ(first->rowCount(), 0);
+    // The program deletes its instance on the way out, and so does this test.
+    delete first;
 }
 
 TEST_F(Registry, CreatedSessionsAreSetUpButNotListed)

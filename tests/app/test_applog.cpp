@@ -112,7 +112,9 @@ TEST_F(AppLogTest, LinesCarryTimeThreadNameAndLevelWord)
         {"ScriptThread", QtCriticalMsg, " Error: "},
         {"", QtDebugMsg, " Info: "}, // an unnamed thread: two blanks in a row
         {"", QtWarningMsg, " Warning: "},
-        {"FileThread", QtMsgType(42), " ???: "},
+        // A type Qt does not name (7 is still a value of the enum: its values
+        // reach 4, so 0 to 7 are valid; a larger number would be undefined).
+        {"FileThread", QtMsgType(7), " ???: "},
     };
 
     const QDateTime before = QDateTime::currentDateTime();

@@ -1,7 +1,11 @@
 // The QML module layout: `import Oscillarium` works with the import path
 // "qrc:/", and module documents live at fixed URLs that are also module types.
 
+#include "app/Application.h"
+#include "app/ModuleSingleton.h"
+
 #include <QFile>
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -82,6 +86,37 @@ TEST(QmlModule, DocumentsLoadFromTheirFixedUrlsAsTheModuleTypes)
     ASSERT_TRUE(panel2);
     EXPECT_STREQ(panel2->metaObject()->className(), panel->metaObject()->className());
     EXPECT_EQ(panel2->property("kind").toString(), QStringLiteral("panel"));
+}
+
+// The module singleton Oscillarium: the application object with its
+// documentation index and print manager, fixed for the run.
+TEST(QmlModule, SingletonOscillariumHandsOutTheApplicationsServices)
+{
+    const std::unique_ptr<Application> app(Application::instance());
+    app->createPageServices();
+    ASSERT_NE(app->docManager(), nullptr);
+    ASSERT_NE(app->printManager(), nullptr);
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent c(&engine);
+        c.setData("import QtQml\nimport Oscillarium\nQtObject { property QtObject app: Oscillarium.app; "
+                  "property QtObject docManager: Oscillarium.docManager; "
+                  "property QtObject printManager: Oscillarium.printManager }",
+                  QUrl(QStringLiteral("qrc:/inline/Singleton.qml")));
+        auto o = create(c);
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->property("app").value<QObject*>(), app.get());
+        EXPECT_EQ(o->property("docManager").value<QObject*>(), app->docManager());
+        EXPECT_EQ(o->property("printManager").value<QObject*>(), app->printManager());
+    }
+    const QMetaObject& meta = ModuleSingleton::staticMetaObject;
+    for (const char* name : {"app", "docManager", "printManager"}) {
+        const int index = meta.indexOfProperty(name);
+        ASSERT_GE(index, 0) << name;
+        EXPECT_TRUE(meta.property(index).isConstant()) << name;
+        EXPECT_FALSE(meta.property(index).isWritable()) << name;
+    }
 }
 
 } // namespace

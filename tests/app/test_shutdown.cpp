@@ -81,8 +81,12 @@ TEST_F(ShutDown, QuitsOnceTheLastSessionHasClosed)
     EXPECT_EQ(preferences.get(QStringLiteral("app.ateMode")), QVariant(true));
 }
 
+TEST_F(ShutDown, TheProgramWaitsTwentySecondsAtMost) { EXPECT_EQ(TestApplication().quitLimit(), 20000); }
+
 TEST_F(ShutDown, QuitsAfterTheLimitWhenASessionNeverCloses)
 {
+    constexpr int limitMs = 1500;
+    app.setQuitLimit(limitMs);
     bool quitWithSessionsLeft = false;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &app, [&] { quitWithSessionsLeft = app.rowCount() != 0; });
     QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(7); });
@@ -100,9 +104,10 @@ TEST_F(ShutDown, QuitsAfterTheLimitWhenASessionNeverCloses)
 
     EXPECT_EQ(result, 0); // the limit's quit, not the guard's exit
     EXPECT_TRUE(quitWithSessionsLeft);
-    // Twenty seconds, less the few percent a coarse timer may fire early.
-    EXPECT_GE(waited, 19000);
-    EXPECT_LT(waited, 40000);
+    // The limit, less the few percent a coarse timer may fire early; the
+    // 200 ms checks alone never quit while the session is listed.
+    EXPECT_GE(waited, limitMs * 95 / 100);
+    EXPECT_LT(waited, 30000);
     EXPECT_EQ(app.rowCount(), 1);
 }
 

@@ -3,9 +3,8 @@
 
 The layers, lowest first, are listed in LAYERS; a folder belongs to the longest
 prefix listed. A file may include files of its own folder, of folders of a lower
-layer, and of the folders its own layer names as allowed. The Qt-free folders
-include no Qt header, and wandermath/ includes nothing of the program. tools/,
-tests/, bench/ and fuzz/ may include anything.
+layer. The Qt-free folders include no Qt header, and wandermath/ includes
+nothing of the program. tools/, tests/, bench/ and fuzz/ may include anything.
 
 Usage: check_layers.py <source root>      exit 1 and one line per violation
 """
@@ -20,6 +19,7 @@ LAYERS = [
     ("tagdb", 1),
     ("platform", 1),
     ("device/link", 1),
+    ("scripting/lua", 1),
     ("device", 2),
     ("device/families", 3),
     ("session", 4),
@@ -29,7 +29,7 @@ LAYERS = [
 ]
 FREE = ("tools", "tests", "bench", "fuzz")
 ISOLATED = ("wandermath",)
-QT_FREE = ("core", "tagdb", "device/link", "wandermath")
+QT_FREE = ("core", "tagdb", "device/link", "scripting/lua", "wandermath")
 SOURCE_EXT = (".h", ".hpp", ".c", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 

@@ -1,12 +1,18 @@
 // Qt Quick Test runner: runs the tst_*.qml files named by "-input" against
 // the module "Oscillarium". The stock runner makes a QGuiApplication; pages
 // with charts and native menus need a QApplication, so it is made here first.
+// The application object with the services that pages reach through the
+// module singleton "Oscillarium" exists for the whole run, as in the program.
+
+#include "app/Application.h"
 
 #include <QApplication>
 #include <QObject>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
+
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(OscillariumPlugin)
 
@@ -28,6 +34,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const std::unique_ptr<Application> application(Application::instance());
+    application->createPageServices();
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "oscillarium", nullptr, &setup);
 }

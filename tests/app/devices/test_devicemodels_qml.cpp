@@ -31,6 +31,11 @@ std::unique_ptr<QObject> make(QQmlEngine& engine, const QByteArray& body, QStrin
 
 TEST(DeviceModelsInQml, ElementsReadTheApplicationsDatabase)
 {
+    // The program deletes its Application on the way out; so does this test,
+    // after the engine and the elements that read its database.
+    struct DropApplication {
+        ~DropApplication() { delete Application::instance(); }
+    } dropApplication;
     TagDB& database = Application::instance()->tagDB();
     EXPECT_TRUE(database.loadFile("", OSC_DEVICEMODELS_DIR "/db/connectmodes.tdb").size() == 0);
 

@@ -128,6 +128,40 @@ TEST_F(PackInstallTest, SameVersionReplacesTheFolderAndAnotherVersionAddsOne)
     EXPECT_EQ(differenceFromUnzip(other, packs() + QStringLiteral("/abc-v2.39.2.0")), QString());
 }
 
+// A version of fewer than four numbers counts the missing ones as 0, as a
+// pack in a packs folder does: "2.39" is 2.39.0.0 and installs there. Any
+// other text stays refused.
+TEST_F(PackInstallTest, ShortVersionsInstallAsTheirFourNumbers)
+{
+    PackInstaller installer(packs());
+    const struct {
+        const char* version;
+        const char* folder; // null: refused as not compatible
+    } cases[] = {
+        {"2.39", "abc-v2.39.0.0"}, {"2.39.4", "abc-v2.39.4.0"}, {"2.39.0.0", "abc-v2.39.0.0"},
+        {"2.39.0.0.0", nullptr},   {"2.39.", nullptr},          {"2.39..1", nullptr},
+        {"2.39.1000", nullptr},    {"2.39.1 ", nullptr},        {"2.39.1/x", nullptr},
+    };
+    int archives = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        const QString archive =
+            makeAbcArchive(QStringLiteral("abc-%1.opz").arg(++archives), QString::fromUtf8(c.version));
+        const QString expected = c.folder ? QString() : QStringLiteral("File is not compatible");
+        const auto before = listTree(home());
+        const PackArchiveSummary summary = readPackArchiveSummary(archive);
+        EXPECT_EQ(summary.result, expected);
+        EXPECT_EQ(summary.version, QString::fromUtf8(c.version));
+        EXPECT_EQ(installer.install(archive), expected);
+        if (c.folder) {
+            EXPECT_EQ(differenceFromUnzip(archive, packs() + QLatin1Char('/') + QLatin1String(c.folder)), QString());
+        } else {
+            EXPECT_EQ(listTree(home()), before);
+        }
+    }
+    EXPECT_EQ(packFolders(), (QStringList{QStringLiteral("abc-v2.39.0.0"), QStringLiteral("abc-v2.39.4.0")}));
+}
+
 TEST_F(PackInstallTest, HostileArchivesAreRefusedWithTheirTextAndChangeNothing)
 {
     const ToolResult made =
@@ -155,23 +189,16 @@ TEST_F(PackInstallTest, HostileArchivesAreRefusedWithTheirTextAndChangeNothing)
         QString result;
         bool seenInManifestCheck = true; // false: only extracting the data shows it
     } cases[] = {
-        {"dotdot.opz", "../x", extractFailure},
-        {"deep-dotdot.opz", "docs/../../x", extractFailure},
-        {"absolute.opz", "/x", extractFailure},
-        {"drive.opz", "C:/x", extractFailure},
-        {"backslash.opz", "a\\b", extractFailure},
-        {"symlink.opz", "docs/link", extractFailure},
-        {"lying-size.opz", "data.bin", extractFailure, false},
-        {"version-path.opz", nullptr, notCompatible},
-        {"version-newline.opz", nullptr, notCompatible},
-        {"big-manifest.opz", nullptr, notCompatible},
-        {"nested-manifest.opz", nullptr, notCompatible},
-        {"empty.opz", nullptr, notCompatible},
-        {"too-many.opz", nullptr, notCompatible},
-        {"huge.opz", nullptr, notCompatible},
-        {"not-a-zip.opz", nullptr, invalid},
-        {"zero-bytes.opz", nullptr, invalid},
-        {"missing.opz", nullptr, invalid},
+        {"dotdot.opz", "../x", extractFailure},       {"deep-dotdot.opz", "docs/../../x", extractFailure},
+        {"absolute.opz", "/x", extractFailure},       {"drive.opz", "C:/x", extractFailure},
+        {"backslash.opz", "a\\b", extractFailure},    {"dot.opz", ".", extractFailure},
+        {"dot-slash.opz", "./", extractFailure},      {"docs-dot.opz", "docs/.", extractFailure},
+        {"symlink.opz", "docs/link", extractFailure}, {"lying-size.opz", "data.bin", extractFailure, false},
+        {"version-path.opz", nullptr, notCompatible}, {"version-newline.opz", nullptr, notCompatible},
+        {"big-manifest.opz", nullptr, notCompatible}, {"nested-manifest.opz", nullptr, notCompatible},
+        {"empty.opz", nullptr, notCompatible},        {"too-many.opz", nullptr, notCompatible},
+        {"huge.opz", nullptr, notCompatible},         {"not-a-zip.opz", nullptr, invalid},
+        {"zero-bytes.opz", nullptr, invalid},         {"missing.opz", nullptr, invalid},
     };
 
     for (const auto& c : cases) {
@@ -294,23 +321,17 @@ TEST(PackArchiveNames, OnlyNamesThatStayInsideTheFolderAreSafe)
         const char* name;
         bool safe;
     } cases[] = {
-        {"manifest.json", true},
-        {"docs/lua/index.html", true},
-        {"docs/", true},
-        {"a b/c d.txt", true},
-        {"./docs/x", true},
-        {"..x/y..", true},
-        {"", false},
-        {"/x", false},
-        {"../x", false},
-        {"docs/../../x", false},
-        {"docs/..", false},
-        {"..", false},
-        {"C:/x", false},
-        {"C:x", false},
-        {"a:stream", false},
-        {"a\\b", false},
-        {"\\x", false},
+        {"manifest.json", true}, {"docs/lua/index.html", true},
+        {"docs/", true},         {"a b/c d.txt", true},
+        {"./docs/x", false},     {".", false},
+        {"./", false},           {"docs/.", false},
+        {"docs/./x", false},     {".x/y.", true},
+        {"..x/y..", true},       {"", false},
+        {"/x", false},           {"../x", false},
+        {"docs/../../x", false}, {"docs/..", false},
+        {"..", false},           {"C:/x", false},
+        {"C:x", false},          {"a:stream", false},
+        {"a\\b", false},         {"\\x", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PackArchive::isSafeEntryName(QByteArray(c.name)), c.safe) << c.name;
@@ -322,9 +343,8 @@ TEST(PackArchiveNames, FolderNameIsBuiltFromTheParsedNumbers)
         const char* version;
         const char* folder;
     } cases[] = {
-        {"2.39.1.0", "abc-v2.39.1.0"},
-        {"002.039.001.000", "abc-v2.39.1.0"},
-        {"2.39.255.999", "abc-v2.39.255.999"},
+        {"2.39.1.0", "abc-v2.39.1.0"}, {"002.039.001.000", "abc-v2.39.1.0"}, {"2.39.255.999", "abc-v2.39.255.999"},
+        {"2.39", "abc-v2.39.0.0"},     {"2.39.7", "abc-v2.39.7.0"},          {"002.039", "abc-v2.39.0.0"},
     };
     for (const auto& c : cases) {
         PackArchiveManifest manifest;

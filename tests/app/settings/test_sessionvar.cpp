@@ -2,7 +2,7 @@
 
 #include "qtvalue/QtValue.h"
 #include "session/Session.h"
-#include "session/ValueTable.h"
+#include "device/ValueTable.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

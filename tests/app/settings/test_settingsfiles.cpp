@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace settingstest;
 
@@ -72,11 +77,16 @@ TEST(SettingsFiles, StatementsKeysAndMessages)
          false,
          {{"ok", "1"}},
          {"t.nvd:1 Invalid path", "t.nvd:2 Invalid path", "t.nvd:3 Invalid path"}},
-        {"nothing after := is reported on the line before the statement",
+        {"nothing after := is reported on the statement's line",
          "a := 1\n\nb :=\nc := 2\n",
          false,
          {{"a", "1"}, {"b", "null"}, {"c", "2"}},
-         {"t.nvd:2 Expected literal value"}},
+         {"t.nvd:3 Expected literal value"}},
+        {"a value that is no literal on the first line is reported on line 1",
+         "a := inf\nb := -inf\nc := 1\n",
+         false,
+         {{"a", "null"}, {"b", "null"}, {"c", "1"}},
+         {"t.nvd:1 Expected literal value", "t.nvd:2 Expected 'value', found 'symbol'"}},
         {"a parse error on a continuation line has that line",
          "a := 1\nb := [1,\n  2 3]\nc := 4\n",
          false,
@@ -159,7 +169,7 @@ TEST(SettingsFiles, FunctionValuesAreCompiled)
          "f",
          -1,
          -1,
-         {"t.nvd:1 Expected function definition"}},
+         {"t.nvd:2 Expected function definition"}},
     };
     for (const auto& c : cases) {
         Folder folder;
@@ -257,6 +267,55 @@ TEST(SettingsFiles, IncludesAreReadWhereTheyStand)
     EXPECT_EQ(typed(defaults->get(key("leaf'Default"))), "true");
 }
 
+#ifdef Q_OS_UNIX
+// Devices, pipes and folders are no settings files: a device such as
+// /dev/zero would grow the program without end, a pipe such as /dev/stdin
+// would hold start-up until someone writes to it. Neither is read, as an
+// include or as the file itself, and neither is a file too large for the
+// reader (a sparse one: it takes no room on the disk).
+TEST(SettingsFiles, IncludesReadPlainFilesOnly)
+{
+    Folder folder;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder.path(QStringLiteral("zero.nvs"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.path(QStringLiteral("pipe.nvs"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("pipe.nvs")), folder.path(QStringLiteral("stdin.nvs"))));
+    QDir(folder.path(QString())).mkdir(QStringLiteral("folder.nvs"));
+    {
+        QFile large(folder.path(QStringLiteral("large.nvs")));
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(large.resize(qint64(INT_MAX) + 1));
+    }
+    folder.write(QStringLiteral("plain.nvs"), "plain := true\n");
+    const QString main = folder.write(QStringLiteral("app.nvd"), "first := 1\n"
+                                                                 "#include \"zero.nvs\"\n"
+                                                                 "#include \"pipe.nvs\"\n"
+                                                                 "#include \"stdin.nvs\"\n"
+                                                                 "#include \"folder.nvs\"\n"
+                                                                 "#include \"large.nvs\"\n"
+                                                                 "#include \"plain.nvs\"\n"
+                                                                 "last := 2\n");
+    auto store = newStore();
+    const std::vector<std::string> expected = {
+        "app.nvd:2 Not a regular file: zero.nvs",  "app.nvd:3 Not a regular file: pipe.nvs",
+        "app.nvd:4 Not a regular file: stdin.nvs", "app.nvd:5 Not a regular file: folder.nvs",
+        "app.nvd:6 File too large: large.nvs",
+    };
+    EXPECT_EQ(texts(loadSettings(store.get(), main)), expected);
+    EXPECT_EQ(typed(store->get(key("first"))), "1");
+    EXPECT_EQ(typed(store->get(key("plain"))), "true");
+    EXPECT_EQ(typed(store->get(key("last"))), "2");
+
+    // Named as the file itself, none of them is read, and none gives a message.
+    for (const char* name : {"zero.nvs", "pipe.nvs", "stdin.nvs", "folder.nvs", "large.nvs"}) {
+        auto alone = newStore();
+        EXPECT_EQ(loadSettings(alone.get(), folder.path(QString::fromLatin1(name))).size(), 0) << name;
+        int entries = 0;
+        alone->forEach([&entries](const Value&, const Value&) { ++entries; });
+        EXPECT_EQ(entries, 0) << name;
+    }
+}
+#endif
+
 // The broken fixture: one message per bad statement, in the order met, and
 // everything else loads.
 TEST(SettingsFiles, BrokenFixtureGivesTheExpectedMessages)
@@ -268,7 +327,7 @@ TEST(SettingsFiles, BrokenFixtureGivesTheExpectedMessages)
         "broken.nvs:9 Malformed statement",
         "broken.nvs:10 Malformed statement",
         "broken.nvs:11 Invalid path",
-        "broken.nvs:12 Expected literal value",
+        "broken.nvs:13 Expected literal value",
         "broken.nvs:14 File not found: missing.nvs",
         "broken.nvs:15 Illegal path: absolute.nvs",
         "cycle.nvs:2 Include cycle: broken.nvs",

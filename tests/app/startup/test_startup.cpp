@@ -402,6 +402,9 @@ TEST_F(StartUp, FirstStartShowsTheWindowAndShutsDownThroughTheRegularCheck)
     // Every log line in the one format, the bad settings line reported.
     expectLogLines(configFolder() + QStringLiteral("/logs/oscillarium.log"),
                    QStringLiteral(" Warning: app.nvd:4 Malformed statement"));
+    // The window's bindings (the module singleton among them) all resolved.
+    for (const QString& line : readLines(configFolder() + QStringLiteral("/logs/oscillarium.log")))
+        EXPECT_FALSE(line.contains(QStringLiteral("MainWindow.qml"))) << line.toStdString();
 
     // The user's folders, made on this first start and remembered.
     const QString userFolder = home() + QStringLiteral("/Documents/Oscillarium");
@@ -517,6 +520,48 @@ TEST_F(StartUp, ReadOnlySettingsBesideTheProgramLeaveTheConfigurationToTheUser)
     // ... and the installation is left as it was.
     EXPECT_EQ(readAll(portableSettings), before);
     EXPECT_FALSE(QFileInfo::exists(portable.filePath(QStringLiteral("logs"))));
+}
+
+TEST_F(StartUp, WritableSettingsInAReadOnlyProgramFolderAreStillSaved)
+{
+    // Root writes into any folder; without its privileges (a user namespace
+    // of its own) the program sees the folder's mode as a user does.
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "no user namespaces here: a read-only folder cannot be shown to a process run as root";
+
+    QTemporaryDir portable;
+    ASSERT_TRUE(portable.isValid());
+    const QString program = installPortableCopy(portable.path());
+    ASSERT_FALSE(program.isEmpty());
+    // The installation came with a writable log folder; the folder itself,
+    // like a program folder under Program Files, takes no new files.
+    ASSERT_TRUE(QDir(portable.path()).mkdir(QStringLiteral("logs")));
+    const QString settingsPath = portable.filePath(QStringLiteral("app.nvd"));
+    const QFileDevice::Permissions settingsMode = QFile::permissions(settingsPath);
+    const QFileDevice::Permissions folderMode = QFile::permissions(portable.path());
+    ASSERT_TRUE(QFile::setPermissions(portable.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    const QSet<QString> before = listing(portable.path(), QStringLiteral("logs"));
+
+    const ProgramRun run = runAndClose(QStringLiteral("unshare"), QString(), {}, {QStringLiteral("--user"), program});
+    QFile::setPermissions(portable.path(), folderMode); // so that the folder can go
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    // The run's settings reached the installation's file, which keeps its mode ...
+    const QMap<QString, QVariant> settings = readSettings(settingsPath);
+    EXPECT_EQ(settings.value(QStringLiteral("app.lightDarkTheme")), QVariant(qlonglong(2)));
+    EXPECT_TRUE(settings.value(QStringLiteral("app.lightDarkAuto")).isNull());
+    EXPECT_EQ(settings.value(QStringLiteral("app.userFolder")),
+              QVariant(home() + QStringLiteral("/Documents/Oscillarium")));
+    EXPECT_EQ(QFile::permissions(settingsPath), settingsMode);
+    const QString log = portable.filePath(QStringLiteral("logs/oscillarium.log"));
+    expectLogLines(log, QStringLiteral(" Warning: app.nvd:4 Malformed statement"));
+    EXPECT_FALSE(readAll(log).contains("Failed to write")) << readAll(log).constData();
+    // ... nothing else appeared beside it, and the per-user folder was never used.
+    const QSet<QString> after = listing(portable.path(), QStringLiteral("logs"));
+    EXPECT_EQ(QStringList(after.begin(), after.end()).join(QLatin1Char('\n')).toStdString(),
+              QStringList(before.begin(), before.end()).join(QLatin1Char('\n')).toStdString());
+    EXPECT_FALSE(QFileInfo::exists(configFolder()));
 }
 
 } // namespace

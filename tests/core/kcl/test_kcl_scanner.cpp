@@ -214,11 +214,12 @@ TEST(KclScanner, LengthLimits)
         std::string text;
         std::string outcome; // a token description prefix or "Token_Error ..."
     } cases[] = {
-        // Strings: at most 1023 bytes after escapes are resolved.
+        // Strings: far longer than the other tokens (their limit is
+        // StringTokensUpToTheLimit's).
         {quoted(x1023), "str:\"" + x1023 + "\"@1:1"},
-        {quoted(std::string(1024, 'x')), "Token_Error String length exceeded 1:1"},
-        {quoted(std::string(1022, 'x') + "\\n"), "str:\"" + std::string(1022, 'x') + "\\n\"@1:1"},
-        {quoted(std::string(1023, 'x') + "\\n"), "Token_Error String length exceeded 1:1"},
+        {quoted(std::string(1024, 'x')), "str:\"" + std::string(1024, 'x') + "\"@1:1"},
+        {quoted(std::string(1023, 'x') + "\\n"), "str:\"" + std::string(1023, 'x') + "\\n\"@1:1"},
+        {quoted(std::string(100000, 'x') + "\\n"), "str:\"" + std::string(100000, 'x') + "\\n\"@1:1"},
         // Symbols: read up to 1024 characters, then the key syntax (255) decides.
         {std::string(255, 'a'), "sym:" + std::string(255, 'a') + "@1:1"},
         {std::string(256, 'a'), "Token_Error Invalid symbol 1:1"},
@@ -583,14 +584,47 @@ TEST(KclScanner, StringsAcrossChunkEnds)
                                      " EOF@1:" + std::to_string(five);
             EXPECT_EQ(tokensOf(text), want) << "pad " << pad << " stop " << stop;
         }
-        // The length limit holds wherever the chunk ends.
-        EXPECT_EQ(scanError(std::string(size_t(pad), ' ') + "\"" + std::string(1024, 'x') + "\""),
-                  "Token_Error String length exceeded 1:" + std::to_string(pad + 1));
-        EXPECT_EQ(tokensOf(std::string(size_t(pad), ' ') + "\"" + std::string(1023, 'x') + "\""),
-                  "str:\"" + std::string(1023, 'x') + "\"@1:" + std::to_string(pad + 1) +
-                      " EOF@1:" + std::to_string(pad + 1025));
+        // A string longer than a chunk reads whole wherever the chunk ends.
+        EXPECT_EQ(tokensOf(std::string(size_t(pad), ' ') + "\"" + std::string(5000, 'x') + "\""),
+                  "str:\"" + std::string(5000, 'x') + "\"@1:" + std::to_string(pad + 1) +
+                      " EOF@1:" + std::to_string(pad + 5002));
         EXPECT_EQ(scanError(std::string(size_t(pad), ' ') + "\"ab\ncd\""),
                   "Token_Error Unterminated string 1:" + std::to_string(pad + 1));
+    }
+}
+
+// A string token holds as many bytes as the longest string a value makes
+// by joining, escapes resolved; one byte more is refused at the token's
+// start, whether the last byte is plain or an escape.
+TEST(KclScanner, StringTokensUpToTheLimit)
+{
+    const size_t limit = size_t(Kcl_Parser::kMaxStringBytes);
+    const auto lengthOfString = [](const std::string& text, std::string& error) -> int64_t {
+        Kcl_Parser parser;
+        std::unique_ptr<kest::String_Stream> stream(kest::String_Stream::open(text.data(), int(text.size())));
+        parser.reset(stream.get());
+        try {
+            const Token token = parser.nextToken();
+            return token.value.isString() ? token.value.size() : -1;
+        } catch (const kest::Token_Error& e) {
+            error = std::string(e.what()) + " " + std::to_string(e.position().line) + ":" +
+                    std::to_string(e.position().column);
+        }
+        return -1;
+    };
+    const struct {
+        std::string body;
+        int64_t length; // -1: refused
+    } cases[] = {
+        {std::string(limit, 'x'), int64_t(limit)},
+        {std::string(limit - 1, 'x') + "\\n", int64_t(limit)},
+        {std::string(limit + 1, 'x'), -1},
+        {std::string(limit, 'x') + "\\n", -1},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(lengthOfString("  \"" + c.body + "\"", error), c.length) << c.body.size();
+        EXPECT_EQ(error, c.length < 0 ? "String length exceeded 1:3" : "") << c.body.size();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -54,10 +55,13 @@ std::vector<TextCase> textCases()
         {"small int48", i48(-3), "-3", "-3"},
         {"double 0.1", num(0.1), "0.1", "0.1"},
         {"double 1.0", num(1.0), "1", "1"},
-        {"0.1 + 0.2 stays %.16g", num(0.1 + 0.2), "0.3", "0.3"},
+        {"0.1 + 0.2 shows %.16g, is stored whole", num(0.1 + 0.2), "0.3", "0.30000000000000004"},
         {"double -0.0", num(-0.0), "-0", "-0"},
         {"double 1e300", num(1e300), "1e+300", "1e+300"},
-        {"double 17 digits", num(123456789012345678.0), "1.234567890123457e+17", "1.234567890123457e+17"},
+        {"double 17 digits", num(123456789012345678.0), "1.234567890123457e+17", "1.2345678901234568e+17"},
+        {"largest double", num(DBL_MAX), "1.797693134862316e+308", "1.7976931348623157e+308"},
+        {"infinity", num(HUGE_VAL), "inf", "1e999"},
+        {"minus infinity", num(-HUGE_VAL), "-inf", "-1e999"},
         {"reference", reference(12345), "<ref @12345>", "null"},
         {"reference max", reference(0xffffffffffffull), "<ref @281474976710655>", "null"},
         {"string with quote", str("a\"b"), "a\"b", "\"a\\\"b\""},
@@ -85,6 +89,7 @@ std::vector<TextCase> textCases()
         {"vector typed keeps 16 digits", vec(1.0 / 3, "[km*s^-2]"), "0.33333[km*s^-2]", "0.3333333333333333[km*s^-2]"},
         {"vector without unit", vec(2500, "[]"), "2500", "2500"},
         {"vector large", vec(1e20, "[Hz]"), "1e+20[Hz]", "1e+20[Hz]"},
+        {"vector infinite", vec(-HUGE_VAL, "[V]"), "-inf[V]", "-1e999[V]"},
         // Bytes 01 .. 08 (two little-endian words) are AQIDBAUGBwg= in base64.
         {"function with a default", function(1, 2, {i32(5)}, {0x04030201, 0x08070605}, {}), "function(1..2)",
          "{\"#t\":3,\"#v\":{\"a\":2,\"ad\":[5],\"pl\":2,\"p\":\"AQIDBAUGBwg=\"}}"},
@@ -215,15 +220,33 @@ TEST(ValueText, NumbersReadBackAsTheSameValue)
                            num(-2.5e-300),
                            num(1e300),
                            num(123456.75),
+                           num(0.1 + 0.2),
+                           num(123456789012345678.0),
+                           num(DBL_MAX),
+                           num(-DBL_MAX),
+                           num(DBL_MIN),
+                           num(DBL_TRUE_MIN),
+                           num(HUGE_VAL),
+                           num(-HUGE_VAL),
                            i32(-7),
                            i48(140737488355327LL),
                            vec(1.5, "[mV]"),
                            vec(-0.25, "[km*s^-2]"),
-                           vec(1e-9, "[Hz]")};
+                           vec(1e-9, "[Hz]"),
+                           vec(0.1 + 0.2, "[V]"),
+                           vec(HUGE_VAL, "[V]")};
     for (const Value& v : cases) {
         const std::string text = serialized(v);
         const Value back = Value::parseNumber(text.c_str(), int(text.size()));
         EXPECT_EQ(Value::compare(back, v), 0) << text;
+        // Doubles come back bit for bit, not only close enough to compare equal.
+        if (!v.isBoxed()) {
+            EXPECT_EQ(std::bit_cast<uint64_t>(back.number()), std::bit_cast<uint64_t>(v.number())) << text;
+        }
+        if (v.isVector()) {
+            EXPECT_EQ(std::bit_cast<uint64_t>(back.vectorMagnitude()), std::bit_cast<uint64_t>(v.vectorMagnitude()))
+                << text;
+        }
     }
     // 1.0 as a plain double is written as 1 and comes back as an int32.
     const Value one = Value::parseNumber(serialized(num(1.0)).c_str(), 0);
@@ -232,7 +255,7 @@ TEST(ValueText, NumbersReadBackAsTheSameValue)
 
 // Values of the kinds that have a literal form: null, booleans, numbers,
 // vectors, strings of any bytes, lists and maps. With exact set, every
-// double has few enough digits for "%.16g" to keep it whole.
+// double has few digits; else it is any double, infinities included.
 class LiteralGenerator
 {
 public:
@@ -279,10 +302,12 @@ private:
     {
         if (exact)
             return double(int32_t(rng_())) / 8;
+        if (pick(16) == 0) // random bits are almost never an infinity
+            return pick(2) == 0 ? HUGE_VAL : -HUGE_VAL;
         double d;
         do
             d = std::bit_cast<double>(uint64_t(rng_()) << 32 | rng_());
-        while (!std::isfinite(d)); // infinities and NaN have no literal form
+        while (std::isnan(d)); // no value holds a NaN
         return d;
     }
 
@@ -300,8 +325,8 @@ private:
 TEST(ValueText, TypedTextReadsBackThroughTheLiteralReader)
 {
     // The settings and layout files hold the typed text and read it with the
-    // literal reader: what it reads must write the same text again, and with
-    // short doubles be the same value.
+    // literal reader: what it reads must write the same text again and be
+    // the same value, whatever the double.
     LiteralGenerator gen(20250611);
     kest::Kcl_Compiler compiler;
     for (int n = 0; n < 4000; ++n) {
@@ -315,9 +340,7 @@ TEST(ValueText, TypedTextReadsBackThroughTheLiteralReader)
             FAIL() << n << ": " << text << " is no literal: " << e.what();
         }
         ASSERT_EQ(serialized(back), text) << n;
-        if (exact) {
-            ASSERT_EQ(Value::compare(back, v), 0) << n << ": " << text;
-        }
+        ASSERT_EQ(Value::compare(back, v), 0) << n << ": " << text;
     }
 }
 

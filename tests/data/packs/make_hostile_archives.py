@@ -49,7 +49,9 @@ def main(out):
     # Names that would leave the staging folder.
     for file_name, entry in [("dotdot.opz", "../x"), ("deep-dotdot.opz", "docs/../../x"),
                              ("absolute.opz", "/x"), ("drive.opz", "C:/x"),
-                             ("backslash.opz", "a\\b")]:
+                             ("backslash.opz", "a\\b"),
+                             # Names of the folder itself or of the one a file stands in.
+                             ("dot.opz", "."), ("dot-slash.opz", "./"), ("docs-dot.opz", "docs/.")]:
         write(p(file_name), [("manifest.json", GOOD_MANIFEST), ("docs/readme.txt", "fine"),
                              (entry, "escaped")])
 

@@ -1,4 +1,6 @@
-# The QML documents of the module "Oscillarium" (backed by the app library).
+# The QML documents of the module "Oscillarium", included by app/CMakeLists.txt:
+# they must be added in the folder of the module's own target, or a Makefile
+# build cannot see the type file that qmlcachegen needs (Ninja can).
 # Each file is placed in the resources at its path from the project root, so
 # qml/MainWindow.qml is qrc:/qml/MainWindow.qml and qml/tabs/TabStart.qml is
 # qrc:/qml/tabs/TabStart.qml, and becomes the module type named after its file:

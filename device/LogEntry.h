@@ -1,7 +1,9 @@
 #pragma once
 
 // One line of a session log: a plain record that travels by value between
-// threads (the file thread reads and writes them, scripts produce them).
+// threads (the file thread reads and writes them, scripts produce them). The
+// device interfaces write their lines with the same attribute bits and
+// levels, so the record sits beside them, below the sessions.
 
 #include <QList>
 #include <QMetaType>

@@ -1,4 +1,4 @@
-#include "session/ValueTable.h"
+#include "device/ValueTable.h"
 
 #include <QMutexLocker>
 

@@ -1,0 +1,31 @@
+#include "app/devices/AppDeviceServices.h"
+
+#include "app/packs/PackManager.h"
+#include "app/settings/Preferences.h"
+
+AppDeviceServices::AppDeviceServices(const TagDB& database, const PackManager* packs)
+    : m_database(database)
+    , m_packs(packs)
+{}
+
+QString AppDeviceServices::packSegment(const QString& deviceType) const
+{
+    return m_packs ? m_packs->packForDevice(deviceType).name : QString();
+}
+
+QVariant AppDeviceServices::preference(const QString& key) const
+{
+    // Asked each time: the settings go before the Application does.
+    const Preferences* preferences = Preferences::instance();
+    if (!preferences)
+        return QVariant();
+    // Preferences tell a missing value by a null-pointer variant.
+    const QVariant value = preferences->get(key);
+    return value.metaType().id() == QMetaType::Nullptr ? QVariant() : value;
+}
+
+void AppDeviceServices::setPreference(const QString& key, const QVariant& value)
+{
+    if (Preferences* preferences = Preferences::instance())
+        preferences->set(key, value);
+}

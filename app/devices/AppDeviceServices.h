@@ -1,0 +1,32 @@
+#pragma once
+
+// The application's side of the device layer's door (DeviceServices): the
+// Application's device database, the pack manager's registry of which pack
+// serves a device type, and the published Preferences. Start-up installs one
+// once the packs are loaded; it is removed when the Application goes.
+
+#include "device/DeviceServices.h"
+
+class PackManager;
+
+class AppDeviceServices : public DeviceServices
+{
+public:
+    // Neither is owned; both must outlive the services while installed. A
+    // null pack manager registers no packs (every type reads the default
+    // segment).
+    AppDeviceServices(const TagDB& database, const PackManager* packs);
+
+    const TagDB& tagDB() const override { return m_database; }
+    // The name of the pack registered for the device type; "" for the
+    // built-in pack.
+    QString packSegment(const QString& deviceType) const override;
+    // Through the published Preferences; without them nothing is read (an
+    // invalid variant) and nothing is stored.
+    QVariant preference(const QString& key) const override;
+    void setPreference(const QString& key, const QVariant& value) override;
+
+private:
+    const TagDB& m_database;
+    const PackManager* m_packs;
+};

@@ -1,0 +1,7 @@
+#include "device/DeviceCreators.h"
+
+DeviceCreators& installedDeviceCreators()
+{
+    static DeviceCreators creators;
+    return creators;
+}

@@ -1,0 +1,91 @@
+// Firmware image files: read whole within a size bound, and described by
+// the key=value trailer some images carry after their last "?", completed
+// from the firmware mapping entries of the device database.
+
+#include "device/DeviceInterface.h"
+
+#include "core/value/Status.h"
+#include "device/DeviceServices.h"
+#include "qtvalue/QtValue.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// A trailer starts after a "?" no further than this from the end.
+constexpr qsizetype TrailerReach = 1024;
+
+kest::Value unreadable() { return kest::Value::makeError(kest::StatusFileNotFound, "Failed to open firmware file"); }
+
+kest::Value tooLarge() { return kest::Value::makeError(kest::StatusUnsupported, "File is too large"); }
+
+} // namespace
+
+kest::Value DeviceInterface::readFirmwareFile(const QString& path, QByteArray& data)
+{
+    data.clear();
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return unreadable();
+    if (file.size() > MaxFirmwareBytes)
+        return tooLarge();
+    // One byte past the bound, so that a file that grew since (or a device
+    // that reports no size) is refused rather than cut.
+    QByteArray contents = file.read(MaxFirmwareBytes + 1);
+    if (contents.size() > MaxFirmwareBytes)
+        return tooLarge();
+    // A read error, or a file that shrank while being read, is no image.
+    if (file.error() != QFileDevice::NoError || (!file.isSequential() && contents.size() != file.size()))
+        return unreadable();
+    data = std::move(contents);
+    return kest::Value(true);
+}
+
+kest::Value DeviceInterface::describeFirmware(const QByteArray& data, const QByteArray& family)
+{
+    kest::Value description = kest::Value::makeMap();
+    description.set(kest::Value::fromStatic("t"), QtValue::fromByteArray(family), true);
+
+    const qsizetype size = data.size();
+    const qsizetype mark = data.lastIndexOf('?');
+    if (mark >= size - TrailerReach && mark < size - 1) {
+        const QByteArray trailer = data.mid(mark + 1).trimmed();
+        for (const QByteArray& piece : trailer.split(',')) {
+            const QList<QByteArray> parts = piece.split('=');
+            if (parts.size() == 2)
+                description.set(QtValue::fromByteArray(parts.at(0)), QtValue::fromByteArray(parts.at(1)), true);
+        }
+    }
+
+    const kest::Value platform = description.get(kest::Value::fromStatic("platform"));
+    if (platform.isString() && platform.size() > 0)
+        return description;
+
+    const TagDB::Tags tags = {{"t", QtValue::toStdString(description.get(kest::Value::fromStatic("t")))}};
+    const TagDB& db = DeviceServices::current().tagDB();
+    for (const char* key : {"platform", "target", "app"}) {
+        kest::Value found;
+        if (db.lookup("", std::string("firmware.mapping.") + key, tags, found) && found.isString())
+            description.set(kest::Value::fromStatic(key), found, true);
+    }
+    return description;
+}
+
+QByteArray DeviceInterface::firmwareFamilyFromFileName(const QString& path)
+{
+    const QString base = QFileInfo(path).baseName();
+    if (base.contains(QLatin1String("nimbb"), Qt::CaseInsensitive))
+        return QByteArrayLiteral("nimbb");
+    if (base.contains(QLatin1String("nimb"), Qt::CaseInsensitive))
+        return QByteArrayLiteral("nimb");
+    return QByteArray();
+}
+
+kest::Value DeviceInterface::firmwareDescriptionFromFile(const QString& path)
+{
+    QByteArray data;
+    if (readFirmwareFile(path, data).isError())
+        return kest::Value::makeMap();
+    return describeFirmware(data, firmwareFamilyFromFileName(path));
+}

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Writes the parameter descriptors of the device test pack.
+
+The "parameters.<name>" entries are many and alike, so they are kept here as
+tables and written into db/parameters.tdb, which is committed beside this
+script. Change a table, run the script, commit both. With --check nothing is
+written: the exit code is 1 when the committed file is not what the tables
+give (a ctest runs that).
+
+Usage: make_parameters.py [--check]
+"""
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUTPUT = os.path.join(HERE, "db", "parameters.tdb")
+
+
+class Q:
+    """A quantity: a number with a bracketed unit, as Kcl writes it."""
+
+    def __init__(self, magnitude, unit):
+        self.magnitude = magnitude
+        self.unit = unit
+
+
+def kcl(value):
+    """The Kcl literal of a value of the tables."""
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    if isinstance(value, Q):
+        return "%s[%s]" % (kcl(value.magnitude), value.unit)
+    if isinstance(value, (int, float)):
+        return repr(value)
+    if isinstance(value, str):
+        if any(c in value for c in '"\\') or not value.isprintable():
+            raise SystemExit("keep texts plain: %r" % value)
+        return '"%s"' % value
+    if isinstance(value, dict):
+        return "{" + ", ".join('%s: %s' % (kcl(k), kcl(v)) for k, v in value.items()) + "}"
+    if isinstance(value, list):
+        return "[" + ", ".join(kcl(v) for v in value) + "]"
+    raise SystemExit("no Kcl form for %r" % (value,))
+
+
+# The descriptors of the device type "devtest", for every application and
+# factory mode unless a table below says otherwise: (name, descriptor).
+DEVTEST = [
+    # Settable, charted, shown in kHz; attributes of every kind in use.
+    ("Freq", {"archetype": Q(0, "Hz"), "displayUnits": Q(0, "kHz"), "readonly": False, "timeSeries": True,
+              "format": "%.6f [kHz]",
+              "attributes": {"Format": "%.3f [Hz]", "Units": Q(1, "mHz"), "NativeUnits": Q(1, "Hz")}}),
+    # No "readonly" (read-only) and no "displayUnits" (shown in the archetype's).
+    ("Temp", {"archetype": Q(0, "dC"), "timeSeries": True, "format": "%.2f [dC]"}),
+    # A plain number whose attributes are all of the wrong kind.
+    ("Mode", {"archetype": 0, "readonly": False,
+              "attributes": {"Format": 5, "Units": "Hz", "NativeUnits": "Hz"}}),
+    # Internal to the family.
+    ("Trim", {"archetype": 0, "readonly": False, "private": True}),
+    # Every entry of the wrong kind: the fallbacks apply.
+    ("Label", {"archetype": "", "readonly": "no", "private": 1, "timeSeries": "yes", "displayUnits": "kHz",
+               "format": 12, "attributes": "none"}),
+]
+
+# Supply rails, one descriptor each: the long, regular kind of list.
+DEVTEST += [("Rail%d" % n, {"archetype": Q(0, "V"), "timeSeries": True, "format": "%.3f [V]"})
+            for n in range(1, 7)]
+
+# Variants for one application and for factory mode: (name, tags, descriptor).
+DEVTEST_VARIANTS = [
+    ("Freq", {"app": "alt"}, {"archetype": Q(0, "Hz"), "timeSeries": True, "format": "%.1f [MHz]"}),
+    ("Temp", {"factory": "1"}, {"archetype": Q(0, "dC"), "readonly": False, "timeSeries": True,
+                                "format": "%.2f [dC]"}),
+    ("Cal", {"factory": "1"}, {"archetype": 0, "readonly": False}),
+]
+
+
+def entries():
+    base = {"dev": "devtest"}
+    for name, descriptor in DEVTEST:
+        yield "parameters.%s %s := %s" % (name, kcl(base), kcl(descriptor))
+    for name, tags, descriptor in DEVTEST_VARIANTS:
+        yield "parameters.%s %s := %s" % (name, kcl(dict(base, **tags)), kcl(descriptor))
+
+
+def text():
+    lines = ["// Written by make_parameters.py from its tables: change those, not this file.",
+             "// Parameter descriptors of the device test pack (invented)."]
+    lines += list(entries())
+    return "\n".join(lines) + "\n"
+
+
+def main(argv):
+    wanted = text()
+    if argv[1:] == ["--check"]:
+        try:
+            with open(OUTPUT, encoding="utf-8") as f:
+                current = f.read()
+        except OSError:
+            current = None
+        if current != wanted:
+            print("%s is not what make_parameters.py writes: run it and commit the result" % OUTPUT)
+            return 1
+        return 0
+    if argv[1:]:
+        print(__doc__.strip().splitlines()[-1])
+        return 2
+    with open(OUTPUT, "w", encoding="utf-8", newline="\n") as f:
+        f.write(wanted)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

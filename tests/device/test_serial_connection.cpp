@@ -1,0 +1,284 @@
+// The serial transport over a socat pty pair: the connection opens the pty
+// by its /dev/pts path, as a user would give it, and the test plays the
+// device on the other end. Ptys take baud and stop bits but refuse other
+// data bits and parity, so those two are what stty can show here.
+
+#include "PtyPair.h"
+
+#include "device/DeviceConnection.h"
+#include "device/SerialConnection.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+class SerialConnectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(pty.start()) << pty.errorString().toStdString(); }
+
+    std::unique_ptr<DeviceConnection> connectionFor(const QString& settings = QString())
+    {
+        return std::unique_ptr<DeviceConnection>(DeviceConnection::create(pty.devicePath() + settings));
+    }
+
+    // Reads until count bytes came (reads may split a reply).
+    static QByteArray readCount(DeviceConnection& connection, int count, int timeoutMs)
+    {
+        QByteArray all, out;
+        QElapsedTimer timer;
+        timer.start();
+        while (all.size() < count && timer.elapsed() < timeoutMs) {
+            if (connection.read(out, count - int(all.size()), 100) < 0)
+                break;
+            all += out;
+        }
+        return all;
+    }
+
+    // The settings stty reports for the connection's end, or a failure.
+    QString stty()
+    {
+        QString error;
+        const QString settings = pty.sttyOfDev(&error);
+        EXPECT_FALSE(settings.isEmpty()) << error.toStdString();
+        return settings;
+    }
+
+    PtyPair pty;
+};
+
+TEST_F(SerialConnectionTest, BytesGoBothWays)
+{
+    auto connection = connectionFor();
+    ASSERT_TRUE(qobject_cast<SerialConnection*>(connection.get()));
+    EXPECT_EQ(connection->address(), pty.devicePath());
+    EXPECT_FALSE(connection->isOpen());
+    QSignalSpy readyRead(connection.get(), &DeviceConnection::readyRead);
+
+    ASSERT_EQ(connection->open(), 0);
+    EXPECT_TRUE(connection->isOpen());
+    EXPECT_EQ(connection->open(), 0); // already open
+
+    EXPECT_EQ(connection->write("AT\r\n"), 4);
+    EXPECT_EQ(pty.readPeer(4, 2000), "AT\r\n");
+    EXPECT_EQ(connection->write(QByteArray()), 0);
+
+    ASSERT_TRUE(pty.writePeer("OK\r\n"));
+    EXPECT_EQ(readCount(*connection, 4, 2000), "OK\r\n");
+    EXPECT_TRUE(readyRead.count() > 0 || readyRead.wait(2000));
+
+    // maxBytes 0 takes nothing; a read without time-out takes what is there.
+    ASSERT_TRUE(pty.writePeer("xy"));
+    QByteArray out;
+    EXPECT_EQ(connection->read(out, 1, 2000), 1);
+    EXPECT_EQ(out, "x");
+    QThread::msleep(50);
+    EXPECT_EQ(connection->read(out, 0, 2000), 0);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(connection->read(out, 10, 0), 1);
+    EXPECT_EQ(out, "y");
+    EXPECT_EQ(connection->read(out, 10, 0), 0);
+    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_EQ(connection->read(out, 10, 100), 0); // a time-out is no failure
+
+    // A large write arrives whole and in order.
+    QByteArray block(20000, Qt::Uninitialized);
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char(i * 7);
+    std::thread reader([&] { EXPECT_EQ(pty.readPeer(int(block.size()), 5000), block); });
+    EXPECT_EQ(connection->write(block), int(block.size()));
+    reader.join();
+
+    connection->close();
+    EXPECT_FALSE(connection->isOpen());
+    // A closed port yields nothing: reads time out.
+    EXPECT_EQ(connection->read(out, 10, 50), 0);
+    EXPECT_EQ(connection->write("z"), -1);
+    ASSERT_EQ(connection->open(), 0);
+    EXPECT_EQ(connection->write("again"), 5);
+    EXPECT_EQ(pty.readPeer(5, 2000), "again");
+}
+
+TEST_F(SerialConnectionTest, LineSettingsReachThePort)
+{
+    auto connection = connectionFor(QStringLiteral(":19200,8N2"));
+    EXPECT_EQ(connection->displayName(), pty.devicePath() + QStringLiteral(":19200,8N2"));
+    ASSERT_EQ(connection->open(), 0);
+    QString settings = stty();
+    EXPECT_TRUE(settings.contains(QStringLiteral("speed 19200 baud"))) << settings.toStdString();
+    EXPECT_TRUE(settings.contains(QStringLiteral(" cstopb"))) << settings.toStdString();
+
+    connection->setSerialConfig({9600, 8, 0, 1});
+    settings = stty();
+    EXPECT_TRUE(settings.contains(QStringLiteral("speed 9600 baud"))) << settings.toStdString();
+    EXPECT_TRUE(settings.contains(QStringLiteral("-cstopb"))) << settings.toStdString();
+    EXPECT_EQ(connection->serialConfig(), (SerialConfig{9600, 8, 0, 1}));
+    EXPECT_EQ(connection->displayName(), pty.devicePath() + QStringLiteral(":9600,8N1"));
+
+    connection->setSerialConfig({4800, 8, 0, 2});
+    settings = stty();
+    EXPECT_TRUE(settings.contains(QStringLiteral("speed 4800 baud"))) << settings.toStdString();
+    EXPECT_TRUE(settings.contains(QStringLiteral(" cstopb"))) << settings.toStdString();
+    EXPECT_EQ(connection->displayName(), pty.devicePath() + QStringLiteral(":4800,8N2"));
+
+    // A pty refuses 7 data bits: the settings before the refused one stay
+    // on the port, the connection keeps what it reported.
+    connection->setSerialConfig({9600, 7, 2, 1});
+    settings = stty();
+    EXPECT_TRUE(settings.contains(QStringLiteral("speed 9600 baud"))) << settings.toStdString();
+    EXPECT_TRUE(settings.contains(QStringLiteral(" cs8"))) << settings.toStdString();
+    EXPECT_TRUE(settings.contains(QStringLiteral(" cstopb"))) << settings.toStdString();
+    EXPECT_EQ(connection->serialConfig(), (SerialConfig{4800, 8, 0, 2}));
+    EXPECT_EQ(connection->displayName(), pty.devicePath() + QStringLiteral(":4800,8N2"));
+}
+
+TEST_F(SerialConnectionTest, ReconfigurationDropsBytesOfTheOldSettings)
+{
+    auto connection = connectionFor();
+    ASSERT_EQ(connection->open(), 0);
+    ASSERT_TRUE(pty.writePeer("stale"));
+    QThread::msleep(100);
+    // The same settings again: the drain still runs.
+    connection->setSerialConfig(connection->serialConfig());
+    QByteArray out;
+    EXPECT_EQ(connection->read(out, 100, 100), 0);
+    ASSERT_TRUE(pty.writePeer("fresh"));
+    EXPECT_EQ(readCount(*connection, 5, 2000), "fresh");
+
+    // Settings of a closed port apply when it opens.
+    connection->close();
+    connection->setSerialConfig({2400, 8, 0, 2});
+    EXPECT_EQ(connection->displayName(), pty.devicePath() + QStringLiteral(":2400,8N2"));
+    ASSERT_EQ(connection->open(), 0);
+    const QString settings = stty();
+    EXPECT_TRUE(settings.contains(QStringLiteral("speed 2400 baud"))) << settings.toStdString();
+}
+
+TEST_F(SerialConnectionTest, AWriteThatMakesNoProgressFailsAfterASecond)
+{
+    auto connection = connectionFor();
+    ASSERT_EQ(connection->open(), 0);
+    // The peer never reads: the pty and socat buffers fill up.
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(connection->write(QByteArray(64 * 1024, 'w')), -1);
+    EXPECT_GE(timer.elapsed(), 900);
+    EXPECT_LT(timer.elapsed(), 10000);
+
+    // The unsent bytes stay queued and go out once the peer reads again.
+    const QByteArray arrived = pty.drainPeer(1500);
+    EXPECT_EQ(arrived, QByteArray(64 * 1024, 'w'));
+    EXPECT_EQ(connection->write("next"), 4);
+    EXPECT_EQ(pty.readPeer(4, 2000), "next");
+}
+
+TEST_F(SerialConnectionTest, CloseWithUnsentBytesBlocksNothing)
+{
+    auto connection = connectionFor();
+    ASSERT_EQ(connection->open(), 0);
+    EXPECT_EQ(connection->write(QByteArray(64 * 1024, 'u')), -1); // the peer never reads
+    QElapsedTimer timer;
+    timer.start();
+    connection->close();
+    EXPECT_FALSE(connection->isOpen());
+    QByteArray out;
+    EXPECT_EQ(connection->read(out, 10, 0), 0);
+    connection.reset(); // ends the port's thread
+    EXPECT_LT(timer.elapsed(), 2000);
+}
+
+TEST_F(SerialConnectionTest, AVanishedDeviceEndsAWaitingReadAndIsReported)
+{
+    auto connection = connectionFor();
+    ASSERT_EQ(connection->open(), 0);
+    QSignalSpy resourceLost(connection.get(), &DeviceConnection::resourceLost);
+
+    std::thread unplug([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pty.terminateSocat();
+    });
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(connection->read(out, 16, 10000), -1);
+    EXPECT_LT(timer.elapsed(), 3000);
+    unplug.join();
+    ASSERT_TRUE(pty.waitForSocatEnd());
+
+    EXPECT_TRUE(resourceLost.count() > 0 || resourceLost.wait(2000));
+    QThread::msleep(100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resourceLost.count(), 1);
+    EXPECT_FALSE(connection->isOpen());
+    EXPECT_EQ(connection->read(out, 16, 50), 0);
+    EXPECT_EQ(connection->write("gone"), -1);
+    connection->close();
+}
+
+TEST_F(SerialConnectionTest, APortHeldByAnotherConnectionIsBusy)
+{
+    auto first = connectionFor();
+    auto second = connectionFor(QStringLiteral(":9600"));
+    ASSERT_EQ(first->open(), 0);
+    EXPECT_EQ(second->open(), 84);
+    EXPECT_FALSE(second->isOpen());
+    first->close();
+    // The close is queued to the first port's thread: wait until it ran.
+    EXPECT_FALSE(first->isOpen());
+    EXPECT_EQ(second->open(), 0);
+}
+
+TEST(SerialConnectionAddress, AddressesWithoutADeviceAreNotFound)
+{
+    for (const char* address : {"COM3", "COM3:9600,8N1", "compass:4000", "/dev/no-such-device:9600"}) {
+        SCOPED_TRACE(address);
+        std::unique_ptr<DeviceConnection> connection(DeviceConnection::create(QString::fromUtf8(address)));
+        EXPECT_EQ(connection->open(), 85);
+        EXPECT_FALSE(connection->isOpen());
+        QByteArray out;
+        EXPECT_EQ(connection->read(out, 10, 0), 0);
+        EXPECT_EQ(connection->write("x"), -1);
+    }
+}
+
+TEST_F(SerialConnectionTest, AbortEndsABlockedReadAndHoldsUntilClose)
+{
+    auto connection = connectionFor();
+    ASSERT_EQ(connection->open(), 0);
+
+    std::thread aborter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        connection->abort();
+    });
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(connection->read(out, 10, -1), -1); // without limit, but aborted
+    aborter.join();
+    EXPECT_LT(timer.elapsed(), 2000);
+
+    ASSERT_TRUE(pty.writePeer("x"));
+    QThread::msleep(50);
+    EXPECT_EQ(connection->read(out, 10, 0), -1);
+    EXPECT_EQ(connection->write("y"), -1);
+    connection->forceWrite("Z");
+    EXPECT_EQ(pty.drainPeer(300), "Z");
+
+    connection->close();
+    ASSERT_EQ(connection->open(), 0);
+    connection->forceWrite("N");
+    EXPECT_EQ(connection->write("Y"), 1);
+    EXPECT_EQ(pty.drainPeer(300), "Y");
+}
+
+} // namespace
