@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -38,14 +39,34 @@ constexpr uint64_t kMinIndexSlots = 64;
 // Positions are kept in 32 bits in the index.
 constexpr int64_t kMaxIndexedCount = INT32_MAX;
 
+// Pair arrays come from malloc, so that growth is a realloc: a large array
+// is then remapped rather than copied into pages that must be taken anew.
+void fillNull(Value::Pair* p, int64_t from, int64_t to)
+{
+    for (int64_t i = from; i < to; ++i)
+        new (&p[i]) Value::Pair();
+}
+
 // A pair array whose slots from..capacity-1 hold null/null; the caller
 // moves pairs into the slots below.
 Value::Pair* newPairs(int64_t capacity, int64_t from = 0)
 {
-    auto* p = static_cast<Value::Pair*>(::operator new(sizeof(Value::Pair) * size_t(capacity)));
-    for (int64_t i = from; i < capacity; ++i)
-        new (&p[i]) Value::Pair();
+    auto* p = static_cast<Value::Pair*>(std::malloc(sizeof(Value::Pair) * size_t(capacity)));
+    if (p == nullptr)
+        throw std::bad_alloc();
+    fillNull(p, from, capacity);
     return p;
+}
+
+// More slots, the new ones null/null; the map is unchanged when it fails.
+void growPairs(MapObject* m, int64_t capacity)
+{
+    void* grown = std::realloc(static_cast<void*>(m->pairs), sizeof(Value::Pair) * size_t(capacity));
+    if (grown == nullptr)
+        throw std::bad_alloc();
+    m->pairs = static_cast<Value::Pair*>(grown);
+    fillNull(m->pairs, m->capacity, capacity);
+    m->capacity = capacity;
 }
 
 void movePairs(Value::Pair* dst, const Value::Pair* src, int64_t n)
@@ -91,16 +112,18 @@ bool sameText(const StringObject* a, const StringObject* b)
 void freeIndex(Map_Index* index)
 {
     if (index != nullptr) {
-        delete[] index->slots;
+        std::free(index->slots);
         delete index;
     }
 }
 
 Map_Index* newIndex(uint64_t slots)
 {
-    auto* index = new Map_Index{slots - 1, 0, nullptr};
-    index->slots = new uint64_t[slots]();
-    return index;
+    // calloc: a large block comes zeroed from the system, without a pass.
+    auto* zeroed = static_cast<uint64_t*>(std::calloc(slots, sizeof(uint64_t)));
+    if (zeroed == nullptr)
+        throw std::bad_alloc();
+    return new Map_Index{slots - 1, 0, zeroed};
 }
 
 void indexPut(Map_Index* index, uint32_t hash, int64_t position)
@@ -286,19 +309,10 @@ void mapInsert(MapObject* m, const Value& keyRef, const Value& item, bool shared
     if (m->count > 0 && (i == m->count || Value::compare(key, m->pairs[i].key) > 0))
         ++i;
     chargeWork((m->count - i) / 4);
-    if (m->count < m->capacity) {
-        // Slot count holds null/null: overwriting it loses no reference.
-        movePairs(&m->pairs[i + 1], &m->pairs[i], m->count - i);
-    } else {
-        const int64_t capacity = grownCapacity(m->capacity);
-        Value::Pair* grown = newPairs(capacity, m->count + 1);
-        movePairs(grown, m->pairs, i);
-        movePairs(&grown[i + 1], &m->pairs[i], m->count - i);
-        // The old slots from count on hold only nulls; the rest were moved.
-        ::operator delete(m->pairs);
-        m->pairs = grown;
-        m->capacity = capacity;
-    }
+    if (m->count == m->capacity)
+        growPairs(m, grownCapacity(m->capacity));
+    // Slot count holds null/null: overwriting it loses no reference.
+    movePairs(&m->pairs[i + 1], &m->pairs[i], m->count - i);
     new (&m->pairs[i].key) Value(std::move(key));
     new (&m->pairs[i].value) Value(std::move(stored));
     ++m->count;
@@ -328,12 +342,7 @@ void mapStore(MapObject* m, const Value& keyRef, Value&& item)
     }
     Value key = keyRef; // the caller's key may live in the pair array that moves below
     if (m->count == m->capacity) {
-        const int64_t capacity = grownCapacity(m->capacity);
-        Value::Pair* grown = newPairs(capacity, m->count);
-        movePairs(grown, m->pairs, m->count);
-        ::operator delete(m->pairs); // its slots were moved or hold nulls
-        m->pairs = grown;
-        m->capacity = capacity;
+        growPairs(m, grownCapacity(m->capacity));
         chargeWork(m->count / 4);
     }
     // Slot count holds null/null: overwriting it releases nothing.
@@ -364,14 +373,8 @@ void mapRemove(MapObject* m, const Value& key)
 
 void mapReserve(MapObject* m, int64_t capacity)
 {
-    if (capacity <= m->capacity)
-        return;
-    Value::Pair* grown = newPairs(capacity, m->count);
-    movePairs(grown, m->pairs, m->count);
-    // The old slots from count on hold only nulls; the rest were moved.
-    ::operator delete(m->pairs);
-    m->pairs = grown;
-    m->capacity = capacity;
+    if (capacity > m->capacity)
+        growPairs(m, capacity);
 }
 
 void mapAppendSorted(MapObject* m, Value&& key, Value&& item)
@@ -397,7 +400,7 @@ void freeMap(MapObject* m)
 {
     for (int64_t i = 0; i < m->capacity; ++i)
         m->pairs[i].~Pair();
-    ::operator delete(m->pairs);
+    std::free(m->pairs);
     freeIndex(m->index);
     ::operator delete(m);
 }

@@ -57,13 +57,13 @@ struct ListObject {
 // Map (TagMap): pairs 0..sorted-1 in strictly ascending key order, then
 // the pairs that mapStore added since, in the order they came; the slots
 // from count to capacity-1 hold null/null. The pair array comes from
-// ::operator new. Maps that grow one key at a time in no particular order
-// (the Kcl evaluator's m[k] := v) would shift half the array on every
-// insertion; mapStore appends instead and merges the new pairs into the
-// sorted ones once they are a good part of the map, and the index finds a
-// string key among all pairs. Readers that need key order take the pairs
-// through Map_In_Order, which never changes the map (two threads may read
-// one map at once).
+// malloc (it grows by realloc). Maps that grow one key at a time in no
+// particular order (the Kcl evaluator's m[k] := v) would shift half the
+// array on every insertion; mapStore appends instead and merges the new
+// pairs into the sorted ones once they are a good part of the map, and the
+// index finds a string key among all pairs. Readers that need key order
+// take the pairs through Map_In_Order, which never changes the map (two
+// threads may read one map at once).
 struct Value::Pair {
     Value key;
     Value value;
