@@ -186,7 +186,7 @@ void writeLines(LogState& state, const char* lines, qsizetype size, const qsizet
     qsizetype chunk = 0; // the start of the lines not yet written
     for (size_t i = 0; i < count; ++i) {
         const qsizetype end = ends[i];
-        if (fileSize + (end - chunk) <= AppLog::MaxFileSize)
+        if (fileSize + (end - chunk) <= AppLog::kMaxFileSize)
             continue;
         state.file.write(lines + chunk, end - chunk);
         chunk = end;

@@ -13,7 +13,7 @@ namespace AppLog {
 
 // Above this many bytes the file is moved aside and a new one begun; a file
 // of exactly this size stays.
-inline constexpr qint64 MaxFileSize = 10485760;
+inline constexpr qint64 kMaxFileSize = 10485760;
 
 // The Qt message handler. Each line is "yyyy-MM-dd hh:mm:ss", a blank, the
 // calling thread's object name, " Info: ", " Warning: ", " Error: " or

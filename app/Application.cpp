@@ -25,7 +25,7 @@
 namespace {
 
 // How often a closed session that a script still holds is tried again.
-constexpr int RemovalRetryMs = 50;
+constexpr int kRemovalRetryMs = 50;
 
 // The text of a criteria entry; a value that is no string counts as empty.
 QString criterionText(const kest::Value& criteria, const char* key)
@@ -82,7 +82,7 @@ Application::Application(QObject* parent) : QAbstractListModel(parent), m_engine
 {
     QThread::currentThread()->setObjectName(QStringLiteral("Main"));
     m_removalTimer = new QTimer(this);
-    m_removalTimer->setInterval(RemovalRetryMs);
+    m_removalTimer->setInterval(kRemovalRetryMs);
     connect(m_removalTimer, &QTimer::timeout, this, &Application::retryRemovals);
 }
 

@@ -212,7 +212,7 @@ public:
 
     // How long shut-down waits for sessions and scripts before it quits
     // anyway: 20000 ms; tests shorten it.
-    static constexpr int DefaultQuitLimitMs = 20000;
+    static constexpr int kDefaultQuitLimitMs = 20000;
     int quitLimit() const { return m_quitLimitMs; }
     void setQuitLimit(int milliseconds) { m_quitLimitMs = milliseconds; }
 
@@ -310,5 +310,5 @@ private:
     QList<Session*> m_pendingRemovals;
     QTimer* m_removalTimer = nullptr;
     PackConfirmer m_packConfirmer;
-    int m_quitLimitMs = DefaultQuitLimitMs;
+    int m_quitLimitMs = kDefaultQuitLimitMs;
 };

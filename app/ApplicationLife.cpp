@@ -7,6 +7,8 @@
 
 #include "app/AppLog.h"
 #include "app/devices/AppDeviceServices.h"
+#include "app/devices/DeviceFamilies.h"
+#include "device/DeviceCreators.h"
 #include "app/packs/DocManager.h"
 #include "app/packs/PackManager.h"
 #include "app/PathSupport.h"
@@ -33,9 +35,9 @@ namespace {
 
 // Shut-down looks this often whether everything has closed (and quits after
 // quitLimitMs in any case).
-constexpr int QuitCheckMs = 200;
+constexpr int kQuitCheckMs = 200;
 
-const QString MainWindowUrl = QStringLiteral("qrc:/qml/MainWindow.qml");
+const QString kMainWindowUrl = QStringLiteral("qrc:/qml/MainWindow.qml");
 
 // The settings file of the configuration folder.
 QString settingsPath()
@@ -123,6 +125,7 @@ int Application::initialize()
     // preferences.
     m_deviceServices = std::make_unique<AppDeviceServices>(m_tagDB, m_packManager);
     DeviceServices::install(m_deviceServices.get());
+    registerDeviceFamilies(installedDeviceCreators());
     createPageServices();
 
     // 12. The start page, always id 1 and never closed by the user.
@@ -166,7 +169,7 @@ QUrl Application::mainWindowUrl()
         if (!override.isEmpty())
             return QUrl(override);
     }
-    return QUrl(MainWindowUrl);
+    return QUrl(kMainWindowUrl);
 }
 
 void Application::migrateRetiredKeys()
@@ -222,7 +225,7 @@ void Application::onLastWindowClosed()
         session->close();
     }
     auto* check = new QTimer(this);
-    check->setInterval(QuitCheckMs);
+    check->setInterval(kQuitCheckMs);
     connect(check, &QTimer::timeout, this, &Application::checkQuit);
     check->start();
     auto* limit = new QTimer(this);

@@ -37,18 +37,18 @@ int DateConverter::convertDateToMJD(const QDateTime& dateTime)
 {
     if (!dateTime.isValid())
         return 0;
-    const qint64 day = dateTime.toUTC().date().toJulianDay() - MjdJulianDayOffset;
+    const qint64 day = dateTime.toUTC().date().toJulianDay() - kMjdJulianDayOffset;
     return int(std::clamp<qint64>(day, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 QDateTime DateConverter::convertMJDtoDate(int mjd, int seconds)
 {
-    if (seconds < 0 || seconds >= 2 * SecondsPerDay)
+    if (seconds < 0 || seconds >= 2 * kSecondsPerDay)
         return QDateTime();
-    qint64 julianDay = qint64(mjd) + MjdJulianDayOffset;
-    if (seconds >= SecondsPerDay) {
+    qint64 julianDay = qint64(mjd) + kMjdJulianDayOffset;
+    if (seconds >= kSecondsPerDay) {
         ++julianDay;
-        seconds -= SecondsPerDay;
+        seconds -= kSecondsPerDay;
     }
     return QDateTime(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(seconds * 1000), Qt::UTC);
 }

@@ -23,11 +23,11 @@ class DateConverter : public QObject
 
 public:
     // MJD 0 is 1858-11-17, Julian day 2400001.
-    static constexpr qint64 MjdJulianDayOffset = 2400001;
+    static constexpr qint64 kMjdJulianDayOffset = 2400001;
     // A seconds argument counts from midnight UTC; 86400 and more carry into
     // the next day (a leap second reported as second 86400), and from two
     // full days on there is no valid time.
-    static constexpr int SecondsPerDay = 86400;
+    static constexpr int kSecondsPerDay = 86400;
 
     explicit DateConverter(QObject* parent = nullptr);
 

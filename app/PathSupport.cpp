@@ -13,10 +13,10 @@
 
 namespace {
 
-const QString UserFolderKey = QStringLiteral("app.userFolder");
-const QString DataFolderKey = QStringLiteral("app.saveFolder");
-const QString ScriptFolderKey = QStringLiteral("app.scriptFolder");
-const QString TdbFolderKey = QStringLiteral("app.tdbFolder");
+const QString kUserFolderKey = QStringLiteral("app.userFolder");
+const QString kDataFolderKey = QStringLiteral("app.saveFolder");
+const QString kScriptFolderKey = QStringLiteral("app.scriptFolder");
+const QString kTdbFolderKey = QStringLiteral("app.tdbFolder");
 
 // The configuration folder and its (plain) lock live from start to end of
 // the process.
@@ -98,29 +98,29 @@ QString PathSupport::packFolder() { return joinClean(configFolder(), QStringLite
 
 QString PathSupport::userFolder()
 {
-    const QString stored = storedText(UserFolderKey);
+    const QString stored = storedText(kUserFolderKey);
     return stored.isEmpty() ? joinClean(location(QStandardPaths::DocumentsLocation), QStringLiteral("Oscillarium"))
                             : stored;
 }
 
-QString PathSupport::dataFolder() { return folderBelowUser(DataFolderKey, QStringLiteral("data")); }
-QString PathSupport::scriptFolder() { return folderBelowUser(ScriptFolderKey, QStringLiteral("scripts")); }
-QString PathSupport::tdbFolder() { return folderBelowUser(TdbFolderKey, QStringLiteral("db")); }
+QString PathSupport::dataFolder() { return folderBelowUser(kDataFolderKey, QStringLiteral("data")); }
+QString PathSupport::scriptFolder() { return folderBelowUser(kScriptFolderKey, QStringLiteral("scripts")); }
+QString PathSupport::tdbFolder() { return folderBelowUser(kTdbFolderKey, QStringLiteral("db")); }
 
-QString PathSupport::userFolderRaw() { return storedText(UserFolderKey); }
-QString PathSupport::dataFolderRaw() { return storedText(DataFolderKey); }
-QString PathSupport::scriptFolderRaw() { return storedText(ScriptFolderKey); }
-QString PathSupport::tdbFolderRaw() { return storedText(TdbFolderKey); }
+QString PathSupport::userFolderRaw() { return storedText(kUserFolderKey); }
+QString PathSupport::dataFolderRaw() { return storedText(kDataFolderKey); }
+QString PathSupport::scriptFolderRaw() { return storedText(kScriptFolderKey); }
+QString PathSupport::tdbFolderRaw() { return storedText(kTdbFolderKey); }
 
-void PathSupport::setUserFolder(const QString& folder) { store(UserFolderKey, folder); }
-void PathSupport::setDataFolder(const QString& folder) { store(DataFolderKey, folder); }
-void PathSupport::setScriptFolder(const QString& folder) { store(ScriptFolderKey, folder); }
-void PathSupport::setTdbFolder(const QString& folder) { store(TdbFolderKey, folder); }
+void PathSupport::setUserFolder(const QString& folder) { store(kUserFolderKey, folder); }
+void PathSupport::setDataFolder(const QString& folder) { store(kDataFolderKey, folder); }
+void PathSupport::setScriptFolder(const QString& folder) { store(kScriptFolderKey, folder); }
+void PathSupport::setTdbFolder(const QString& folder) { store(kTdbFolderKey, folder); }
 
 void PathSupport::onPreferenceChanged(const QString& name, const QVariant& value)
 {
     Q_UNUSED(value);
-    if (name == UserFolderKey) {
+    if (name == kUserFolderKey) {
         emit userFolderChanged();
         // The folders without a setting of their own follow the user folder.
         if (dataFolderRaw().isEmpty())
@@ -129,11 +129,11 @@ void PathSupport::onPreferenceChanged(const QString& name, const QVariant& value
             emit scriptFolderChanged();
         if (tdbFolderRaw().isEmpty())
             emit tdbFolderChanged();
-    } else if (name == DataFolderKey) {
+    } else if (name == kDataFolderKey) {
         emit dataFolderChanged();
-    } else if (name == ScriptFolderKey) {
+    } else if (name == kScriptFolderKey) {
         emit scriptFolderChanged();
-    } else if (name == TdbFolderKey) {
+    } else if (name == kTdbFolderKey) {
         emit tdbFolderChanged();
     }
 }

@@ -2,9 +2,9 @@
 
 namespace Version {
 
-static QString stampHex() { return QString::number(BuildStamp, 16); }
+static QString stampHex() { return QString::number(kBuildStamp, 16); }
 
-QString versionBare() { return QStringLiteral("%1.%2.%3").arg(Major).arg(Minor).arg(Patch); }
+QString versionBare() { return QStringLiteral("%1.%2.%3").arg(kMajor).arg(kMinor).arg(kPatch); }
 
 QString versionShort() { return QLatin1Char('V') + versionBare(); }
 
@@ -12,13 +12,13 @@ QString versionLong() { return versionShort() + QLatin1Char('.') + stampHex(); }
 
 QString versionFull()
 {
-    return versionShort() + QLatin1Char('.') + QString::number(BuildNumber) + QLatin1Char('.') + stampHex();
+    return versionShort() + QLatin1Char('.') + QString::number(kBuildNumber) + QLatin1Char('.') + stampHex();
 }
 
-QDateTime compileDate() { return QDateTime::fromSecsSinceEpoch(BuildStamp); }
+QDateTime compileDate() { return QDateTime::fromSecsSinceEpoch(kBuildStamp); }
 
-int versionMinor() { return Minor; }
+int versionMinor() { return kMinor; }
 
-int versionPatch() { return Patch; }
+int versionPatch() { return kPatch; }
 
 } // namespace Version

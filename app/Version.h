@@ -9,13 +9,13 @@
 
 namespace Version {
 
-inline constexpr int Major = 1;
-inline constexpr int Minor = 2;
-inline constexpr int Patch = 39;
-inline constexpr int BuildNumber = 0;
+inline constexpr int kMajor = 1;
+inline constexpr int kMinor = 2;
+inline constexpr int kPatch = 39;
+inline constexpr int kBuildNumber = 0;
 // Seconds since 1970-01-01 00:00:00 UTC when the release was built; its
 // lowercase hexadecimal form ends the long and full version texts.
-inline constexpr qint64 BuildStamp = 1766071798;
+inline constexpr qint64 kBuildStamp = 1766071798;
 
 QString versionBare();   // "1.2.39"
 QString versionShort();  // "V1.2.39"

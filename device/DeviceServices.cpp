@@ -26,6 +26,8 @@ QVariant DeviceServices::preference(const QString&) const { return QVariant(); }
 
 void DeviceServices::setPreference(const QString&, const QVariant&) {}
 
+std::optional<bool> DeviceServices::connectModeBaudDetectable(unsigned) const { return std::nullopt; }
+
 DeviceServices& DeviceServices::current()
 {
     DeviceServices* services = installed.load();

@@ -3,14 +3,14 @@
 // What device code needs from the program around it, and may not reach
 // directly because the program sits above it: the device database, which
 // database segment serves a device type (the segment of the pack registered
-// for it), and the user's preferences. The application installs its
+// for it), the user's preferences, and how a connect mode treats the baud. The application installs its
 // implementation once at start-up, before any device thread runs, and takes
 // it away only after they have all ended; device code asks current() each
 // time and never keeps the object.
 //
 // With nothing installed (a test that does not care, a tool) the answers are
 // safe and empty: an empty database, the default segment "", no preference
-// values, and writes that go nowhere.
+// values, writes that go nowhere, and no connect modes.
 //
 // To widen the door for another lookup: add a virtual member here whose
 // base body is the safe answer, override it in the application's
@@ -22,6 +22,8 @@
 
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 class DeviceServices
 {
@@ -41,6 +43,11 @@ public:
     virtual QVariant preference(const QString& key) const;
     // Stores a preference value.
     virtual void setPreference(const QString& key, const QVariant& value);
+    // Whether detection may find the baud rate for the connect mode whose
+    // detect hint is exactly this kind mask (false when the user must give
+    // it); nothing when no connect mode has that hint. Read afresh on each
+    // call, so that packs installed since count. The base knows no modes.
+    virtual std::optional<bool> connectModeBaudDetectable(unsigned hint) const;
 
     // The installed services, or the safe defaults. Any thread.
     static DeviceServices& current();

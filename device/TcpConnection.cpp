@@ -2,7 +2,19 @@
 
 #include <QDeadlineTimer>
 #include <QStringList>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QTcpSocket>
+
+#ifdef Q_OS_UNIX
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -10,11 +22,6 @@ namespace {
 constexpr int FailedToConnect = 80;
 constexpr int PortIsBusy = 84;
 constexpr int AddressNotFound = 85;
-
-bool isWaiting(QAbstractSocket::SocketState state)
-{
-    return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
-}
 
 } // namespace
 
@@ -27,6 +34,81 @@ TcpConnection::TcpConnection(const QString& address, QObject* parent) : DeviceCo
 
 TcpConnection::~TcpConnection() { dropSocket(); }
 
+#ifdef Q_OS_UNIX
+// The socket's own wait for a connect gives the connect up when it times
+// out, so a connect that gets through only after the system's retries (a
+// busy listener answers after 3 s or more) would fail at the first slice.
+// The connect is therefore made here, without blocking, and watched in
+// short slices that see an abort, for up to ConnectSlices x ConnectSliceMs;
+// the connected descriptor then goes to the socket. 0 result: a
+// descriptor; otherwise -1 and the status code in result.
+int TcpConnection::connectDescriptor(const QString& host, quint16 port, int& result)
+{
+    result = AddressNotFound;
+    const QHostInfo info = QHostInfo::fromName(host);
+    QList<QHostAddress> addresses;
+    for (const QHostAddress& address : info.addresses())
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            addresses.append(address);
+    for (const QHostAddress& address : info.addresses())
+        if (address.protocol() == QAbstractSocket::IPv6Protocol)
+            addresses.append(address);
+    if (info.error() != QHostInfo::NoError || addresses.isEmpty())
+        return -1;
+
+    const QDeadlineTimer deadline(qint64(ConnectSlices) * ConnectSliceMs);
+    for (const QHostAddress& address : addresses) {
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+            auto* in = reinterpret_cast<sockaddr_in*>(&storage);
+            in->sin_family = AF_INET;
+            in->sin_port = htons(port);
+            in->sin_addr.s_addr = htonl(address.toIPv4Address());
+            length = sizeof(sockaddr_in);
+        } else {
+            auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+            in6->sin6_family = AF_INET6;
+            in6->sin6_port = htons(port);
+            const Q_IPV6ADDR bytes = address.toIPv6Address();
+            std::memcpy(&in6->sin6_addr, bytes.c, sizeof(bytes.c));
+            length = sizeof(sockaddr_in6);
+        }
+        const int descriptor = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (descriptor < 0) {
+            result = FailedToConnect;
+            continue;
+        }
+        int error = 0;
+        if (::connect(descriptor, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
+            error = errno;
+            while (error == EINPROGRESS || error == EINTR) {
+                if (stoppedByAbort() || deadline.hasExpired()) {
+                    error = ETIMEDOUT;
+                    break;
+                }
+                pollfd wait{descriptor, POLLOUT, 0};
+                const int ready = ::poll(&wait, 1, ReadSliceMs);
+                if (ready < 0 && errno != EINTR) {
+                    error = errno;
+                } else if (ready > 0) {
+                    socklen_t size = sizeof(error);
+                    if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                        error = errno;
+                }
+            }
+        }
+        if (error == 0 && !stoppedByAbort())
+            return descriptor;
+        ::close(descriptor);
+        result = error == EADDRINUSE ? PortIsBusy : error == EADDRNOTAVAIL ? AddressNotFound : FailedToConnect;
+        if (stoppedByAbort() || deadline.hasExpired())
+            break;
+    }
+    return -1;
+}
+#endif
+
 int TcpConnection::open()
 {
     if (isOpen())
@@ -37,29 +119,34 @@ int TcpConnection::open()
         return AddressNotFound;
     // A socket left from a connection the peer ended starts afresh.
     dropSocket();
-    m_socket = new QTcpSocket(this);
-    connect(m_socket, &QTcpSocket::readyRead, this, &DeviceConnection::readyRead, Qt::QueuedConnection);
     bool isNumber = false;
     quint16 port = parts.at(1).toUShort(&isNumber, 10);
     if (!isNumber)
         port = 0;
-    m_socket->connectToHost(parts.at(0), port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-
-    // The socket's own blocking wait, in slices: an abort is seen between
-    // them, and no event loop runs requests queued for this thread meanwhile.
-    for (int slice = 0; slice < ConnectSlices && isWaiting(m_socket->state()); ++slice) {
-        if (stoppedByAbort())
-            break;
-        m_socket->waitForConnected(ConnectSliceMs);
-    }
-
     int result = FailedToConnect;
-    if (stoppedByAbort()) {
-        result = FailedToConnect;
+#ifdef Q_OS_UNIX
+    const int descriptor = connectDescriptor(parts.at(0), port, result);
+    if (descriptor >= 0) {
+        m_socket = new QTcpSocket(this);
+        connect(m_socket, &QTcpSocket::readyRead, this, &DeviceConnection::readyRead, Qt::QueuedConnection);
+        if (m_socket->setSocketDescriptor(descriptor)) {
+            result = 0;
+        } else {
+            ::close(descriptor);
+            result = FailedToConnect;
+        }
+    }
+#else
+    m_socket = new QTcpSocket(this);
+    connect(m_socket, &QTcpSocket::readyRead, this, &DeviceConnection::readyRead, Qt::QueuedConnection);
+    m_socket->connectToHost(parts.at(0), port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    // A wait that times out gives the connect up, so it is made once, for
+    // the whole time.
+    m_socket->waitForConnected(ConnectSlices * ConnectSliceMs);
+    if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->isOpen() && !stoppedByAbort()) {
+        result = 0;
     } else if (m_socket->state() == QAbstractSocket::HostLookupState) {
         result = AddressNotFound;
-    } else if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->isOpen()) {
-        result = 0;
     } else {
         switch (m_socket->error()) {
         case QAbstractSocket::HostNotFoundError:
@@ -74,6 +161,7 @@ int TcpConnection::open()
             break;
         }
     }
+#endif
     if (result != 0)
         dropSocket();
     if (!isOpen())
@@ -136,6 +224,12 @@ int TcpConnection::read(QByteArray& out, int maxBytes, int timeoutMs)
             // Without waiting: takes what the system has received already.
             m_socket->waitForReadyRead(0);
         }
+    }
+    // An abort during a wait that bytes ended: the read fails all the same,
+    // never reads as a time-out.
+    if (stoppedByAbort()) {
+        logLine(QStringLiteral("read aborted"));
+        return -1;
     }
     if (!m_socket->isOpen()) {
         logLine(QStringLiteral("read failed: not connected"));

@@ -2,9 +2,10 @@
 
 // A device connection over TCP to "host:port" (a host name or an IPv4
 // address: an IPv6 literal has colons of its own and is not accepted). The
-// socket is driven in the caller's thread with its own blocking waits: no
-// event loop runs inside a call, so nothing queued for this thread runs in
-// the middle of a connect or a transaction.
+// socket is driven in the caller's thread with blocking waits (the connect
+// itself is watched in slices that see an abort): no event loop runs inside
+// a call, so nothing queued for this thread runs in the middle of a connect
+// or a transaction.
 
 #include "device/DeviceConnection.h"
 
@@ -39,6 +40,7 @@ public:
 
 private:
     void dropSocket();
+    int connectDescriptor(const QString& host, quint16 port, int& result);
 
     QTcpSocket* m_socket = nullptr;
 };

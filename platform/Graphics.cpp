@@ -8,7 +8,7 @@ namespace platform {
 
 bool softwareRenderingRequested()
 {
-    const QByteArray value = qgetenv(SoftwareRenderingVariable).trimmed();
+    const QByteArray value = qgetenv(kSoftwareRenderingVariable).trimmed();
     return !value.isEmpty() && value != "0";
 }
 

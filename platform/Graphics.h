@@ -7,7 +7,7 @@
 namespace platform {
 
 // Set to anything but "" or "0", this asks for software rendering.
-inline constexpr char SoftwareRenderingVariable[] = "OSCILLARIUM_SOFTWARE_RENDERING";
+inline constexpr char kSoftwareRenderingVariable[] = "OSCILLARIUM_SOFTWARE_RENDERING";
 
 // Whether the environment asks for software rendering.
 bool softwareRenderingRequested();

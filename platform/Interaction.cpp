@@ -7,7 +7,7 @@ namespace platform {
 
 bool isNonInteractive()
 {
-    const QByteArray value = qgetenv(NonInteractiveVariable).trimmed();
+    const QByteArray value = qgetenv(kNonInteractiveVariable).trimmed();
     return !value.isEmpty() && value != "0";
 }
 

@@ -11,7 +11,7 @@
 namespace platform {
 
 // Set to anything but "" or "0", this makes the run non-interactive.
-inline constexpr char NonInteractiveVariable[] = "OSCILLARIUM_NONINTERACTIVE";
+inline constexpr char kNonInteractiveVariable[] = "OSCILLARIUM_NONINTERACTIVE";
 
 bool isNonInteractive();
 

@@ -2,13 +2,15 @@
 
 // The session-side face of a session's device port. A session without a port
 // (a file session or a built-in page) keeps one too: it stays unconnectable,
-// with every flag false and its address empty. The port itself, and with it
-// the connection states and requests, joins with the device connections.
+// with every flag false and its address empty. The port lives in a thread of
+// its own: the controller reaches it only through queued requests and hears
+// from it through its queued signals.
 
 #include <QObject>
 #include <QString>
 
 class DevicePort;
+class QThread;
 class Session;
 
 class DevicePortController : public QObject
@@ -22,6 +24,9 @@ class DevicePortController : public QObject
 public:
     // session: the parent and owner.
     explicit DevicePortController(Session* session);
+    // Stops the port and waits for its thread to end: the device is closed
+    // and the port gone before the session is.
+    ~DevicePortController() override;
 
     // True once a device port has been attached.
     bool connectable() const { return m_port != nullptr; }
@@ -36,19 +41,25 @@ public:
     // addresses 10.0.0.1:6020 and 10.0.0.1:6021 differ).
     bool matchesAddress(const QString& address) const;
 
-    // Ends the connection or the connection attempt; true when there was one
-    // to end. A controller without a port has none.
+    // Ends the connection: the running transaction is aborted and the port
+    // asked to disconnect; true when it was connected. A controller without
+    // a port never is.
     bool disconnectPort();
 
     // Takes the session's device port, made for address (kept without its
-    // serial settings). The controller owns it from here on. Once only:
-    // a session talks to one device for its whole life.
+    // serial settings). The port is stopped when the controller goes. Once
+    // only: a session talks to one device for its whole life.
     void attachPort(DevicePort* port, const QString& address);
     // The attached port, or null.
     DevicePort* port() const { return m_port; }
 
-    // Queues a reconnection of the port to address, which may carry other
-    // serial settings, when address names this device and the port is
+    // Asks the idle port to connect (queued); nothing while it is connected
+    // or connecting.
+    void beginConnecting();
+    bool isConnecting() const { return m_isConnecting; }
+
+    // Hands address, which may carry other serial settings, to the port for
+    // its next connection, when address names this device and the port is
     // idle (neither connected, connecting nor busy); true when queued.
     bool reconnectTo(const QString& address);
 
@@ -65,10 +76,11 @@ signals:
 
 private:
     Session* m_session;
-    // Owned while ports do not connect yet; with the device connections it
-    // lives in its own thread and goes with that thread.
+    // Lives in its own thread and goes with that thread.
     DevicePort* m_port = nullptr;
+    QThread* m_portThread = nullptr;
     QString m_address;
     bool m_busy = false;
     bool m_isConnected = false;
+    bool m_isConnecting = false;
 };

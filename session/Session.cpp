@@ -12,7 +12,7 @@
 namespace {
 
 // How often a device session whose port is down tries again.
-constexpr int ReconnectIntervalMs = 1000;
+constexpr int kReconnectIntervalMs = 1000;
 
 } // namespace
 
@@ -20,6 +20,8 @@ Session::Session(int sessionId, SessionHost* host) : m_sessionId(sessionId), m_h
 {
     m_vars = QSharedPointer<ValueTable>(new ValueTable);
     m_device = new DevicePortController(this);
+    // A close waits for the port's disconnection.
+    connect(m_device, &DevicePortController::isConnectedChanged, this, &Session::checkClosed);
     m_deviceInfo = new DeviceInfo(this);
     m_log = new SessionLog(this);
 }
@@ -113,11 +115,10 @@ void Session::openDevice(const QString& address, unsigned detectHint, bool useFa
 {
     if (m_device->port())
         return;
-    m_vars->setValue(QStringLiteral("connection.detectHint"), kest::Value::fromInteger(detectHint));
-    m_vars->setValue(QStringLiteral("connection.useFactoryMode"), kest::Value(useFactoryMode));
-    m_device->attachPort(new DevicePort(address, detectHint, useFactoryMode), address);
+    // The port writes the connection variables itself.
+    m_device->attachPort(new DevicePort(m_vars, address, detectHint, useFactoryMode), address);
     m_reconnectTimer = new QTimer(this);
-    m_reconnectTimer->setInterval(ReconnectIntervalMs);
+    m_reconnectTimer->setInterval(kReconnectIntervalMs);
     connect(m_reconnectTimer, &QTimer::timeout, this, &Session::tryReconnect);
 }
 
@@ -139,7 +140,7 @@ void Session::setAutoReconnect(bool on)
 void Session::tryReconnect()
 {
     if (!m_closing)
-        m_device->reconnectTo(m_device->port()->address());
+        m_device->beginConnecting();
 }
 
 // ---- file sessions ----

@@ -1,5 +1,6 @@
 #include "app/devices/AppDeviceServices.h"
 
+#include "app/devices/ConnectModesModel.h"
 #include "app/packs/PackManager.h"
 #include "app/settings/Preferences.h"
 
@@ -28,4 +29,15 @@ void AppDeviceServices::setPreference(const QString& key, const QVariant& value)
 {
     if (Preferences* preferences = Preferences::instance())
         preferences->set(key, value);
+}
+
+std::optional<bool> AppDeviceServices::connectModeBaudDetectable(unsigned hint) const
+{
+    // Detection runs on a port's thread: the model lives and dies there,
+    // without a parent, and reads only the database, which guards itself.
+    const ConnectModesModel modes(&m_database, nullptr);
+    const ConnectMode* mode = modes.getMode(modes.findRowByHint(int(hint)));
+    if (!mode)
+        return std::nullopt;
+    return mode->baudDetectable();
 }

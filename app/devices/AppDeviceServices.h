@@ -2,8 +2,9 @@
 
 // The application's side of the device layer's door (DeviceServices): the
 // Application's device database, the pack manager's registry of which pack
-// serves a device type, and the published Preferences. Start-up installs one
-// once the packs are loaded; it is removed when the Application goes.
+// serves a device type, the published Preferences, and the connect modes of
+// the database. Start-up installs one once the packs are loaded; it is
+// removed when the Application goes.
 
 #include "device/DeviceServices.h"
 
@@ -25,6 +26,8 @@ public:
     // invalid variant) and nothing is stored.
     QVariant preference(const QString& key) const override;
     void setPreference(const QString& key, const QVariant& value) override;
+    // From a connect-modes model of the database, made for the call.
+    std::optional<bool> connectModeBaudDetectable(unsigned hint) const override;
 
 private:
     const TagDB& m_database;

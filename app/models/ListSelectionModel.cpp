@@ -84,8 +84,8 @@ void ListSelectionModel::clearSelection()
     beginChange();
     std::fill(m_selected.begin() + from, m_selected.begin() + to + 1, char(0));
     m_count = 0;
-    m_first = NoFirst;
-    m_last = NoLast;
+    m_first = kNoFirst;
+    m_last = kNoLast;
     reportRows(from, to);
     endChange();
 }
@@ -103,8 +103,8 @@ void ListSelectionModel::selectAll()
     if (m_count == rows)
         return;
     beginChange();
-    int from = NoFirst;
-    int to = NoLast;
+    int from = kNoFirst;
+    int to = kNoLast;
     for (int r = 0; r < rows; ++r) {
         if (m_selected[size_t(r)])
             continue;
@@ -153,8 +153,8 @@ void ListSelectionModel::unselectRow(int row)
     m_selected[size_t(row)] = 0;
     m_count = std::max(m_count - 1, 0);
     if (m_count == 0) {
-        m_first = NoFirst;
-        m_last = NoLast;
+        m_first = kNoFirst;
+        m_last = kNoLast;
         return;
     }
     if (row == m_first)
@@ -168,7 +168,7 @@ int ListSelectionModel::scanUp(int from, int to) const
     for (int r = std::max(from, 0); r <= to && r < int(m_selected.size()); ++r)
         if (m_selected[size_t(r)])
             return r;
-    return NoFirst;
+    return kNoFirst;
 }
 
 int ListSelectionModel::scanDown(int from, int to) const
@@ -176,14 +176,14 @@ int ListSelectionModel::scanDown(int from, int to) const
     for (int r = std::min(from, int(m_selected.size()) - 1); r >= to && r >= 0; --r)
         if (m_selected[size_t(r)])
             return r;
-    return NoLast;
+    return kNoLast;
 }
 
 void ListSelectionModel::recomputeEnds()
 {
     if (m_count == 0) {
-        m_first = NoFirst;
-        m_last = NoLast;
+        m_first = kNoFirst;
+        m_last = kNoLast;
         return;
     }
     const int end = int(m_selected.size()) - 1;
@@ -219,8 +219,8 @@ void ListSelectionModel::onAboutToBeReset()
     m_anchor = -1;
     m_selected.clear();
     m_count = 0;
-    m_first = NoFirst;
-    m_last = NoLast;
+    m_first = kNoFirst;
+    m_last = kNoLast;
 }
 
 void ListSelectionModel::onReset()
@@ -278,8 +278,8 @@ void ListSelectionModel::onRemoved(const QModelIndex& parent, int first, int las
     m_selected.erase(m_selected.begin() + first, m_selected.begin() + last + 1);
     m_count = std::max(m_count - removedSelected, 0);
     if (m_count == 0) {
-        m_first = NoFirst;
-        m_last = NoLast;
+        m_first = kNoFirst;
+        m_last = kNoLast;
     } else {
         const int oldFirst = m_first;
         const int oldLast = m_last;

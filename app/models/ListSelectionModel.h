@@ -62,8 +62,8 @@ signals:
     void anyRowsSelectedChanged();
 
 private:
-    static constexpr int NoFirst = INT_MAX;
-    static constexpr int NoLast = INT_MIN;
+    static constexpr int kNoFirst = INT_MAX;
+    static constexpr int kNoLast = INT_MIN;
 
     void selectRow(int row);
     void unselectRow(int row);
@@ -88,8 +88,8 @@ private:
 
     std::vector<char> m_selected; // one flag per row
     int m_count = 0;
-    int m_first = NoFirst;
-    int m_last = NoLast;
+    int m_first = kNoFirst;
+    int m_last = kNoLast;
     int m_anchor = -1;
     // The properties at the start of the change under way.
     bool m_allBefore = false;

@@ -70,7 +70,7 @@ QString PackArchive::readManifest(PackArchiveManifest& out)
     if (!m_zip)
         return kInvalidFormat;
     const zip_int64_t count = zip_get_num_entries(m_zip, 0);
-    if (count <= 0 || count > MaxEntries)
+    if (count <= 0 || count > kMaxEntries)
         return kNotCompatible;
 
     // The declared sizes bound the extraction (extractTo holds every entry
@@ -81,7 +81,7 @@ QString PackArchive::readManifest(PackArchiveManifest& out)
         if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
             continue;
         total += st.size;
-        if (st.size > MaxExtractedBytes || total > MaxExtractedBytes)
+        if (st.size > kMaxExtractedBytes || total > kMaxExtractedBytes)
             return kNotCompatible;
     }
 
@@ -100,7 +100,7 @@ QString PackArchive::readManifest(PackArchiveManifest& out)
             continue;
         if (!zip_compression_method_supported(st.comp_method, 0) || st.encryption_method != ZIP_EM_NONE)
             continue;
-        if (st.size == 0 || st.size > quint64(PackManifest::MaxBytes))
+        if (st.size == 0 || st.size > quint64(PackManifest::kMaxBytes))
             continue;
         zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(i), 0);
         if (!file)
@@ -193,8 +193,8 @@ bool PackArchive::extractFile(qint64 index, const QString& target, quint64 size)
         return false;
     // Held to the declared size: the bound readManifest checked holds for
     // what is written, whatever the compressed data unpacks to.
-    static constexpr qsizetype ChunkBytes = 65536;
-    QByteArray buffer(ChunkBytes, Qt::Uninitialized);
+    static constexpr qsizetype kChunkBytes = 65536;
+    QByteArray buffer(kChunkBytes, Qt::Uninitialized);
     quint64 written = 0;
     bool ok = true;
     for (;;) {

@@ -31,8 +31,8 @@ class PackArchive
 {
 public:
     // An archive of more entries, or of more bytes once extracted, is not a pack.
-    static constexpr qint64 MaxEntries = 10000;
-    static constexpr quint64 MaxExtractedBytes = quint64(1) << 30;
+    static constexpr qint64 kMaxEntries = 10000;
+    static constexpr quint64 kMaxExtractedBytes = quint64(1) << 30;
 
     // Opens the archive for reading; isOpen tells whether that worked.
     explicit PackArchive(const QString& path);
@@ -64,9 +64,9 @@ private:
     // Checks the archive as a pack and reads its manifest. Returns "" on
     // success, else the install result text:
     // - "Invalid file format": the file is no zip archive (an empty file neither);
-    // - "File is not compatible": no entries, more than MaxEntries, more than
-    //   MaxExtractedBytes in all, or no top-level "manifest.json" of at most
-    //   PackManifest::MaxBytes that passes PackManifest::validate (the first
+    // - "File is not compatible": no entries, more than kMaxEntries, more than
+    //   kMaxExtractedBytes in all, or no top-level "manifest.json" of at most
+    //   PackManifest::kMaxBytes that passes PackManifest::validate (the first
     //   that passes counts), or one whose version is not one to four dotted
     //   numbers of 1 to 3 digits each.
     QString readManifest(PackArchiveManifest& out);

@@ -45,7 +45,7 @@ bool isInstalledPack(const QString& folder)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     kest::Value manifest;
-    if (!PackManifest::validate(file.fileName(), file.read(PackManifest::MaxBytes), manifest))
+    if (!PackManifest::validate(file.fileName(), file.read(PackManifest::kMaxBytes), manifest))
         return false;
     PackArchiveManifest installed;
     installed.name = PackManifest::text(manifest, "name");

@@ -122,7 +122,7 @@ void PackManager::loadPacks(const QString& packsFolder)
         if (!file.open(QIODevice::ReadOnly))
             continue;
         // A longer manifest is cut here (and is then normally a syntax error).
-        const QByteArray text = file.read(PackManifest::MaxBytes);
+        const QByteArray text = file.read(PackManifest::kMaxBytes);
         kest::Value manifest;
         if (!validateManifest(manifestPath, text, manifest))
             continue;

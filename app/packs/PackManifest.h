@@ -14,7 +14,7 @@
 namespace PackManifest {
 
 // A manifest is read up to this many bytes; longer text is cut there.
-inline constexpr qint64 MaxBytes = 1048576;
+inline constexpr qint64 kMaxBytes = 1048576;
 
 // Checks a manifest's text; messagePath names it in the warnings. out is set
 // to null first and receives the manifest map only when the result is true.

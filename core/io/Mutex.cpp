@@ -6,7 +6,7 @@ Mutex::Mutex(const char* label)
 {
     int n = 0;
     if (label != nullptr) {
-        while (n < MaxLabel && label[n] != '\0') {
+        while (n < kMaxLabel && label[n] != '\0') {
             label_[n] = label[n];
             ++n;
         }

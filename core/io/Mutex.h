@@ -25,10 +25,10 @@ public:
 
     const char* label() const { return label_; }
 
-    static constexpr int MaxLabel = 15;
+    static constexpr int kMaxLabel = 15;
 
 private:
-    char label_[MaxLabel + 1];
+    char label_[kMaxLabel + 1];
     std::recursive_mutex mutex_;
 };
 

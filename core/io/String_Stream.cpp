@@ -8,8 +8,8 @@ namespace {
 
 char* allocateBuffer(size_t capacity, int& got)
 {
-    if (capacity < size_t(String_Stream::MinCapacity))
-        capacity = String_Stream::MinCapacity;
+    if (capacity < size_t(String_Stream::kMinCapacity))
+        capacity = String_Stream::kMinCapacity;
     if (capacity > size_t(INT_MAX))
         capacity = INT_MAX;
     char* p = static_cast<char*>(std::malloc(capacity));

@@ -42,7 +42,7 @@ public:
     // capacity x 13 overflows 32 bits from about 165 MB.
     static int64_t grownCapacity(int capacity, int writePos, int length);
 
-    static constexpr int MinCapacity = 16;
+    static constexpr int kMinCapacity = 16;
 
 private:
     String_Stream(const char* data, int length); // read-only view

@@ -40,12 +40,12 @@ const Value& redirectTarget(const NVDB_Node* node, const NVDB_Path& path)
 // string. (Nodes are made from keys of at most 255 bytes, so none is longer.)
 Value keyValue(const NVDB_Node* node, std::string_view attribute = {})
 {
-    char text[NVDB_Path::MaxText + 1];
-    int n = node->keyText(text, NVDB_Path::MaxText);
-    if (n > NVDB_Path::MaxText)
+    char text[NVDB_Path::kMaxText + 1];
+    int n = node->keyText(text, NVDB_Path::kMaxText);
+    if (n > NVDB_Path::kMaxText)
         return Value::makeString("", 0);
     if (!attribute.empty()) {
-        if (n + 1 + int(attribute.size()) > NVDB_Path::MaxText)
+        if (n + 1 + int(attribute.size()) > NVDB_Path::kMaxText)
             return Value::makeString("", 0);
         text[n++] = '\'';
         std::memcpy(text + n, attribute.data(), attribute.size());
@@ -81,7 +81,7 @@ void NVDB::registerValidator(const char* attribute, NVDB_Validator validator)
 bool NVDB::addValidatorForTesting(const char* attribute, NVDB_Validator validator)
 {
     std::lock_guard<Mutex> guard(lock_);
-    if (validatorCount_ == MaxValidators || validator == nullptr || attribute == nullptr)
+    if (validatorCount_ == kMaxValidators || validator == nullptr || attribute == nullptr)
         return false;
     const std::string_view name(attribute);
     if (name == "*" || !NVDB_Path::isAttributeName(name))
@@ -134,7 +134,7 @@ NVDB_Node* NVDB::findForGet(const NVDB_Path& path) const
 NVDB::Outcome NVDB::getAt(const NVDB_Path& path, int depth, Walk& walk, Value& result)
 {
     result = Value();
-    if (depth > MaxRedirections)
+    if (depth > kMaxRedirections)
         return Outcome::TooDeep;
     NVDB_Node* node = findForGet(path);
     if (node == nullptr) {
@@ -147,7 +147,7 @@ NVDB::Outcome NVDB::getAt(const NVDB_Path& path, int depth, Walk& walk, Value& r
     // replace the node's attributes.
     const Value target = path.isAttribute("Indirect") ? Value() : redirectTarget(node, path);
     if (target.isString()) {
-        if (++walk.steps > MaxWalkSteps)
+        if (++walk.steps > kMaxWalkSteps)
             return Outcome::TooDeep;
         // A target that is no key reads as null (the default below still
         // applies); a chain past the bound makes the whole key invalid.
@@ -203,7 +203,7 @@ Value NVDB::set(const Value& key, const Value& value)
 // ignored.
 NVDB::Outcome NVDB::findOrCreate(const NVDB_Path& path, int depth, Walk& walk, NVDB_Node*& node)
 {
-    if (depth > MaxRedirections)
+    if (depth > kMaxRedirections)
         return Outcome::TooDeep;
     bool created = false;
     NVDB_Node* n = root_.get();
@@ -216,7 +216,7 @@ NVDB::Outcome NVDB::findOrCreate(const NVDB_Path& path, int depth, Walk& walk, N
     const Value target = redirectTarget(n, path); // a copy, as in getAt
     if (!target.isString())
         return Outcome::Ok;
-    if (++walk.steps > MaxWalkSteps)
+    if (++walk.steps > kMaxWalkSteps)
         return Outcome::TooDeep;
     NVDB_Path redirected;
     const Outcome parsed = parseKey(target, redirected, depth + 1, walk);

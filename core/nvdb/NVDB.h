@@ -46,9 +46,9 @@ using NVDB_Validator = Value (*)(const Value& attribute, const Value& candidate,
 class NVDB
 {
 public:
-    static constexpr int MaxValidators = 32;   // one bit each in a node's validator mask
-    static constexpr int MaxRedirections = 16; // redirections and nested-key expansions in one chain
-    static constexpr int MaxWalkSteps = 4096;  // the same, summed over one get or set
+    static constexpr int kMaxValidators = 32;   // one bit each in a node's validator mask
+    static constexpr int kMaxRedirections = 16; // redirections and nested-key expansions in one chain
+    static constexpr int kMaxWalkSteps = 4096;  // the same, summed over one get or set
 
     enum LoadMode : uint8_t { LoadNormal = 0, LoadingDefaults = 1, LoadingSettings = 2 };
 
@@ -129,7 +129,7 @@ private:
 
     Mutex lock_;
     std::unique_ptr<NVDB_Node> root_;
-    ValidatorEntry validators_[MaxValidators];
+    ValidatorEntry validators_[kMaxValidators];
     uint8_t validatorCount_ = 0;
     uint8_t loadMode_ = LoadNormal;
     std::vector<NVDB_Listener*> listeners_;

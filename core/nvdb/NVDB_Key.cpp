@@ -3,7 +3,7 @@
 // before the key is used. Brackets may nest three levels deep (a<b<c<d>>>;
 // checkPath, for settings files, allows two) and their values may hold
 // nested keys again; every read goes one step deeper, and a chain that does
-// not end within NVDB::MaxRedirections steps makes the key invalid, so a key
+// not end within NVDB::kMaxRedirections steps makes the key invalid, so a key
 // whose value names itself ends.
 #include "core/nvdb/NVDB.h"
 
@@ -14,7 +14,7 @@
 namespace kest {
 namespace {
 
-constexpr int MaxLevels = 4; // the key itself and three nested levels
+constexpr int kMaxLevels = 4; // the key itself and three nested levels
 
 bool isKeyChar(char c)
 {
@@ -32,9 +32,9 @@ NVDB::Outcome NVDB::parseKey(const Value& key, NVDB_Path& out, int depth, Walk& 
     const int length = key.size();
     if (std::memchr(text, '<', size_t(length)) == nullptr)
         return NVDB_Path::parse(text, length, out) ? Outcome::Ok : Outcome::Invalid;
-    if (length > NVDB_Path::MaxText)
+    if (length > NVDB_Path::kMaxText)
         return Outcome::Invalid;
-    char expanded[NVDB_Path::MaxText + 1];
+    char expanded[NVDB_Path::kMaxText + 1];
     int expandedLength = 0;
     const Outcome o = expandKey(text, length, 1, expanded, expandedLength, depth, walk);
     if (o != Outcome::Ok)
@@ -46,15 +46,15 @@ NVDB::Outcome NVDB::parseKey(const Value& key, NVDB_Path& out, int depth, Walk& 
 // replaced by its value, and does so again while the result holds a "<".
 NVDB::Outcome NVDB::expandKey(const char* text, int length, int level, char* out, int& outLength, int depth, Walk& walk)
 {
-    char again[NVDB_Path::MaxText + 1];
+    char again[NVDB_Path::kMaxText + 1];
     for (;;) {
-        if (depth > MaxRedirections)
+        if (depth > kMaxRedirections)
             return Outcome::TooDeep;
         int n = 0;
         for (int i = 0; i < length; ++i) {
             const char c = text[i];
             if (c == '<') {
-                if (level == MaxLevels)
+                if (level == kMaxLevels)
                     return Outcome::Invalid;
                 int open = 0;
                 int j = i;
@@ -71,7 +71,7 @@ NVDB::Outcome NVDB::expandKey(const char* text, int length, int level, char* out
                     return o;
                 i = j;
             } else if (isKeyChar(c)) {
-                if (n == NVDB_Path::MaxText)
+                if (n == NVDB_Path::kMaxText)
                     return Outcome::Invalid;
                 out[n++] = c;
             } else {
@@ -95,9 +95,9 @@ NVDB::Outcome NVDB::expandKey(const char* text, int length, int level, char* out
 NVDB::Outcome NVDB::readNestedKey(const char* text, int length, int level, char* out, int& outLength, int depth,
                                   Walk& walk)
 {
-    if (++walk.steps > MaxWalkSteps)
+    if (++walk.steps > kMaxWalkSteps)
         return Outcome::TooDeep;
-    char key[NVDB_Path::MaxText + 1];
+    char key[NVDB_Path::kMaxText + 1];
     int keyLength = 0;
     Outcome o = expandKey(text, length, level, key, keyLength, depth, walk);
     if (o != Outcome::Ok)
@@ -112,7 +112,7 @@ NVDB::Outcome NVDB::readNestedKey(const char* text, int length, int level, char*
     if (!value.isString())
         return Outcome::Invalid;
     const int size = value.size();
-    if (outLength + size > NVDB_Path::MaxText)
+    if (outLength + size > NVDB_Path::kMaxText)
         return Outcome::Invalid;
     std::memcpy(out + outLength, value.chars(), size_t(size));
     outLength += size;

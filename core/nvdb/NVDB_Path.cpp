@@ -31,7 +31,7 @@ bool NVDB_Path::isAttributeName(std::string_view name)
 
 bool NVDB_Path::parse(const char* key, int length, NVDB_Path& out)
 {
-    if (length < 0 || length > MaxText)
+    if (length < 0 || length > kMaxText)
         return false;
     out.count = 0;
     out.hasAttribute = false;
@@ -46,7 +46,7 @@ bool NVDB_Path::parse(const char* key, int length, NVDB_Path& out)
     auto endSegment = [&](int end) {
         if (start < 0)
             return true; // an empty segment (a..b) is skipped
-        if (out.count == MaxSegments)
+        if (out.count == kMaxSegments)
             return false; // a seventh segment
         out.segments[out.count++] = {uint8_t(start), uint8_t(end - start)};
         start = -1;
@@ -89,7 +89,7 @@ bool NVDB_Path::setAttribute(std::string_view name)
         text[end] = '\0';
         return true;
     }
-    if (end + 1 + int(name.size()) > MaxText)
+    if (end + 1 + int(name.size()) > kMaxText)
         return false;
     text[end] = '\'';
     std::memmove(text + end + 1, name.data(), name.size());
@@ -107,7 +107,7 @@ bool NVDB::checkPath(const Value& text)
     if (!text.isString())
         return false;
     const int n = text.size();
-    if (n > NVDB_Path::MaxText)
+    if (n > NVDB_Path::kMaxText)
         return false;
     const char* s = text.chars();
 
@@ -117,8 +117,8 @@ bool NVDB::checkPath(const Value& text)
         bool hadQuote; // the level has had its "'"
         int levelStart;
     };
-    constexpr int MaxOpen = 2; // nested levels open at once
-    Level levels[MaxOpen + 1];
+    constexpr int kMaxOpen = 2; // nested levels open at once
+    Level levels[kMaxOpen + 1];
     int open = 0;
     levels[0] = {0, 0, false, 0};
 
@@ -151,7 +151,7 @@ bool NVDB::checkPath(const Value& text)
             l.nameStart = i + 1;
             break;
         case '<':
-            if (open == MaxOpen)
+            if (open == kMaxOpen)
                 return false;
             levels[++open] = {0, i + 1, false, i + 1};
             break;

@@ -11,8 +11,8 @@
 namespace kest {
 
 struct NVDB_Path {
-    static constexpr int MaxSegments = 6;
-    static constexpr int MaxText = 255;
+    static constexpr int kMaxSegments = 6;
+    static constexpr int kMaxText = 255;
 
     // A name inside text: start offset and length.
     struct Name {
@@ -22,10 +22,10 @@ struct NVDB_Path {
 
     // Left uninitialised until parse fills them: a parse per get and set.
     int count = 0; // segments, 0 to 6
-    Name segments[MaxSegments];
+    Name segments[kMaxSegments];
     Name attribute = {};
     bool hasAttribute = false;
-    char text[MaxText + 1]; // the key as parsed (after nested keys were expanded), NUL-terminated
+    char text[kMaxText + 1]; // the key as parsed (after nested keys were expanded), NUL-terminated
 
     NVDB_Path() { text[0] = '\0'; }
 

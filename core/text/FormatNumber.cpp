@@ -235,7 +235,7 @@ int formatNumber(const Value& value, char* out, int capacity, const char* displa
 {
     double m;
     Unit unit;
-    char text[kMaxNumberText + Unit::MaxText + 1];
+    char text[kMaxNumberText + Unit::kMaxText + 1];
     int n = 0;
     if (numberOf(value, m, unit)) {
         DisplayFormat f;

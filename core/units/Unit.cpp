@@ -20,7 +20,7 @@ bool prefixOf(char c, int& prefix)
 {
     for (int i = 0; i < 17; ++i) {
         if (kPrefixLetters[i] != '\0' && kPrefixLetters[i] == c) {
-            prefix = i + Unit::MinPrefix;
+            prefix = i + Unit::kMinPrefix;
             return true;
         }
     }
@@ -62,7 +62,7 @@ void sortByBase(Unit::Factor* f, int n)
 int Unit::count() const
 {
     int n = 0;
-    while (n < MaxFactors && factors[n].base != BaseNone)
+    while (n < kMaxFactors && factors[n].base != BaseNone)
         ++n;
     return n;
 }
@@ -74,7 +74,7 @@ bool Unit::parse(const char* text, int length, Unit& out)
 
     // One slot beyond four: a fifth factor may still vanish by merging with
     // the next one; only what remains at the end must fit.
-    Factor f[MaxFactors + 1] = {};
+    Factor f[kMaxFactors + 1] = {};
     int n = 0;
     bool lastMergeable = false; // f[n - 1] is the factor read just before
     int sign = 1;
@@ -113,11 +113,11 @@ bool Unit::parse(const char* text, int length, Unit& out)
             if (negative)
                 exponent = -exponent;
             ++pos;
-            if (exponent > MaxExponent)
+            if (exponent > kMaxExponent)
                 return false; // ^8 as written, whatever the sign in force
         }
         exponent *= sign;
-        if (exponent < MinExponent || exponent > MaxExponent)
+        if (exponent < kMinExponent || exponent > kMaxExponent)
             return false;
 
         if (lastMergeable && f[n - 1].base == base) {
@@ -126,7 +126,7 @@ bool Unit::parse(const char* text, int length, Unit& out)
             if (f[n - 1].prefix != prefix)
                 return false;
             const int sum = f[n - 1].exponent + exponent;
-            if (sum < MinExponent || sum > MaxExponent)
+            if (sum < kMinExponent || sum > kMaxExponent)
                 return false;
             if (sum == 0) {
                 --n; // [m/m] is []
@@ -135,7 +135,7 @@ bool Unit::parse(const char* text, int length, Unit& out)
                 f[n - 1].exponent = int8_t(sum);
             }
         } else {
-            if (n == MaxFactors + 1)
+            if (n == kMaxFactors + 1)
                 return false; // the fifth factor stays
             f[n++] = Factor{int8_t(prefix), uint8_t(base), int8_t(exponent)};
             lastMergeable = true;
@@ -154,7 +154,7 @@ bool Unit::parse(const char* text, int length, Unit& out)
     }
 
     // Valid only when reading stopped at a closing bracket that ends the text.
-    if (pos != length - 1 || text[pos] != ']' || n > MaxFactors)
+    if (pos != length - 1 || text[pos] != ']' || n > kMaxFactors)
         return false;
     sortByBase(f, n);
     Unit u;
@@ -168,14 +168,14 @@ int Unit::format(char* out) const
 {
     int n = 0;
     out[n++] = '[';
-    for (int i = 0; i < MaxFactors; ++i) {
+    for (int i = 0; i < kMaxFactors; ++i) {
         const Factor& f = factors[i];
         if (f.base == BaseNone || f.base > BaseW)
             break;
         if (i > 0)
             out[n++] = '*';
-        if (f.prefix != 0 && f.prefix >= MinPrefix && f.prefix <= MaxPrefix)
-            out[n++] = kPrefixLetters[f.prefix - MinPrefix];
+        if (f.prefix != 0 && f.prefix >= kMinPrefix && f.prefix <= kMaxPrefix)
+            out[n++] = kPrefixLetters[f.prefix - kMinPrefix];
         for (const char* t = kBaseTexts[f.base]; *t != '\0'; ++t)
             out[n++] = *t;
         if (f.exponent != 1) {
@@ -197,7 +197,7 @@ int Unit::format(char* out) const
 
 void Unit::print(Text_Stream& out) const
 {
-    char text[MaxText + 1];
+    char text[kMaxText + 1];
     const int n = format(text);
     out.write(text, n, true);
 }
@@ -217,11 +217,11 @@ Unit Unit::read(Stream& in)
     in >> n;
     if (!in.isGood())
         return empty;
-    if (n > MaxFactors) {
+    if (n > kMaxFactors) {
         in.setFailed();
         return empty;
     }
-    Factor f[MaxFactors] = {};
+    Factor f[kMaxFactors] = {};
     bool hasEmpty = false;
     for (int i = 0; i < n; ++i) {
         int8_t prefix = 0;
@@ -230,7 +230,7 @@ Unit Unit::read(Stream& in)
         in >> prefix;
         if (!in.isGood())
             return empty;
-        if (prefix < MinPrefix || prefix > MaxPrefix) {
+        if (prefix < kMinPrefix || prefix > kMaxPrefix) {
             in.setFailed();
             return empty;
         }
@@ -244,7 +244,7 @@ Unit Unit::read(Stream& in)
         in >> exponent;
         if (!in.isGood())
             return empty;
-        if (exponent < MinExponent || exponent > MaxExponent) {
+        if (exponent < kMinExponent || exponent > kMaxExponent) {
             in.setFailed();
             return empty;
         }
@@ -287,7 +287,7 @@ Unit Unit::fromFactors(Factor f1, Factor f2)
 
 bool Unit::operator==(const Unit& b) const
 {
-    for (int i = 0; i < MaxFactors; ++i) {
+    for (int i = 0; i < kMaxFactors; ++i) {
         const Factor& x = factors[i];
         const Factor& y = b.factors[i];
         if (x.base != y.base || x.exponent != y.exponent || x.prefix != y.prefix)
@@ -300,7 +300,7 @@ bool Unit::operator==(const Unit& b) const
 
 bool Unit::operator>(const Unit& b) const
 {
-    for (int i = 0; i < MaxFactors; ++i) {
+    for (int i = 0; i < kMaxFactors; ++i) {
         const Factor& x = factors[i];
         const Factor& y = b.factors[i];
         if (x.base != y.base)
@@ -320,7 +320,7 @@ ScaledUnit Unit::toBase() const
 {
     ScaledUnit r;
     r.unit = *this;
-    for (int i = 0; i < MaxFactors; ++i) {
+    for (int i = 0; i < kMaxFactors; ++i) {
         Factor& f = r.unit.factors[i];
         r.power += -3 * f.prefix * f.exponent;
         f.prefix = 0;

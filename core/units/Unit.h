@@ -39,15 +39,15 @@ struct Unit {
         BaseW = 14,
     };
 
-    static constexpr int MaxFactors = 4;
-    static constexpr int MaxWorkFactors = 8; // a product of two units
-    static constexpr int MinPrefix = -8, MaxPrefix = 8;
-    static constexpr int MinExponent = -8, MaxExponent = 7;
-    static constexpr int MaxText = 29; // "[", 4 x 6 characters, 3 x "*", "]"
+    static constexpr int kMaxFactors = 4;
+    static constexpr int kMaxWorkFactors = 8; // a product of two units
+    static constexpr int kMinPrefix = -8, kMaxPrefix = 8;
+    static constexpr int kMinExponent = -8, kMaxExponent = 7;
+    static constexpr int kMaxText = 29; // "[", 4 x 6 characters, 3 x "*", "]"
 
     // Used factors first; the first one with base 0 ends the list and every
     // later one is all zero. The empty unit is dimensionless.
-    Factor factors[MaxFactors] = {};
+    Factor factors[kMaxFactors] = {};
 
     int count() const; // factors before the first empty one
     bool isEmpty() const { return factors[0].base == BaseNone; }
@@ -55,7 +55,7 @@ struct Unit {
     // Parses a bracketed unit text of the given length (no terminator
     // needed). On false, out is left untouched.
     static bool parse(const char* text, int length, Unit& out);
-    // Writes the text and a NUL into out (at least MaxText + 1 bytes);
+    // Writes the text and a NUL into out (at least kMaxText + 1 bytes);
     // returns the number of characters without the NUL.
     int format(char* out) const;
     void print(Text_Stream& out) const;

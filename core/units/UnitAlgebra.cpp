@@ -53,7 +53,7 @@ struct WorkList {
 WorkList fromUnit(const Unit& u)
 {
     WorkList w;
-    for (int i = 0; i < Unit::MaxFactors && u.factors[i].base != Unit::BaseNone; ++i)
+    for (int i = 0; i < Unit::kMaxFactors && u.factors[i].base != Unit::BaseNone; ++i)
         w.push(u.factors[i].prefix, u.factors[i].base, u.factors[i].exponent);
     return w;
 }
@@ -122,7 +122,7 @@ int absInt(int x) { return x < 0 ? -x : x; }
 bool placeOnce(WorkList& w, int64_t& p, bool refold)
 {
     bool placed = false;
-    for (int e = Unit::MaxExponent; e >= Unit::MinExponent; --e) {
+    for (int e = Unit::kMaxExponent; e >= Unit::kMinExponent; --e) {
         if (e == 0)
             continue;
         const int64_t step = 3 * int64_t(absInt(e));
@@ -143,10 +143,10 @@ bool placeOnce(WorkList& w, int64_t& p, bool refold)
             if (a == 0)
                 break; // p is too small for this exponent; try the next
             int64_t prefix = a / (-3 * int64_t(e));
-            if (prefix < Unit::MinPrefix)
-                prefix = Unit::MinPrefix;
-            if (prefix > Unit::MaxPrefix)
-                prefix = Unit::MaxPrefix;
+            if (prefix < Unit::kMinPrefix)
+                prefix = Unit::kMinPrefix;
+            if (prefix > Unit::kMaxPrefix)
+                prefix = Unit::kMaxPrefix;
             a = -3 * int64_t(e) * prefix;
             p -= a;
             f.prefix = int(prefix);
@@ -239,7 +239,7 @@ bool cancelsOut(const WorkList& factors, int64_t& p)
                     next.push(row.defining[k].prefix, row.defining[k].base, row.defining[k].exponent * f.exponent);
                 decomposed = true;
             } else {
-                if (next.n + 1 > Unit::MaxWorkFactors)
+                if (next.n + 1 > Unit::kMaxWorkFactors)
                     return false;
                 next.push(f.prefix, f.base, f.exponent);
             }
@@ -263,12 +263,12 @@ ScaledUnit refused()
 // A finished list as a unit record, when it fits one.
 bool toUnit(const WorkList& w, Unit& u)
 {
-    if (w.n > Unit::MaxFactors)
+    if (w.n > Unit::kMaxFactors)
         return false;
     Unit r;
     for (int i = 0; i < w.n; ++i) {
         const WorkFactor& f = w.f[i];
-        if (f.exponent < Unit::MinExponent || f.exponent > Unit::MaxExponent)
+        if (f.exponent < Unit::kMinExponent || f.exponent > Unit::kMaxExponent)
             return false;
         r.factors[i] = Unit::Factor{int8_t(f.prefix), uint8_t(f.base), int8_t(f.exponent)};
     }
@@ -291,7 +291,7 @@ bool sameShape(const WorkList& a, const WorkList& b)
 
 bool sameShape(const Unit& a, const Unit& b)
 {
-    for (int i = 0; i < Unit::MaxFactors; ++i) {
+    for (int i = 0; i < Unit::kMaxFactors; ++i) {
         if (a.factors[i].base != b.factors[i].base || a.factors[i].exponent != b.factors[i].exponent)
             return false;
     }
@@ -300,7 +300,7 @@ bool sameShape(const Unit& a, const Unit& b)
 
 bool samePrefixes(const Unit& a, const Unit& b)
 {
-    for (int i = 0; i < Unit::MaxFactors; ++i) {
+    for (int i = 0; i < Unit::kMaxFactors; ++i) {
         if (a.factors[i].prefix != b.factors[i].prefix)
             return false;
     }
@@ -319,12 +319,12 @@ void foldPrefixes(Unit& u, int32_t& power)
 
 ScaledUnit Unit::normalize(const Factor* factors, int count, int32_t power)
 {
-    if (count < 0 || count > MaxWorkFactors || (count > 0 && factors == nullptr))
+    if (count < 0 || count > kMaxWorkFactors || (count > 0 && factors == nullptr))
         return refused();
     WorkList f;
     for (int i = 0; i < count; ++i) {
         const Factor& x = factors[i];
-        if (x.base > BaseW || x.prefix < MinPrefix || x.prefix > MaxPrefix)
+        if (x.base > BaseW || x.prefix < kMinPrefix || x.prefix > kMaxPrefix)
             return refused();
         // Empty factors and x^0 stand for 1.
         if (x.base != BaseNone && x.exponent != 0)
@@ -366,7 +366,7 @@ ScaledUnit Unit::normalizeFactors(const Unit& unit, int32_t p) { return normaliz
 
 ScaledUnit Unit::multiply(const Unit& a, const Unit& b)
 {
-    Factor f[MaxWorkFactors];
+    Factor f[kMaxWorkFactors];
     int n = 0;
     for (int i = 0; i < a.count(); ++i)
         f[n++] = a.factors[i];
@@ -377,7 +377,7 @@ ScaledUnit Unit::multiply(const Unit& a, const Unit& b)
 
 ScaledUnit Unit::divide(const Unit& a, const Unit& b)
 {
-    Factor f[MaxWorkFactors];
+    Factor f[kMaxWorkFactors];
     int n = 0;
     for (int i = 0; i < a.count(); ++i)
         f[n++] = a.factors[i];
@@ -391,14 +391,14 @@ ScaledUnit Unit::divide(const Unit& a, const Unit& b)
 
 bool Unit::power(const Unit& a, int n, ScaledUnit& out)
 {
-    if (n < MinExponent || n > MaxExponent)
+    if (n < kMinExponent || n > kMaxExponent)
         return false;
-    Factor f[MaxFactors];
+    Factor f[kMaxFactors];
     const int count = a.count();
     int64_t p0 = 0;
     for (int i = 0; i < count; ++i) {
         const int e = a.factors[i].exponent * n;
-        if (e < MinExponent || e > MaxExponent)
+        if (e < kMinExponent || e > kMaxExponent)
             return false;
         p0 += prefixPower(a.factors[i].prefix, a.factors[i].exponent);
         f[i] = Factor{0, a.factors[i].base, int8_t(e)};

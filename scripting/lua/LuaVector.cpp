@@ -26,7 +26,7 @@ const Unit kNoUnit{};
 // "[mV]", "[]" for no unit.
 std::string unitText(const Unit& unit)
 {
-    char text[Unit::MaxText + 1];
+    char text[Unit::kMaxText + 1];
     const int n = unit.format(text);
     return std::string(text, n);
 }

@@ -226,11 +226,11 @@ TEST_F(AppLogTest, AFileOfExactlyTheLimitStaysAndTheNextLineRotatesIt)
 {
     const QString first = QStringLiteral("reaches the limit");
     QDir().mkpath(m_folder);
-    prefill(logFile(), AppLog::MaxFileSize - lineLength(" Info: ", first));
+    prefill(logFile(), AppLog::kMaxFileSize - lineLength(" Info: ", first));
     ASSERT_TRUE(AppLog::open(m_folder));
 
     qInfo("%s", qPrintable(first));
-    EXPECT_EQ(QFileInfo(logFile()).size(), AppLog::MaxFileSize);
+    EXPECT_EQ(QFileInfo(logFile()).size(), AppLog::kMaxFileSize);
     EXPECT_TRUE(rotatedFiles().isEmpty()) << rotatedFiles().join(QLatin1Char(',')).toStdString();
 
     // The line that takes the file past the limit is written, then the file
@@ -250,7 +250,7 @@ TEST_F(AppLogTest, AFileOfExactlyTheLimitStaysAndTheNextLineRotatesIt)
 
     const QString rotatedPath = QDir(m_folder).filePath(rotated.first());
     EXPECT_EQ(QFileInfo(rotatedPath).size(),
-              AppLog::MaxFileSize + lineLength(" Info: ", QStringLiteral("goes over the limit")));
+              AppLog::kMaxFileSize + lineLength(" Info: ", QStringLiteral("goes over the limit")));
     EXPECT_TRUE(read(rotatedPath).endsWith(" Info: goes over the limit\n"));
     EXPECT_TRUE(QFileInfo::exists(logFile()));
     EXPECT_EQ(QFileInfo(logFile()).size(), 0);
@@ -267,7 +267,7 @@ TEST_F(AppLogTest, ARotationWhileManyThreadsWriteLosesAndSplitsNoLine)
     constexpr int kThreads = 8;
     constexpr int kLines = 2000;
     QDir().mkpath(m_folder);
-    const qint64 prefilled = AppLog::MaxFileSize - 1000;
+    const qint64 prefilled = AppLog::kMaxFileSize - 1000;
     prefill(logFile(), prefilled);
     ASSERT_TRUE(AppLog::open(m_folder));
     std::vector<std::unique_ptr<QThread>> threads;
@@ -286,12 +286,12 @@ TEST_F(AppLogTest, ARotationWhileManyThreadsWriteLosesAndSplitsNoLine)
     const QStringList rotated = rotatedFiles();
     ASSERT_EQ(rotated.size(), 1);
     const QByteArray old = read(QDir(m_folder).filePath(rotated.first()));
-    ASSERT_GT(old.size(), AppLog::MaxFileSize);
+    ASSERT_GT(old.size(), AppLog::kMaxFileSize);
     // The file moved aside right after the line that took it past the limit.
     const QByteArray oldLines = old.mid(prefilled);
     ASSERT_TRUE(oldLines.endsWith('\n'));
     const qsizetype lastLineStart = oldLines.lastIndexOf('\n', oldLines.size() - 2) + 1;
-    EXPECT_LE(prefilled + lastLineStart, AppLog::MaxFileSize);
+    EXPECT_LE(prefilled + lastLineStart, AppLog::kMaxFileSize);
 
     // Every line is in one of the two files, whole, once, in its writer's order.
     const QList<QByteArray> lines = (oldLines + read(logFile())).split('\n');
@@ -324,7 +324,7 @@ void warnDuringRotation()
 TEST_F(AppLogTest, AWarningRaisedDuringRotationStaysOutOfTheFileAndDoesNotBlock)
 {
     QDir().mkpath(m_folder);
-    prefill(logFile(), AppLog::MaxFileSize);
+    prefill(logFile(), AppLog::kMaxFileSize);
     ASSERT_TRUE(AppLog::open(m_folder));
     AppLog::setRotationHook(&warnDuringRotation);
     g_hookCalls = 0;
@@ -354,7 +354,7 @@ TEST_F(AppLogTest, AWarningRaisedDuringRotationStaysOutOfTheFileAndDoesNotBlock)
 TEST_F(AppLogTest, ARotationThatCannotMoveTheFileKeepsWritingAndTriesAgain)
 {
     QDir().mkpath(m_folder);
-    prefill(logFile(), AppLog::MaxFileSize);
+    prefill(logFile(), AppLog::kMaxFileSize);
     // Every name a rotation in the next minute could take is in the way, so
     // each move fails.
     QStringList blockers;
@@ -371,9 +371,9 @@ TEST_F(AppLogTest, ARotationThatCannotMoveTheFileKeepsWritingAndTriesAgain)
     qInfo("first over the limit");
     qInfo("second over the limit");
     const QByteArray kept = read(logFile());
-    EXPECT_EQ(kept.size(), AppLog::MaxFileSize + lineLength(" Info: ", QStringLiteral("first over the limit")) +
+    EXPECT_EQ(kept.size(), AppLog::kMaxFileSize + lineLength(" Info: ", QStringLiteral("first over the limit")) +
                                lineLength(" Info: ", QStringLiteral("second over the limit")));
-    const QList<QByteArray> added = kept.mid(AppLog::MaxFileSize).split('\n');
+    const QList<QByteArray> added = kept.mid(AppLog::kMaxFileSize).split('\n');
     ASSERT_EQ(added.size(), 3);
     EXPECT_TRUE(added.at(0).endsWith(" Info: first over the limit"));
     EXPECT_TRUE(added.at(1).endsWith(" Info: second over the limit"));

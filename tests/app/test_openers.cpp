@@ -126,6 +126,12 @@ TEST_F(Openers, OpenDeviceCases)
             if (firstId == 0)
                 firstId = id;
         }
+        // Nothing answers here: the first attempts end, and the ports are
+        // idle again, before the call.
+        for (int row = 0; row < fresh.rowCount(); ++row) {
+            Session* session = fresh.data(fresh.index(row), Application::SessionRole).value<Session*>();
+            ASSERT_TRUE(QTest::qWaitFor([session] { return !session->device()->isConnecting(); }, 15000));
+        }
         QSignalSpy announced(&fresh, &Application::portOpened);
         const int id = fresh.openDevice(c.call.address, c.call.hint, true, true);
         EXPECT_EQ(id, c.result < 0 ? firstId : c.result);
@@ -158,10 +164,8 @@ TEST_F(Openers, DeviceSessionIsSetUpForItsPort)
     EXPECT_FALSE(session->vars()->value(QStringLiteral("connection.useFactoryMode")).toBool(true));
     EXPECT_TRUE(session->autoReconnect());
     ASSERT_NE(session->device()->port(), nullptr);
-    EXPECT_EQ(session->device()->port()->detectHint(), 5u);
-    EXPECT_FALSE(session->device()->port()->useFactoryMode());
     // Auto-reconnect tries at once.
-    EXPECT_EQ(session->device()->port()->reconnectRequests(), 1);
+    EXPECT_TRUE(session->device()->isConnecting());
     EXPECT_EQ(announced.count(), 1);
 
     // Opening it again visibly shows it; a hidden request never hides it.
@@ -169,7 +173,8 @@ TEST_F(Openers, DeviceSessionIsSetUpForItsPort)
     EXPECT_TRUE(session->visible());
     EXPECT_EQ(app.openDevice(QStringLiteral("10.0.0.9:6020"), 5, false, false), id);
     EXPECT_TRUE(session->visible());
-    EXPECT_EQ(session->device()->port()->reconnectRequests(), 3);
+    // Still the first attempt: a connecting port takes no other settings.
+    EXPECT_TRUE(session->device()->isConnecting());
     // Another port of the same host is another device.
     EXPECT_EQ(app.openDevice(QStringLiteral("10.0.0.9:6021"), 5, false, false), 2);
 }
@@ -439,7 +444,7 @@ TEST(PackQuestion, NonInteractiveRunDeclines)
 {
     MessageCapture capture;
     {
-        ScopedVariable unattended(platform::NonInteractiveVariable, QByteArray("1"));
+        ScopedVariable unattended(platform::kNonInteractiveVariable, QByteArray("1"));
         EXPECT_FALSE(Application::askToInstallPacks({{QStringLiteral("abc"), QStringLiteral("2.39.1.0"),
                                                       QStringLiteral("ABC clocks"), QStringLiteral("/d/abc.opz")}}));
     }

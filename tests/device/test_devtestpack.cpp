@@ -31,7 +31,8 @@ TEST(DevtestPack, ThePackServesTheSimulatedDeviceTypes)
 {
     DevtestEnvironment environment;
     ASSERT_TRUE(environment.isValid());
-    for (const char* type : {"devtest", "nimb", "t3", "tessel3", "TarnB", "pollfast", "pollbaud"})
+    for (const char* type :
+         {"devtest", "nimb", "t3", "tessel3", "varden", "Hollinb", "TarnB", "Tarn", "pollfast", "pollbaud"})
         EXPECT_EQ(environment.packs().packForDevice(QString::fromLatin1(type)).name, QStringLiteral("devtest")) << type;
     for (const char* type : {"", "dev", "Nimb", "poll"})
         EXPECT_EQ(environment.packs().packForDevice(QString::fromLatin1(type)).name, QString()) << type;

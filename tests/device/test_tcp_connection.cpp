@@ -238,6 +238,30 @@ private:
     quint16 m_port = 0;
 };
 
+TEST(TcpConnection, AnAbortFailsAWaitingReadAlsoWhenBytesEndTheWait)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    auto connection = connectTo(QStringLiteral("127.0.0.1:%1").arg(listener.serverPort()));
+    ASSERT_EQ(connection->open(), 0);
+    ASSERT_TRUE(listener.waitForNewConnection(5000));
+    std::unique_ptr<QTcpSocket> peer(listener.nextPendingConnection());
+    ASSERT_TRUE(peer);
+    // The other thread aborts and then sends, through the plain descriptor:
+    // the byte wakes the wait right after the abort.
+    const int descriptor = int(peer->socketDescriptor());
+    std::thread device([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        connection->abort();
+        ::send(descriptor, "x", 1, MSG_NOSIGNAL);
+    });
+    QByteArray out;
+    const int result = connection->read(out, 10, 3000);
+    device.join();
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(out.isEmpty());
+}
+
 TEST(TcpConnection, AnAbortDuringConnectFailsTheOpenAtTheNextSlice)
 {
     FullListener listener;

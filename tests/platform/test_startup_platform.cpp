@@ -33,7 +33,7 @@ TEST(StartupPlatform, SoftwareRenderingOnlyWhenTheEnvironmentAsks)
 {
     for (const Switch& s : kSwitches) {
         SCOPED_TRACE(s.value ? s.value->constData() : "<unset>");
-        ScopedVariable variable(platform::SoftwareRenderingVariable, s.value);
+        ScopedVariable variable(platform::kSoftwareRenderingVariable, s.value);
         EXPECT_EQ(platform::softwareRenderingRequested(), s.on);
         platform::selectGraphicsApi();
         // Software rendering is a backend of its own; OpenGL drives the default one.
@@ -48,7 +48,7 @@ TEST(StartupPlatform, NonInteractiveFollowsTheEnvironment)
 {
     for (const Switch& s : kSwitches) {
         SCOPED_TRACE(s.value ? s.value->constData() : "<unset>");
-        ScopedVariable variable(platform::NonInteractiveVariable, s.value);
+        ScopedVariable variable(platform::kNonInteractiveVariable, s.value);
         EXPECT_EQ(platform::isNonInteractive(), s.on);
     }
 }
@@ -57,7 +57,7 @@ TEST(StartupPlatform, NonInteractiveFollowsTheEnvironment)
 // here), the messages reach the log, and a question is answered No.
 TEST(StartupPlatform, NonInteractiveRunLogsInsteadOfShowing)
 {
-    ScopedVariable variable(platform::NonInteractiveVariable, QByteArray("1"));
+    ScopedVariable variable(platform::kNonInteractiveVariable, QByteArray("1"));
     MessageCapture capture;
 
     platform::showCritical(QStringLiteral("Oscillarium™ Software"),

@@ -8,13 +8,36 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 void settle() { QCoreApplication::sendPostedEvents(); }
+
+// The connect attempts a port starts, as its "Connecting..." state texts,
+// which reach this thread queued from the port's.
+struct ConnectAttempts : QObject {
+    explicit ConnectAttempts(DevicePort* port)
+    {
+        connect(port, &DevicePort::stateChanged, this, [this](const QString& state) {
+            if (state == QLatin1String("Connecting..."))
+                ++count;
+        });
+        connect(port, &DevicePort::disconnected, this, [this] { ++ended; });
+    }
+    // Waits until the attempts have ended (the port's disconnected), or
+    // a few seconds have passed.
+    bool waitForEnded(int attempts)
+    {
+        return QTest::qWaitFor([&] { return ended >= attempts; }, 15000);
+    }
+    int count = 0;
+    int ended = 0;
+};
 
 TEST(TelemetryReader, RecognisesTheTelemetrySuffixesInAnyCase)
 {
@@ -49,9 +72,9 @@ TEST(SessionDevice, OpenDeviceAttachesAPortAndSetsTheConnectionVariables)
     // Serial settings are no part of the device's name.
     EXPECT_EQ(device->address(), QStringLiteral("COM3"));
     ASSERT_NE(device->port(), nullptr);
-    EXPECT_EQ(device->port()->address(), QStringLiteral("COM3:9600,8N1"));
-    EXPECT_EQ(device->port()->detectHint(), 5u);
-    EXPECT_FALSE(device->port()->useFactoryMode());
+    // The port's address is its connection's: the port name.
+    EXPECT_EQ(device->port()->address(), QStringLiteral("COM3"));
+    EXPECT_EQ(device->port()->thread()->objectName(), QStringLiteral("Device[COM3]"));
     EXPECT_EQ(session.vars()->value(QStringLiteral("connection.detectHint")).toInt64(0), 5);
     EXPECT_FALSE(session.vars()->value(QStringLiteral("connection.useFactoryMode")).toBool(true));
 
@@ -69,19 +92,24 @@ TEST(SessionDevice, ReconnectOnlyToItsOwnIdleDevice)
 
     Session session(2);
     session.openDevice(QStringLiteral("10.0.0.1:6020"), 47, true);
-    DevicePort* port = session.device()->port();
     EXPECT_FALSE(session.device()->reconnectTo(QStringLiteral("10.0.0.1:6021")));
-    EXPECT_EQ(port->reconnectRequests(), 0);
     EXPECT_TRUE(session.device()->reconnectTo(QStringLiteral("10.0.0.1:6020")));
-    EXPECT_EQ(port->reconnectRequests(), 1);
 
+    // The new settings are for the next connect: the port keeps its name,
+    // and nothing connects until the session asks.
     Session serial(3);
     serial.openDevice(QStringLiteral("COM3"), 47, true);
+    ConnectAttempts attempts(serial.device()->port());
     EXPECT_TRUE(serial.device()->reconnectTo(QStringLiteral("com3:115200,8N1")));
-    // The request is queued: the port takes the new address later.
     EXPECT_EQ(serial.device()->port()->address(), QStringLiteral("COM3"));
-    settle();
-    EXPECT_EQ(serial.device()->port()->address(), QStringLiteral("com3:115200,8N1"));
+    // A connecting port is not idle.
+    serial.device()->beginConnecting();
+    EXPECT_TRUE(serial.device()->isConnecting());
+    EXPECT_FALSE(serial.device()->reconnectTo(QStringLiteral("com3:9600,8N1")));
+    ASSERT_TRUE(attempts.waitForEnded(1));
+    EXPECT_EQ(attempts.count, 1);
+    EXPECT_FALSE(serial.device()->isConnecting());
+    EXPECT_TRUE(serial.device()->reconnectTo(QStringLiteral("com3:9600,8N1")));
 }
 
 TEST(SessionDevice, AutoReconnectRetriesAtOnceAndOnItsTimer)
@@ -94,11 +122,14 @@ TEST(SessionDevice, AutoReconnectRetriesAtOnceAndOnItsTimer)
 
     Session session(2);
     session.openDevice(QStringLiteral("COM3"), 47, true);
+    ConnectAttempts attempts(session.device()->port());
     QSignalSpy changed(&session, &Session::autoReconnectChanged);
     session.setAutoReconnect(true);
     EXPECT_TRUE(session.autoReconnect());
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(session.device()->port()->reconnectRequests(), 1);
+    // No COM3 here: the attempt fails, and the port is idle again.
+    ASSERT_TRUE(attempts.waitForEnded(1));
+    EXPECT_EQ(attempts.count, 1);
     // The retry timer ticks once a second; a tick is one more request.
     const auto timers = session.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(timers.size(), 1);
@@ -107,7 +138,8 @@ TEST(SessionDevice, AutoReconnectRetriesAtOnceAndOnItsTimer)
     EXPECT_TRUE(retry->isActive());
     EXPECT_FALSE(retry->isSingleShot());
     ASSERT_TRUE(QMetaObject::invokeMethod(retry, "timeout"));
-    EXPECT_EQ(session.device()->port()->reconnectRequests(), 2);
+    ASSERT_TRUE(attempts.waitForEnded(2));
+    EXPECT_EQ(attempts.count, 2);
 
     session.setAutoReconnect(false);
     EXPECT_FALSE(session.autoReconnect());

@@ -1,6 +1,7 @@
 """The Tarn personality on the wire, and the line settings of a pty."""
 
 import subprocess
+import termios
 import unittest
 
 from simtest import CAN, XON, SimTestCase
@@ -41,6 +42,69 @@ class Scpi(SimTestCase):
         self.assertTrue(answer.startswith(b"QUELLSTAR  ,Tarn"), answer)
 
 
+class Queries(SimTestCase):
+    """The queries the program polls, each with its number of answers, and
+    the settings behind them."""
+
+    POLLS = [
+        (b"DIAG:CONT?;STAT?;STAT:SUPP?;:STAT:OPER:COND?;:STAT:QUES:COND?", 5),
+        (b"PTIM:MJD?;TIME?", 2),
+        (b"ROSC:FREQ1?;FREQ2?;STE?", 3),
+        (b"PTIM:STAN?;LEAP:STAT?;DUR?;MJD?", 4),
+        (b"SYST:REM?", 1),
+        (b"SYST:COMM:SER:BAUD?;BITS?;PAR?;SBIT?", 4),
+        (b"DISP:ENAB?", 1),
+        (b"DIAG:GAIN?;RFAM?;TEMP?;CURR:BEAM?;CFI?;PUMP?;:DIAG:VOLT:COV?;EMUL?;HWI?;MSP?;PLL?;ROSC?;SUPP?;"
+         b":ROSC:CONT?", 14),
+    ]
+
+    def reply(self, sim, line):
+        answer = sim.exchange(line + b"\r\n", PROMPT_END)
+        self.assertTrue(answer.startswith(line + b"\r\n"), answer)
+        self.assertTrue(answer.endswith(b"\r\nTARN1> "), answer)
+        return answer[len(line) + 2:-len(b"\r\nTARN1> ")]
+
+    def test_every_poll_gets_its_answers(self):
+        sim = self.sim("tarn", "--set", "mjd=60123", "--set", "time=1,2,3")
+        for line, count in self.POLLS:
+            with self.subTest(line=line):
+                self.assertEqual(len(self.reply(sim, line).split(b";")), count)
+        self.assertEqual(self.reply(sim, b"PTIM:MJD?;TIME?"), b"60123;1,2,3")
+        self.assertEqual(self.reply(sim, b"DIAG:CONT?;STAT?"), b'ON;"OK"')
+        self.assertEqual(self.reply(sim, b"SYST:COMM:SER:BAUD?;BITS?;PAR?;SBIT?"), b"57600;8;NONE;1")
+
+    def test_settings_need_remote_mode(self):
+        sim = self.sim("tarn")
+        self.assertEqual(sim.exchange(b"PTIM:STAN 1\r\n", PROMPT_END), b"PTIM:STAN 1\r\nE+201> ")
+        self.assertEqual(sim.exchange(b"SYST:REM 1;*CLS;:PTIM:STAN 1;STAN?\r\n", PROMPT_END),
+                         b"SYST:REM 1;*CLS;:PTIM:STAN 1;STAN?\r\n1\r\nTARN1> ")
+        writes = [
+            (b"ROSC:STE 1.000000e-12;STE?", b"1.000000e-12"),
+            (b"ROSC:FREQ2 5.0E+06;FREQ2?", b"5.000000E+06"),
+            (b"PTIM 1,1,1;PTIM?", b"1,1,1"),
+            (b"PTIM:LEAP:MJD 60000;MJD?;DUR 61;:PTIM:LEAP 1;LEAP?", b"60000;1"),
+            (b"PTIM:MJD 60001;MJD?", b"60001"),
+            (b"DISP:ENAB 0;ENAB?", b"0"),
+        ]
+        for line, answer in writes:
+            with self.subTest(line=line):
+                self.assertEqual(self.reply(sim, line), answer)
+
+    def test_serial_line_switches_the_units_own_settings(self):
+        sim = self.sim("tarn")
+        line = b"SYST:REM 1;:SYST:COMM:SER:BAUD 4800;BITS 7;PAR ODD;SBIT 2"
+        self.assertEqual(sim.exchange(line + b"\r\n", PROMPT_END), line + b"\r\nTARN1> ")
+        self.assertEqual(sim.wait_event("serial")["setting"], "4800,7O2")
+        import time
+        time.sleep(0.2)
+        sim.control("state")
+        self.assertEqual(sim.all_events("state")[-1]["line"], "4800,7O2")
+
+    def test_noise_ahead_of_the_echo(self):
+        sim = self.sim("tarn", "--scenario", "noise-before-echo")
+        self.assertEqual(sim.exchange(b"SYST:REM?\r\n", PROMPT_END), b"#~noise~#SYST:REM?\r\n0\r\nTARN1> ")
+
+
 class LineSettings(SimTestCase):
     def test_device_at_9600_7o2(self):
         sim = self.sim("tarn", "--line", "9600,7O2", pty=True, connect=False)
@@ -71,6 +135,34 @@ class LineSettings(SimTestCase):
         sim.control("line", setting="57600,8N1")
         self.assertTrue(sim.exchange(PROBE, PROMPT_END).endswith(b"TARN1> "))
         self.assertEqual(sim.transcript_bytes("rx"), PROBE + PROBE)
+
+    def test_declared_frame(self):
+        # A pty cannot carry 7O2; a test declares the frame, the pty keeps the baud.
+        sim = self.sim("tarn", "--line", "9600,7O2", pty=True, connect=False)
+        sim.connect(keep_settings=True)
+        sim.set_line(termios.B9600)
+        self.assertNotIn(b"IDN", self.noise(sim))  # 9600,**1 is not 7O2
+        sim.control("line", frame="7O2")
+        self.assertTrue(sim.exchange(PROBE, PROMPT_END).startswith(b"*IDN?\r\nQUELLSTAR  ,Tarn"))
+        sim.set_line(termios.B19200, stop_bits=2)
+        self.assertNotIn(b"IDN", self.noise(sim))  # the baud still counts
+        sim.control("line", frame="")
+        sim.set_line(termios.B9600, stop_bits=2)
+        self.assertTrue(sim.exchange(PROBE, PROMPT_END).endswith(b"TARN1> "))
+
+        events = [(e["setting"], e.get("tty"), e["match"]) for e in sim.all_events("line")]
+        self.assertEqual(events, [("9600,**1", None, False), ("9600,7O2", "9600,**1", True),
+                                  ("19200,7O2", "19200,**2", False), ("9600,**2", None, True)])
+        rx = [(r["line"], r["data"].encode("latin-1")) for r in sim.transcript() if r["dir"] == "rx"]
+        self.assertEqual([line for line, _ in rx], ["9600,**1", "9600,7O2", "19200,7O2", "9600,**2"])
+        self.assertTrue(all(data == PROBE for _, data in rx), rx)
+
+        self.assertEqual(sim.control("line", frame="9X1")["event"], "error")
+
+    @staticmethod
+    def noise(sim):
+        sim.send(PROBE)
+        return sim.read(count=len(PROBE), timeout=2.0)
 
 
 if __name__ == "__main__":

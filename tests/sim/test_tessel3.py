@@ -37,11 +37,38 @@ class Bus(SimTestCase):
             self.assertEqual(sim.silence(not_a_frame, 0.1), b"", not_a_frame)
 
     def test_identification_reply(self):
-        sim = self.sim("tessel3", "--preset", "hollin", "--set", "unit=00042", "--set", "message=ABCDE1234")
+        sim = self.sim("tessel3", "--preset", "hollin", "--set", "unit=00042", "--set", "message=ABCDE1234",
+                       "--set", "dac_gain=256", "--set", "zeeman_rabi=07311")
         content = sim.exchange(frame("D*2", "00000", ""), ETX)[1:-1].decode()
         self.assertTrue(content.startswith("\r\nID00042"))
         self.assertEqual(content[content.index("TXT:") + 4:][:9], "ABCDE1234")
+        self.assertEqual(content[content.index("GDAC ") + 5:][:3], "256")
+        self.assertEqual(content[content.index("Oz") + 2:][:5], "07311")
         self.assertEqual(content[-9:][:3], "400")
+
+    def test_identification_failures_then_answers(self):
+        sim = self.sim("tessel3", "--set", "identify_failures=2")
+        for _ in range(2):
+            self.assertEqual(sim.exchange(frame("D*2", "00000", ""), ETX), echo_reply("D*2 00000 ", "?\r\n"))
+        self.assertIn(b"\r\nID12345", sim.exchange(frame("D*2", "00000", ""), ETX))
+        sim.control("reset")  # the failures count again after a reset
+        self.assertEqual(sim.exchange(frame("D*2", "00000", ""), ETX), echo_reply("D*2 00000 ", "?\r\n"))
+
+    def test_bytes_after_every_frame(self):
+        sim = self.sim("tessel3", "--set", "after_etx=\r\n")
+        self.assertEqual(sim.exchange(frame("A15", "00000", "0"), b"\n"),
+                         echo_reply("A15 00000 0", "\r\nOK\r\n") + b"\r\n")
+        self.assertEqual(sim.exchange(frame("A08", "00000", ""), b"\n"), echo_reply("A08 00000 ", "?\r\n") + b"\r\n")
+
+    def test_scripted_answer_in_timed_pieces(self):
+        sim = self.sim("tessel3")
+        pieces = [{"data": "\u0002part", "after": 0}, {"data": "ial\u0003", "after": 150}, {"hex": "0d0a", "after": 0}]
+        self.assertEqual(sim.control("respond", code="A08", pieces=pieces)["event"], "ok")
+        self.assertEqual(sim.exchange(frame("A08", "00000", ""), ETX, timeout=0.1), STX + b"part")
+        self.assertEqual(sim.read(b"\n", timeout=1.0), b"ial" + ETX + b"\r\n")
+        self.assertEqual(sim.control("respond", code="A08")["event"], "ok")  # back to the usual answer
+        self.assertEqual(sim.exchange(frame("A08", "00000", ""), ETX), echo_reply("A08 00000 ", "?\r\n"))
+        self.assertEqual(sim.control("respond", code="A08", pieces=[{"after": 0}])["event"], "error")
 
     def test_unframed_answers_and_lines(self):
         sim = self.sim("tessel3")

@@ -214,7 +214,8 @@ QList<SimProcess::Record> SimProcess::transcript()
         // The simulator writes each byte as the code point of the same value.
         records.append(Record{object.value(QStringLiteral("t")).toDouble(),
                               object.value(QStringLiteral("dir")).toString() == QStringLiteral("rx"),
-                              object.value(QStringLiteral("data")).toString().toLatin1()});
+                              object.value(QStringLiteral("data")).toString().toLatin1(),
+                              object.value(QStringLiteral("line")).toString()});
     }
     return records;
 }

@@ -32,6 +32,9 @@ public:
         double seconds = 0;
         bool toDevice = false; // "rx": the program sent it; else the device did ("tx")
         QByteArray data;
+        // What a pty received: the line settings it came at ("9600,**1", or
+        // "9600,7O2" with a declared frame). Empty otherwise.
+        QString line;
     };
 
     SimProcess();

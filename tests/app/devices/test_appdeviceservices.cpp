@@ -5,7 +5,10 @@
 
 #include "app/Application.h"
 #include "app/devices/AppDeviceServices.h"
+#include "app/devices/ConnectModesModel.h"
 #include "core/nvdb/NVDB.h"
+#include "device/DeviceKind.h"
+#include "qtvalue/QtValue.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,33 @@ TEST(AppDeviceServices, WithoutPreferencesNothingIsReadOrStored)
     Preferences::setInstance(nullptr);
 }
 
+TEST(AppDeviceServices, ConnectModesTellWhetherTheBaudMayBeDetected)
+{
+    TagDB database;
+    const std::string fixture = QStringLiteral(OSC_DEVICEMODELS_DIR "/db/connectmodes.tdb").toStdString();
+    ASSERT_EQ(database.loadFile("", fixture).size(), 0);
+    const AppDeviceServices services(database, nullptr);
+    const int defaultHint = ConnectModesModel::DefaultHint.load();
+
+    // "terminal" requires a baud, which makes it undetectable whatever its
+    // entry says; the others leave it to detection.
+    EXPECT_EQ(services.connectModeBaudDetectable(DeviceKind::Terminal), std::optional<bool>(false));
+    EXPECT_EQ(services.connectModeBaudDetectable(DeviceKind::Any), std::optional<bool>(true));
+    EXPECT_EQ(services.connectModeBaudDetectable(DeviceKind::Nimb | DeviceKind::T3), std::optional<bool>(true));
+    // Hints match exactly: no mode is for T3 alone.
+    EXPECT_EQ(services.connectModeBaudDetectable(DeviceKind::T3), std::nullopt);
+    EXPECT_EQ(services.connectModeBaudDetectable(0), std::nullopt);
+
+    // An entry added later counts from the next question on.
+    kest::Value mode = kest::Value::makeMap();
+    mode.set(kest::Value::fromStatic("text"), QtValue::fromString(QStringLiteral("T3")), false);
+    mode.set(kest::Value::fromStatic("hint"), QtValue::fromString(QStringLiteral("t3")), false);
+    mode.set(kest::Value::fromStatic("baudDetectable"), kest::Value(false), false);
+    database.add("", "connectMode.t3only", {}, mode);
+    EXPECT_EQ(services.connectModeBaudDetectable(DeviceKind::T3), std::optional<bool>(false));
+    ConnectModesModel::DefaultHint.store(defaultHint);
+}
+
 TEST(AppDeviceServices, TheDefaultsStandInWhenNothingIsInstalled)
 {
     DeviceServices& defaults = DeviceServices::current();
@@ -59,6 +89,7 @@ TEST(AppDeviceServices, TheDefaultsStandInWhenNothingIsInstalled)
     EXPECT_EQ(defaults.packSegment(QStringLiteral("devtest")), QString());
     defaults.setPreference(QStringLiteral("app.logComms"), true);
     EXPECT_FALSE(defaults.preference(QStringLiteral("app.logComms")).isValid());
+    EXPECT_EQ(defaults.connectModeBaudDetectable(DeviceKind::Any), std::nullopt);
 }
 
 TEST(AppDeviceServices, AnApplicationTakesOnlyItsOwnServicesAway)

@@ -268,7 +268,8 @@ TEST_F(DeviceToolListTest, SelectorsOfTheDevice)
 
     // A device session (one with a port) is connectable.
     Session device(2);
-    device.device()->attachPort(new DevicePort(QStringLiteral("COM3"), 47, false), QStringLiteral("COM3"));
+    device.device()->attachPort(new DevicePort(device.vars(), QStringLiteral("COM3"), 47, false),
+                                QStringLiteral("COM3"));
     setDevice(device, {QStringLiteral("t3-a")});
     model->setSession(&device);
     EXPECT_TRUE(ids().contains("tools.port"));

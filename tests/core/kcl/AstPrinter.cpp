@@ -67,7 +67,7 @@ void appendValue(std::string& out, const Value& v)
         return;
     case Value::TypeVector: {
         appendNumber(out, Value::fromDouble(v.vectorMagnitude()));
-        char text[Unit::MaxText + 1];
+        char text[Unit::kMaxText + 1];
         v.vectorUnit().format(text);
         out += text;
         return;

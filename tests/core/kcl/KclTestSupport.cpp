@@ -83,7 +83,7 @@ std::string describe(const Value& v)
             return "i48:" + std::to_string(v.toInt64(0));
         return "f64:" + numberText(v.number());
     case Value::TypeVector: {
-        char unit[kest::Unit::MaxText + 1];
+        char unit[kest::Unit::kMaxText + 1];
         v.vectorUnit().format(unit);
         return "vec:" + numberText(v.vectorMagnitude()) + unit;
     }

@@ -34,7 +34,7 @@ inline std::string show(const Value& v)
     case Value::TypeVector: {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%g", v.vectorMagnitude());
-        char unit[kest::Unit::MaxText + 1];
+        char unit[kest::Unit::kMaxText + 1];
         v.vectorUnit().format(unit);
         return buf + std::string(unit);
     }

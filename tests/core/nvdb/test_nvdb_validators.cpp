@@ -272,7 +272,7 @@ TEST(NvdbValidators, TableHoldsThirtyTwo)
     int added = 0;
     while (db.addValidatorForTesting(("Extra" + std::to_string(added)).c_str(), recordAfter))
         ++added;
-    EXPECT_EQ(added, NVDB::MaxValidators - 11);
+    EXPECT_EQ(added, NVDB::kMaxValidators - 11);
     NVDB fresh;
     EXPECT_FALSE(fresh.addValidatorForTesting("1bad", recordAfter));
     EXPECT_FALSE(fresh.addValidatorForTesting("*", recordAfter));

@@ -19,7 +19,7 @@ inline kest::Unit unitOf(const char* text)
 
 inline std::string textOf(const kest::Unit& u)
 {
-    char text[kest::Unit::MaxText + 1];
+    char text[kest::Unit::kMaxText + 1];
     const int n = u.format(text);
     EXPECT_EQ(n, int(std::strlen(text)));
     return text;

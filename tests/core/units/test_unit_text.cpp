@@ -126,7 +126,7 @@ TEST(UnitParse, FactorsOfPrefixedAndTwoLetterUnits)
         Unit u;
         ASSERT_TRUE(Unit::parse(c.text, int(std::strlen(c.text)), u)) << c.text;
         EXPECT_EQ(u.count(), int(c.factors.size())) << c.text;
-        for (int i = 0; i < Unit::MaxFactors; ++i) {
+        for (int i = 0; i < Unit::kMaxFactors; ++i) {
             const Unit::Factor want = i < int(c.factors.size()) ? c.factors[size_t(i)] : fac(0, 0, 0);
             EXPECT_EQ(u.factors[i].prefix, want.prefix) << c.text << " factor " << i;
             EXPECT_EQ(u.factors[i].base, want.base) << c.text << " factor " << i;
@@ -150,14 +150,14 @@ TEST(UnitParse, ReadsOnlyTheGivenLength)
 TEST(UnitFormat, EveryFactorRoundTrips)
 {
     for (int base = 1; base <= 14; ++base) {
-        for (int prefix = Unit::MinPrefix; prefix <= Unit::MaxPrefix; ++prefix) {
-            for (int e = Unit::MinExponent; e <= Unit::MaxExponent; ++e) {
+        for (int prefix = Unit::kMinPrefix; prefix <= Unit::kMaxPrefix; ++prefix) {
+            for (int e = Unit::kMinExponent; e <= Unit::kMaxExponent; ++e) {
                 if (e == 0)
                     continue;
                 const Unit u = Unit::fromFactors(fac(prefix, base, e), fac(0, 0, 0));
-                char text[Unit::MaxText + 1];
+                char text[Unit::kMaxText + 1];
                 const int n = u.format(text);
-                ASSERT_LE(n, Unit::MaxText);
+                ASSERT_LE(n, Unit::kMaxText);
                 Unit back;
                 ASSERT_TRUE(Unit::parse(text, n, back)) << text;
                 EXPECT_TRUE(back == u) << text;

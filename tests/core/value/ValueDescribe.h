@@ -48,7 +48,7 @@ inline std::string describe(const kest::Value& v)
         return s + "}";
     }
     case Value::TagVector: {
-        char text[kest::Unit::MaxText + 1];
+        char text[kest::Unit::kMaxText + 1];
         v.vectorUnit().format(text);
         std::snprintf(buf, sizeof buf, "v:%.17g%s", v.vectorMagnitude(), text);
         return buf;

@@ -9,7 +9,7 @@ the commands.
 import json
 import traceback
 
-from .lineconf import parse_line
+from .lineconf import parse_frame, parse_line
 from .xmodem import XModemReceiver
 
 
@@ -114,7 +114,12 @@ class Control:
 
     def _line(self, message):
         setting = parse_line(str(message["setting"])) if "setting" in message else None
+        if "frame" in message:
+            # Checked before anything changes: a refused line changes nothing.
+            frame = parse_frame(str(message["frame"])) if message["frame"] else None
         self.link.set_line(setting, message.get("mismatch"))
+        if "frame" in message:
+            self.link.declare_frame(frame)
 
     def _xmodem(self, message):
         if self.link.xmodem is not None:

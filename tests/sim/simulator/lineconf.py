@@ -10,6 +10,10 @@ each change), and the parity sense flags it does keep are not reliable
 either, since a serial-port library may leave them set when it switches
 parity off. So the settings "seen" on a pty are the baud and the stop bits,
 written with "*" for what cannot be known: "9600,**2".
+
+A test that wants a real line's frames declares them (Link.declare_frame):
+each frame the program asks its port for, which the pty cannot carry. The
+settings seen are then the pty's baud with the declared frame.
 """
 
 import fcntl
@@ -56,6 +60,27 @@ class SeenSetting(namedtuple("SeenSetting", "baud stop")):
         return {"baud": self.baud, "stop": self.stop, "frame": self.frame, "setting": str(self)}
 
 
+class FramedSetting(namedtuple("FramedSetting", "baud bits parity stop tty")):
+    """The pty's baud with a frame the test declared for the program's end
+    (see Link.declare_frame): what a real line would carry where a pty
+    keeps only the baud. tty is what the pty itself shows."""
+    __slots__ = ()
+
+    @property
+    def frame(self) -> str:
+        return f"{self.bits}{self.parity}{self.stop}"
+
+    def __str__(self) -> str:
+        return f"{self.baud},{self.frame}"
+
+    def matches(self, own: LineSetting) -> bool:
+        return (self.baud, self.bits, self.parity, self.stop) == tuple(own)
+
+    def as_event(self) -> dict:
+        return {"baud": self.baud, "stop": self.stop, "bits": self.bits, "parity": self.parity,
+                "frame": self.frame, "setting": str(self), "tty": str(self.tty)}
+
+
 DEFAULT_LINE = LineSetting(57600)
 
 
@@ -67,6 +92,14 @@ def parse_line(text: str) -> LineSetting:
     if m.group(2) is None:
         return LineSetting(int(m.group(1)))
     return LineSetting(int(m.group(1)), int(m.group(2)), m.group(3).upper(), int(m.group(4)))
+
+
+def parse_frame(text: str):
+    """"7O2" to (7, "O", 2)."""
+    m = re.fullmatch(r"\s*([5-8])\s*,?\s*([NEOMSneoms])\s*,?\s*([12])\s*", text)
+    if not m:
+        raise ValueError(f"not a frame: {text!r} (expected e.g. 7O2)")
+    return int(m.group(1)), m.group(2).upper(), int(m.group(3))
 
 
 def seen_setting(fd: int) -> SeenSetting:

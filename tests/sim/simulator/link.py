@@ -12,7 +12,7 @@ import traceback
 from collections import deque
 
 from . import scenarios
-from .lineconf import GarbageSource, LineSetting
+from .lineconf import FramedSetting, GarbageSource, LineSetting
 
 # Kinds of output: a reply is shaped by late/split/double; an echo or a
 # protocol control byte goes out as soon as what is queued before it.
@@ -38,6 +38,7 @@ class Link:
         self._pump_timer = None
         self._garbage = GarbageSource()
         self._last_seen = None
+        self._declared_frame = None  # (bits, parity, stop) a test declared for the program's end
         self._sent_since_drop = 0
         self._chatter_timer = None
         self._chatter_count = 0
@@ -101,8 +102,8 @@ class Link:
     # ---- for the transport --------------------------------------------
 
     def received(self, data: bytes):
-        self.transcript.record("rx", data)
         setting = self._observe_setting()
+        self.transcript.record("rx", data, **({"line": str(setting)} if setting is not None else {}))
         if setting is not None and not setting.matches(self.line):
             # A device at other settings makes no sense of the request either.
             if self.mismatch == "garbage":
@@ -156,6 +157,11 @@ class Link:
             if mismatch not in ("garbage", "silent"):
                 raise ValueError("mismatch is garbage or silent")
             self.mismatch = mismatch
+
+    def declare_frame(self, frame):
+        """(bits, parity, stop) of the program's end from now on, where the
+        pty keeps only the baud; None: the pty's own stop bits again."""
+        self._declared_frame = frame
 
     def reset(self):
         """Power-on state: the device forgets what it was doing."""
@@ -256,6 +262,8 @@ class Link:
 
     def _observe_setting(self):
         setting = self.transport.program_setting() if self.transport is not None else None
+        if setting is not None and self._declared_frame is not None:
+            setting = FramedSetting(setting.baud, *self._declared_frame, setting)
         if setting is not None and setting != self._last_seen:
             self._last_seen = setting
             self.event("line", match=setting.matches(self.line), own=str(self.line), **setting.as_event())

@@ -28,16 +28,20 @@ class Events:
 
 class Transcript:
     """Every byte in ("rx") and out ("tx"), a JSON line per chunk with the
-    seconds since the simulator started."""
+    seconds since the simulator started (and, for what a pty received, the
+    line settings it came at)."""
 
     def __init__(self, path, start: float):
         self._start = start
         self._file = open(path, "w", encoding="ascii") if path else None
 
-    def record(self, direction: str, data: bytes):
+    def record(self, direction: str, data: bytes, **fields):
+        """fields: more of the chunk, such as the line settings it came at."""
         if self._file is None or not data:
             return
-        line = json.dumps({"t": round(time.monotonic() - self._start, 6), "dir": direction, "data": latin1(data)})
+        record = {"t": round(time.monotonic() - self._start, 6), "dir": direction, "data": latin1(data)}
+        record.update(fields)
+        line = json.dumps(record)
         self._file.write(line + "\n")
         self._file.flush()
 

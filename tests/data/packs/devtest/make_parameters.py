@@ -75,12 +75,40 @@ DEVTEST_VARIANTS = [
 ]
 
 
+# The cesium-beam family "Tarn" with the application "metronome": texts,
+# switches, plain numbers and quantities (archetypes of magnitude 1, since a
+# number read from the device is multiplied by its archetype).
+TARN_TEXTS = ["GlobalStatus", "ContinuousOp", "PowerSource", "SerialParity"]
+TARN_SWITCHES = ["Remote", "DisplayEnabled", "Standby", "LeapEnabled"]
+TARN_NUMBERS = [("OperationStatus", False), ("QuestionableStatus", False), ("FrequencyOffset", True),
+                ("SerialBaud", False), ("SerialBits", False), ("SerialStop", False), ("LeapMJD", True),
+                ("MJD", True), ("Time", True), ("SignalGain", False)]
+TARN_QUANTITIES = [
+    ("Port1Freq", "Hz", "MHz", True), ("Port2Freq", "Hz", "MHz", True), ("LeapDuration", "s", "s", True),
+    ("RFAmplitude1", "V", "V", False), ("RFAmplitude2", "V", "V", False), ("OscFreqControl", "V", "V", False),
+    ("OscOvenMonitor", "V", "V", False), ("Temperature", "dC", "dC", False), ("BeamCurrent", "A", "nA", False),
+    ("CFieldCurrent", "A", "mA", False), ("IonPump", "A", "uA", False), ("CBTOven", "V", "V", False),
+    ("EMultiplier", "V", "V", False), ("HWIonizer", "V", "V", False), ("MassSpec", "V", "V", False),
+    ("PLL9GHz", "V", "V", False), ("PLL87MHz", "V", "V", False), ("PLL9MHz", "V", "V", False),
+    ("SupplyP5V", "V", "V", False), ("SupplyP12V", "V", "V", False), ("SupplyN12V", "V", "V", False),
+]
+TARN = ([(name, {"archetype": ""}) for name in TARN_TEXTS] +
+        [(name, {"archetype": False, "readonly": False}) for name in TARN_SWITCHES] +
+        [(name, {"archetype": 0, "readonly": not writable, "timeSeries": not writable})
+         for name, writable in TARN_NUMBERS] +
+        [(name, {"archetype": Q(1, unit), "displayUnits": Q(1, shown), "readonly": not writable,
+                 "timeSeries": not writable, "format": "%%.3f [%s]" % shown})
+         for name, unit, shown, writable in TARN_QUANTITIES])
+
+
 def entries():
     base = {"dev": "devtest"}
     for name, descriptor in DEVTEST:
         yield "parameters.%s %s := %s" % (name, kcl(base), kcl(descriptor))
     for name, tags, descriptor in DEVTEST_VARIANTS:
         yield "parameters.%s %s := %s" % (name, kcl(dict(base, **tags)), kcl(descriptor))
+    for name, descriptor in TARN:
+        yield "parameters.%s %s := %s" % (name, kcl({"dev": "Tarn", "app": "metronome"}), kcl(descriptor))
 
 
 def text():

@@ -1,0 +1,194 @@
+#include "device/families/Tessel3Interface.h"
+
+#include "device/DeviceCreators.h"
+#include "device/DeviceServices.h"
+#include "qtvalue/QtValue.h"
+
+#include <QMetaObject>
+
+#include <cmath>
+
+namespace {
+
+// The unit id that addresses any unit.
+const QByteArray AnyUnit = QByteArrayLiteral("00000");
+
+// The model codes of the identification reply and the device types they name.
+constexpr int HollinModel = 400;
+constexpr int VardenModel = 401;
+const QByteArray HollinType = QByteArrayLiteral("Hollinb");
+const QByteArray VardenType = QByteArrayLiteral("varden");
+
+bool isDigits(const QByteArray& text)
+{
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+} // namespace
+
+Tessel3Interface::Tessel3Interface(QSharedPointer<ValueTable> values, DeviceConnection* connection,
+                                   const QByteArray& probeReply)
+    : DeviceInterface(values, connection)
+    , m_pollTimer(values, this)
+    , m_dispatch(*this)
+    , m_probeReply(probeReply)
+{
+    // Wakes the bus up; what the device answers does not matter.
+    transact(buildFrame("A15", AnyUnit, "0"), false);
+    identify();
+    if (!m_deviceType.isEmpty()) {
+        m_tagSegment = DeviceServices::current().packSegment(QString::fromUtf8(m_deviceType));
+        m_app = "clock";
+        applyDeviceType();
+    }
+}
+
+Tessel3Interface::~Tessel3Interface() = default;
+
+void Tessel3Interface::identify()
+{
+    m_unitId = AnyUnit;
+    m_serialText = AnyUnit;
+    m_deviceType.clear();
+    kest::Value reply;
+    for (int attempt = 0; attempt < IdentifyAttempts && !reply.isString(); ++attempt)
+        reply = transact(buildFrame("D*2", AnyUnit, QByteArray()), false);
+    if (!reply.isString())
+        return;
+
+    // CR LF, "ID" and the unit id; maybe "TXT:" and the unit's stored text,
+    // which begins with the first five digits of a ten-digit serial number.
+    const QByteArray text = QtValue::toByteArray(reply);
+    if (text.startsWith("\r\nID")) {
+        const QByteArray id = text.mid(4, 5);
+        if (id.size() == 5 && isDigits(id)) {
+            m_unitId = id;
+            m_serialText = id;
+        }
+        const qsizetype label = text.indexOf("TXT:");
+        if (label >= 0) {
+            const QByteArray head = text.mid(label + 4, 9).left(5);
+            if (head.size() == 5 && isDigits(head))
+                m_serialText = head + m_unitId;
+        }
+    }
+    // The model code: the first three of the reply's last nine characters.
+    if (text.size() >= 9) {
+        bool ok = false;
+        const int model = text.right(9).left(3).toInt(&ok, 10);
+        if (ok && model == HollinModel)
+            m_deviceType = HollinType;
+        else if (ok && model == VardenModel)
+            m_deviceType = VardenType;
+    }
+}
+
+void Tessel3Interface::applyDeviceType()
+{
+    if (m_deviceType == HollinType) {
+        m_isHollin = true;
+    } else if (m_deviceType == VardenType) {
+        m_hasTelecom = true;
+        m_hasSecurity = true;
+        m_hasFactoryCode = true;
+    }
+}
+
+kest::Value Tessel3Interface::guardUnit(const QByteArray&, QByteArray&, UnitField&) { return kest::Value(); }
+
+kest::Value Tessel3Interface::command(const QByteArray& command, const QList<QByteArray>& arguments)
+{
+    QByteArray code = "XXX";
+    QByteArray unit = AnyUnit;
+    QByteArray data;
+    QByteArray text = command.trimmed();
+    if (text.startsWith(Stx))
+        text.remove(0, 1);
+    if (text.endsWith(Etx))
+        text.chop(1);
+    // "<code> <unit> <data>"
+    if (text.size() >= 3)
+        code = text.left(3).toUpper();
+    if (text.size() >= 9)
+        unit = text.mid(4, 5);
+    if (text.size() > 10)
+        data = text.mid(10);
+    if (!arguments.isEmpty())
+        data = arguments.at(0).trimmed();
+    if (arguments.size() >= 2)
+        unit = arguments.at(1).trimmed().left(5).rightJustified(5, '0');
+
+    UnitField unitField = UnitField::Plain;
+    const kest::Value refused = guardUnit(code, unit, unitField);
+    if (refused.isError())
+        return refused;
+
+    // The unit goes out as it is: a raw command may address a unit by any
+    // five characters.
+    QByteArray frame;
+    frame.append(Stx).append(code).append(' ').append(unit).append(' ').append(data).append(Etx);
+    const kest::Value result = transact(frame, true, unitField);
+    // These change the security state: read it again once this call is over.
+    if (m_hasSecurity && (code == "C08" || code == "C09"))
+        QMetaObject::invokeMethod(
+            this, [this] { poll(QStringLiteral("security")); }, Qt::QueuedConnection);
+    return result;
+}
+
+void Tessel3Interface::poll(const QString& group) { m_dispatch.poll(group); }
+
+kest::Value Tessel3Interface::setValue(const QString& name, const kest::Value& value)
+{
+    return m_dispatch.setValue(name, value);
+}
+
+void Tessel3Interface::shutdown() { m_pollTimer.stop(); }
+
+bool Tessel3Interface::initialize()
+{
+    syncLogComms();
+    return !m_deviceType.isEmpty();
+}
+
+bool Tessel3Interface::runPollGroup(const QByteArray& group) { return m_dispatch.runPollGroup(group); }
+
+bool Tessel3Interface::publishValue(const QString& name, const kest::Value& value)
+{
+    return m_dispatch.publishValue(name, value);
+}
+
+double Tessel3Interface::publishNumber(const QByteArray& name, const QByteArray& text)
+{
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (!ok || std::isnan(number))
+        return 0;
+    publishValue(QString::fromUtf8(name), kest::Value::fromDouble(number));
+    return number;
+}
+
+double Tessel3Interface::publishPrefixed(const QByteArray& name, const QByteArray& token, const QByteArray& prefix)
+{
+    if (!token.startsWith(prefix))
+        return 0;
+    return publishNumber(name, token.mid(prefix.size()));
+}
+
+double Tessel3Interface::publishSuffixed(const QByteArray& name, const QByteArray& token, const QByteArray& suffix)
+{
+    if (!token.endsWith(suffix))
+        return 0;
+    return publishNumber(name, token.left(token.size() - suffix.size()));
+}
+
+void registerTessel3Creator(DeviceCreators& creators)
+{
+    creators.tessel3 = [](DeviceCreators::Values values, DeviceConnection* connection,
+                          const QByteArray& reply) -> DeviceInterface* {
+        return new Tessel3Interface(std::move(values), connection, reply);
+    };
+}

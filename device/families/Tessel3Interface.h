@@ -1,0 +1,168 @@
+#pragma once
+
+// The Tessel3 family of cesium clocks (the Hollin and Varden units among
+// them) on its STX/ETX bus. Every request is one frame: STX, a
+// three-character command code, a space, a five-character unit id ("00000"
+// addresses any unit), a space, the data and ETX, without checksum or line
+// end. The device answers with a frame of the same kind, mostly echoing the
+// request between CR LF pairs, or with plain text lines, and sends lines of
+// its own between frames.
+//
+// This unit holds the frame, the one transaction every exchange goes
+// through, the raw command, identification, and the registries of poll
+// groups and parameter writes with the dispatch of poll and setValue.
+//
+// The detector builds the interface in the port's thread with the reply to
+// its probe; the port adopts it and drives it there. Nothing here takes a
+// lock: the port runs one call at a time, and another thread ends a waiting
+// transaction only through the connection's abort.
+
+#include "device/DeviceInterface.h"
+#include "device/PollTimer.h"
+#include "device/families/PollDispatch.h"
+
+#include <QByteArray>
+#include <QSharedPointer>
+#include <QString>
+
+struct DeviceCreators;
+
+class Tessel3Interface : public DeviceInterface
+{
+    Q_OBJECT
+
+public:
+    static constexpr char Stx = 0x02;
+    static constexpr char Etx = 0x03;
+    // A read takes at most this many bytes.
+    static constexpr int ReadChunkBytes = 512;
+    // How long a read waits for reply bytes; once the bytes received begin
+    // a frame, the shorter wait, so that a frame is recognised quickly also
+    // when the device sends no line end after it.
+    static constexpr int ReplyWaitMs = 1000;
+    static constexpr int InFrameWaitMs = 100;
+    // Identification asks this many times before it gives up.
+    static constexpr int IdentifyAttempts = 3;
+
+    // What the unit field of a request carries. A secret (the factory code,
+    // the user password) never shows: the traffic lines and the echo in the
+    // returned reply carry "*****" in its place, and the connection logs
+    // only byte counts while the frame goes out and the reply comes in. The
+    // frame on the wire is the same.
+    enum class UnitField { Plain, Secret };
+
+    // Sends the opening frame ("A15" to "00000" with the data "0") and
+    // identifies the unit; the connection must be open. The device type
+    // stays empty when identification fails, and initialize then fails.
+    Tessel3Interface(QSharedPointer<ValueTable> values, DeviceConnection* connection, const QByteArray& probeReply);
+    ~Tessel3Interface() override;
+
+    // One raw request as typed: "<code> <unit> <data>", the code upper-cased
+    // ("XXX" when shorter than three characters), the unit "00000" when the
+    // text has none; a first argument replaces the data, a second the unit
+    // (left-padded with '0' to five). Traffic lines go to the session log.
+    kest::Value command(const QByteArray& command, const QList<QByteArray>& arguments) override;
+    void poll(const QString& group) override;
+    kest::Value setValue(const QString& name, const kest::Value& value) override;
+    void shutdown() override;
+    // Whether identification found a device type.
+    bool initialize() override;
+
+    // STX, code, space, the unit (or "00000" unless it has exactly five
+    // characters), space, data, ETX.
+    static QByteArray buildFrame(const QByteArray& code, const QByteArray& unit, const QByteArray& data);
+
+    // Writes one complete frame and reads one reply: the reply frame's
+    // content (without STX and ETX) as a string, or the errors 5 "Write
+    // failed", 5 "Read failed", 4 "Response timed out", and, when the device
+    // echoed the request and marked it with '?' or '!', 1 "Invalid command"
+    // and 33 "Invalid Unit ID". Lines the device sends outside the frame go
+    // to the session log at verbosity 1. With logTraffic (raw commands) the
+    // request and the reply frame are logged as traffic, and the first
+    // three errors as "Client: " lines. There is no overall deadline: a
+    // device that keeps talking keeps the transaction going, and the
+    // connection's abort ends it with "Read failed".
+    kest::Value transact(const QByteArray& frame, bool logTraffic, UnitField unitField = UnitField::Plain);
+
+    // The group's handler, case-insensitively; false for an unknown group.
+    bool runPollGroup(const QByteArray& group);
+    // A value read from the device, stored in the parameter's kind (see
+    // PollDispatch::publishValue); true when it changed.
+    bool publishValue(const QString& name, const kest::Value& value);
+    // When the token begins (ends) with the label and the rest reads as a
+    // number, publishes that number under the name and returns it; else
+    // publishes nothing and returns 0. An empty label takes the whole token.
+    double publishPrefixed(const QByteArray& name, const QByteArray& token, const QByteArray& prefix);
+    double publishSuffixed(const QByteArray& name, const QByteArray& token, const QByteArray& suffix);
+
+    // What the probe and identification found.
+    QByteArray probeReply() const { return m_probeReply; }
+    // The unit id of the interface's own requests ("00000" when unknown).
+    QByteArray unitId() const { return m_unitId; }
+    // The serial number: the unit id, or five digits of the unit's stored
+    // text before it.
+    QByteArray serialText() const { return m_serialText; }
+    // "Hollinb", "varden" or empty; also the tag of the traffic lines.
+    QByteArray deviceType() const { return m_deviceType; }
+    // "clock" once identified.
+    QByteArray app() const { return m_app; }
+    // The device-database segment of the device type.
+    QString tagSegment() const { return m_tagSegment; }
+    bool isHollin() const { return m_isHollin; }
+    bool hasTelecom() const { return m_hasTelecom; }
+    bool hasSecurity() const { return m_hasSecurity; }
+    bool hasFactoryCode() const { return m_hasFactoryCode; }
+
+protected:
+    // Registers a member function of the family as the reader of a poll
+    // group (names compared without regard to letter case), replacing an
+    // earlier one.
+    template <class Family>
+    void registerPollHandler(const QByteArray& group, bool (Family::*handler)())
+    {
+        m_dispatch.registerPollHandler(group, PollDispatch::bind(static_cast<Family*>(this), handler));
+    }
+    // Registers a member function of the family as the writer of the
+    // parameter of exactly that name, replacing an earlier one.
+    template <class Family>
+    void registerSetValueHandler(const QByteArray& name, PollDispatch::SetValueMember<Family> handler)
+    {
+        m_dispatch.registerSetValueHandler(name, PollDispatch::bind(static_cast<Family*>(this), handler));
+    }
+
+    // Set by the full first poll; until then "?" runs it.
+    bool initialPollDone() const { return m_dispatch.initialPollDone(); }
+    void setInitialPollDone(bool done) { m_dispatch.setInitialPollDone(done); }
+
+private:
+    // Asks "D*2" up to IdentifyAttempts times and reads the unit id, the
+    // serial text and the device type from the reply.
+    void identify();
+    // Sets the capability flags of the device type.
+    void applyDeviceType();
+    // The step of the raw command at which a guarded command code may carry
+    // a secret in its unit field instead of the unit typed (marking the
+    // field Secret), or be refused with an error before anything is sent.
+    // No code is guarded here: the unit goes out as typed.
+    kest::Value guardUnit(const QByteArray& code, QByteArray& unit, UnitField& unitField);
+    // A failed transaction, logged as a "Client: " line when it logs traffic.
+    kest::Value failure(int code, const char* message, bool logTraffic);
+    // Publishes the text as a number when it reads as one; the number, or 0.
+    double publishNumber(const QByteArray& name, const QByteArray& text);
+
+    PollTimer m_pollTimer;
+    PollDispatch m_dispatch;
+    QByteArray m_probeReply;
+    QByteArray m_unitId = "00000";
+    QByteArray m_serialText = "00000";
+    QByteArray m_deviceType;
+    QByteArray m_app;
+    QString m_tagSegment;
+    bool m_hasTelecom = false;
+    bool m_isHollin = false;
+    bool m_hasSecurity = false;
+    bool m_hasFactoryCode = false;
+};
+
+// Fills the Tessel3 entry of a detector's creator table.
+void registerTessel3Creator(DeviceCreators& creators);

@@ -1,0 +1,183 @@
+// The device port's firmware upload and the operations that report it.
+
+#include "device/DeviceKind.h"
+#include "device/DeviceOperation.h"
+#include "device/ParameterManager.h"
+#include "tests/device/LineDevice.h"
+#include "tests/device/PortTestSupport.h"
+#include "tests/device/ScriptedInterface.h"
+#include "tests/support/PostedEvents.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTemporaryFile>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr unsigned kTerminal = DeviceKind::Terminal;
+
+struct PortUpload : ::testing::Test {
+    InterfaceScript script;
+    ScriptedCreators creators{script};
+    KeepAwakeCounter awake;
+    LineDevice device{LineDevice::Mode::Silent};
+};
+
+QString display(const kest::Value& value)
+{
+    if (value.isError())
+        return QStringLiteral("error %1 %2").arg(value.errorCode()).arg(QString::fromUtf8(value.errorMessage()));
+    return QtValue::toDisplayString(value);
+}
+
+TEST_F(PortUpload, WithoutAPathItIsRefused)
+{
+    PortHolder holder(device.address(), kTerminal);
+    EXPECT_EQ(display(holder.port()->metaCommand("uploadFirmware", {})), QStringLiteral("error 44 Expected path"));
+    settlePostedEvents();
+    EXPECT_TRUE(holder.recorder().events.isEmpty());
+}
+
+TEST_F(PortUpload, AMissingFileClosesTheDeviceAndFailsTheOperation)
+{
+    PortHolder holder(device.address(), kTerminal);
+    ASSERT_TRUE(holder.connectAndWait());
+    holder.recorder().events.clear();
+    const kest::Value result = holder.port()->metaCommand("uploadFirmware", {QStringLiteral("/no/such/image.bin")});
+    EXPECT_EQ(display(result), QStringLiteral("error 26 File not found"));
+    ASSERT_TRUE(holder.recorder().waitFor(QStringLiteral("progress:-1")));
+    EXPECT_EQ(holder.recorder().events,
+              QStringList({QStringLiteral("stateChanged:Disconnected"), QStringLiteral("disconnected"),
+                           QStringLiteral("progress:0"), QStringLiteral("operationBegan:uploadFirmware,blocking"),
+                           QStringLiteral("progress:0.01"), QStringLiteral("stateError:File not found"),
+                           QStringLiteral("operationComplete:false"), QStringLiteral("progress:-1"),
+                           QStringLiteral("stateChanged:Disconnected")}));
+    EXPECT_EQ(awake.level(), 0);
+}
+
+TEST_F(PortUpload, WhileItBlocksNothingElseLeavesThePort)
+{
+    QTemporaryFile image;
+    ASSERT_TRUE(image.open());
+    // The upload tells the port about the device meanwhile and serves what
+    // was queued for the port, as a transfer's local event loop would.
+    script.upload = [](ScriptedInterface& unit, const QList<QVariant>&) {
+        unit.sendAnnouncement("boot");
+        // The interface is not attached for an upload: the port's manager
+        // is reached through the port.
+        if (auto* manager = unit.parent()->findChild<ParameterManager*>()) {
+            manager->publishAll(QDateTime::currentDateTimeUtc());
+            manager->setDeviceInfoValue(QStringLiteral("name"), kest::Value::fromStatic("Booting"));
+        }
+        unit.script().note(QStringLiteral("waiting"));
+        while (!unit.script().release.load())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        unit.loseDevice();
+        return kest::Value(true);
+    };
+    PortHolder holder(device.address(), kTerminal);
+    ASSERT_TRUE(holder.connectAndWait());
+    holder.recorder().events.clear();
+    holder.post([path = image.fileName()](DevicePort* port) { port->metaCommand("uploadFirmware", {path}); });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return script.calls().contains(QStringLiteral("waiting")); }, 10000));
+    // Served inside the upload's event loop.
+    EXPECT_EQ(display(holder.port()->command("ver", {})), QStringLiteral("error 81 Not connected"));
+    EXPECT_EQ(display(holder.port()->setParameter(QStringLiteral("Freq"), kest::Value::fromInteger(5))),
+              QStringLiteral("error 81 Not connected"));
+    holder.port()->poll(QString());
+    script.release.store(true);
+    ASSERT_TRUE(holder.recorder().waitFor(QStringLiteral("progress:-1")));
+    settlePostedEvents();
+    const QStringList& events = holder.recorder().events;
+    for (const char* dropped : {"announcement", "valuesUpdated", "deviceInfoChanged"})
+        EXPECT_TRUE(holder.recorder().only(QLatin1String(dropped)).isEmpty())
+            << dropped << ": " << events.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(events.contains(QStringLiteral("stateError:Lost device")));
+    EXPECT_TRUE(events.contains(QStringLiteral("stateChanged:Upgrading firmware...")));
+    EXPECT_TRUE(events.contains(QStringLiteral("operationComplete:true")));
+    EXPECT_EQ(events.last(), QStringLiteral("stateChanged:Disconnected"));
+    EXPECT_FALSE(script.calls().contains(QStringLiteral("command:ver")));
+    EXPECT_FALSE(script.calls().contains(QStringLiteral("poll:")));
+    EXPECT_EQ(awake.level(), 0);
+    EXPECT_FALSE(awake.unbalanced());
+}
+
+} // namespace
+
+namespace {
+
+// Operations run in the port's thread: each case runs there and the
+// recorder shows what left the port.
+struct Operations : PortUpload {
+    PortHolder holder{device.address(), kTerminal};
+
+    QStringList run(std::function<void(DevicePort*)> job)
+    {
+        holder.post(std::move(job));
+        holder.post([](DevicePort* port) { emit port->bytesAvailable(); }); // marks the end
+        EXPECT_TRUE(holder.recorder().waitFor(QStringLiteral("bytesAvailable")));
+        QStringList events = holder.recorder().events;
+        events.removeLast();
+        holder.recorder().events.clear();
+        return events;
+    }
+};
+
+TEST_F(Operations, FinishAndDestructionAnnounceTheEnd)
+{
+    struct Case {
+        const char* what;
+        std::function<void(DevicePort*)> job;
+        QStringList events;
+    } cases[] = {
+        {"finished with success",
+         [](DevicePort* port) {
+             DeviceOperation operation(port, QStringLiteral("sendFile"), false);
+             operation.setProgress(0.5);
+             operation.setState(QStringLiteral("Sending..."));
+             operation.finish(kest::Value(true));
+             operation.setProgress(0.7); // over: nothing more
+         },
+         {QStringLiteral("progress:0"), QStringLiteral("operationBegan:sendFile,free"), QStringLiteral("progress:0.5"),
+          QStringLiteral("stateChanged:Sending..."), QStringLiteral("operationComplete:true"),
+          QStringLiteral("progress:-1")}},
+        {"finished with an error",
+         [](DevicePort* port) {
+             DeviceOperation operation(port, QStringLiteral("uploadFirmware"), true);
+             operation.finish(kest::Value::makeError(26, "File not found"));
+         },
+         {QStringLiteral("progress:0"), QStringLiteral("operationBegan:uploadFirmware,blocking"),
+          QStringLiteral("stateError:File not found"), QStringLiteral("operationComplete:false"),
+          QStringLiteral("progress:-1")}},
+        {"destroyed unfinished",
+         [](DevicePort* port) { DeviceOperation operation(port, QStringLiteral("sendFile"), false); },
+         {QStringLiteral("progress:0"), QStringLiteral("operationBegan:sendFile,free"),
+          QStringLiteral("operationComplete:true"), QStringLiteral("progress:-1")}},
+        {"nested",
+         [](DevicePort* port) {
+             DeviceOperation outer(port, QStringLiteral("outer"), false);
+             {
+                 DeviceOperation inner(port, QStringLiteral("inner"), true);
+                 EXPECT_FALSE(inner.isCurrent());
+                 inner.setProgress(0.3);
+                 inner.setState(QStringLiteral("inner state"));
+                 inner.finish(kest::Value::makeError(41));
+             }
+             outer.setProgress(0.4);
+         },
+         {QStringLiteral("progress:0"), QStringLiteral("operationBegan:outer,free"), QStringLiteral("progress:0.4"),
+          QStringLiteral("operationComplete:true"), QStringLiteral("progress:-1")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.job), c.events) << c.what;
+
+    // After a blocking operation the port serves again.
+    ASSERT_TRUE(holder.connectAndWait());
+    EXPECT_EQ(display(holder.port()->command("ver", {})), QStringLiteral("reply:ver"));
+}
+
+} // namespace
