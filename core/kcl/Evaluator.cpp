@@ -7,6 +7,7 @@
 #include "core/kcl/Kcl_Verifier.h"
 #include "core/nvdb/NVDB.h"
 #include "core/value/Status.h"
+#include "core/value/WorkMeter.h"
 
 #include <algorithm>
 #include <exception>
@@ -15,6 +16,42 @@ namespace kest {
 namespace {
 
 constexpr int kMinSlots = 8;
+
+// The budget of the runs on this thread: the work meter's reading at which
+// the innermost run must end, and how many runs are under way.
+struct Thread_Budget {
+    int64_t deadline = 0;
+    int runs = 0;
+};
+constinit thread_local Thread_Budget gBudget;
+
+// The budget of one run: StepLimit for the outermost run of the thread,
+// three quarters of what is left for a run inside it.
+class Budget_Scope
+{
+public:
+    Budget_Scope() : outer_(gBudget.deadline)
+    {
+        const int64_t now = workDone();
+        if (gBudget.runs++ == 0)
+            gBudget.deadline = now + Evaluator::StepLimit;
+        else
+            gBudget.deadline = now + std::max<int64_t>(0, (outer_ - now) / 4 * 3);
+    }
+    ~Budget_Scope()
+    {
+        --gBudget.runs;
+        gBudget.deadline = outer_;
+    }
+    Budget_Scope(const Budget_Scope&) = delete;
+    Budget_Scope& operator=(const Budget_Scope&) = delete;
+
+    int64_t deadline() const { return gBudget.deadline; }
+    bool spent() const { return workDone() >= gBudget.deadline; }
+
+private:
+    int64_t outer_;
+};
 
 Value runtimeError(int code, const char* message) { return Value::makeError(code, message); }
 
@@ -140,11 +177,11 @@ Value Evaluator::enter(const Value& function, int argc, const Value* args)
 Value Evaluator::run()
 {
     Value result;
-    int64_t budget = StepLimit;
+    const Budget_Scope budget;
     try {
-        if (Execution_Runner::run(*this, result, budget))
+        if (Execution_Runner::run(*this, result, budget.deadline()))
             return result;
-        if (runWords(result, budget))
+        if (!budget.spent() && runWords(result, budget.deadline()))
             return result;
     } catch (const std::exception& e) {
         // Only a failed allocation gets here; the run ends with it.
@@ -155,10 +192,11 @@ Value Evaluator::run()
     return runtimeError(StatusRuntimeError, "Step limit exceeded");
 }
 
-bool Evaluator::runWords(Value& result, int64_t& budget)
+bool Evaluator::runWords(Value& result, int64_t deadline)
 {
-    while (budget > 0) {
-        --budget;
+    int64_t* const meter = workMeter();
+    while (*meter < deadline) {
+        ++*meter;
         if (step(result))
             return true;
     }

@@ -8,8 +8,16 @@
 // value, "$set_nvdb"), whose handlers call this evaluator while it is busy:
 // such a call runs on a temporary evaluator of the same size, so the outer
 // run continues undisturbed afterwards. At most MaxNesting such temporaries
-// run inside one another; one call runs at most about StepLimit
-// instructions. The evaluator has no lock: the store calls it inside its own.
+// run inside one another. The evaluator has no lock: the store calls it
+// inside its own.
+//
+// One call runs at most about StepLimit steps: its instructions, and the
+// work its value operations do (items and bytes copied, built and compared,
+// WorkMeter.h), so that a loop over a long string or a large list ends as
+// soon as a loop of plain instructions would. A call that starts while
+// another runs on the same thread (a store handler, also one run on another
+// evaluator) draws on the budget of the running one and may use at most
+// three quarters of what it has left, so that the caller can still finish.
 //
 // Every function is checked once before it runs (Kcl_Verifier.h); code the
 // check refuses ends the call with 41 "Unknown instruction". Accepted code
@@ -33,7 +41,7 @@ public:
     // Temporaries that may run inside one another (nested handler calls);
     // the next one gives the error value 41 "Stack overflow" instead.
     static constexpr int MaxNesting = 16;
-    // Instructions one call runs before it ends with 41 "Step limit exceeded".
+    // Steps one call runs before it ends with 41 "Step limit exceeded".
     static constexpr int64_t StepLimit = 10000000;
 
     // A stack of max(stackSize, 8) null slots; fills the builtin table if
@@ -93,9 +101,9 @@ private:
     Value callNested(const Value& function, int argc, const Value* args);
     // Runs an entered function to its end, within the step budget.
     Value run();
-    // The word-by-word run from the current state; false when the budget
-    // ran out first.
-    bool runWords(Value& result, int64_t& budget);
+    // The word-by-word run from the current state; false when this thread's
+    // work meter reached the deadline first.
+    bool runWords(Value& result, int64_t deadline);
     void execute(int32_t word);
     void record(int code, const char* message);
     bool push(const Value& v);

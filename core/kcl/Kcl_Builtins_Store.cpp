@@ -11,6 +11,7 @@
 
 #include "core/value/Status.h"
 #include "core/value/ValueObjects.h"
+#include "core/value/WorkMeter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,9 +41,12 @@ int64_t wholeNumber(const Value& v)
 // rounded, anything else is 0 (plain store).
 int64_t operatorCode(const Value& v) { return v.isNumber() ? wholeNumber(v) : 0; }
 
-// The value to store for an operator code: the assignment kinds 0 ":=",
-// 1 "+=", 2 "-=", 3 "*=", 4 "/=", 5 "&=", applied to the old element and
-// the value; any other code stores the value.
+// Whether the operator code reads the old element: the assignment kinds
+// 1 "+=", 2 "-=", 3 "*=", 4 "/=", 5 "&=" do, 0 ":=" and any other do not.
+bool readsElement(int64_t code) { return code >= 1 && code <= 5; }
+
+// The value to store for an operator code: the assignment kinds applied to
+// the old element and the value; any other code stores the value.
 Value newValue(int64_t code, const Value& old, const Value& value)
 {
     switch (code) {
@@ -77,10 +81,12 @@ int levels(const Value& v, int limit)
     if (v.isList()) {
         const ListObject* l = listObject(v);
         const int32_t n = listLength(l);
+        chargeWork(n);
         for (int32_t i = 0; i < n && inner <= limit; ++i)
             inner = std::max(inner, levels(listItem(l, i), limit - 1));
     } else if (v.isMap()) {
         const MapObject* m = mapObject(v);
+        chargeWork(m->count);
         for (int64_t i = 0; i < m->count && inner <= limit; ++i)
             inner = std::max(inner, levels(m->pairs[i].value, limit - 1));
     } else if (v.isFunction()) {
@@ -118,36 +124,46 @@ void builtinSetNth(Builtin_Call& call)
     const int64_t code = operatorCode(args[call.argc - 2]);
     const Value& value = args[call.argc - 1];
 
-    Value container = args[0];
+    // The first container is the argument itself; those below it are held
+    // by inner, through the references their containers give out.
+    const Value* container = &args[0];
+    Value inner;
     for (int k = 1; k <= keyCount; ++k) {
         const Value& key = args[k];
         const bool last = k == keyCount;
-        if (container.isMap()) {
+        if (container->isMap()) {
             if (!key.isString()) {
                 call.result = Value::makeError(StatusTypeMismatch, "Expected string key");
                 return;
             }
             if (!last) {
-                container = container.get(key);
+                inner = container->get(key);
+                container = &inner;
                 continue;
             }
             // Lists and maps are stored as deep copies: a value may be the
             // container itself (a[1] := a), and a list that holds itself
             // could never be copied, printed or released.
-            const Value stored = newValue(code, container.get(key), value);
+            const Value stored = newValue(code, readsElement(code) ? container->get(key) : Value(), value);
             if (tooDeep(keyCount, stored)) {
                 call.result = Value::makeError(StatusOutOfRange, "Out of range");
                 return;
             }
-            container.set(key, stored, false);
-        } else if (container.isList()) {
+            // Insertion in key order would shift half the map each time a
+            // loop adds a key: mapStore appends (see MapObject).
+            if (stored.isNull())
+                mapRemove(mapObject(*container), key);
+            else
+                mapStore(mapObject(*container), key, stored.clone());
+        } else if (container->isList()) {
             if (!key.isNumber()) {
                 call.result = Value::makeError(StatusInvalidArguments, "Expected integer index");
                 return;
             }
             const int64_t position = wholeNumber(key);
             if (!last) {
-                container = itemAt(container, position);
+                inner = itemAt(*container, position);
+                container = &inner;
                 continue;
             }
             // A list grows with nulls up to the position, but never past
@@ -157,18 +173,18 @@ void builtinSetNth(Builtin_Call& call)
                 return;
             }
             if (position >= 1) { // positions count from 1; below that nothing is stored
-                const Value stored = newValue(code, itemAt(container, position), value);
+                const Value stored = newValue(code, readsElement(code) ? itemAt(*container, position) : Value(), value);
                 if (tooDeep(keyCount, stored)) {
                     call.result = Value::makeError(StatusOutOfRange, "Out of range");
                     return;
                 }
-                const Value r = container.setAt(int(position), stored, false);
+                const Value r = listSetAt(listObject(*container), int(position), stored, false);
                 if (r.isError()) {
                     call.result = r;
                     return;
                 }
             }
-        } else if (container.isNull()) {
+        } else if (container->isNull()) {
             call.result = Value::makeError(StatusNullReference, "Null container");
             return;
         } else {

@@ -280,7 +280,9 @@ private:
         const int kind = operatorInfo(builtin).kind;
         ++j; // past the operator
         if (joins(j) && joins(j + 1) && op(j) == OpStoreLocal && op(j + 1) == OpPop) {
-            emit(binaryOp(kind, combo, SinkStore), va, vb, biasedOperand(words_[j]), builtin);
+            const int x = emit(binaryOp(kind, combo, SinkStore), va, vb, biasedOperand(words_[j]), builtin);
+            // l := l & x may append to l in place (Kcl_Execution_Run.cpp).
+            form_->code[size_t(x)].e = operatorInfo(builtin).op == Value::concat;
             return j + 2;
         }
         if (joins(j) && op(j) == OpJumpIfFalse) {

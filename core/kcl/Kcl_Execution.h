@@ -55,11 +55,12 @@ const Execution_Form* executionForm(const Value& function);
 // The listing of a form, one instruction a line, for tests and tools.
 std::string describeExecutionForm(const Value& function);
 
-// Runs the evaluator's entered function in the execution form. True when
+// Runs the evaluator's entered function in the execution form, counting
+// its instructions into this thread's work meter (WorkMeter.h). True when
 // the run ended (result set). False when the run must go on word by word
-// from the evaluator's state, or when the budget ran out (budget 0).
+// from the evaluator's state, or when the meter reached the deadline.
 struct Execution_Runner {
-    static bool run(Evaluator& e, Value& result, int64_t& budget);
+    static bool run(Evaluator& e, Value& result, int64_t deadline);
 };
 
 } // namespace kest

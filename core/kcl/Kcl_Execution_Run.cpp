@@ -9,6 +9,8 @@
 #include "core/kcl/Kcl_Execution_Ops.h"
 #include "core/nvdb/NVDB.h"
 #include "core/value/Status.h"
+#include "core/value/ValueObjects.h"
+#include "core/value/WorkMeter.h"
 
 #include <bit>
 #include <cmath>
@@ -31,6 +33,57 @@ inline __attribute__((always_inline)) bool falseValue(const Value& v)
 
 // A deep copy for lists and maps, as store local and push constant make.
 inline __attribute__((always_inline)) Value copied(const Value& v) { return isContainer(v) ? v.clone() : v; }
+
+// Store local followed by pop: the slot gets the value, taken off the stack.
+// Each variable holds lists and maps that nothing else reaches, so store
+// local stores a deep copy; the copy is left out where no holder could ever
+// tell: a list or map that only the stack holds (a result just built), and
+// one stored back into the slot it was loaded from when the slot and the
+// stack are its only holders (after a[i] := v).
+__attribute__((noinline)) void storeContainer(Value& slot, Value& top)
+{
+    if (top.word() == slot.word()) {
+        if (heldBy(top) != 2)
+            slot = top.clone();
+    } else if (heldBy(top) == 1) {
+        slot = std::move(top);
+    } else {
+        slot = top.clone();
+    }
+    top = Value();
+}
+
+inline __attribute__((always_inline)) void storeTaken(Value& slot, Value& top)
+{
+    if (&slot == &top) // code from a file may store the top into itself
+        return;
+    if (isContainer(top))
+        storeContainer(slot, top);
+    else
+        slot = std::move(top);
+}
+
+// "$concat" stored into the slot of its left operand (l := l & x): when the
+// slot and the operand are the list's only holders, the items of x are
+// appended to it in place; the old list could never be seen again. True
+// when done, with the slot holding the result. The right operand is not
+// the slot.
+__attribute__((noinline)) bool concatInSlot(Value& slot, Value& left, const Value& right)
+{
+    if (!left.isList() || left.word() != slot.word() || left.word() == right.word())
+        return false;
+    if (&left == &slot) {
+        Value list = std::move(slot);
+        const bool done = concatInPlace(list, right);
+        slot = std::move(list);
+        return done;
+    }
+    slot = Value(); // one holder less; the store below replaces it anyway
+    if (!concatInPlace(left, right))
+        return false;
+    slot = std::move(left);
+    return true;
+}
 
 // The value of an exact integer result: int32, else int48, else a double
 // (Value::fromInteger, inline).
@@ -203,6 +256,15 @@ __attribute__((noinline)) Step binary(const Execution_Insn* ip, Value* top, Valu
         pb = fetch(B, ip->b);
     }
     constexpr int popped = (A == ModeStack) + (B == ModeStack);
+    if constexpr (K == KindOther && S == SinkStore && A != ModeLiteral) {
+        // e: the operator is "$concat". The right operand may not be the
+        // slot: it is read after the slot is let go.
+        Value* left = A == ModeLocal ? frame + ip->a : (B == ModeStack ? top - 1 : top);
+        if (ip->e != 0 && pb != frame + ip->c && concatInSlot(frame[ip->c], *left, *pb)) {
+            top -= popped;
+            return Step{ip + 1, top};
+        }
+    }
     Value result;
     if (!numberResult<K>(*pa, *pb, result))
         result = operatorResult(ip->builtin, *pa, *pb);
@@ -211,8 +273,7 @@ __attribute__((noinline)) Step binary(const Execution_Insn* ip, Value* top, Valu
         *++top = std::move(result);
         return Step{ip + 1, top};
     } else if constexpr (S == SinkStore) {
-        Value& slot = frame[ip->c];
-        slot = isContainer(result) ? result.clone() : std::move(result);
+        storeTaken(frame[ip->c], result);
         return Step{ip + 1, top};
     } else {
         return Step{code + (falseValue(result) ? ip->c : ip->d), top};
@@ -253,7 +314,7 @@ __attribute__((noinline)) const Execution_Insn* forNext(const Execution_Insn* ip
 
 } // namespace
 
-bool Execution_Runner::run(Evaluator& e, Value& result, int64_t& budget)
+bool Execution_Runner::run(Evaluator& e, Value& result, int64_t deadline)
 {
     if (e.pc_ == nullptr || !e.error_.isNull())
         return false;
@@ -264,15 +325,28 @@ bool Execution_Runner::run(Evaluator& e, Value& result, int64_t& budget)
     Registers r{e.top_, e.frame_, e.constants_, form->literals.data(), form->code.data()};
     const Execution_Insn* ip = r.code + form->entry[size_t(e.pc_ - e.code_)];
     Value* const base = e.base_;
-    int64_t left = budget;
+    // Steps are counted down in left between syncs with the thread's work
+    // meter (WorkMeter.h): a sync adds the instructions run since the last
+    // one to the meter and takes in the work that value operations, and
+    // nested runs, added to it. Every instruction checks that nothing was
+    // added since; those that may run nested calls sync first.
+    int64_t* const meter = workMeter();
+    int64_t mark = *meter;
+    int64_t left = deadline - mark;
+    const auto sync = [&] {
+        *meter += (deadline - mark) - left;
+        mark = *meter;
+        left = deadline - mark;
+    };
 
     int failure = 0; // the run-time error that ends the run
     const char* message = nullptr;
 
     for (;;) {
-        if (--left < 0) {
-            budget = 0;
-            return false;
+        if (--left < 0 || *meter != mark) [[unlikely]] {
+            sync();
+            if (left < 0)
+                return false; // the budget is spent: the caller ends the run
         }
         switch (ip->op) {
         case XPop:
@@ -285,6 +359,7 @@ bool Execution_Runner::run(Evaluator& e, Value& result, int64_t& budget)
             break;
         case XPushStoreValue: {
             // The read may run a handler, on a temporary evaluator.
+            sync();
             Value v = e.store_ != nullptr ? e.store_->get(r.constants[ip->a]) : Value();
             *++r.top = std::move(v);
             ++ip;
@@ -311,7 +386,7 @@ bool Execution_Runner::run(Evaluator& e, Value& result, int64_t& budget)
             break;
         case XStorePop: {
             Value& top = *r.top--;
-            r.frame[ip->a] = isContainer(top) ? top.clone() : std::move(top);
+            storeTaken(r.frame[ip->a], top);
             ++ip;
             break;
         }
@@ -323,6 +398,7 @@ bool Execution_Runner::run(Evaluator& e, Value& result, int64_t& budget)
             break;
         }
         case XCallBuiltin: {
+            sync(); // "$set_nvdb" runs the store's handlers
             Builtin_Call call;
             call.store = e.store_;
             call.argc = ip->b;
@@ -347,7 +423,8 @@ bool Execution_Runner::run(Evaluator& e, Value& result, int64_t& budget)
                 e.top_ = r.top;
                 e.frame_ = r.frame;
                 e.pc_ = e.code_ + ip->c;
-                budget = left + 1;
+                ++left; // the words run this call again
+                sync();
                 return false;
             }
             Value function = std::move(*r.top);
@@ -378,7 +455,7 @@ bool Execution_Runner::run(Evaluator& e, Value& result, int64_t& budget)
                 e.top_ = r.top - 1;
                 e.frame_ = r.frame;
                 e.pc_ = nullptr;
-                budget = left;
+                sync();
                 return true;
             }
             const int position = int32_t(r.top->lo());
@@ -463,7 +540,7 @@ failed: // the run ends with the error recorded
     e.record(failure, message);
     e.pc_ = nullptr;
     result = e.error_;
-    budget = left;
+    sync();
     return true;
 }
 

@@ -32,6 +32,67 @@ bool isHeapHi(uint32_t hi) { return (hi & kHeapHiMask) == kHeapHiMask; }
 
 bool writeRecord(const Value& v, Stream& out, int depth);
 
+// Whether the reader takes the record of v back: every limit it applies,
+// checked before the first byte of a record is written, so that a record
+// it would refuse is not written at all. (Code the check refuses is still
+// written: its record is well formed, and the reader reads past it.)
+bool readable(const Value& v, int depth)
+{
+    if (!v.isHeap()) // an unboxed NaN reads as null
+        return v.isBoxed() || !std::isnan(std::bit_cast<double>(v.word()));
+    switch (v.tag()) {
+    case Value::TagString:
+        return v.size() <= Value::kBinaryMaxStringBytes;
+    case Value::TagVector:
+    case Value::TagDate:
+        return true;
+    case Value::TagNone:
+        return false;
+    default:
+        break;
+    }
+    if (depth >= Value::kBinaryMaxDepth)
+        return false;
+    switch (v.tag()) {
+    case Value::TagList: {
+        const ListObject* l = listObject(v);
+        const int32_t n = listLength(l);
+        if (n > Value::kMaxListItems)
+            return false;
+        for (int32_t i = 0; i < n; ++i)
+            if (!readable(listItem(l, i), depth + 1))
+                return false;
+        return true;
+    }
+    case Value::TagMap: {
+        const MapObject* m = mapObject(v);
+        if (m->count > Value::kMaxListItems)
+            return false;
+        for (int64_t i = 0; i < m->count; ++i)
+            if (!readable(m->pairs[i].key, depth + 1) || !readable(m->pairs[i].value, depth + 1))
+                return false;
+        return true;
+    }
+    case Value::TagFunction: {
+        const FunctionObject* f = functionObject(v);
+        const int64_t codeBytes = int64_t(f->codeLength) * 4;
+        if (f->minArgs < 0 || f->maxArgs > 255 || f->maxArgs < f->minArgs || codeBytes <= 0 ||
+            codeBytes >= int64_t(Value::kBinaryMaxCodeBytes) ||
+            uint32_t(f->constantCount) >= Value::kBinaryMaxConstants)
+            return false;
+        for (int i = 0; i < f->maxArgs - f->minArgs; ++i)
+            if (!readable(f->defaults[i], depth + 1))
+                return false;
+        for (int32_t i = 0; i < f->constantCount; ++i)
+            if (!readable(f->constants[i], depth + 1))
+                return false;
+        return true;
+    }
+    default: // TagError: its message is a string record
+        return v.errorMessageLength() <= Value::kBinaryMaxStringBytes;
+    }
+}
+
 // Containers and errors hold further records; a reader refuses them past
 // kBinaryMaxDepth, and a list that holds itself would never end.
 bool enterContainer(Stream& out, int depth)
@@ -102,10 +163,10 @@ bool writeList(const Value& v, Stream& out, int depth)
 
 bool writeMap(const Value& v, Stream& out, int depth)
 {
-    const MapObject* m = mapObject(v);
-    out << uint32_t(m->count);
-    for (int64_t i = 0; i < m->count && out.isGood(); ++i) {
-        if (!writeRecord(m->pairs[i].key, out, depth + 1) || !writeRecord(m->pairs[i].value, out, depth + 1))
+    const Map_In_Order pairs(mapObject(v));
+    out << uint32_t(pairs.size());
+    for (int64_t i = 0; i < pairs.size() && out.isGood(); ++i) {
+        if (!writeRecord(pairs[i].key, out, depth + 1) || !writeRecord(pairs[i].value, out, depth + 1))
             return false;
     }
     return out.isGood();
@@ -515,7 +576,14 @@ Value readRecord(Stream& in, int depth)
 
 } // namespace
 
-void Value::write(Stream& out) const { writeRecord(*this, out, 0); }
+void Value::write(Stream& out) const
+{
+    if (!readable(*this, 0)) {
+        out.setFailed();
+        return;
+    }
+    writeRecord(*this, out, 0);
+}
 
 Value Value::read(Stream& in) { return readRecord(in, 0); }
 

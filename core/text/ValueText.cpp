@@ -194,14 +194,14 @@ void putList(const Value& list, Text_Stream& out, int depth)
 
 void putMap(const Value& map, Text_Stream& out, int depth)
 {
-    const MapObject* m = mapObject(map);
+    const Map_In_Order pairs(mapObject(map));
     out << '{';
-    for (int64_t i = 0; i < m->count; ++i) {
+    for (int64_t i = 0; i < pairs.size(); ++i) {
         if (i > 0)
             out << ',';
-        serializeAt(m->pairs[i].key, out, depth + 1);
+        serializeAt(pairs[i].key, out, depth + 1);
         out << ':';
-        serializeAt(m->pairs[i].value, out, depth + 1);
+        serializeAt(pairs[i].value, out, depth + 1);
     }
     out << '}';
 }

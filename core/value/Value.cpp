@@ -3,11 +3,14 @@
 
 #include "core/value/Status.h"
 #include "core/value/ValueObjects.h"
+#include "core/value/WorkMeter.h"
 
 #include <cmath>
 #include <new>
 
 namespace kest {
+
+constinit thread_local int64_t gThreadWork = 0;
 
 void Value::freeObject(uint64_t w) noexcept
 {

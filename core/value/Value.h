@@ -358,10 +358,11 @@ public:
     // ---- binary form (ValueBinary.cpp) ----
     // The record: the word's upper half, then its lower half or the heap
     // object's contents, little-endian. Writing stops at the first field the
-    // stream does not take and leaves its state set; a function whose
-    // argument counts do not fit a byte, or containers nested deeper than a
-    // reader accepts, mark the stream failed instead of writing a record
-    // that cannot be read back.
+    // stream does not take and leaves its state set. A value whose record
+    // read would refuse (a limit below passed, a function whose argument
+    // counts do not fit a byte, containers nested deeper than a reader
+    // accepts) marks the stream failed before any byte of the record is
+    // written.
     void write(Stream& out) const;
     // One record; null when it is malformed, over a limit or the stream
     // fails. A malformed or over-limit record marks the stream failed (a

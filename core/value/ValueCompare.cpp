@@ -3,6 +3,7 @@
 #include "core/value/Value.h"
 
 #include "core/value/ValueObjects.h"
+#include "core/value/WorkMeter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +21,7 @@ int compareStrings(const Value& a, const Value& b)
         return 0;
     // As NUL-terminated texts: a NUL ends the comparison.
     const int n = std::max(stringLength(sa), stringLength(sb));
+    chargeBytes(std::min(stringLength(sa), stringLength(sb)));
     const int r = std::strncmp(sa->chars, sb->chars, size_t(n));
     return (r > 0) - (r < 0);
 }
@@ -32,9 +34,12 @@ int compareLists(const Value& a, const Value& b, int depth)
     const int32_t nb = listLength(lb);
     const int32_t n = std::min(na, nb);
     for (int32_t i = 0; i < n; ++i) {
-        if (const int c = compareAt(listItem(la, i), listItem(lb, i), depth))
+        if (const int c = compareAt(listItem(la, i), listItem(lb, i), depth)) {
+            chargeWork(i);
             return c;
+        }
     }
+    chargeWork(n);
     return na > nb ? 1 : (na < nb ? -1 : 0);
 }
 
@@ -42,13 +47,19 @@ int compareMaps(const Value& a, const Value& b, int depth)
 {
     const MapObject* ma = mapObject(a);
     const MapObject* mb = mapObject(b);
+    const Map_In_Order pa(ma);
+    const Map_In_Order pb(mb);
     const int64_t n = std::min(ma->count, mb->count);
     for (int64_t i = 0; i < n; ++i) {
-        if (const int c = compareAt(ma->pairs[i].key, mb->pairs[i].key, depth))
+        int c = compareAt(pa[i].key, pb[i].key, depth);
+        if (c == 0)
+            c = compareAt(pa[i].value, pb[i].value, depth);
+        if (c != 0) {
+            chargeWork(i);
             return c;
-        if (const int c = compareAt(ma->pairs[i].value, mb->pairs[i].value, depth))
-            return c;
+        }
     }
+    chargeWork(n);
     return ma->count > mb->count ? 1 : (ma->count < mb->count ? -1 : 0);
 }
 

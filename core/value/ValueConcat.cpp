@@ -54,6 +54,20 @@ Value concatLists(const Value& a, const Value& b)
 
 } // namespace
 
+bool concatInPlace(Value& a, const Value& b)
+{
+    if (!a.isList() || !b.isList() || a.word() == b.word() || heldBy(a) != 1)
+        return false;
+    // The bound of concatLists: the items of the result, inner lists
+    // included. A list that never held a list counts its length.
+    const ListObject* l = listObject(a);
+    int64_t items = l->holdsLists ? 0 : listLength(l);
+    if ((l->holdsLists && !countDeepCopy(a, &items)) || !countDeepCopy(b, &items) || items > Value::kMaxListItems)
+        return false;
+    a.appendAll(b, false);
+    return true;
+}
+
 Value Value::concat(const Value& a, const Value& b)
 {
     if (const Value* e = errorOperand(a, b))

@@ -3,6 +3,7 @@
 
 #include "core/value/Status.h"
 #include "core/value/ValueObjects.h"
+#include "core/value/WorkMeter.h"
 
 namespace kest {
 namespace {
@@ -45,7 +46,13 @@ bool countWalk(const ListObject* l, int depth, int64_t* items)
 
 } // namespace
 
-bool countDeepCopy(const Value& list, int64_t* items) { return countCopy(listObject(list), 0, items); }
+bool countDeepCopy(const Value& list, int64_t* items)
+{
+    const int64_t before = *items;
+    const bool within = countCopy(listObject(list), 0, items);
+    chargeWork(*items - before);
+    return within;
+}
 
 Value typeMismatch() { return Value::makeError(StatusTypeMismatch); }
 
@@ -56,12 +63,15 @@ Value elementWise(const Value& list, const Value& other, OpWalk& walk, WalkOp op
         // Measured before anything is built, so that a refused walk costs
         // no memory.
         int64_t items = 0;
-        if (!countWalk(l, 0, &items)) {
+        const bool within = countWalk(l, 0, &items);
+        chargeWork(items);
+        if (!within) {
             walk.exceeded = true;
             return Value::makeError(StatusOutOfRange);
         }
     }
     const int32_t n = listLength(l);
+    chargeWork(n);
     ++walk.depth;
     Value result = Value::makeList(n);
     if (isSeriesPair(l)) {

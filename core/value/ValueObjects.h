@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 namespace kest {
 
@@ -40,7 +41,7 @@ struct ListBlockRef {
 // the tail is full, so append goes straight to the tail. The block directory
 // finds the block of a position without walking the chain: by arithmetic
 // while every block after the head has the growth capacity, by bisection
-// once lengthening has added a larger block.
+// once a larger block was added (by lengthening, or to a long chain).
 struct ListObject {
     std::atomic<int32_t> refs;
     int32_t growth; // capacity of every further block: twice the first
@@ -49,21 +50,34 @@ struct ListObject {
     ListBlockRef* blocks; // the directory, blockCount entries in chain order
     int32_t blockCount;
     int32_t blockSlots;
-    bool uniform; // every block after the head has capacity growth
+    bool uniform;    // every block after the head has capacity growth
+    bool holdsLists; // a list was stored as an item at some time
 };
 
-// Map (TagMap): pairs 0..count-1 in strictly ascending key order; the slots
-// from count to capacity-1 hold null/null. The pair array comes from new[].
+// Map (TagMap): pairs 0..sorted-1 in strictly ascending key order, then
+// the pairs that mapStore added since, in the order they came; the slots
+// from count to capacity-1 hold null/null. The pair array comes from
+// malloc (it grows by realloc). Maps that grow one key at a time in no
+// particular order (the Kcl evaluator's m[k] := v) would shift half the
+// array on every insertion; mapStore appends instead and merges the new
+// pairs into the sorted ones once they are a good part of the map, and the
+// index finds a string key among all pairs. Readers that need key order
+// take the pairs through Map_In_Order, which never changes the map (two
+// threads may read one map at once).
 struct Value::Pair {
     Value key;
     Value value;
 };
+
+struct Map_Index; // string key hash -> pair position (ValueMap.cpp)
 
 struct MapObject {
     std::atomic<int32_t> refs;
     int64_t capacity;
     int64_t count;
     Value::Pair* pairs;
+    int64_t sorted;   // count unless index is set
+    Map_Index* index; // null for small maps and maps built in key order
 };
 
 // What the byte-code check (Kcl_Verifier.h) found for a function object; the
@@ -142,10 +156,18 @@ int32_t listLength(const ListObject* list);
 
 // Appends an item to a list, taking it over (no reference is counted).
 void listPush(ListObject* list, Value&& item);
+// Value::setAt on the list object.
+Value listSetAt(ListObject* list, int position, const Value& item, bool shared);
 
 // Inserts or replaces a pair whatever the key's kind and whether the item is
-// null (the binary reader and clone keep what they are given).
+// null (the binary reader and clone keep what they are given). The pairs are
+// all in key order afterwards.
 void mapInsert(MapObject* map, const Value& key, const Value& item, bool shared);
+// Inserts or replaces the pair of a string key, taking the item over; new
+// keys of a large map are appended after the sorted pairs (see MapObject).
+void mapStore(MapObject* map, const Value& key, Value&& item);
+// Removes the pair of the key, if there is one.
+void mapRemove(MapObject* map, const Value& key);
 // Makes room for at least capacity pairs.
 void mapReserve(MapObject* map, int64_t capacity);
 // Appends a pair whose key sorts after every key present, taking both over
@@ -153,6 +175,39 @@ void mapReserve(MapObject* map, int64_t capacity);
 void mapAppendSorted(MapObject* map, Value&& key, Value&& item);
 // Index of the key in pairs, or -1.
 int64_t mapFind(const MapObject* map, const Value& key);
+
+// The pairs of a map in key order. Sorted maps are read in place; a map
+// with appended pairs gets an order of its own for this reader.
+class Map_In_Order
+{
+public:
+    explicit Map_In_Order(const MapObject* map);
+    int64_t size() const noexcept { return map_->count; }
+    const Value::Pair& operator[](int64_t i) const noexcept
+    {
+        return order_.empty() ? map_->pairs[i] : *order_[size_t(i)];
+    }
+
+private:
+    const MapObject* map_;
+    std::vector<const Value::Pair*> order_; // empty when the pairs are sorted
+};
+
+// The references to the object of a heap value, read so that the changes
+// of other threads that have since let it go are seen: a count that only
+// the caller's own references make up means that nothing else can reach
+// the object, so the caller may change it in place.
+inline int32_t heldBy(const Value& v) noexcept
+{
+    return static_cast<std::atomic<int32_t>*>(v.object())->load(std::memory_order_acquire);
+}
+
+// "$concat" of two lists with the result built in a itself: for a caller
+// whose reference is the only one to a (heldBy 1) and that puts the result
+// where a was. The result is the one Value::concat gives (a's items, then
+// deep copies of b's), without copying a's items. False, with nothing
+// changed, when it does not apply; Value::concat then gives the result.
+bool concatInPlace(Value& a, const Value& b);
 
 // Per-kind freeing and deep copy, called by Value.
 void freeString(StringObject* s);

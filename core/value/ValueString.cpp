@@ -4,6 +4,7 @@
 
 #include "core/value/Status.h"
 #include "core/value/ValueObjects.h"
+#include "core/value/WorkMeter.h"
 
 #include <algorithm>
 #include <climits>
@@ -67,6 +68,7 @@ Value joinedTexts(const char* first, int64_t firstLength, const char* second, in
 
 Value makeStringBuffer(int32_t length, char** bytes)
 {
+    chargeBytes(length); // every string that copies its bytes is made here
     auto* s = static_cast<StringObject*>(::operator new(sizeof(StringObject) + size_t(length) + 1));
     new (&s->refs) std::atomic<int32_t>(1);
     char* b = reinterpret_cast<char*>(s + 1);
@@ -135,6 +137,7 @@ int Value::find(const char* pattern, int start) const noexcept
     const StringObject* s = stringObject(*this);
     if (start < 0 || start >= stringLength(s))
         return -1;
+    chargeBytes(stringLength(s) - start);
     const char* hit = std::strstr(s->chars + start, pattern);
     return hit ? int(hit - s->chars) : -1;
 }

@@ -563,6 +563,74 @@ TEST(ValueBinary, ArgumentCountsThatDoNotFitAByteAreNotWritten)
     EXPECT_LE(written.size(), 4u); // at most the tag
 }
 
+// Every record the reader refuses is refused by the writer before a byte of
+// it is written, whether it stands alone or inside another record.
+TEST(ValueBinary, RecordsTheReaderRefusesAreNotWritten)
+{
+    const auto codeOf = [](int words) {
+        auto* code = new int32_t[size_t(words)];
+        std::fill(code, code + words, 0); // no operation
+        code[words - 1] = 0x0000000A;     // return
+        return code;
+    };
+    const auto bigFunction = [&] {
+        const int words = 100006;
+        auto* code = codeOf(words);
+        code[words - 2] = int32_t(0x7FFFFF04); // push integer 0 before the return
+        return Value::makeFunction(0, 0, nullptr, code, words, nullptr, 0);
+    };
+    const auto manyConstants = [&] {
+        const int n = 70000;
+        auto* constants = new Value[size_t(n)];
+        for (int i = 0; i < n; ++i)
+            constants[i] = i32(i);
+        return Value::makeFunction(0, 0, nullptr, new int32_t[2]{0x02, 0x0000000A}, 2, constants, n);
+    };
+    const auto longString = [] {
+        char* bytes = nullptr;
+        const Value s = kest::makeStringBuffer(Value::kBinaryMaxStringBytes + 1, &bytes);
+        std::memset(bytes, 'x', size_t(Value::kBinaryMaxStringBytes) + 1);
+        return s;
+    };
+    const auto manyItems = [] {
+        Value l = Value::makeList(Value::kMaxListItems + 1);
+        for (int i = 0; i <= Value::kMaxListItems; ++i)
+            l.append(Value(), true);
+        return l;
+    };
+    const struct {
+        const char* name;
+        std::function<Value()> make;
+    } cases[] = {
+        {"100006 code words", bigFunction},
+        {"70000 constants", manyConstants},
+        {"a string past the bound", longString},
+        {"a list past the bound", manyItems},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value bad = c.make();
+        for (const Value& v : {bad, list({i32(1), bad})}) {
+            bool good = true;
+            const Bytes written = binfix::encode(v, 1 << 10, &good);
+            EXPECT_FALSE(good);
+            EXPECT_TRUE(written.empty()) << written.size();
+        }
+    }
+    // The same function with fewer words is written and reads back.
+    const int words = 1000;
+    auto* code = codeOf(words);
+    code[words - 2] = int32_t(0x7FFFFF04);
+    const Value f = Value::makeFunction(0, 0, nullptr, code, words, nullptr, 0);
+    bool good = false;
+    const Bytes bytes = binfix::encode(f, 1 << 20, &good);
+    ASSERT_TRUE(good);
+    Input in(bytes);
+    const Value r = in.read();
+    ASSERT_TRUE(r.isFunction());
+    EXPECT_EQ(r.codeLength(), words);
+}
+
 TEST(ValueBinary, WritingIntoAReadOnlyStreamFails)
 {
     const char text[] = "x";

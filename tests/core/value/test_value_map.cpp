@@ -1,10 +1,15 @@
 // Map values: sorted string keys, growth by a third, removal by null.
 #include "tests/core/support/ValueFixtures.h"
 
+#include "core/io/Memory_Stream.h"
+#include "core/io/String_Stream.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace fixtures;
@@ -140,6 +145,110 @@ TEST(ValueMap, CloneKeepsOrderAndSharesKeys)
     EXPECT_EQ(kest::mapObject(c)->pairs[1].key.object(), kest::mapObject(m)->pairs[1].key.object());
     c.get(str("x")).append(i32(3), true);
     EXPECT_EQ(m.get(str("x")).size(), 1);
+}
+
+std::string typedText(const Value& v)
+{
+    kest::String_Stream out(256);
+    v.serialize(out);
+    return std::string(out.text(), size_t(out.length()));
+}
+
+// The same pairs inserted in key order with Value::set.
+Value mapOf(const std::map<std::string, int>& model)
+{
+    Value m = Value::makeMap();
+    for (const auto& [k, v] : model)
+        m.set(str(k.c_str()), i32(v), true);
+    return m;
+}
+
+// Everything that reads a map sees its pairs in key order, whatever
+// appended pairs it holds (mapStore, as the evaluator's m[k] := v).
+void expectLikeModel(const Value& m, const std::map<std::string, int>& model)
+{
+    ASSERT_EQ(m.size(), int(model.size()));
+    std::vector<std::string> expected;
+    for (const auto& [k, v] : model) {
+        expected.push_back(k);
+        ASSERT_EQ(m.get(str(k.c_str())).toInt(-1), v) << k;
+        ASSERT_TRUE(m.contains(str(k.c_str()))) << k;
+    }
+    EXPECT_EQ(keyTexts(m), expected);
+    const Value sorted = mapOf(model);
+    EXPECT_EQ(Value::compare(m, sorted), 0);
+    EXPECT_EQ(Value::compare(sorted, m), 0);
+    EXPECT_EQ(Value::compare(m.clone(), m), 0);
+    EXPECT_EQ(typedText(m), typedText(sorted));
+    std::vector<char> bytes(1 << 20);
+    kest::Memory_Stream out(bytes.data(), int(bytes.size()), 0, false);
+    m.write(out);
+    ASSERT_TRUE(out.isGood());
+    kest::Memory_Stream in(bytes.data(), int(bytes.size()), int(bytes.size()) - out.remaining(), true);
+    EXPECT_EQ(Value::compare(Value::read(in), sorted), 0);
+}
+
+TEST(ValueMap, StoredKeysMatchAnOrderedModel)
+{
+    std::mt19937 random(7);
+    Value m = Value::makeMap();
+    std::map<std::string, int> model;
+    for (int step = 1; step <= 6000; ++step) {
+        const std::string key = "k" + std::to_string(random() % 2500);
+        const unsigned op = random() % 20;
+        if (op < 16) {
+            kest::mapStore(kest::mapObject(m), str(key.c_str()), i32(step));
+            model[key] = step;
+        } else if (op < 18) {
+            kest::mapRemove(kest::mapObject(m), str(key.c_str()));
+            model.erase(key);
+        } else {
+            m.set(str(key.c_str()), i32(step), true); // in key order, on a map with appended pairs
+            model[key] = step;
+        }
+        if (step % 1000 == 0)
+            expectLikeModel(m, model);
+        ASSERT_EQ(m.get(str(key.c_str())).toInt(-1), model.count(key) ? model[key] : -1) << step;
+    }
+    // Keys that are no strings stay among the sorted pairs and are found.
+    kest::mapInsert(kest::mapObject(m), i32(7), i32(70), true);
+    kest::mapStore(kest::mapObject(m), str("late"), i32(1));
+    EXPECT_EQ(m.get(i32(7)).toInt(0), 70);
+    EXPECT_EQ(m.get(str("late")).toInt(0), 1);
+    // Keys compare as texts that end at a NUL: "a" and "a\0b" are one key.
+    kest::mapStore(kest::mapObject(m), Value::makeString("a\0b", 3), i32(2));
+    kest::mapStore(kest::mapObject(m), str("a"), i32(3));
+    EXPECT_EQ(m.get(Value::makeString("a\0c", 3)).toInt(0), 3);
+}
+
+// Reading a map never changes it, also when it holds appended pairs: threads
+// may read one map at once.
+TEST(ValueMap, ThreadsReadAMapWithAppendedPairs)
+{
+    Value m = Value::makeMap();
+    std::map<std::string, int> model;
+    for (int i = 0; i < 300; ++i) {
+        const std::string key = "k" + std::to_string((i * 7919) % 1000);
+        kest::mapStore(kest::mapObject(m), str(key.c_str()), i32(i));
+        model[key] = i;
+    }
+    ASSERT_LT(kest::mapObject(m)->sorted, m.size()); // some pairs are appended
+    const std::string expected = typedText(mapOf(model));
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int n = 0; n < 50; ++n) {
+                if (typedText(m) != expected || m.keys().size() != int(model.size()) ||
+                    m.get(str("k7919")).isNull() != (model.count("k7919") == 0))
+                    ++wrong[size_t(t)];
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(wrong[size_t(t)], 0) << t;
 }
 
 TEST(ValueMap, WrongKindReceivers)
