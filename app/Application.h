@@ -91,7 +91,7 @@ public:
 
     // Set to a URL, this loads another main window in a non-interactive run,
     // so that unattended checks can try a start that fails.
-    static constexpr char TestMainWindowVariable[] = "OSCILLARIUM_TEST_MAIN_WINDOW";
+    static constexpr char kTestMainWindowVariable[] = "OSCILLARIUM_TEST_MAIN_WINDOW";
 
     // Start-up, in its fixed order: configuration folder, log, settings,
     // the user's folders, the managers (every pack and device database is

@@ -129,7 +129,7 @@ QUrl Application::mainWindowUrl()
 {
     // Unattended checks of a failed start name a broken window of their own.
     if (platform::isNonInteractive()) {
-        const QString override = qEnvironmentVariable(TestMainWindowVariable);
+        const QString override = qEnvironmentVariable(kTestMainWindowVariable);
         if (!override.isEmpty())
             return QUrl(override);
     }

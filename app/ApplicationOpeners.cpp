@@ -20,11 +20,11 @@
 namespace {
 
 // One address range opens at most this many ports.
-constexpr int MaxRangePorts = 10;
+constexpr int kMaxRangePorts = 10;
 // At most this many telemetry files are open at a time.
-constexpr int MaxFileSessions = 50;
+constexpr int kMaxFileSessions = 50;
 // Folders dropped are walked at most this deep, whatever links they hold.
-constexpr int MaxFolderDepth = 32;
+constexpr int kMaxFolderDepth = 32;
 
 // A session that shows a telemetry file (or is opening one).
 bool isFileSession(const Session* session)
@@ -74,9 +74,9 @@ int Application::openDevice(const QString& address, uint detectHint, bool useFac
                 return 0;
             const QString host = trimmed.left(colon);
             int id = 0;
-            // port - first, not first + MaxRangePorts: a first port near the
+            // port - first, not first + kMaxRangePorts: a first port near the
             // largest int must not overflow.
-            for (int port = first; port > 0 && port <= last && port < 65536 && port - first < MaxRangePorts; ++port) {
+            for (int port = first; port > 0 && port <= last && port < 65536 && port - first < kMaxRangePorts; ++port) {
                 m_announcePortsOpened = false;
                 id = openDevice(host + QLatin1Char(':') + QString::number(port), detectHint, useFactoryMode, visible);
                 m_announcePortsOpened = true;
@@ -119,7 +119,7 @@ int Application::openFile(const QUrl& url)
             }
         }
     }
-    if (fileSessions >= MaxFileSessions) {
+    if (fileSessions >= kMaxFileSessions) {
         qWarning("Open file limit reached: Skipping %s", qUtf8Printable(QFileInfo(path).fileName()));
         return 0;
     }
@@ -183,7 +183,7 @@ int Application::openFolder(const QFileInfo& folder, OpenWalk& walk, int depth)
     // A link back to a folder on the way (or any folder met before) is not
     // walked again, and the depth is bounded whatever the links do.
     const QString canonical = folder.canonicalFilePath();
-    if (canonical.isEmpty() || depth >= MaxFolderDepth || walk.visited.contains(canonical))
+    if (canonical.isEmpty() || depth >= kMaxFolderDepth || walk.visited.contains(canonical))
         return 0;
     walk.visited.insert(canonical);
 

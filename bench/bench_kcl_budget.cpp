@@ -1,6 +1,6 @@
 // How long programs that never end run before the step budget stops them
 // with 41 "Step limit exceeded": a plain endless loop (the baseline, about
-// StepLimit instructions) against loops whose instructions do much work
+// kStepLimit instructions) against loops whose instructions do much work
 // each (a list that grows, copies of a long string) and a store handler
 // that reads, a million times, a key whose own handler loops a million
 // times. The budget counts work, so each of them ends within a bounded

@@ -34,7 +34,7 @@ BlockingSerialPort::BlockingSerialPort(const QString& portName, const SerialConf
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     m_writeTimer = new QTimer;
     m_writeTimer->setSingleShot(true);
-    m_writeTimer->setInterval(WriteProgressMs);
+    m_writeTimer->setInterval(kWriteProgressMs);
 
     // The handlers run in the serial thread, where the port emits.
     connect(m_port, &QSerialPort::readyRead, this, &BlockingSerialPort::onPortReadyRead, Qt::DirectConnection);
@@ -96,11 +96,11 @@ bool BlockingSerialPort::reconfigure(const SerialConfig& config)
     // Bytes that arrive now were sent at the old settings: drop them.
     QMutexLocker lock(&m_mutex);
     m_readerWaiting = true;
-    const QDeadlineTimer deadline(DrainWaitMs);
+    const QDeadlineTimer deadline(kDrainWaitMs);
     while (m_readBuffer.isEmpty() && m_readCondition.wait(&m_mutex, deadline)) {
     }
     if (!m_readBuffer.isEmpty()) {
-        m_readBuffer.remove(0, qMin<qsizetype>(m_readBuffer.size(), DrainMaxBytes));
+        m_readBuffer.remove(0, qMin<qsizetype>(m_readBuffer.size(), kDrainMaxBytes));
         m_lastError = NoError;
         QMetaObject::invokeMethod(
             m_port, [this] { m_port->clearError(); }, Qt::QueuedConnection);
@@ -161,7 +161,7 @@ int BlockingSerialPort::write(const QByteArray& data)
     // before this thread waits for it.
     QMetaObject::invokeMethod(
         m_port, [this, id, data] { writeStep(id, data); }, Qt::QueuedConnection);
-    const QDeadlineTimer deadline(WriteLimitMs);
+    const QDeadlineTimer deadline(kWriteLimitMs);
     while (!m_writeDone) {
         if (!m_writeCondition.wait(&m_mutex, deadline) && !m_writeDone) {
             m_writeBuffer.clear();
@@ -269,7 +269,7 @@ void BlockingSerialPort::writeStep(quint64 id, const QByteArray& data)
         return;
     m_pendingBytes = countPending();
     if (m_pendingBytes > 0) {
-        m_writeTimer->start(WriteProgressMs);
+        m_writeTimer->start(kWriteProgressMs);
         return;
     }
     finishWriteLocked(NoError);
@@ -296,7 +296,7 @@ void BlockingSerialPort::onBytesWritten()
     }
     m_pendingBytes = countPending();
     if (m_pendingBytes > 0) {
-        m_writeTimer->start(WriteProgressMs);
+        m_writeTimer->start(kWriteProgressMs);
     } else if (m_writeStepRan && !m_writeDone) {
         finishWriteLocked(NoError);
         m_writeCondition.wakeAll();
@@ -313,7 +313,7 @@ void BlockingSerialPort::onProgressTimeout()
         // Progress that came without a bytes-written report: watch on.
         m_pendingBytes = now;
         if (now > 0)
-            m_writeTimer->start(WriteProgressMs);
+            m_writeTimer->start(kWriteProgressMs);
         return;
     }
     // Nothing went out for a whole period. The unsent bytes stay queued:

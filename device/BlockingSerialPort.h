@@ -34,7 +34,7 @@ class BlockingSerialPort : public QObject
 public:
     // Error numbers of Qt's serial port that this class makes itself.
     static constexpr int NoError = 0;
-    static constexpr int WriteError = 4; // no write progress for WriteProgressMs
+    static constexpr int WriteError = 4; // no write progress for kWriteProgressMs
     static constexpr int ResourceError = 6;
     static constexpr int TimeoutError = 9;
     static constexpr int NotOpenError = 10;
@@ -42,13 +42,13 @@ public:
     static constexpr int Aborted = -1;
 
     // A write fails when nothing went out for this long...
-    static constexpr int WriteProgressMs = 1000;
+    static constexpr int kWriteProgressMs = 1000;
     // ...and in any case after this long.
-    static constexpr int WriteLimitMs = 30000;
+    static constexpr int kWriteLimitMs = 30000;
     // After a reconfiguration: how long to wait for stale bytes, and how
     // many of them to drop.
-    static constexpr int DrainWaitMs = 20;
-    static constexpr int DrainMaxBytes = 16384;
+    static constexpr int kDrainWaitMs = 20;
+    static constexpr int kDrainMaxBytes = 16384;
 
     // Creates the port (not opened) with these settings and no flow control,
     // and starts the serial thread.
@@ -66,7 +66,7 @@ public:
     bool isOpen();
     // Sets baud, data bits, parity and stop bits in that order, stopping at
     // the first the port refuses (false). After success, drops the bytes
-    // received at the old settings (DrainWaitMs, DrainMaxBytes).
+    // received at the old settings (kDrainWaitMs, kDrainMaxBytes).
     bool reconfigure(const SerialConfig& config);
 
     // Moves up to maxBytes received bytes into out, waiting up to timeoutMs
@@ -75,8 +75,8 @@ public:
     // error that woke the reader.
     int read(QByteArray& out, int maxBytes, int timeoutMs, const std::atomic<bool>* abortFlag);
     // Hands data to the port and waits until it went out: 0, WriteError when
-    // nothing went out for WriteProgressMs (the unsent bytes stay queued),
-    // TimeoutError after WriteLimitMs, or the port's error number.
+    // nothing went out for kWriteProgressMs (the unsent bytes stay queued),
+    // TimeoutError after kWriteLimitMs, or the port's error number.
     int write(const QByteArray& data);
     // Wakes a blocked reader so that it looks at its abort flag. Any thread.
     void wakeReader();

@@ -131,7 +131,7 @@ void DeviceDetector::gotoState(const QByteArray& name)
         m_failed = true;
         return;
     }
-    if (name == StartState && ++m_startReturns > MaxStartReturns) {
+    if (name == StartState && ++m_startReturns > kMaxStartReturns) {
         qWarning("DeviceDetector: Sent back to %s %d times; Failed", StartState, m_startReturns);
         m_failed = true;
     }
@@ -162,7 +162,7 @@ void DeviceDetector::applySerialSetting(const DetectionSerialSetting& row)
         return;
     m_connection->setSerialConfig(row.config);
     // What the line brought around the change was sent at other settings.
-    QThread::msleep(SettleMs);
+    QThread::msleep(kSettleMs);
     QByteArray discarded;
     while (m_connection->read(discarded, kDrainChunk, 0) == kDrainChunk) {
     }

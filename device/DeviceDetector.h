@@ -41,10 +41,10 @@ public:
     static constexpr const char* StartState = "START_DETECTION";
     // A detection ends when it is sent back to StartState once more than
     // this: a unit that keeps asking for it would hold the port for ever.
-    static constexpr int MaxStartReturns = 3;
+    static constexpr int kMaxStartReturns = 3;
     // After new line settings, the line is left alone this long before what
     // it received is dropped.
-    static constexpr int SettleMs = 30;
+    static constexpr int kSettleMs = 30;
 
     // values: the session's variables, handed to the interface built.
     // connection: not owned; must outlive the detector. creators: copied;

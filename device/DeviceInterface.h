@@ -112,10 +112,10 @@ public:
 
     // ---- firmware image files ----
     // Firmware images are read whole, up to this size.
-    static constexpr qint64 MaxFirmwareBytes = 20 * 1024 * 1024;
+    static constexpr qint64 kMaxFirmwareBytes = 20 * 1024 * 1024;
     // Reads the whole file into data: true, or the error 26 "Failed to open
     // firmware file" (missing or unreadable) or 22 "File is too large" (over
-    // MaxFirmwareBytes). data is emptied first and filled only on success.
+    // kMaxFirmwareBytes). data is emptied first and filled only on success.
     static kest::Value readFirmwareFile(const QString& path, QByteArray& data);
     // A map describing the image: "t" = the family, then the key=value pairs
     // of the trailer (after the last "?", when that lies within the last

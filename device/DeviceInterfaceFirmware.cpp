@@ -14,7 +14,7 @@
 namespace {
 
 // A trailer starts after a "?" no further than this from the end.
-constexpr qsizetype TrailerReach = 1024;
+constexpr qsizetype kTrailerReach = 1024;
 
 kest::Value unreadable() { return kest::Value::makeError(kest::StatusFileNotFound, "Failed to open firmware file"); }
 
@@ -28,12 +28,12 @@ kest::Value DeviceInterface::readFirmwareFile(const QString& path, QByteArray& d
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return unreadable();
-    if (file.size() > MaxFirmwareBytes)
+    if (file.size() > kMaxFirmwareBytes)
         return tooLarge();
     // One byte past the bound, so that a file that grew since (or a device
     // that reports no size) is refused rather than cut.
-    QByteArray contents = file.read(MaxFirmwareBytes + 1);
-    if (contents.size() > MaxFirmwareBytes)
+    QByteArray contents = file.read(kMaxFirmwareBytes + 1);
+    if (contents.size() > kMaxFirmwareBytes)
         return tooLarge();
     // A read error, or a file that shrank while being read, is no image.
     if (file.error() != QFileDevice::NoError || (!file.isSequential() && contents.size() != file.size()))
@@ -49,7 +49,7 @@ kest::Value DeviceInterface::describeFirmware(const QByteArray& data, const QByt
 
     const qsizetype size = data.size();
     const qsizetype mark = data.lastIndexOf('?');
-    if (mark >= size - TrailerReach && mark < size - 1) {
+    if (mark >= size - kTrailerReach && mark < size - 1) {
         const QByteArray trailer = data.mid(mark + 1).trimmed();
         for (const QByteArray& piece : trailer.split(',')) {
             const QList<QByteArray> parts = piece.split('=');

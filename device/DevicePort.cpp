@@ -200,9 +200,9 @@ int DevicePort::connectAndDetect()
     m_connection->setLogComms(DeviceInterface::logCommsRequested(m_values.data()));
 
     const kest::Value hintValue = m_values->value(QStringLiteral("connection.detectHint"));
-    unsigned hint = hintValue.isNumber() ? unsigned(hintValue.toInt64(DefaultDetectHint)) : DefaultDetectHint;
+    unsigned hint = hintValue.isNumber() ? unsigned(hintValue.toInt64(kDefaultDetectHint)) : kDefaultDetectHint;
     if (!detector.hasStartState(hint)) {
-        hint = DefaultDetectHint;
+        hint = kDefaultDetectHint;
         m_values->setValue(QStringLiteral("connection.detectHint"), kest::Value::fromInteger(hint));
     }
 

@@ -42,7 +42,7 @@ class DevicePort : public QObject
 public:
     // The hint every family but the terminal answers to; detection falls
     // back to it for a hint the detector does not know.
-    static constexpr unsigned DefaultDetectHint = 47;
+    static constexpr unsigned kDefaultDetectHint = 47;
 
     // Called on the session's thread: writes "connection.logComms" (the
     // preference "app.logComms"), "connection.detectHint" and

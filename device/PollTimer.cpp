@@ -12,16 +12,16 @@
 
 namespace {
 
-const QString IntervalVariable = QStringLiteral("connection.pollInterval");
-constexpr char MinimumVariable[] = "connection.pollIntervalMin";
-constexpr char MaximumVariable[] = "connection.pollIntervalMax";
+const QString kIntervalVariable = QStringLiteral("connection.pollInterval");
+constexpr char kMinimumVariable[] = "connection.pollIntervalMin";
+constexpr char kMaximumVariable[] = "connection.pollIntervalMax";
 
 // What the database says when it says nothing, and the floor of every
 // minimum.
-constexpr int DefaultMinimum = 100;
-constexpr int DefaultMaximum = 100000;
-constexpr int DefaultInterval = 1000;
-constexpr int LowestMinimum = 10;
+constexpr int kDefaultMinimum = 100;
+constexpr int kDefaultMaximum = 100000;
+constexpr int kDefaultInterval = 1000;
+constexpr int kLowestMinimum = 10;
 
 qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -62,20 +62,20 @@ void PollTimer::start(const QString& deviceType, const QString& app, const QStri
     m_serial = serial;
     m_baud = baud;
 
-    int minimum = DefaultMinimum;
-    lookup(MinimumVariable, DefaultMinimum, minimum);
-    m_minimum = std::max(minimum, LowestMinimum);
-    writeVariable(MinimumVariable, m_minimum);
+    int minimum = kDefaultMinimum;
+    lookup(kMinimumVariable, kDefaultMinimum, minimum);
+    m_minimum = std::max(minimum, kLowestMinimum);
+    writeVariable(kMinimumVariable, m_minimum);
 
-    int maximum = DefaultMaximum;
-    lookup(MaximumVariable, DefaultMaximum, maximum);
+    int maximum = kDefaultMaximum;
+    lookup(kMaximumVariable, kDefaultMaximum, maximum);
     m_maximum = std::max(maximum, m_minimum);
-    writeVariable(MaximumVariable, m_maximum);
+    writeVariable(kMaximumVariable, m_maximum);
 
     bool remembered = false;
     int wanted = DeviceServices::current().preference(preferenceKey()).toInt(&remembered);
     if (!remembered) {
-        const int fallback = std::max(DefaultInterval, m_minimum);
+        const int fallback = std::max(kDefaultInterval, m_minimum);
         wanted = fallback;
         lookup("connection.pollInterval", fallback, wanted);
     }
@@ -95,26 +95,26 @@ void PollTimer::setBaud(int baud)
     m_baud = baud;
 
     int minimum = m_minimum;
-    if (lookup(MinimumVariable, m_minimum, minimum)) {
-        m_minimum = std::max(minimum, LowestMinimum);
+    if (lookup(kMinimumVariable, m_minimum, minimum)) {
+        m_minimum = std::max(minimum, kLowestMinimum);
         if (m_interval < m_minimum) {
             m_interval = m_minimum;
             writeVariable("connection.pollInterval", m_interval);
             saveInterval(m_interval);
         }
-        writeVariable(MinimumVariable, m_minimum);
+        writeVariable(kMinimumVariable, m_minimum);
     }
     int maximum = m_maximum;
-    if (lookup(MaximumVariable, m_maximum, maximum)) {
+    if (lookup(kMaximumVariable, m_maximum, maximum)) {
         m_maximum = std::max(std::min(m_maximum, maximum), m_minimum);
-        writeVariable(MaximumVariable, m_maximum);
+        writeVariable(kMaximumVariable, m_maximum);
     }
 }
 
 void PollTimer::setMaxInterval(int ms)
 {
     m_maximum = std::max(ms, m_minimum);
-    writeVariable(MaximumVariable, m_maximum);
+    writeVariable(kMaximumVariable, m_maximum);
     if (m_interval > m_maximum) {
         m_interval = m_maximum;
         writeVariable("connection.pollInterval", m_interval);
@@ -153,7 +153,7 @@ void PollTimer::onExpired()
 
 void PollTimer::onVariableChanged(const QString& name)
 {
-    if (name != IntervalVariable || !m_timer.isActive())
+    if (name != kIntervalVariable || !m_timer.isActive())
         return;
     const int period = clamp(wantedFromVariable());
     const qint64 elapsed = now() - m_lastTrigger;
@@ -172,7 +172,7 @@ int PollTimer::clamp(int wanted) const { return std::min(m_maximum, std::max(m_m
 
 int PollTimer::wantedFromVariable() const
 {
-    return m_values ? millisecondsOf(m_values->value(IntervalVariable), m_interval) : m_interval;
+    return m_values ? millisecondsOf(m_values->value(kIntervalVariable), m_interval) : m_interval;
 }
 
 void PollTimer::writeVariable(const char* name, int ms)

@@ -10,13 +10,13 @@
 class ReceiveRing
 {
 public:
-    static constexpr int Size = 1 << 20;
-    static constexpr int Capacity = Size - 1;
+    static constexpr int kSize = 1 << 20;
+    static constexpr int kCapacity = kSize - 1;
 
     ReceiveRing();
 
     bool isEmpty() const { return m_head == m_tail; }
-    int count() const { return (m_head - m_tail) & Mask; }
+    int count() const { return (m_head - m_tail) & kMask; }
     void clear() { m_tail = m_head; }
 
     // Appends the bytes, dropping the oldest ones that no longer fit.
@@ -26,7 +26,7 @@ public:
     QByteArray take(int maxBytes);
 
 private:
-    static constexpr int Mask = Size - 1;
+    static constexpr int kMask = kSize - 1;
 
     QByteArray m_bytes;
     int m_head = 0; // where the next byte goes

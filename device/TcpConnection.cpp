@@ -39,7 +39,7 @@ TcpConnection::~TcpConnection() { dropSocket(); }
 // out, so a connect that gets through only after the system's retries (a
 // busy listener answers after 3 s or more) would fail at the first slice.
 // The connect is therefore made here, without blocking, and watched in
-// short slices that see an abort, for up to ConnectSlices x ConnectSliceMs;
+// short slices that see an abort, for up to kConnectSlices x kConnectSliceMs;
 // the connected descriptor then goes to the socket. 0 result: a
 // descriptor; otherwise -1 and the status code in result.
 int TcpConnection::connectDescriptor(const QString& host, quint16 port, int& result)
@@ -56,7 +56,7 @@ int TcpConnection::connectDescriptor(const QString& host, quint16 port, int& res
     if (info.error() != QHostInfo::NoError || addresses.isEmpty())
         return -1;
 
-    const QDeadlineTimer deadline(qint64(ConnectSlices) * ConnectSliceMs);
+    const QDeadlineTimer deadline(qint64(kConnectSlices) * kConnectSliceMs);
     for (const QHostAddress& address : addresses) {
         sockaddr_storage storage{};
         socklen_t length = 0;
@@ -88,7 +88,7 @@ int TcpConnection::connectDescriptor(const QString& host, quint16 port, int& res
                     break;
                 }
                 pollfd wait{descriptor, POLLOUT, 0};
-                const int ready = ::poll(&wait, 1, ReadSliceMs);
+                const int ready = ::poll(&wait, 1, kReadSliceMs);
                 if (ready < 0 && errno != EINTR) {
                     error = errno;
                 } else if (ready > 0) {
@@ -142,7 +142,7 @@ int TcpConnection::open()
     m_socket->connectToHost(parts.at(0), port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     // A wait that times out gives the connect up, so it is made once, for
     // the whole time.
-    m_socket->waitForConnected(ConnectSlices * ConnectSliceMs);
+    m_socket->waitForConnected(kConnectSlices * kConnectSliceMs);
     if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->isOpen() && !stoppedByAbort()) {
         result = 0;
     } else if (m_socket->state() == QAbstractSocket::HostLookupState) {
@@ -196,7 +196,7 @@ int TcpConnection::read(QByteArray& out, int maxBytes, int timeoutMs)
             const QDeadlineTimer deadline(timeoutMs);
             bool arrived = false;
             while (!stoppedByAbort()) {
-                const int slice = int(qMin<qint64>(ReadSliceMs, qMax<qint64>(deadline.remainingTime(), 0)));
+                const int slice = int(qMin<qint64>(kReadSliceMs, qMax<qint64>(deadline.remainingTime(), 0)));
                 if (m_socket->waitForReadyRead(slice) || m_socket->bytesAvailable() > 0) {
                     arrived = true;
                     break;
@@ -238,10 +238,10 @@ int TcpConnection::read(QByteArray& out, int maxBytes, int timeoutMs)
 
     // Never more than the caller still lacks: bytes beyond maxBytes stay in
     // the socket for the next read.
-    out.reserve(int(qMin<qint64>(maxBytes, qMax<qint64>(m_socket->bytesAvailable(), ChunkBytes))));
+    out.reserve(int(qMin<qint64>(maxBytes, qMax<qint64>(m_socket->bytesAvailable(), kChunkBytes))));
     while (out.size() < maxBytes && !stoppedByAbort()) {
         const qsizetype have = out.size();
-        const qint64 want = qMin<qint64>(ChunkBytes, maxBytes - have);
+        const qint64 want = qMin<qint64>(kChunkBytes, maxBytes - have);
         out.resize(have + want);
         const qint64 got = m_socket->read(out.data() + have, want);
         if (got < 0) {
@@ -280,7 +280,7 @@ int TcpConnection::write(const QByteArray& data)
         const qint64 taken = m_socket->write(data.constData() + written, data.size() - written);
         if (taken < 0) {
             if (m_socket->error() == QAbstractSocket::TemporaryError) {
-                m_socket->waitForBytesWritten(ReadSliceMs);
+                m_socket->waitForBytesWritten(kReadSliceMs);
                 continue;
             }
             logLine(QStringLiteral("write failed: %1").arg(m_socket->errorString()));

@@ -17,12 +17,12 @@ class TcpConnection : public DeviceConnection
 
 public:
     // Reads take the socket's bytes in chunks of at most this many.
-    static constexpr int ChunkBytes = 1500;
-    // A connect waits at most this many slices of ConnectSliceMs.
-    static constexpr int ConnectSlices = 10;
-    static constexpr int ConnectSliceMs = 1000;
+    static constexpr int kChunkBytes = 1500;
+    // A connect waits at most this many slices of kConnectSliceMs.
+    static constexpr int kConnectSlices = 10;
+    static constexpr int kConnectSliceMs = 1000;
     // A read waits in slices this long, so that an abort ends it soon.
-    static constexpr int ReadSliceMs = 25;
+    static constexpr int kReadSliceMs = 25;
 
     explicit TcpConnection(const QString& address, QObject* parent = nullptr);
     ~TcpConnection() override;

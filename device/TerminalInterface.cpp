@@ -16,7 +16,7 @@ namespace {
 
 // The receive handler reads in pieces of this size until a piece comes
 // back short: the line has nothing more for now.
-constexpr int ReadPieceBytes = 1024;
+constexpr int kReadPieceBytes = 1024;
 
 ParameterDefinition readOnlyParameter(const char* name, kest::Value::Type type)
 {
@@ -152,12 +152,12 @@ void TerminalInterface::onReadyRead()
     QByteArray received;
     QByteArray piece;
     for (;;) {
-        const int got = connection()->read(piece, ReadPieceBytes, 0);
+        const int got = connection()->read(piece, kReadPieceBytes, 0);
         if (got > 0)
             received.append(piece);
-        if (got < ReadPieceBytes)
+        if (got < kReadPieceBytes)
             break;
-        if (received.size() >= ReceiveRing::Size) {
+        if (received.size() >= ReceiveRing::kSize) {
             // A line that never pauses: hand this much on and come back
             // for the rest once the thread has seen to its other work.
             QMetaObject::invokeMethod(this, &TerminalInterface::onReadyRead, Qt::QueuedConnection);
@@ -202,14 +202,14 @@ kest::Value TerminalInterface::read(const QList<QVariant>& arguments)
     const QVariant& argument = arguments.at(0);
     if (TerminalArguments::isNull(argument) || !argument.canConvert<double>() || !argument.canConvert<QString>())
         return kest::Value::makeError(kest::StatusInvalidArguments, "Invalid args");
-    int count = ReceiveRing::Size;
+    int count = ReceiveRing::kSize;
     // Letter case counts: "*ALL" is a text that is no number, so it reads 0.
     if (argument.toString() != QLatin1String("*all")) {
         bool ok = false;
         const double asked = argument.toDouble(&ok);
         if (!ok || !(asked >= 1))
             return kest::Value();
-        count = asked >= ReceiveRing::Size ? ReceiveRing::Size : int(asked);
+        count = asked >= ReceiveRing::kSize ? ReceiveRing::kSize : int(asked);
     }
     if (m_ring.isEmpty())
         return kest::Value();

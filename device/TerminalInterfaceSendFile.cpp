@@ -51,9 +51,9 @@ private:
 namespace {
 
 // What XMODEM pads the last block with.
-constexpr char PadByte = 0x1A;
+constexpr char kPadByte = 0x1A;
 // A line without a baud rate (TCP) gets chunks of this size.
-constexpr int UnpacedChunkBytes = 1024;
+constexpr int kUnpacedChunkBytes = 1024;
 
 kest::Value unsupportedProtocol() { return kest::Value::makeError(kest::StatusUnsupported, "Unsupported protocol"); }
 
@@ -102,7 +102,7 @@ kest::Value TerminalInterface::sendWithXModem(const QByteArray& data, bool use1K
     } else {
         sender->setUse1K(use1K);
         operation.setState(QStringLiteral("Sending file..."));
-        if (!sender->send(data, PadByte))
+        if (!sender->send(data, kPadByte))
             result = kest::Value::makeError(kest::StatusCancelledByClient, "Transfer failed");
         if (!sender->finish() && !result.isError())
             result = kest::Value::makeError(kest::StatusSynchronizationError, "Transfer failed");
@@ -118,7 +118,7 @@ kest::Value TerminalInterface::sendBinary(const QByteArray& data, TransferOperat
     operation.setState(QStringLiteral("Sending file..."));
     // One second of line time per chunk, and never nothing.
     const int baud = connection()->serialConfig().baud;
-    const qsizetype chunk = baud > 0 ? std::max(1, baud / 10) : UnpacedChunkBytes;
+    const qsizetype chunk = baud > 0 ? std::max(1, baud / 10) : kUnpacedChunkBytes;
     const qint64 size = data.size();
     qint64 shownPercent = 0;
     for (qsizetype sent = 0; sent < size;) {

@@ -8,11 +8,11 @@ namespace {
 
 // What the receiver's answers look like as readByte results.
 constexpr int byteOf(char c) { return static_cast<unsigned char>(c); }
-constexpr int NoByte = -1;
-constexpr int ReadFailed = -2;
+constexpr int kNoByte = -1;
+constexpr int kReadFailed = -2;
 
 // Full drain reads at the end show a line that still carries data.
-constexpr int EndDrainBytes = 64;
+constexpr int kEndDrainBytes = 64;
 
 } // namespace
 
@@ -49,19 +49,19 @@ int XModem::readByte(int timeoutMs)
 {
     const int got = m_connection->read(m_byte, 1, timeoutMs);
     if (got < 0)
-        return ReadFailed;
+        return kReadFailed;
     if (got == 0 || m_byte.isEmpty())
-        return NoByte;
+        return kNoByte;
     return static_cast<unsigned char>(m_byte.at(0));
 }
 
 bool XModem::drainBytes(bool* sawCan)
 {
     for (;;) {
-        const int byte = readByte(DrainReadMs);
-        if (byte == ReadFailed)
+        const int byte = readByte(kDrainReadMs);
+        if (byte == kReadFailed)
             return false;
-        if (byte == NoByte)
+        if (byte == kNoByte)
             return true;
         if (sawCan && byte == byteOf(CAN)) {
             *sawCan = true;
@@ -87,9 +87,9 @@ bool XModem::begin(DeviceConnection* connection)
         close();
         return false;
     }
-    for (int wait = 1; wait <= StartWaits; ++wait) {
-        const int byte = readByte(StartWaitMs);
-        if (byte == ReadFailed) {
+    for (int wait = 1; wait <= kStartWaits; ++wait) {
+        const int byte = readByte(kStartWaitMs);
+        if (byte == kReadFailed) {
             close();
             return false;
         }
@@ -98,17 +98,17 @@ bool XModem::begin(DeviceConnection* connection)
             m_use1K = false;
             return true;
         }
-        if (byte == byteOf(CrcStart)) {
+        if (byte == byteOf(kCrcStart)) {
             m_crcMode = true;
             return true;
         }
         // Anything else is left over from earlier traffic.
-        if (byte != NoByte && !drainBytes()) {
+        if (byte != kNoByte && !drainBytes()) {
             close();
             return false;
         }
         // Some boot loaders only start listening after a few SOH bytes.
-        if (wait == StartNudgeAfter && !writeAll(QByteArray(3, SOH))) {
+        if (wait == kStartNudgeAfter && !writeAll(QByteArray(3, SOH))) {
             close();
             return false;
         }
@@ -143,12 +143,12 @@ void XModem::buildBlock(const char* data, qsizetype count, int blockSize, char p
 
 XModem::Answer XModem::readAnswer()
 {
-    const int byte = readByte(AckWaitMs);
+    const int byte = readByte(kAckWaitMs);
     if (byte == byteOf(ACK))
         return Answer::Acknowledged;
     if (byte == byteOf(CAN) || byte == byteOf(EOT))
         return Answer::Cancel;
-    if (byte == NoByte || byte == ReadFailed || byte == byteOf(NAK) || byte == byteOf(CrcStart))
+    if (byte == kNoByte || byte == kReadFailed || byte == byteOf(NAK) || byte == byteOf(kCrcStart))
         return Answer::Resend;
     return Answer::ResendCostly;
 }
@@ -159,8 +159,8 @@ bool XModem::send(const QByteArray& data, char pad)
         return false;
     const qsizetype length = data.size();
     qsizetype remaining = length;
-    int tries = BlockTries;
-    m_block.reserve(MaxBlockBytes);
+    int tries = kBlockTries;
+    m_block.reserve(kMaxBlockBytes);
 
     while (remaining > 0) {
         if (tries <= 0) {
@@ -181,11 +181,11 @@ bool XModem::send(const QByteArray& data, char pad)
         if (m_use1K && remaining == length) {
             if (!writeAll(QByteArray(1, STX)))
                 continue;
-            const int byte = readByte(ProbeWaitMs);
+            const int byte = readByte(kProbeWaitMs);
             if (byte == byteOf(ACK)) {
                 acknowledged = true;
             } else if (byte >= 0) {
-                m_crcMode = byte == byteOf(CrcStart);
+                m_crcMode = byte == byteOf(kCrcStart);
                 m_use1K = false;
                 continue;
             }
@@ -213,7 +213,7 @@ bool XModem::send(const QByteArray& data, char pad)
         }
         remaining -= count;
         ++m_blockNumber; // 255 wraps to 0
-        tries = BlockTries;
+        tries = kBlockTries;
     }
     return true;
 }
@@ -221,14 +221,14 @@ bool XModem::send(const QByteArray& data, char pad)
 void XModem::cancel()
 {
     const QByteArray cancelBytes(3, CAN);
-    for (int pass = 0; pass < CancelPasses; ++pass) {
+    for (int pass = 0; pass < kCancelPasses; ++pass) {
         bool sawCan = false;
         drainBytes(&sawCan);
         if (sawCan)
             break;
         if (!writeAll(cancelBytes))
             break;
-        if (readByte(CancelAnswerMs) == byteOf(ACK))
+        if (readByte(kCancelAnswerMs) == byteOf(ACK))
             break;
     }
     close();
@@ -239,13 +239,13 @@ bool XModem::finish()
     if (!m_connection)
         return false;
     QByteArray drained;
-    for (int attempt = 0; attempt < EndTries; ++attempt) {
+    for (int attempt = 0; attempt < kEndTries; ++attempt) {
         int got = 0;
         bool lateAck = false;
         do {
-            got = m_connection->read(drained, EndDrainBytes, DrainReadMs);
+            got = m_connection->read(drained, kEndDrainBytes, kDrainReadMs);
             lateAck = lateAck || (attempt > 0 && got > 0 && drained.contains(ACK));
-        } while (got == EndDrainBytes);
+        } while (got == kEndDrainBytes);
         // Some receivers make sure nothing follows the EOT before they
         // answer, and their ACK comes just after the window: it is the
         // answer to our EOT, and they no longer listen for another.
@@ -257,12 +257,12 @@ bool XModem::finish()
             close();
             return false;
         }
-        const int byte = readByte(EndAnswerMs);
+        const int byte = readByte(kEndAnswerMs);
         if (byte == byteOf(ACK) || byte == byteOf(EOT)) {
             close();
             return true;
         }
-        if (byte == ReadFailed) {
+        if (byte == kReadFailed) {
             close();
             return false;
         }

@@ -35,27 +35,27 @@ public:
     static constexpr char ACK = 0x06;
     static constexpr char NAK = 0x15;
     static constexpr char CAN = 0x18;
-    static constexpr char CrcStart = 'C';
+    static constexpr char kCrcStart = 'C';
 
     // Header, number, complement, 1024 data bytes and a two-byte CRC.
-    static constexpr int MaxBlockBytes = 1029;
+    static constexpr int kMaxBlockBytes = 1029;
 
     // The longest waits, in milliseconds, and how often each is tried.
-    static constexpr int DrainReadMs = 10;
-    static constexpr int StartWaitMs = 1000;
-    static constexpr int StartWaits = 21;
+    static constexpr int kDrainReadMs = 10;
+    static constexpr int kStartWaitMs = 1000;
+    static constexpr int kStartWaits = 21;
     // After this start wait the sender nudges the line with three SOH bytes.
-    static constexpr int StartNudgeAfter = 17;
-    static constexpr int ProbeWaitMs = 400;
-    static constexpr int AckWaitMs = 5000;
-    static constexpr int BlockTries = 10;
-    static constexpr int CancelPasses = 5;
-    static constexpr int CancelAnswerMs = 1000;
-    static constexpr int EndTries = 11;
+    static constexpr int kStartNudgeAfter = 17;
+    static constexpr int kProbeWaitMs = 400;
+    static constexpr int kAckWaitMs = 5000;
+    static constexpr int kBlockTries = 10;
+    static constexpr int kCancelPasses = 5;
+    static constexpr int kCancelAnswerMs = 1000;
+    static constexpr int kEndTries = 11;
     // Longer than the second of silence some receivers wait for after an
     // EOT before they acknowledge it: an EOT sent again within that second
     // would restart their wait, and so on for every try.
-    static constexpr int EndAnswerMs = 2000;
+    static constexpr int kEndAnswerMs = 2000;
 
     explicit XModem(QObject* parent = nullptr);
 
@@ -100,7 +100,7 @@ private:
 
     void setProgress(double progress);
     void close() { m_connection = nullptr; }
-    // Reads single bytes of DrainReadMs until none comes; false when a read
+    // Reads single bytes of kDrainReadMs until none comes; false when a read
     // failed. Given sawCan, also stops at a CAN and sets it.
     bool drainBytes(bool* sawCan = nullptr);
     // One byte within timeoutMs: the byte (0..255), -1 for none, -2 for a

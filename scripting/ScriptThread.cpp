@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int IdleVerbosity = 100;
+constexpr int kIdleVerbosity = 100;
 
 } // namespace
 
@@ -105,7 +105,7 @@ void ScriptThread::reset(int sessionId)
     m_taskId = 0;
     m_name.clear();
     m_attributes = 0;
-    m_verbosity = IdleVerbosity;
+    m_verbosity = kIdleVerbosity;
     m_assigned = false;
 }
 

@@ -90,7 +90,7 @@ ScriptThread* TaskManager::acquireThread()
         m_pending.append(worker);
         return worker;
     }
-    if (m_running.size() >= MaxRunningWorkers)
+    if (m_running.size() >= kMaxRunningWorkers)
         return nullptr;
     auto* worker = new ScriptThread;
     connect(worker, &ScriptThread::started, this, &TaskManager::onThreadStarted, Qt::QueuedConnection);

@@ -35,7 +35,7 @@ public:
     };
 
     // The number of running workers at which no further one is made.
-    static constexpr int MaxRunningWorkers = 64;
+    static constexpr int kMaxRunningWorkers = 64;
 
     explicit TaskManager(QObject* parent = nullptr);
     // Deletes the idle workers. A worker that still runs a task is left

@@ -8,7 +8,7 @@ namespace {
 
 // Priorities without an explicit value follow every tool that has one below
 // this, in the order of their items.
-constexpr int ImplicitPriorityBase = 1000000;
+constexpr int kImplicitPriorityBase = 1000000;
 
 QString itemText(const kest::Value& item, const char* key)
 {
@@ -44,7 +44,7 @@ ToolRecords makeToolRecords(const kest::Value& items, bool connected)
         record.requiresConnection =
             kest::Value::compare(item.get(kest::Value::fromStatic("connected")), kest::Value(true)) == 0;
         record.enabled = !record.requiresConnection || connected;
-        record.priority = item.get(kest::Value::fromStatic("priority")).toInt(ImplicitPriorityBase + position);
+        record.priority = item.get(kest::Value::fromStatic("priority")).toInt(kImplicitPriorityBase + position);
         records.append(std::move(record));
     }
     std::stable_sort(records.begin(), records.end(),

@@ -25,7 +25,7 @@ struct Thread_Budget {
 };
 constinit thread_local Thread_Budget gBudget;
 
-// The budget of one run: StepLimit for the outermost run of the thread,
+// The budget of one run: kStepLimit for the outermost run of the thread,
 // three quarters of what is left for a run inside it.
 class Budget_Scope
 {
@@ -34,7 +34,7 @@ public:
     {
         const int64_t now = workDone();
         if (gBudget.runs++ == 0)
-            gBudget.deadline = now + Evaluator::StepLimit;
+            gBudget.deadline = now + Evaluator::kStepLimit;
         else
             gBudget.deadline = now + std::max<int64_t>(0, (outer_ - now) / 4 * 3);
     }
@@ -109,7 +109,7 @@ Value Evaluator::call(const Value& function, int argc, const Value* args)
 // handler that writes its own key would otherwise call itself without end.
 Value Evaluator::callNested(const Value& function, int argc, const Value* args)
 {
-    if (nested_ >= MaxNesting)
+    if (nested_ >= kMaxNesting)
         return runtimeError(StatusRuntimeError, "Stack overflow");
     struct Nesting {
         int& depth;

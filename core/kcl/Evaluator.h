@@ -7,11 +7,11 @@
 // handler attributes on it. Handler code reaches the store again (push store
 // value, "$set_nvdb"), whose handlers call this evaluator while it is busy:
 // such a call runs on a temporary evaluator of the same size, so the outer
-// run continues undisturbed afterwards. At most MaxNesting such temporaries
+// run continues undisturbed afterwards. At most kMaxNesting such temporaries
 // run inside one another. The evaluator has no lock: the store calls it
 // inside its own.
 //
-// One call runs at most about StepLimit steps: its instructions, and the
+// One call runs at most about kStepLimit steps: its instructions, and the
 // work its value operations do (items and bytes copied, built and compared,
 // WorkMeter.h), so that a loop over a long string or a large list ends as
 // soon as a loop of plain instructions would. A call that starts while
@@ -40,9 +40,9 @@ class Evaluator
 public:
     // Temporaries that may run inside one another (nested handler calls);
     // the next one gives the error value 41 "Stack overflow" instead.
-    static constexpr int MaxNesting = 16;
+    static constexpr int kMaxNesting = 16;
     // Steps one call runs before it ends with 41 "Step limit exceeded".
-    static constexpr int64_t StepLimit = 10000000;
+    static constexpr int64_t kStepLimit = 10000000;
 
     // A stack of max(stackSize, 8) null slots; fills the builtin table if
     // that has not happened yet. The store may be null (no store reads or

@@ -133,7 +133,7 @@ kest::Value CsTarnInterface::command(const QByteArray& command, const QList<QByt
     }
     // Leaving standby or a reset changes the status: read it at the next tick.
     if (upper.contains(":RES") || upper.contains(";RES") || upper.contains("STAN ") || upper.contains("STANDBY "))
-        m_lastStatusPoll = m_lastStatusPoll.addMSecs(-StatusRecheckMs);
+        m_lastStatusPoll = m_lastStatusPoll.addMSecs(-kStatusRecheckMs);
     return result;
 }
 
@@ -257,11 +257,11 @@ void CsTarnInterface::periodicPoll()
     // never both in one tick, so that no tick takes much longer than the rest.
     const qint64 sinceStatus = m_lastStatusPoll.msecsTo(tick);
     const qint64 sinceTime = m_lastTimePoll.msecsTo(tick);
-    const bool timeDue = sinceTime >= TimePollDueMs;
-    if (sinceStatus < StatusPollDueMs) {
+    const bool timeDue = sinceTime >= kTimePollDueMs;
+    if (sinceStatus < kStatusPollDueMs) {
         if (timeDue)
             pollTime();
-    } else if (timeDue && m_pollTimer.interval() < StatusPollDueMs) {
+    } else if (timeDue && m_pollTimer.interval() < kStatusPollDueMs) {
         pollTime();
     } else {
         pollStatus();
@@ -274,7 +274,7 @@ void CsTarnInterface::periodicPoll()
         m_failures = 0;
     } else {
         ++m_failures;
-        if (m_failures > MaxPollFailures && m_lastSuccess.msecsTo(now()) > 2 * qint64(m_pollTimer.interval())) {
+        if (m_failures > kMaxPollFailures && m_lastSuccess.msecsTo(now()) > 2 * qint64(m_pollTimer.interval())) {
             logMessage(QStringLiteral("Disconnecting; Lost device"), LogAttributes::NotStored | LogAttributes::Error,
                        LogVerbosity::Message);
             m_pollTimer.stop();

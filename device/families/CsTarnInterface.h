@@ -48,19 +48,19 @@ public:
     static constexpr int DeviceErrorCode = 83;
     // A read waits this long for the reply, and the shorter time once the
     // buffer holds more than the echo of the request.
-    static constexpr int ReplyWaitMs = 1000;
-    static constexpr int TrailingWaitMs = 100;
+    static constexpr int kReplyWaitMs = 1000;
+    static constexpr int kTrailingWaitMs = 100;
     // Bytes the device keeps sending unasked for longer than this stop a
     // request from going out.
-    static constexpr int ChatterLimitMs = 10000;
+    static constexpr int kChatterLimitMs = 10000;
     // When the periodic poll reads the status and the time of day again.
-    static constexpr int StatusPollDueMs = 29500;
-    static constexpr int TimePollDueMs = 59500;
+    static constexpr int kStatusPollDueMs = 29500;
+    static constexpr int kTimePollDueMs = 59500;
     // How far back a status change moves the last status poll, so that the
     // next tick reads the status.
-    static constexpr int StatusRecheckMs = 59000;
+    static constexpr int kStatusRecheckMs = 59000;
     // Failed periodic polls in a row beyond which the device may count as lost.
-    static constexpr int MaxPollFailures = 3;
+    static constexpr int kMaxPollFailures = 3;
 
     // The opening line goes out here. connection is the port's, open, and
     // stays the port's; clock null means the system clock.

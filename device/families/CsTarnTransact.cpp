@@ -35,14 +35,14 @@ kest::Value CsTarnInterface::drainChatter(bool logTraffic)
         return kest::Value();
     const QDateTime start = now();
     for (;;) {
-        const int got = link->read(chunk, kDrainBytes, TrailingWaitMs);
+        const int got = link->read(chunk, kDrainBytes, kTrailingWaitMs);
         if (got == 0)
             return kest::Value();
         // A broken or aborted line fails every read at once: waiting out the
         // chatter limit on it would only hold the port up.
         if (got < 0)
             return failure(kest::StatusCommunicationFailed, "Read failed", logTraffic);
-        if (start.msecsTo(now()) > ChatterLimitMs)
+        if (start.msecsTo(now()) > kChatterLimitMs)
             return failure(kest::StatusCommunicationFailed, "Too much chatter", logTraffic);
     }
 }
@@ -85,7 +85,7 @@ kest::Value CsTarnInterface::transact(const QByteArray& line, bool logTraffic)
     QByteArray buffer;
     QByteArray chunk;
     while (!(buffer.startsWith(line) && buffer.endsWith(kPromptEnd))) {
-        const int wait = buffer.size() > line.size() ? TrailingWaitMs : ReplyWaitMs;
+        const int wait = buffer.size() > line.size() ? kTrailingWaitMs : kReplyWaitMs;
         const int got = link->read(chunk, kReplyBytes, wait);
         if (got < 0)
             return failure(kest::StatusCommunicationFailed, "Read failed", logTraffic);

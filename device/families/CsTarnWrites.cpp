@@ -82,7 +82,7 @@ kest::Value CsTarnInterface::writeSwitch(const QByteArray& name, const kest::Val
         return reply;
     parameterManager()->setValue(QString::fromLatin1(name), requested);
     if (name == "Standby")
-        m_lastStatusPoll = m_lastStatusPoll.addMSecs(-StatusRecheckMs);
+        m_lastStatusPoll = m_lastStatusPoll.addMSecs(-kStatusRecheckMs);
     return requested;
 }
 

@@ -14,8 +14,8 @@ namespace {
 const QByteArray AnyUnit = QByteArrayLiteral("00000");
 
 // The model codes of the identification reply and the device types they name.
-constexpr int HollinModel = 400;
-constexpr int VardenModel = 401;
+constexpr int kHollinModel = 400;
+constexpr int kVardenModel = 401;
 const QByteArray HollinType = QByteArrayLiteral("Hollinb");
 const QByteArray VardenType = QByteArrayLiteral("varden");
 
@@ -55,7 +55,7 @@ void Tessel3Interface::identify()
     m_serialText = AnyUnit;
     m_deviceType.clear();
     kest::Value reply;
-    for (int attempt = 0; attempt < IdentifyAttempts && !reply.isString(); ++attempt)
+    for (int attempt = 0; attempt < kIdentifyAttempts && !reply.isString(); ++attempt)
         reply = transact(buildFrame("D*2", AnyUnit, QByteArray()), false);
     if (!reply.isString())
         return;
@@ -80,9 +80,9 @@ void Tessel3Interface::identify()
     if (text.size() >= 9) {
         bool ok = false;
         const int model = text.right(9).left(3).toInt(&ok, 10);
-        if (ok && model == HollinModel)
+        if (ok && model == kHollinModel)
             m_deviceType = HollinType;
-        else if (ok && model == VardenModel)
+        else if (ok && model == kVardenModel)
             m_deviceType = VardenType;
     }
 }

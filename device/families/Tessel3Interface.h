@@ -35,14 +35,14 @@ public:
     static constexpr char Stx = 0x02;
     static constexpr char Etx = 0x03;
     // A read takes at most this many bytes.
-    static constexpr int ReadChunkBytes = 512;
+    static constexpr int kReadChunkBytes = 512;
     // How long a read waits for reply bytes; once the bytes received begin
     // a frame, the shorter wait, so that a frame is recognised quickly also
     // when the device sends no line end after it.
-    static constexpr int ReplyWaitMs = 1000;
-    static constexpr int InFrameWaitMs = 100;
+    static constexpr int kReplyWaitMs = 1000;
+    static constexpr int kInFrameWaitMs = 100;
     // Identification asks this many times before it gives up.
-    static constexpr int IdentifyAttempts = 3;
+    static constexpr int kIdentifyAttempts = 3;
 
     // What the unit field of a request carries. A secret (the factory code,
     // the user password) never shows: the traffic lines and the echo in the
@@ -135,7 +135,7 @@ protected:
     void setInitialPollDone(bool done) { m_dispatch.setInitialPollDone(done); }
 
 private:
-    // Asks "D*2" up to IdentifyAttempts times and reads the unit id, the
+    // Asks "D*2" up to kIdentifyAttempts times and reads the unit id, the
     // serial text and the device type from the reply.
     void identify();
     // Sets the capability flags of the device type.

@@ -17,28 +17,28 @@ namespace {
 using Tessel3 = Tessel3Interface;
 
 // Lines the device sends on its own matter to the user.
-constexpr int DeviceLineVerbosity = 1;
+constexpr int kDeviceLineVerbosity = 1;
 
 // The unit field of a request frame: after STX, the code and a space.
-constexpr qsizetype UnitOffset = 5;
-constexpr qsizetype UnitLength = 5;
+constexpr qsizetype kUnitOffset = 5;
+constexpr qsizetype kUnitLength = 5;
 const QByteArray SecretMask = QByteArrayLiteral("*****");
 
 // The request frame with its unit field masked.
 QByteArray maskedFrame(const QByteArray& frame)
 {
-    if (frame.size() <= UnitOffset)
+    if (frame.size() <= kUnitOffset)
         return frame;
-    return frame.left(UnitOffset) + SecretMask + frame.mid(UnitOffset + UnitLength);
+    return frame.left(kUnitOffset) + SecretMask + frame.mid(kUnitOffset + kUnitLength);
 }
 
 // The bytes with every echo of the request's code and unit masked.
 QByteArray maskedEcho(QByteArray bytes, const QByteArray& frame)
 {
-    const QByteArray head = frame.mid(1, UnitOffset - 1 + UnitLength);
-    if (head.size() < UnitOffset - 1 + UnitLength)
+    const QByteArray head = frame.mid(1, kUnitOffset - 1 + kUnitLength);
+    if (head.size() < kUnitOffset - 1 + kUnitLength)
         return bytes;
-    return bytes.replace(head, head.left(UnitOffset - 1) + SecretMask);
+    return bytes.replace(head, head.left(kUnitOffset - 1) + SecretMask);
 }
 
 // Says what the connection logs of its own traffic while it lives: only the
@@ -167,9 +167,9 @@ kest::Value deviceError(const QByteArray& content, const QByteArray& frame)
 QByteArray Tessel3Interface::buildFrame(const QByteArray& code, const QByteArray& unit, const QByteArray& data)
 {
     QByteArray frame;
-    frame.reserve(code.size() + UnitLength + data.size() + 4);
+    frame.reserve(code.size() + kUnitLength + data.size() + 4);
     frame.append(Stx).append(code).append(' ');
-    frame.append(unit.size() == UnitLength ? unit : QByteArrayLiteral("00000"));
+    frame.append(unit.size() == kUnitLength ? unit : QByteArrayLiteral("00000"));
     frame.append(' ').append(data).append(Etx);
     return frame;
 }
@@ -200,8 +200,8 @@ kest::Value Tessel3Interface::transact(const QByteArray& frame, bool logTraffic,
     reply.unframed = unframedAnswerTo(frame);
     QByteArray chunk;
     while (!reply.isComplete()) {
-        const int wait = reply.inFrame() ? qMin(ReplyWaitMs, InFrameWaitMs) : ReplyWaitMs;
-        const int got = link->read(chunk, ReadChunkBytes, wait);
+        const int wait = reply.inFrame() ? qMin(kReplyWaitMs, kInFrameWaitMs) : kReplyWaitMs;
+        const int got = link->read(chunk, kReadChunkBytes, wait);
         if (got < 0)
             return failure(kest::StatusCommunicationFailed, "Read failed", logTraffic);
         qsizetype fresh = chunk.size();
@@ -220,7 +220,7 @@ kest::Value Tessel3Interface::transact(const QByteArray& frame, bool logTraffic,
         QList<QByteArray> lines;
         reply.scan(fresh, lines);
         for (const QByteArray& line : lines)
-            logMessage(QString::fromUtf8(line), 0, DeviceLineVerbosity);
+            logMessage(QString::fromUtf8(line), 0, kDeviceLineVerbosity);
     }
 
     const QByteArray frameBytes = reply.bytes.left(reply.frameEnd);
@@ -231,7 +231,7 @@ kest::Value Tessel3Interface::transact(const QByteArray& frame, bool logTraffic,
     const QList<QByteArray> after = reply.bytes.mid(reply.frameEnd).split('\n');
     for (const QByteArray& piece : after) {
         if (!piece.isEmpty())
-            logMessage(QString::fromUtf8(piece.trimmed()), 0, DeviceLineVerbosity);
+            logMessage(QString::fromUtf8(piece.trimmed()), 0, kDeviceLineVerbosity);
     }
 
     const QByteArray content = frameBytes.mid(1, frameBytes.size() - 2);

@@ -53,7 +53,7 @@ static LinkCacheBody* findOrFlag(LinkBrowser& browser, int id)
 // One "browse" request about a single parameter; its reply, or null.
 static const char* browseOne(LinkBrowser& browser, const char* what, int id)
 {
-    char idText[linkNumberTextSize];
+    char idText[kLinkNumberTextSize];
     formatLinkInt(idText, id);
     const char* reply = nullptr;
     linkRequest(*browser.client, &reply, browser.timeoutMs, "browse", what, idText);
@@ -91,7 +91,7 @@ int idOf(LinkBrowser& browser, const char* name)
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
         const LinkCacheHead& head = browser.cache[middle].head;
-        const int order = std::strncmp(name, head.nameRef, linkNameLimit);
+        const int order = std::strncmp(name, head.nameRef, kLinkNameLimit);
         if (order == 0)
             return browser.cache[head.bodyIndex].body.id;
         if (order > 0)
@@ -126,7 +126,7 @@ double get(LinkBrowser& browser, int id)
         const LinkCacheBody* body = findOrFlag(browser, id);
         return body ? body->value : 0;
     }
-    char idText[linkNumberTextSize];
+    char idText[kLinkNumberTextSize];
     formatLinkInt(idText, id);
     const char* reply = nullptr;
     linkRequest(*browser.client, &reply, browser.timeoutMs, "get", idText);

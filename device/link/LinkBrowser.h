@@ -16,7 +16,7 @@
 // A parameter's value changed (update) or was loaded (first update).
 using LinkChangeFn = void (*)(void* context, int id, double value);
 
-constexpr size_t linkNameLimit = 48;
+constexpr size_t kLinkNameLimit = 48;
 
 // The cache is one allocation of entries with two parts used differently:
 // the bodies stay in the unit's id order (binary search by id), the heads are
@@ -30,7 +30,7 @@ struct LinkCacheBody {
     uint16_t id;
     int32_t attributes;
     double value;
-    char name[linkNameLimit + 1];
+    char name[kLinkNameLimit + 1];
 };
 
 struct LinkCacheEntry {

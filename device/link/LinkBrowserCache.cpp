@@ -39,9 +39,9 @@ void sortHeads(LinkCacheEntry* entries, long low, long high)
         long i = low;
         long j = high;
         while (i <= j) {
-            while (std::strncmp(entries[i].head.nameRef, pivot, linkNameLimit) < 0)
+            while (std::strncmp(entries[i].head.nameRef, pivot, kLinkNameLimit) < 0)
                 ++i;
-            while (std::strncmp(entries[j].head.nameRef, pivot, linkNameLimit) > 0)
+            while (std::strncmp(entries[j].head.nameRef, pivot, kLinkNameLimit) > 0)
                 --j;
             if (i <= j) {
                 std::swap(entries[i].head, entries[j].head);
@@ -94,7 +94,7 @@ int loadCache(LinkBrowser& browser)
     }
 
     int result = fillFromList(browser, "name", [](LinkCacheBody& body, const char* first, const char* last) {
-        const size_t length = std::min(static_cast<size_t>(last - first), linkNameLimit);
+        const size_t length = std::min(static_cast<size_t>(last - first), kLinkNameLimit);
         std::memcpy(body.name, first, length);
         body.name[length] = '\0';
     });
@@ -151,8 +151,8 @@ int update(LinkBrowser& browser)
 int set(LinkBrowser& browser, int id, double value, double* readBack)
 {
     LinkClient& client = *browser.client;
-    char idText[linkNumberTextSize];
-    char valueText[linkNumberTextSize];
+    char idText[kLinkNumberTextSize];
+    char valueText[kLinkNumberTextSize];
     formatLinkInt(idText, id);
     formatLinkNumber(valueText, value);
     const char* reply = nullptr;

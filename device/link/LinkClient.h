@@ -25,8 +25,8 @@ using LinkReadFn = int (*)(void* context, char* buffer, int maxLength, int timeo
 // One decoded announcement; the text is valid only during the call.
 using LinkAnnouncementFn = void (*)(void* context, const char* text);
 
-constexpr size_t linkFrameLimit = 256;
-constexpr uint32_t linkDefaultReceiveCapacity = 1792;
+constexpr size_t kLinkFrameLimit = 256;
+constexpr uint32_t kLinkDefaultReceiveCapacity = 1792;
 
 struct LinkClient {
     LinkClient(LinkWriteFn write, LinkReadFn read);
@@ -48,7 +48,7 @@ struct LinkClient {
     char* buffer = nullptr; // frame area (256 bytes), then the receive area
     size_t frameLength = 0;
     uint8_t checkByte = 0; // XOR of the request bytes after "\{"
-    uint32_t receiveCapacity = linkDefaultReceiveCapacity;
+    uint32_t receiveCapacity = kLinkDefaultReceiveCapacity;
     char* receiveArea = nullptr;
     int32_t receivePos = 0; // bytes of the reply frame assembled; 0: no "[" seen yet
     bool pending = false;   // an accepted frame still sits at the start of the area

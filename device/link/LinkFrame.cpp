@@ -18,11 +18,11 @@ LinkClient::~LinkClient()
 bool ensureLinkBuffer(LinkClient& client)
 {
     if (!client.buffer) {
-        client.buffer = static_cast<char*>(std::malloc(linkFrameLimit + client.receiveCapacity));
+        client.buffer = static_cast<char*>(std::malloc(kLinkFrameLimit + client.receiveCapacity));
         if (!client.buffer)
             return false;
         client.ownsBuffer = true;
-        client.receiveArea = client.buffer + linkFrameLimit;
+        client.receiveArea = client.buffer + kLinkFrameLimit;
     }
     return true;
 }
@@ -30,17 +30,17 @@ bool ensureLinkBuffer(LinkClient& client)
 bool setBuffer(LinkClient& client, size_t size, char* buffer)
 {
     // While a callback runs the receive loop is using the old buffer.
-    if (size < 2 * linkFrameLimit || client.busy)
+    if (size < 2 * kLinkFrameLimit || client.busy)
         return false;
     reset(client);
     if (client.ownsBuffer)
         std::free(client.buffer);
     client.buffer = buffer;
     client.ownsBuffer = buffer == nullptr;
-    client.receiveArea = buffer ? buffer + linkFrameLimit : nullptr;
+    client.receiveArea = buffer ? buffer + kLinkFrameLimit : nullptr;
     // Positions in the receive area are int32 and the read callback takes an
     // int; a larger area would only be left unused.
-    const size_t receive = size - linkFrameLimit;
+    const size_t receive = size - kLinkFrameLimit;
     client.receiveCapacity = receive > INT_MAX ? INT_MAX : static_cast<uint32_t>(receive);
     return true;
 }
@@ -72,7 +72,7 @@ void appendRaw(LinkClient& client, const char* bytes, size_t length)
 {
     if (!client.buffer || !bytes)
         return;
-    const size_t room = linkFrameLimit - client.frameLength;
+    const size_t room = kLinkFrameLimit - client.frameLength;
     if (length > room) {
         length = room;
         client.frameCut = true;

@@ -2,16 +2,16 @@
 
 namespace {
 
-constexpr uint16_t exact(char c) { return linkMatchExact | static_cast<uint8_t>(c); }
+constexpr uint16_t exact(char c) { return kLinkMatchExact | static_cast<uint8_t>(c); }
 
 bool matches(uint16_t match, uint8_t byte)
 {
     switch (match >> 8) {
-    case linkMatchExact >> 8:
+    case kLinkMatchExact >> 8:
         return (match & 0xFF) == byte;
-    case linkMatchControl >> 8:
+    case kLinkMatchControl >> 8:
         return byte < 0x20 || byte > 0x7E;
-    case linkMatchAny >> 8:
+    case kLinkMatchAny >> 8:
         return true;
     default:
         return false;
@@ -31,21 +31,21 @@ uint32_t firstRowOf(const LinkLineFilter& filter, uint8_t state)
 
 // State 0 waits for "{", 1 is inside a frame, 2 inside a quoted string,
 // 3 after a backslash in a quoted string. A control byte abandons the frame.
-const LinkFilterRow linkFilterTable[linkFilterRowCount] = {
+const LinkFilterRow linkFilterTable[kLinkFilterRowCount] = {
     {0, 1, exact('{'), 0, 1, 0, 0},
-    {0, 255, linkMatchControl, linkFlagClear, 0, 0, 0},
-    {0, 255, exact('\\'), linkFlagClear, 0, 0, 0},
-    {0, 255, linkMatchAny, linkFlagClear, 0, 0, 0},
+    {0, 255, kLinkMatchControl, kLinkFlagClear, 0, 0, 0},
+    {0, 255, exact('\\'), kLinkFlagClear, 0, 0, 0},
+    {0, 255, kLinkMatchAny, kLinkFlagClear, 0, 0, 0},
     {1, 1, exact('}'), 0, 0, 0, 1},
     {1, 1, exact('"'), 0, 2, 0, 0},
-    {1, 1, linkMatchControl, linkFlagClear, 0, 0, 0},
-    {1, 1, linkMatchAny, 0, 1, 0, 0},
+    {1, 1, kLinkMatchControl, kLinkFlagClear, 0, 0, 0},
+    {1, 1, kLinkMatchAny, 0, 1, 0, 0},
     {2, 1, exact('"'), 0, 1, 0, 0},
     {2, 1, exact('\\'), 0, 3, 0, 0},
-    {2, 1, linkMatchControl, linkFlagClear, 0, 0, 0},
-    {2, 1, linkMatchAny, 0, 2, 0, 0},
-    {3, 1, linkMatchControl, linkFlagClear, 0, 0, 0},
-    {3, 1, linkMatchAny, 0, 2, 0, 0},
+    {2, 1, kLinkMatchControl, kLinkFlagClear, 0, 0, 0},
+    {2, 1, kLinkMatchAny, 0, 2, 0, 0},
+    {3, 1, kLinkMatchControl, kLinkFlagClear, 0, 0, 0},
+    {3, 1, kLinkMatchAny, 0, 2, 0, 0},
 };
 
 LinkLineFilter::LinkLineFilter(const LinkFilterRow* r, size_t count, char* b, int size, uint8_t mask)
@@ -78,9 +78,9 @@ uint8_t feed(LinkLineFilter& filter, char byte)
         if (!(row.classes & filter.classMask) || !matches(row.match, value))
             continue;
         // The buffer always keeps room for the terminating zero.
-        if (!(row.flags & linkFlagSkip) && filter.buffer && filter.length + 1 < filter.bufferSize)
+        if (!(row.flags & kLinkFlagSkip) && filter.buffer && filter.length + 1 < filter.bufferSize)
             filter.buffer[filter.length++] = byte;
-        if (row.flags & linkFlagClear)
+        if (row.flags & kLinkFlagClear)
             filter.length = 0;
         if (row.next != row.state)
             filter.rowIndex = firstRowOf(filter, row.next);

@@ -9,15 +9,15 @@
 #include <cstdint>
 
 // Row match kinds (the high byte of `match`; the low byte is the byte for exact).
-constexpr uint16_t linkMatchExact = 0x0000;
-constexpr uint16_t linkMatchControl = 0x0100; // any byte outside 0x20 to 0x7E
-constexpr uint16_t linkMatchAny = 0x0200;
+constexpr uint16_t kLinkMatchExact = 0x0000;
+constexpr uint16_t kLinkMatchControl = 0x0100; // any byte outside 0x20 to 0x7E
+constexpr uint16_t kLinkMatchAny = 0x0200;
 // Row flags.
-constexpr uint8_t linkFlagSkip = 0x01;  // do not store the byte
-constexpr uint8_t linkFlagClear = 0x02; // empty the buffer
+constexpr uint8_t kLinkFlagSkip = 0x01;  // do not store the byte
+constexpr uint8_t kLinkFlagClear = 0x02; // empty the buffer
 // Classes: braced frames of the line protocol. Bits 2, 4 and 8 name other
 // framings that nothing selects, so the table carries no rows for them.
-constexpr uint8_t linkClassBraced = 0x01;
+constexpr uint8_t kLinkClassBraced = 0x01;
 
 struct LinkFilterRow {
     uint8_t state;
@@ -30,8 +30,8 @@ struct LinkFilterRow {
 };
 static_assert(sizeof(LinkFilterRow) == 8, "transition rows are eight bytes");
 
-constexpr size_t linkFilterRowCount = 14;
-extern const LinkFilterRow linkFilterTable[linkFilterRowCount];
+constexpr size_t kLinkFilterRowCount = 14;
+extern const LinkFilterRow linkFilterTable[kLinkFilterRowCount];
 
 struct LinkLineFilter {
     LinkLineFilter(const LinkFilterRow* rows, size_t rowCount, char* buffer, int bufferSize, uint8_t classMask);

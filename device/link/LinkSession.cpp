@@ -17,7 +17,7 @@ LinkSession::~LinkSession()
 
 void setSecret(LinkSession& session, int level, const char* data, size_t length)
 {
-    if (level < 0 || level >= linkLevelCount)
+    if (level < 0 || level >= kLinkLevelCount)
         return;
     char*& secret = session.secrets[level];
     std::free(secret);
@@ -45,9 +45,9 @@ int query(LinkSession& session)
 int login(LinkSession& session, int level)
 {
     LinkClient& client = *session.client;
-    if (level < 0 || level >= linkLevelCount)
+    if (level < 0 || level >= kLinkLevelCount)
         return setError(client, LinkUnauthorized);
-    char levelText[linkNumberTextSize];
+    char levelText[kLinkNumberTextSize];
     formatLinkInt(levelText, level);
     const char* reply = nullptr;
     int result;

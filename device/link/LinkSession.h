@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-constexpr int linkLevelCount = 3;
+constexpr int kLinkLevelCount = 3;
 
 struct LinkSession {
     explicit LinkSession(LinkClient* client);
@@ -19,7 +19,7 @@ struct LinkSession {
 
     LinkClient* client;
     int timeoutMs = 1000;
-    char* secrets[linkLevelCount] = {}; // owned copies; null: no secret for that level
+    char* secrets[kLinkLevelCount] = {}; // owned copies; null: no secret for that level
 };
 
 // Replaces a level's secret with the first length bytes of data (cut at a

@@ -71,16 +71,16 @@ double readLinkNumber(const char* begin, const char* end)
 
 double readLinkNumber(const char* text) { return text ? readLinkNumber(text, text + std::strlen(text)) : 0; }
 
-void formatLinkInt(char (&out)[linkNumberTextSize], int value)
+void formatLinkInt(char (&out)[kLinkNumberTextSize], int value)
 {
-    const auto result = std::to_chars(out, out + linkNumberTextSize - 1, value);
+    const auto result = std::to_chars(out, out + kLinkNumberTextSize - 1, value);
     *result.ptr = '\0';
 }
 
-void formatLinkNumber(char (&out)[linkNumberTextSize], double value)
+void formatLinkNumber(char (&out)[kLinkNumberTextSize], double value)
 {
     // The "%.15g" form, whatever the process locale says about decimals.
-    const auto result = std::to_chars(out, out + linkNumberTextSize - 1, value, std::chars_format::general, 15);
+    const auto result = std::to_chars(out, out + kLinkNumberTextSize - 1, value, std::chars_format::general, 15);
     *result.ptr = '\0';
 }
 

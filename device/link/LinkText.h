@@ -27,9 +27,9 @@ double readLinkNumber(const char* begin, const char* end);
 double readLinkNumber(const char* text);
 
 // Decimal text of an integer and "%.15g" text of a double, zero-terminated.
-constexpr size_t linkNumberTextSize = 32;
-void formatLinkInt(char (&out)[linkNumberTextSize], int value);
-void formatLinkNumber(char (&out)[linkNumberTextSize], double value);
+constexpr size_t kLinkNumberTextSize = 32;
+void formatLinkInt(char (&out)[kLinkNumberTextSize], int value);
+void formatLinkNumber(char (&out)[kLinkNumberTextSize], double value);
 
 // The items of a list reply: the unit writes a "," before every item, so
 // items are read from the second byte on, each up to the next "," or the end.

@@ -13,7 +13,7 @@ namespace {
 
 // The unit answers a garbled frame with error 3; the same frame goes out
 // again, this many times in all.
-constexpr int maxWrites = 3;
+constexpr int kMaxWrites = 3;
 
 bool writeFrame(LinkClient& client, const char* data, int length)
 {
@@ -33,7 +33,7 @@ bool closeFrame(LinkClient& client)
             writeLinkHex(field + 1, client.checkByte);
             appendRaw(client, field, sizeof field);
         }
-        if (client.frameLength >= linkFrameLimit)
+        if (client.frameLength >= kLinkFrameLimit)
             return false;
         appendRaw(client, "}", 1);
     }
@@ -48,7 +48,7 @@ int transact(LinkClient& client, const char** reply, int timeoutMs)
         return LinkCommunicationFailed;
     const int expected = client.useSequence || client.explicitSequence ? client.sequence : 0;
     int result = LinkBadChecksum;
-    for (int write = 0; write < maxWrites && result == LinkBadChecksum; ++write) {
+    for (int write = 0; write < kMaxWrites && result == LinkBadChecksum; ++write) {
         if (!writeFrame(client, client.buffer, static_cast<int>(client.frameLength)))
             return LinkCommunicationFailed;
         result = readReply(client, reply, expected, 0, timeoutMs);

@@ -38,14 +38,14 @@ public:
     Receiver(ScriptedLine& line, char startByte) : m_line(line), m_start(startByte)
     {
         line.beforeRead = [this](int timeoutMs) {
-            if (!m_started && timeoutMs == XModem::StartWaitMs && m_start != 0) {
+            if (!m_started && timeoutMs == XModem::kStartWaitMs && m_start != 0) {
                 m_started = true;
                 m_line.feed(QByteArray(1, m_start));
             }
             if (m_endAnswerDue) {
                 m_endAnswerDue = false;
                 m_line.feed(endAnswer);
-            } else if (m_endAnswerLate && timeoutMs == XModem::EndAnswerMs) {
+            } else if (m_endAnswerLate && timeoutMs == XModem::kEndAnswerMs) {
                 m_endAnswerLate = false;
                 m_endAnswerDue = true; // for the read after this one
             }

@@ -378,7 +378,7 @@ TEST(DetectionRun, ANewRowSettlesAndDropsWhatTheLineHeld)
     // Two reads for the garbled answer, three to drain the rest; then one
     // read of silence per request and one empty drain per row.
     EXPECT_EQ(detection.connection.readsBeforeWrite, (QList<int>{0, 5, 7, 9}));
-    EXPECT_GE(elapsed, 3 * DeviceDetector::SettleMs);
+    EXPECT_GE(elapsed, 3 * DeviceDetector::kSettleMs);
     EXPECT_EQ(detection.settingIndex, 94);
 }
 

@@ -28,7 +28,7 @@ const QString Minimum = QStringLiteral("connection.pollIntervalMin");
 const QString Maximum = QStringLiteral("connection.pollIntervalMax");
 
 // Waiting for one poll never takes this long, however loaded the machine.
-constexpr int PollWaitMs = 10000;
+constexpr int kPollWaitMs = 10000;
 
 class PollTimerTest : public ::testing::Test
 {
@@ -72,7 +72,7 @@ public:
     // Waits until there have been n polls.
     bool waitFor(qsizetype n)
     {
-        return QTest::qWaitFor([&] { return count() >= n; }, PollWaitMs);
+        return QTest::qWaitFor([&] { return count() >= n; }, kPollWaitMs);
     }
     // Waits for the next poll, then ms more without another in between (a
     // loaded machine may need a second try).
@@ -290,9 +290,9 @@ TEST_F(PollTimerTest, ChangesFromAnotherThreadArriveQueued)
     timer.start(QStringLiteral("pollnone"), QStringLiteral("main"), QString(), 0); // 1000 ms
     std::unique_ptr<QThread> writer(QThread::create([this] { values->setValue(Interval, num(5000)); }));
     writer->start();
-    ASSERT_TRUE(writer->wait(PollWaitMs));
+    ASSERT_TRUE(writer->wait(kPollWaitMs));
     EXPECT_EQ(timer.period(), 1000) << "nothing happens on the writer's thread";
-    QTRY_VERIFY_WITH_TIMEOUT(timer.period() > 1000, PollWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(timer.period() > 1000, kPollWaitMs);
     EXPECT_LE(timer.period(), 5000);
     EXPECT_EQ(remembered(timer.preferenceKey()), QVariant(qint64(5000)));
 }

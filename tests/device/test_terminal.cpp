@@ -286,28 +286,28 @@ TEST_F(TerminalTest, RingKeepsTheNewestBytes)
     for (const QList<QVariant>& signal : shown)
         seen += signal.at(0).toByteArray();
     EXPECT_EQ(seen, arrived); // the view misses nothing
-    EXPECT_EQ(terminal->bufferedBytes(), ReceiveRing::Capacity);
-    EXPECT_EQ(readAll(), arrived.right(ReceiveRing::Capacity));
+    EXPECT_EQ(terminal->bufferedBytes(), ReceiveRing::kCapacity);
+    EXPECT_EQ(readAll(), arrived.right(ReceiveRing::kCapacity));
 }
 
 TEST(TerminalRing, WrapsAroundItsEnd)
 {
     ReceiveRing ring;
-    const QByteArray first = pattern(ReceiveRing::Capacity - 10, 1);
+    const QByteArray first = pattern(ReceiveRing::kCapacity - 10, 1);
     ring.append(first);
-    EXPECT_EQ(ring.take(ReceiveRing::Capacity - 100), first.left(ReceiveRing::Capacity - 100));
+    EXPECT_EQ(ring.take(ReceiveRing::kCapacity - 100), first.left(ReceiveRing::kCapacity - 100));
     const QByteArray second = pattern(5000, 2);
     ring.append(second); // runs over the end of the storage
     EXPECT_EQ(ring.count(), 90 + 5000);
-    EXPECT_EQ(ring.take(ReceiveRing::Size), first.right(90) + second);
+    EXPECT_EQ(ring.take(ReceiveRing::kSize), first.right(90) + second);
     EXPECT_TRUE(ring.isEmpty());
 
     // Full: each new byte pushes the oldest out.
-    ring.append(pattern(ReceiveRing::Capacity, 3));
+    ring.append(pattern(ReceiveRing::kCapacity, 3));
     ring.append("!");
-    EXPECT_EQ(ring.count(), ReceiveRing::Capacity);
-    const QByteArray all = ring.take(ReceiveRing::Size);
-    EXPECT_EQ(all.left(10), pattern(ReceiveRing::Capacity, 3).mid(1, 10));
+    EXPECT_EQ(ring.count(), ReceiveRing::kCapacity);
+    const QByteArray all = ring.take(ReceiveRing::kSize);
+    EXPECT_EQ(all.left(10), pattern(ReceiveRing::kCapacity, 3).mid(1, 10));
     EXPECT_EQ(all.right(1), "!");
 }
 

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Long enough for the sender to be listening when rx asks to start.
-constexpr int GateDelayMs = 300;
+constexpr int kGateDelayMs = 300;
 
 bool eventually(const std::function<bool()>& condition, int timeoutMs)
 {
@@ -61,7 +61,7 @@ TEST(TerminalIntoRx, FilesArriveWhole)
         ASSERT_TRUE(writeFile(source, image));
 
         Watchdog watchdog(60s, [&line] { line.connection->abort(); });
-        rx.openGateAfter(GateDelayMs);
+        rx.openGateAfter(kGateDelayMs);
         const kest::Value result = line.meta("sendFile", {source, QString::fromLatin1(c.protocol)});
         EXPECT_TRUE(same(result, kest::Value(true))) << c.protocol << ": " << text(result);
         EXPECT_FALSE(watchdog.bitten()) << c.protocol;
@@ -82,7 +82,7 @@ TEST(TerminalIntoRx, CancellingReceiverEndsTheTransfer)
     ASSERT_TRUE(writeFile(source, randomImage(600 * 1024, 12)));
 
     Watchdog watchdog(60s, [&line] { line.connection->abort(); });
-    rx.openGateAfter(GateDelayMs);
+    rx.openGateAfter(kGateDelayMs);
     // Stopped in the middle, rx cancels with CAN bytes of its own.
     std::thread stopper([&rx] {
         if (rx.waitForReceived(64 * 1024, 30000))

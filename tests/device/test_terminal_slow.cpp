@@ -46,7 +46,7 @@ TEST(TerminalSlowTransfers, NoReceiverFailsToStart)
         << text(result);
     EXPECT_FALSE(watchdog.bitten());
     // 21 waits of a second, whatever the machine's load adds.
-    EXPECT_GE(elapsed, XModem::StartWaits * XModem::StartWaitMs - 500);
+    EXPECT_GE(elapsed, XModem::kStartWaits * XModem::kStartWaitMs - 500);
     EXPECT_LT(elapsed, 40000);
     // The line saw only the three SOH bytes the sender nudges with.
     EXPECT_EQ(pty.drainPeer(500), QByteArray(3, 0x01));

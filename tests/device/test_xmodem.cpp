@@ -192,10 +192,10 @@ TEST(XModemStart, LoneStxAnswerChoosesTheFallback)
         EXPECT_EQ(receiver.blocks[0].number, 1) << c.label;
         EXPECT_EQ(receiver.blocks[0].trailer.size(), c.trailer) << c.label;
         EXPECT_EQ(image(receiver.blocks).left(data.size()), data) << c.label;
-        EXPECT_EQ(line.readTimeouts.value(0), XModem::ProbeWaitMs) << c.label;
+        EXPECT_EQ(line.readTimeouts.value(0), XModem::kProbeWaitMs) << c.label;
         // The block after a silent probe is waited for; one the probe's ACK
         // took is not.
-        const int waits = countOf(line.readTimeouts, XModem::AckWaitMs);
+        const int waits = countOf(line.readTimeouts, XModem::kAckWaitMs);
         EXPECT_EQ(waits, int(receiver.blocks.size()) - (ackedByProbe ? 1 : 0)) << c.label;
     }
 }
@@ -210,7 +210,7 @@ TEST(XModemStart, FallbackCountsAsOneOfTheTenTries)
     ASSERT_TRUE(sender.begin(&line));
     EXPECT_FALSE(sender.send(randomBytes(200, 6), Pad));
     EXPECT_EQ(receiver.probes, 1);
-    EXPECT_EQ(receiver.blocks.size(), XModem::BlockTries - 1);
+    EXPECT_EQ(receiver.blocks.size(), XModem::kBlockTries - 1);
 }
 
 TEST(XModemStart, SilentReceiverGetsTwentyOneWaitsAndTheNudge)
@@ -219,13 +219,13 @@ TEST(XModemStart, SilentReceiverGetsTwentyOneWaitsAndTheNudge)
     int waitsBeforeNudge = -1;
     line.afterWrite = [&](const QByteArray& data) {
         if (data == QByteArray(3, SOH))
-            waitsBeforeNudge = countOf(line.readTimeouts, XModem::StartWaitMs);
+            waitsBeforeNudge = countOf(line.readTimeouts, XModem::kStartWaitMs);
     };
     XModem sender;
     EXPECT_FALSE(sender.begin(&line));
     EXPECT_FALSE(sender.isOpen());
-    EXPECT_EQ(countOf(line.readTimeouts, XModem::StartWaitMs), XModem::StartWaits);
-    EXPECT_EQ(waitsBeforeNudge, XModem::StartNudgeAfter);
+    EXPECT_EQ(countOf(line.readTimeouts, XModem::kStartWaitMs), XModem::kStartWaits);
+    EXPECT_EQ(waitsBeforeNudge, XModem::kStartNudgeAfter);
     EXPECT_EQ(line.writes, QList<QByteArray>{QByteArray(3, SOH)});
 
     // The failed start left nothing open: the next one starts afresh.
@@ -239,7 +239,7 @@ TEST(XModemStart, NoiseIsDrainedAndTheWaitGoesOn)
     ScriptedLine line;
     int waits = 0;
     line.beforeRead = [&](int timeoutMs) {
-        if (timeoutMs != XModem::StartWaitMs)
+        if (timeoutMs != XModem::kStartWaitMs)
             return;
         ++waits;
         line.feed(waits == 1 ? QByteArray("xyz") : QByteArray(1, 'C'));
@@ -311,7 +311,7 @@ TEST(XModemSend, AnswersThatEndOrRepeatABlock)
             EXPECT_EQ(b.number, 1) << c.label;
         EXPECT_EQ(receiver.cancels, c.cancels) << c.label;
         if (c.answer.isEmpty()) {
-            EXPECT_EQ(countOf(line.readTimeouts, XModem::AckWaitMs), XModem::BlockTries) << c.label;
+            EXPECT_EQ(countOf(line.readTimeouts, XModem::kAckWaitMs), XModem::kBlockTries) << c.label;
         }
     }
 }

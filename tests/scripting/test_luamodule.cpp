@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr quint32 ConsoleTask = 0x10000004;
+constexpr quint32 kConsoleTask = 0x10000004;
 
 struct Frame : ::testing::Test {
     MessageCapture capture;
@@ -47,7 +47,7 @@ struct Frame : ::testing::Test {
     QString line(const char* code)
     {
         const int before = int(own->log()->entries().size());
-        runToEnd(manager, own, task(code), logWord(ConsoleTask, 1));
+        runToEnd(manager, own, task(code), logWord(kConsoleTask, 1));
         const QStringList lines = logTexts(*own, before);
         return lines.isEmpty() ? QStringLiteral("<no line>") : lines.join('\n');
     }
@@ -110,7 +110,7 @@ TEST_F(Frame, AWorkerWaitingForTheGuiThreadNeverHoldsItUp)
     QSignalSpy finished(&manager, &TaskManager::taskFinished);
     probeGuiSteps = 0;
     const int id =
-        manager.evaluate(own, "gui", prepareTask(task("while true do probe.gui() end")), logWord(ConsoleTask, 1));
+        manager.evaluate(own, "gui", prepareTask(task("while true do probe.gui() end")), logWord(kConsoleTask, 1));
     ASSERT_TRUE(waitUntil([&] { return started.count() == 1 && ticks >= 20 && probeGuiSteps >= 20; }));
     // Aborting only sets a flag: this returns while the worker still runs.
     manager.abortSession(1, false);

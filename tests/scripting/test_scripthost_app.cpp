@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr quint32 ConsoleTask = 0x10000004;
+constexpr quint32 kConsoleTask = 0x10000004;
 
 class TestApplication : public Application
 {
@@ -73,7 +73,7 @@ TEST_F(AppHost, TheApplicationIsTheInstalledHost)
 TEST_F(AppHost, ResultLinesReachTheSessionsLog)
 {
     Session* session = deviceSession(QStringLiteral("COM7"));
-    runToEnd(manager, session, task("return 'hi', Probe():title()", session->sessionId()), logWord(ConsoleTask, 1));
+    runToEnd(manager, session, task("return 'hi', Probe():title()", session->sessionId()), logWord(kConsoleTask, 1));
     EXPECT_EQ(logTexts(*session).last(), "'hi','COM7'");
 }
 
@@ -83,7 +83,7 @@ TEST_F(AppHost, APortCallRunsInThePortsThreadWithTheSessionHeld)
     const int id = session->sessionId();
     QThread* portThread = nullptr;
     probePortStep = [&](DevicePort&) { portThread = QThread::currentThread(); };
-    runToEnd(manager, session, task("return probe.port(" + std::to_string(id) + ")", id), logWord(ConsoleTask, 1));
+    runToEnd(manager, session, task("return probe.port(" + std::to_string(id) + ")", id), logWord(kConsoleTask, 1));
     EXPECT_EQ(logTexts(*session).last(), "'COM7'");
     EXPECT_EQ(portThread, session->device()->port()->thread());
     // The read lock is given back: the session can be closed and deleted.
@@ -108,7 +108,7 @@ TEST_F(AppHost, ASessionClosedDuringAPortCallIsDeletedOnlyAfterTheCallReturned)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         aliveAfterClosing = !watched.isNull() && app.getSession(id) == nullptr;
     };
-    runToEnd(manager, session, task("return probe.port(" + std::to_string(id) + ")", id), logWord(ConsoleTask, 1));
+    runToEnd(manager, session, task("return probe.port(" + std::to_string(id) + ")", id), logWord(kConsoleTask, 1));
     EXPECT_TRUE(aliveAfterClosing);
     EXPECT_TRUE(waitUntil([&] { return watched.isNull(); }));
 }
@@ -121,7 +121,7 @@ TEST_F(AppHost, ASessionWithoutPortGivesError81AndAnUnknownOneALuaError)
         manager, page,
         task("local v, m, c = probe.port(" + std::to_string(id) + ") return v, m, c, select(2, pcall(probe.port, 99))",
              id),
-        logWord(ConsoleTask, 1));
+        logWord(kConsoleTask, 1));
     EXPECT_EQ(logTexts(*page).last(), "nil,'No port available',81,'lua: error: Invalid session id: 99'");
 }
 

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr quint32 ConsoleTask = 0x10000004;
-constexpr quint32 DeviceTask = 0x08;
+constexpr quint32 kConsoleTask = 0x10000004;
+constexpr quint32 kDeviceTask = 0x08;
 
 struct Tasks : ::testing::Test {
     MessageCapture capture; // the session log's echo into the application log
@@ -43,7 +43,7 @@ struct Tasks : ::testing::Test {
 
     // Starts code as a task of the session (the fixture's by default) and
     // waits for its start.
-    int start(const TaskSetup& setup, quint64 word = logWord(ConsoleTask, 1), const QString& name = "test",
+    int start(const TaskSetup& setup, quint64 word = logWord(kConsoleTask, 1), const QString& name = "test",
               Session* of = nullptr)
     {
         QSignalSpy started(&manager, &TaskManager::taskStarted);
@@ -81,36 +81,36 @@ TEST_F(Tasks, OutcomeBecomesOneResultAndOneLine)
         bool error;
         std::function<void(const kest::Value&)> check;
     } cases[] = {
-        {"return", ConsoleTask, nullptr, false, [](const kest::Value& v) { EXPECT_TRUE(v.isNull()); }},
-        {"return nil", ConsoleTask, nullptr, false, [](const kest::Value& v) { EXPECT_TRUE(v.isNull()); }},
-        {"return true", ConsoleTask, "true", false, [](const kest::Value& v) { EXPECT_TRUE(v.toBool(false)); }},
-        {"return 'abc'", ConsoleTask, "'abc'", false, [](const kest::Value& v) { EXPECT_EQ(text(v), "abc"); }},
-        {"return 'abc'", DeviceTask, "abc", false, [](const kest::Value& v) { EXPECT_EQ(text(v), "abc"); }},
-        {"return 1, 2", ConsoleTask, "1,2", false,
+        {"return", kConsoleTask, nullptr, false, [](const kest::Value& v) { EXPECT_TRUE(v.isNull()); }},
+        {"return nil", kConsoleTask, nullptr, false, [](const kest::Value& v) { EXPECT_TRUE(v.isNull()); }},
+        {"return true", kConsoleTask, "true", false, [](const kest::Value& v) { EXPECT_TRUE(v.toBool(false)); }},
+        {"return 'abc'", kConsoleTask, "'abc'", false, [](const kest::Value& v) { EXPECT_EQ(text(v), "abc"); }},
+        {"return 'abc'", kDeviceTask, "abc", false, [](const kest::Value& v) { EXPECT_EQ(text(v), "abc"); }},
+        {"return 1, 2", kConsoleTask, "1,2", false,
          [](const kest::Value& v) {
              ASSERT_EQ(v.type(), kest::Value::TypeList);
              EXPECT_EQ(v.size(), 2);
          }},
-        {"return nil, 'bad', 81", ConsoleTask, "Error: bad, Code: Not connected (81)", true,
+        {"return nil, 'bad', 81", kConsoleTask, "Error: bad, Code: Not connected (81)", true,
          [](const kest::Value& v) {
              EXPECT_EQ(v.errorCode(), 81);
              EXPECT_EQ(message(v), "bad");
          }},
-        {"return nil, 'x', 99", ConsoleTask, "Error: x, Code: 99", true,
+        {"return nil, 'x', 99", kConsoleTask, "Error: x, Code: 99", true,
          [](const kest::Value& v) { EXPECT_EQ(v.errorCode(), 99); }},
-        {"return nil, 'x', 3000000000", ConsoleTask, nullptr, true,
+        {"return nil, 'x', 3000000000", kConsoleTask, nullptr, true,
          [](const kest::Value& v) { EXPECT_EQ(v.errorCode(), 20); }},
-        {"return nil, 'x', 81.9", ConsoleTask, "Error: x, Code: Not connected (81)", true,
+        {"return nil, 'x', 81.9", kConsoleTask, "Error: x, Code: Not connected (81)", true,
          [](const kest::Value& v) { EXPECT_EQ(v.errorCode(), 81); }},
-        {"return nil, 'x', -99.9", ConsoleTask, "Error: x, Code: -99", true,
+        {"return nil, 'x', -99.9", kConsoleTask, "Error: x, Code: -99", true,
          [](const kest::Value& v) { EXPECT_EQ(v.errorCode(), -99); }},
-        {"return nil, 'x', '5'", ConsoleTask, "nil,'x','5'", false,
+        {"return nil, 'x', '5'", kConsoleTask, "nil,'x','5'", false,
          [](const kest::Value& v) {
              ASSERT_EQ(v.type(), kest::Value::TypeList);
              EXPECT_EQ(v.size(), 3);
          }},
         // The runner's own conversion fails: the exception's text, code 0.
-        {"return setmetatable({}, {__len = function() return 1.5 end})", ConsoleTask,
+        {"return setmetatable({}, {__len = function() return 1.5 end})", kConsoleTask,
          "bad table length (not a numeric type that fits exactly an integer (number maybe has significant decimals))",
          true, [](const kest::Value& v) { EXPECT_EQ(v.errorCode(), 0); }},
     };
@@ -138,7 +138,7 @@ TEST_F(Tasks, OutcomeBecomesOneResultAndOneLine)
 TEST_F(Tasks, ARaisedErrorHasCode41AndItsTracebackWithoutTabs)
 {
     const int before = entries();
-    const kest::Value result = runToEnd(manager, session, {"error('boom')"}, logWord(ConsoleTask, 2));
+    const kest::Value result = runToEnd(manager, session, {"error('boom')"}, logWord(kConsoleTask, 2));
     EXPECT_EQ(result.errorCode(), kest::StatusRuntimeError);
     const std::string text = message(result);
     EXPECT_EQ(text.find('\t'), std::string::npos);
@@ -148,7 +148,7 @@ TEST_F(Tasks, ARaisedErrorHasCode41AndItsTracebackWithoutTabs)
     EXPECT_TRUE(lines.first().endsWith(": boom")) << lines.first().toStdString();
     EXPECT_EQ(lines.at(2), "    [C]: in function 'error'");
     for (int i = before; i < entries(); ++i) {
-        EXPECT_EQ(entry(i).attributes, ConsoleTask | LogAttributes::Error);
+        EXPECT_EQ(entry(i).attributes, kConsoleTask | LogAttributes::Error);
         EXPECT_EQ(entry(i).verbosity, 1);
     }
 }
@@ -157,11 +157,11 @@ TEST_F(Tasks, ArgumentsReachTheChunkAndAFailingLengthIsTheRunnersError)
 {
     TaskSetup setup{"local a, b = ... return a + b"};
     setup.arguments = {kest::Value::fromInteger(40), kest::Value::fromInteger(2)};
-    EXPECT_EQ(runToEnd(manager, session, setup, logWord(ConsoleTask, 1)).toInt64(0), 42);
+    EXPECT_EQ(runToEnd(manager, session, setup, logWord(kConsoleTask, 1)).toInt64(0), 42);
 
     // The preamble makes the length of _args fail: the runner's own step.
     setup.preamble = "setmetatable(debug.getregistry()._args, {__len = function() error('no length', 0) end})";
-    const kest::Value result = runToEnd(manager, session, setup, logWord(ConsoleTask, 1));
+    const kest::Value result = runToEnd(manager, session, setup, logWord(kConsoleTask, 1));
     EXPECT_EQ(result.errorCode(), 0);
     EXPECT_EQ(message(result), "no length");
 }
@@ -175,7 +175,7 @@ TEST_F(Tasks, StartLineAndEndReachTheGuiThreadInThatOrder)
     QObject::connect(session->log(), &QAbstractItemModel::rowsInserted, [&] { events << QStringLiteral("line"); });
     QObject::connect(&manager, &TaskManager::taskFinished,
                      [&](int id) { events << QStringLiteral("finished %1 rows %2").arg(id).arg(manager.rowCount()); });
-    runToEnd(manager, session, {"return 7"}, logWord(ConsoleTask, 1));
+    runToEnd(manager, session, {"return 7"}, logWord(kConsoleTask, 1));
     ASSERT_EQ(events.size(), 3);
     EXPECT_TRUE(events.at(0).startsWith("started ")) << events.join(" | ").toStdString();
     EXPECT_TRUE(events.at(0).endsWith(" rows 0")); // the row comes right after the signal
@@ -187,7 +187,7 @@ TEST_F(Tasks, StartLineAndEndReachTheGuiThreadInThatOrder)
 TEST_F(Tasks, ARunningTaskIsListedUnderItsNameWithItsId)
 {
     auto tester = modeltest::watch(&manager);
-    const int id = start({"hold() return task.id, task.name"}, logWord(ConsoleTask, 1), "Lua [{taskId}] of {taskId}");
+    const int id = start({"hold() return task.id, task.name"}, logWord(kConsoleTask, 1), "Lua [{taskId}] of {taskId}");
     const QString name = QStringLiteral("Lua [%1] of %1").arg(id);
     EXPECT_EQ(manager.list(), (QMap<int, QString>{{id, name}}));
     ASSERT_EQ(manager.rowCount(), 1);
@@ -228,7 +228,7 @@ TEST_F(Tasks, AnAbortEndsTheTaskWhateverItDoes)
     for (const char* script : scripts) {
         SCOPED_TRACE(script);
         const int before = entries();
-        const int id = start({script}, logWord(ConsoleTask, 3));
+        const int id = start({script}, logWord(kConsoleTask, 3));
         manager.abortTask(id);
         const kest::Value result = finish(id);
         EXPECT_EQ(result.errorCode(), kest::StatusRuntimeError);
@@ -236,7 +236,7 @@ TEST_F(Tasks, AnAbortEndsTheTaskWhateverItDoes)
         EXPECT_EQ(message(result), aborted.toStdString());
         ASSERT_EQ(entries(), before + 1);
         EXPECT_EQ(entry(before).text, aborted);
-        EXPECT_EQ(entry(before).attributes, ConsoleTask | LogAttributes::Error);
+        EXPECT_EQ(entry(before).attributes, kConsoleTask | LogAttributes::Error);
         EXPECT_EQ(entry(before).verbosity, 1);
     }
 }
@@ -253,7 +253,7 @@ TEST_F(Tasks, AnEndlessPreambleEndsLikeAnyTask)
     const QStringList lines = logTexts(*session, before);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(), "runtime error: Aborted");
-    EXPECT_EQ(entry(before).attributes, ConsoleTask | LogAttributes::Error);
+    EXPECT_EQ(entry(before).attributes, kConsoleTask | LogAttributes::Error);
 }
 
 TEST_F(Tasks, APreambleThatDoesNotCompileIsReportedAndTheTaskStillRuns)
@@ -261,43 +261,43 @@ TEST_F(Tasks, APreambleThatDoesNotCompileIsReportedAndTheTaskStillRuns)
     TaskSetup setup{"return greeting or 5"};
     setup.preamble = "greeting = = 1";
     const int before = entries();
-    EXPECT_EQ(runToEnd(manager, session, setup, logWord(ConsoleTask, 2)).toInt64(0), 5);
+    EXPECT_EQ(runToEnd(manager, session, setup, logWord(kConsoleTask, 2)).toInt64(0), 5);
     const QStringList lines = logTexts(*session, before);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines.at(0), "syntax error: [string \"app.preLua\"]:1: unexpected symbol near '='");
-    EXPECT_EQ(entry(before).attributes, ConsoleTask | LogAttributes::Error);
+    EXPECT_EQ(entry(before).attributes, kConsoleTask | LogAttributes::Error);
     EXPECT_EQ(entry(before).verbosity, 1);
     EXPECT_EQ(lines.at(1), "5");
 
     setup.preamble = "greeting = 'hello'";
-    EXPECT_EQ(text(runToEnd(manager, session, setup, logWord(ConsoleTask, 2))), "hello");
+    EXPECT_EQ(text(runToEnd(manager, session, setup, logWord(kConsoleTask, 2))), "hello");
 }
 
 TEST_F(Tasks, The65thTaskWhile64RunIsRefusedAndItsStateClosed)
 {
     QSignalSpy started(&manager, &TaskManager::taskStarted);
     QSignalSpy finished(&manager, &TaskManager::taskFinished);
-    for (int i = 0; i < TaskManager::MaxRunningWorkers; ++i)
-        ASSERT_NE(manager.evaluate(session, "held", prepareTask({"hold()"}), logWord(ConsoleTask, 1)), 0);
-    ASSERT_TRUE(waitUntil([&] { return started.count() == TaskManager::MaxRunningWorkers; }));
-    EXPECT_EQ(manager.rowCount(), TaskManager::MaxRunningWorkers);
+    for (int i = 0; i < TaskManager::kMaxRunningWorkers; ++i)
+        ASSERT_NE(manager.evaluate(session, "held", prepareTask({"hold()"}), logWord(kConsoleTask, 1)), 0);
+    ASSERT_TRUE(waitUntil([&] { return started.count() == TaskManager::kMaxRunningWorkers; }));
+    EXPECT_EQ(manager.rowCount(), TaskManager::kMaxRunningWorkers);
 
     const int before = entries();
     const int closed = closedWitnesses();
     TaskSetup refused{"return 1"};
     refused.more = addWitness;
-    EXPECT_EQ(manager.evaluate(session, "one too many", prepareTask(refused), logWord(ConsoleTask, 2)), 0);
+    EXPECT_EQ(manager.evaluate(session, "one too many", prepareTask(refused), logWord(kConsoleTask, 2)), 0);
     EXPECT_EQ(closedWitnesses(), closed + 1);
     ASSERT_EQ(entries(), before + 1);
     EXPECT_EQ(entry(before).text, "Evaluation aborted - thread pool is empty");
-    EXPECT_EQ(entry(before).attributes, ConsoleTask | LogAttributes::Error);
+    EXPECT_EQ(entry(before).attributes, kConsoleTask | LogAttributes::Error);
     EXPECT_EQ(entry(before).verbosity, 1);
 
-    releaseHeld(TaskManager::MaxRunningWorkers);
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == TaskManager::MaxRunningWorkers; }));
+    releaseHeld(TaskManager::kMaxRunningWorkers);
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == TaskManager::kMaxRunningWorkers; }));
     EXPECT_EQ(manager.rowCount(), 0);
     // The idle workers take the next tasks.
-    EXPECT_EQ(runToEnd(manager, session, {"return 3"}, logWord(ConsoleTask, 1)).toInt64(0), 3);
+    EXPECT_EQ(runToEnd(manager, session, {"return 3"}, logWord(kConsoleTask, 1)).toInt64(0), 3);
 }
 
 TEST_F(Tasks, AfterAbortAllNothingStartsAndNothingIsSaid)
@@ -308,7 +308,7 @@ TEST_F(Tasks, AfterAbortAllNothingStartsAndNothingIsSaid)
     const int closed = closedWitnesses();
     TaskSetup setup{"return 1"};
     setup.more = addWitness;
-    EXPECT_EQ(manager.evaluate(session, "late", prepareTask(setup), logWord(ConsoleTask, 1)), 0);
+    EXPECT_EQ(manager.evaluate(session, "late", prepareTask(setup), logWord(kConsoleTask, 1)), 0);
     EXPECT_EQ(entries(), before);
     EXPECT_EQ(closedWitnesses(), closed + 1);
 }
@@ -318,9 +318,9 @@ TEST_F(Tasks, EveryFinishedStateIsClosed)
     const int closed = closedWitnesses();
     TaskSetup setup{"return 1"};
     setup.more = addWitness;
-    runToEnd(manager, session, setup, logWord(ConsoleTask, 1));
+    runToEnd(manager, session, setup, logWord(kConsoleTask, 1));
     setup.code = "error('x')";
-    runToEnd(manager, session, setup, logWord(ConsoleTask, 1));
+    runToEnd(manager, session, setup, logWord(kConsoleTask, 1));
     EXPECT_EQ(closedWitnesses(), closed + 2);
 }
 
@@ -331,7 +331,7 @@ TEST_F(Tasks, AbortAllCountsPendingTasksAsRunningAndAbortsThem)
     QSignalSpy removed(&manager, &QAbstractItemModel::rowsRemoved);
     QSignalSpy started(&manager, &TaskManager::taskStarted);
     QSignalSpy finished(&manager, &TaskManager::taskFinished);
-    const int id = manager.evaluate(session, "pending", prepareTask({"hold()"}), logWord(ConsoleTask, 1));
+    const int id = manager.evaluate(session, "pending", prepareTask({"hold()"}), logWord(kConsoleTask, 1));
     ASSERT_NE(id, 0);
     // No event has been handled: the task is still pending here.
     manager.abortAll();
@@ -349,9 +349,9 @@ TEST_F(Tasks, AnAbortOfASessionBeforeItsTaskBeganIsKept)
 {
     QSignalSpy finished(&manager, &TaskManager::taskFinished);
     Session* other = host.addSession(2);
-    const int id = manager.evaluate(session, "mine", prepareTask({"hold()"}), logWord(ConsoleTask, 1));
+    const int id = manager.evaluate(session, "mine", prepareTask({"hold()"}), logWord(kConsoleTask, 1));
     const int otherId =
-        manager.evaluate(other, "other", prepareTask({"hold() return 'other'"}), logWord(ConsoleTask, 1));
+        manager.evaluate(other, "other", prepareTask({"hold() return 'other'"}), logWord(kConsoleTask, 1));
     manager.abortSession(1, false);
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     EXPECT_EQ(finished.first().at(0).toInt(), id);
@@ -366,7 +366,7 @@ TEST_F(Tasks, ALineForASessionThatIsGoneIsDropped)
     Session* gone = host.addSession(4);
     TaskSetup setup{"hold() return 'unheard'"};
     setup.sessionId = 4;
-    const int id = start(setup, logWord(ConsoleTask, 1), "test", gone);
+    const int id = start(setup, logWord(kConsoleTask, 1), "test", gone);
     QSignalSpy lines(gone->log(), &QAbstractItemModel::rowsInserted);
     host.removeSession(4);
     releaseHeld(1);

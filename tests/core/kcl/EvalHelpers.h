@@ -96,7 +96,7 @@ inline Value stepped(kest::Evaluator& e, const Value& f, std::vector<Value> args
         return entered;
     Value result;
     for (int64_t n = 0; !e.step(result); ++n) {
-        if (n > kest::Evaluator::StepLimit) {
+        if (n > kest::Evaluator::kStepLimit) {
             ADD_FAILURE() << "the words ran past the step limit";
             return str("(no end)");
         }

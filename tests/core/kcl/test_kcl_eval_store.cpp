@@ -135,11 +135,11 @@ TEST(KclEvalStore, AWriteHandlerThatWritesItsOwnKeyEndsWithStackOverflow)
     EXPECT_EQ(show(result), "error 41 Stack overflow");
     EXPECT_EQ(show(db.get(key("self.key"))), "error 41 Stack overflow");
     // The store's evaluator and one temporary evaluator per nesting level.
-    EXPECT_EQ(show(db.get(key("hits"))), std::to_string(1 + kest::Evaluator::MaxNesting));
+    EXPECT_EQ(show(db.get(key("hits"))), std::to_string(1 + kest::Evaluator::kMaxNesting));
     // The store stays usable, and the next write nests as deep again.
     EXPECT_EQ(show(db.set(key("other"), Value(3))), "3");
     db.set(key("self.key"), Value(2));
-    EXPECT_EQ(show(db.get(key("hits"))), std::to_string(2 * (1 + kest::Evaluator::MaxNesting)));
+    EXPECT_EQ(show(db.get(key("hits"))), std::to_string(2 * (1 + kest::Evaluator::kMaxNesting)));
 }
 
 TEST(KclEvalStore, AReadHandlerThatReadsItsOwnKeyEndsWithStackOverflow)
@@ -154,7 +154,7 @@ TEST(KclEvalStore, AReadHandlerThatReadsItsOwnKeyEndsWithStackOverflow)
         inner = inner.at(1);
         ++levels;
     }
-    EXPECT_EQ(levels, 1 + kest::Evaluator::MaxNesting);
+    EXPECT_EQ(levels, 1 + kest::Evaluator::kMaxNesting);
     EXPECT_EQ(show(inner), "error 41 Stack overflow");
 }
 

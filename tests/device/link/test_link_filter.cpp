@@ -13,7 +13,7 @@ namespace {
 std::vector<int> statuses(const std::string& input, char* buffer = nullptr, int bufferSize = 256)
 {
     char own[256];
-    LinkLineFilter filter(linkFilterTable, linkFilterRowCount, buffer ? buffer : own, bufferSize, linkClassBraced);
+    LinkLineFilter filter(linkFilterTable, kLinkFilterRowCount, buffer ? buffer : own, bufferSize, kLinkClassBraced);
     std::vector<int> out;
     for (char c : input)
         out.push_back(feed(filter, c));
@@ -41,7 +41,7 @@ TEST(LinkLineFilter, ControlByteAnywhereReturnsToStateZero)
     // Before "{", inside the frame, inside quotes and after a backslash there.
     for (const std::string input : {"\t{a}", "{a\tb}", "{\"a\t\"}", "{\"\\\t\"}"}) {
         char buffer[64];
-        LinkLineFilter filter(linkFilterTable, linkFilterRowCount, buffer, sizeof buffer, linkClassBraced);
+        LinkLineFilter filter(linkFilterTable, kLinkFilterRowCount, buffer, sizeof buffer, kLinkClassBraced);
         const size_t tab = input.find('\t');
         for (size_t i = 0; i < input.size(); ++i) {
             const int status = feed(filter, input[i]);
@@ -68,7 +68,7 @@ TEST(LinkLineFilter, BytesBeforeTheBraceAreNotKept)
 TEST(LinkLineFilter, NextLineStartsAfterACompletedOne)
 {
     char buffer[64];
-    LinkLineFilter filter(linkFilterTable, linkFilterRowCount, buffer, sizeof buffer, linkClassBraced);
+    LinkLineFilter filter(linkFilterTable, kLinkFilterRowCount, buffer, sizeof buffer, kLinkClassBraced);
     for (char c : std::string("{a}"))
         feed(filter, c);
     EXPECT_EQ(status(filter), 1);
@@ -81,7 +81,7 @@ TEST(LinkLineFilter, NextLineStartsAfterACompletedOne)
 TEST(LinkLineFilter, OtherClassesFindNoFrame)
 {
     char buffer[64];
-    LinkLineFilter filter(linkFilterTable, linkFilterRowCount, buffer, sizeof buffer, 0x02);
+    LinkLineFilter filter(linkFilterTable, kLinkFilterRowCount, buffer, sizeof buffer, 0x02);
     for (char c : std::string("{a}"))
         EXPECT_EQ(feed(filter, c), 0);
 }
@@ -90,7 +90,7 @@ TEST(LinkLineFilter, FullBufferRestartsAndNeverOverruns)
 {
     // Size 8 keeps 7 bytes and the zero; a longer line starts over.
     std::vector<char> buffer(8, 'X');
-    LinkLineFilter filter(linkFilterTable, linkFilterRowCount, buffer.data(), 8, linkClassBraced);
+    LinkLineFilter filter(linkFilterTable, kLinkFilterRowCount, buffer.data(), 8, kLinkClassBraced);
     for (char c : std::string("{abcdefghij"))
         EXPECT_EQ(feed(filter, c), 0);
     EXPECT_LT(filter.length, 8);
@@ -101,7 +101,7 @@ TEST(LinkLineFilter, FullBufferRestartsAndNeverOverruns)
     // Tiny buffers: nothing is written outside them.
     for (int size : {0, 1, 2}) {
         std::vector<char> tiny(static_cast<size_t>(size) + 1, 'Z');
-        LinkLineFilter t(linkFilterTable, linkFilterRowCount, size ? tiny.data() : nullptr, size, linkClassBraced);
+        LinkLineFilter t(linkFilterTable, kLinkFilterRowCount, size ? tiny.data() : nullptr, size, kLinkClassBraced);
         for (char c : std::string("{}{a}"))
             feed(t, c);
         EXPECT_EQ(tiny[static_cast<size_t>(size)], 'Z') << size;
@@ -110,8 +110,8 @@ TEST(LinkLineFilter, FullBufferRestartsAndNeverOverruns)
 
 TEST(LinkLineFilter, TableHasFourteenRowsGroupedByState)
 {
-    ASSERT_EQ(linkFilterRowCount, 14u);
-    for (size_t i = 1; i < linkFilterRowCount; ++i)
+    ASSERT_EQ(kLinkFilterRowCount, 14u);
+    for (size_t i = 1; i < kLinkFilterRowCount; ++i)
         EXPECT_LE(linkFilterTable[i - 1].state, linkFilterTable[i].state) << i;
     EXPECT_EQ(linkFilterTable[4].status, 1);
     EXPECT_EQ(linkFilterTable[4].match, static_cast<uint16_t>('}'));

@@ -225,7 +225,7 @@ TEST(LinkFrames, SetBufferRulesAndClientOwnedBuffer)
     PeerClient t;
     char storage[600];
     EXPECT_FALSE(setBuffer(t.client, 511, storage));
-    EXPECT_EQ(t.client.receiveCapacity, linkDefaultReceiveCapacity);
+    EXPECT_EQ(t.client.receiveCapacity, kLinkDefaultReceiveCapacity);
     EXPECT_TRUE(setBuffer(t.client, sizeof storage, storage));
     EXPECT_EQ(t.client.receiveCapacity, sizeof storage - 256);
     EXPECT_FALSE(t.client.ownsBuffer);
