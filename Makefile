@@ -5,6 +5,10 @@ ASAN      ?= build-asan
 BENCHDIR  ?= build-bench
 GENERATOR ?= Ninja
 CMAKE_ARGS ?=
+# Line tables only (-g1): enough for sanitizer reports and backtraces, and full
+# debug information costs about a quarter of the compile time.
+LINES_ONLY = -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+             -DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1"
 
 .PHONY: all deps configure build test test-main test-asan run bench clean
 
@@ -14,7 +18,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSC_WERROR=ON $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSC_WERROR=ON $(LINES_ONLY) $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -27,7 +31,7 @@ test-main: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
 test-asan: deps
-	cmake -S . -B $(ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOSC_SANITIZE=ON -DOSC_WERROR=ON $(CMAKE_ARGS)
+	cmake -S . -B $(ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOSC_SANITIZE=ON -DOSC_WERROR=ON $(LINES_ONLY) $(CMAKE_ARGS)
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) --timeout 900 -LE xserver
 
