@@ -131,6 +131,9 @@ TEST_F(NimbUpload, FailuresSayWhatTheUserMustDo)
         {{"--set", "run_reply=Checksum Invalid"}, "302 Checksum failed - firmware recovery required"},
         {{"--set", "run_reply=Huh?"}, "20 Unexpected response - firmware recovery may be required"},
         {{"--set", "reboot_reply=OK"}, "20 Device reboot failed"},
+        // Once the boot loader runs, every failure asks for recovery.
+        {{"--set", "bootloader=Hello"}, "20 Bootloader entry failed - firmware recovery required"},
+        {{"--set", "erase_reply=?"}, "1 Invalid command - firmware recovery required"},
         {{"--set", "erase_aborts=2"}, "true"},
         {{"--set", "load_errors=1"}, "true"},
         {{"--set", "run_reply=NIMB V2.1"}, "true"},

@@ -45,6 +45,7 @@ class Nimb(Personality):
         "telemetry": TELEMETRY,
         "line_gap_ms": 0,          # pause between the lines of a reply of several lines
         "reboot_reply": "NIMB rebooting",  # answer to "=Please"; without "NIMB" the unit stays
+        "erase_reply": "Continue? (Y/N)",  # answer to "L+ERASE"
         "erase_aborts": 0,         # how many erase confirmations get "Abort"
         "load_errors": 0,          # how many loads end with "Unknown error"
         "run_reply": "",           # answer to "R"; "" for silence
@@ -266,7 +267,7 @@ class Nimb(Personality):
 
     @BOOT_COMMANDS("L+ERASE")
     def _erase(self):
-        return "Continue? (Y/N)"
+        return self.values["erase_reply"]
 
     @BOOT_COMMANDS("Y")
     def _confirm_erase(self):
