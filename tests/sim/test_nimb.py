@@ -118,5 +118,31 @@ class Announcements(SimTestCase):
         self.assertEqual(sim.control("announce", text="x", where="nowhere")["event"], "error")
 
 
+class BootLoader(SimTestCase):
+    def test_reboot_erase_and_run(self):
+        sim = self.sim("nimb", "--set", "erase_aborts=1")
+        self.assertEqual(sim.exchange(b"!=Please\r\n", CRLF), b"NIMB rebooting\r\n")
+        self.assertEqual(sim.exchange(b"BN\r", CRLF), b"Boot Loader V0.0.1\r\n")
+        self.assertEqual(sim.exchange(b"L+ERASE\r", CRLF), b"Continue? (Y/N)\r\n")
+        self.assertEqual(sim.exchange(b"Y\r", CRLF), b"Abort\r\n")
+        self.assertEqual(sim.exchange(b"L+ERASE\r", CRLF), b"Continue? (Y/N)\r\n")
+        self.assertEqual(sim.exchange(b"Y\r", CRLF), b"Ready\r\n")
+
+    def test_unit_that_does_not_reboot_stays_in_its_firmware(self):
+        sim = self.sim("nimb", "--set", "reboot_reply=OK")
+        self.assertEqual(sim.exchange(b"!=Please\r\n", CRLF), b"OK\r\n")
+        self.assertEqual(sim.exchange(b"!6\r\n", CRLF), HEADER.encode() + CRLF)
+
+    def test_silent_run_request_returns_to_the_clock_firmware(self):
+        sim = self.sim("nimb", "--preset", "v3")
+        self.assertEqual(sim.silence(b"R\r", 0.25), b"")
+        self.assertEqual(sim.exchange(b"!6\r\n", CRLF), HEADER.encode() + CRLF)
+
+    def test_reply_lines_go_out_apart(self):
+        sim = self.sim("nimb", "--set", "line_gap_ms=150", "--set", "answer.FL=a\r\nb")
+        self.assertEqual(sim.exchange(b"!FL\r\n", CRLF), b"a\r\n")
+        self.assertEqual(sim.exchange(b"", CRLF), b"b\r\n")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -143,8 +143,9 @@ class Link:
         return name
 
     def clear_scenarios(self):
-        for name in list(self._active):
-            self.set_scenario(name, on=False)
+        # By their full text: a scenario that takes a number is named with it.
+        for text in self.active_scenarios():
+            self.set_scenario(text, on=False)
 
     def active_scenarios(self) -> list:
         return [name if arg is None else f"{name}:{arg}" for name, arg in sorted(self._active.items())]

@@ -1,15 +1,20 @@
 """Nimb family: "!" requests ending CR LF, with an optional "*" and a two-digit
 XOR checksum; replies ending CR LF, with or without that checksum; error
 replies "?" (unknown request) and "*" (checksum wanted or wrong); unsolicited
-announcements between "<" and ">"; a boot loader that takes bare lines.
+announcements between "<" and ">"; a boot loader that takes bare lines,
+reboots into it on "=Please", erases on "L+ERASE" and "Y", receives the
+image by XMODEM, reports the load, and runs the image on "R".
 
 Presets give the units the detector tells apart: v1 to v5, two units it
 refuses (bite, bsl-old) and one that keeps sending it back to its start
 (ate-loop).
 """
 
+import os
+
 from .checks import xor8
 from .personality import CommandTable, LineAssembler, Personality
+from .xmodem import XModemReceiver
 
 HEADER = "Status,Alarm,SN,Mode,Contrast,LaserI,TCXO,HeatP,Sig,Temp,Steer,ATune,Phase,DiscOK,TOD,LTime,Ver"
 TELEMETRY = "0,0,{serial},1,0.52,1.25,0.48,0.91,0.73,45.0,0,0,0,1,0,0,{version}"
@@ -38,6 +43,13 @@ class Nimb(Personality):
         "bootloader": "Boot Loader V0.0.1",
         "header": HEADER,
         "telemetry": TELEMETRY,
+        "line_gap_ms": 0,          # pause between the lines of a reply of several lines
+        "reboot_reply": "NIMB rebooting",  # answer to "=Please"; without "NIMB" the unit stays
+        "erase_reply": "Continue? (Y/N)",  # answer to "L+ERASE"
+        "erase_aborts": 0,         # how many erase confirmations get "Abort"
+        "load_errors": 0,          # how many loads end with "Unknown error"
+        "run_reply": "",           # answer to "R"; "" for silence
+        "image_path": "",          # where the boot loader stores the image it received
     }
     PRESETS = {
         "v1": {"checksum_required": True, "hello": "*", "legacy_keys": False},
@@ -63,15 +75,20 @@ class Nimb(Personality):
         self.checksums = self.values["checksum_required"]
         self.ate = self.values["ate"]
         self.pending_announcements = []
+        self.erase_aborts = self.values["erase_aborts"]
+        self.load_errors = self.values["load_errors"]
+        self.loads = 0
 
     def value_changed(self, key):
         if key == "checksum_required":
             self.checksums = self.values[key]
         elif key == "ate":
             self.ate = self.values[key]
+        elif key in ("erase_aborts", "load_errors"):
+            setattr(self, key, self.values[key])
 
     def state(self):
-        return {"checksums": self.checksums, "ate": self.ate, "mode": self.mode_word()}
+        return {"checksums": self.checksums, "ate": self.ate, "mode": self.mode_word(), "loads": self.loads}
 
     def mode_word(self) -> int:
         return (MODE_CHECKSUM if self.checksums else 0) | (MODE_ATE if self.ate else 0)
@@ -155,7 +172,9 @@ class Nimb(Personality):
         text = line.decode("latin-1")
         self.request_event(text, form="boot")
         handler = self.BOOT_COMMANDS.get(text)
-        self.send_text(handler(self) if handler else "Unknown.", with_sum=False)
+        answer = handler(self) if handler else "Unknown."
+        if answer is not None:
+            self.send_text(answer, with_sum=False)
 
     # ---- sending ------------------------------------------------------
 
@@ -163,7 +182,16 @@ class Nimb(Personality):
         body = text.encode("latin-1")
         if with_sum:
             body += b"*%02x" % xor8(body)
-        self.link.reply(self._place_announcements(body + CRLF))
+        gap = self.values["line_gap_ms"] / 1000.0
+        lines = body.split(CRLF)
+        if gap <= 0 or len(lines) < 2:
+            self.link.reply(self._place_announcements(body + CRLF))
+            return
+        # A reply of several lines, each after a pause, as a slow unit
+        # prints its help text.
+        self.link.reply(self._place_announcements(lines[0] + CRLF))
+        for index, line in enumerate(lines[1:], start=1):
+            self.link.after(gap * index, lambda data=line + CRLF: self.link.reply(data))
 
     def announcement(self, text):
         return b"<" + text.encode("latin-1") + b">"
@@ -221,9 +249,51 @@ class Nimb(Personality):
         self.checksums = False
         return "0x%04X" % self.mode_word()
 
+    @COMMANDS("=Please")
+    def _reboot(self, _):
+        answer = self.values["reboot_reply"]
+        if "NIMB" in answer:
+            self.values["app"] = "bsl"
+            self.lines.clear()
+        return answer
+
     @BOOT_COMMANDS("B")
     def _boot_version(self):
         return self.values["bootloader"]
+
+    @BOOT_COMMANDS("BN")
+    def _boot_name(self):
+        return self.values["bootloader"]
+
+    @BOOT_COMMANDS("L+ERASE")
+    def _erase(self):
+        return self.values["erase_reply"]
+
+    @BOOT_COMMANDS("Y")
+    def _confirm_erase(self):
+        if self.erase_aborts > 0:
+            self.erase_aborts -= 1
+            return "Abort"
+        # The receiver starts once "Ready" is out, as the boot loader does.
+        path = self.values["image_path"] or os.devnull
+        self.link.after(0.05, lambda: self.link.start_xmodem(XModemReceiver(self.link, path)))
+        return "Ready"
+
+    @BOOT_COMMANDS("R")
+    def _run(self):
+        self.values["app"] = "clock"
+        self.lines.clear()
+        return self.values["run_reply"] or None
+
+    def xmodem_finished(self, outcome: dict):
+        self.loads += 1
+        if outcome.get("state") != "done":
+            return
+        if self.load_errors > 0:
+            self.load_errors -= 1
+            self.link.reply(b"Unknown error" + CRLF)
+        else:
+            self.link.reply(b"Load Completed" + CRLF)
 
 
 def split_checksum(body: str):
