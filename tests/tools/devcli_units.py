@@ -165,6 +165,45 @@ def lost_and_found(devcli, devsim, config_home, family, hint):
     return failures
 
 
+# A Tessel3 unit that turns faulty once detected: the scenario goes on while
+# devcli waits on a first request the unit answers too late, so the raw
+# command after it meets the fault. Wanted: the reply, or the error code
+# that is also logged as a "Client: " line.
+FAULTS = [
+    ("silent", {"error": 4, "text": "Response timed out"}),
+    ("garbage", {"error": 4, "text": "Response timed out"}),
+    ("chatter:100", "\r\nA15 12345 0\r\nOK\r\n"),
+]
+GATE = "C99"
+
+
+def tessel3_faults(devcli, devsim, config_home):
+    failures = []
+    env = dict(os.environ, XDG_CONFIG_HOME=config_home)
+    for scenario, wanted in FAULTS:
+        sim, address = start_sim(devsim, "tessel3", [])
+        try:
+            late = "\u0002%s 00000 1\u0003" % GATE
+            control(sim, cmd="respond", code=GATE, pieces=[{"data": late, "after": 2500}])
+            cli = subprocess.Popen([devcli, "--address", address, "--json", "--hint", str(TESSEL3),
+                                    "--command", GATE + " 1", "--command", "A15 12345 0"],
+                                   env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            ok, seen = read_until(cli, {"connected": True}, 20)
+            if ok:
+                control(sim, cmd="scenario", name=scenario)
+            out, err = cli.communicate(timeout=60)
+            seen += [json.loads(line) for line in out.splitlines() if line.startswith("{")]
+            reply = replies(seen).get("A15 12345 0")
+            if not ok or reply != wanted:
+                failures.append("tessel3 %s: %r, wanted %r; %s" % (scenario, reply, wanted, seen[-4:]))
+            logged = isinstance(wanted, dict) and "Client: [error %d: %s]" % (wanted["error"], wanted["text"])
+            if logged and logged not in err:
+                failures.append("tessel3 %s: no Client: line in %s" % (scenario, err[-300:]))
+        finally:
+            stop_sim(sim)
+    return failures
+
+
 def main():
     devcli, devsim, packs = sys.argv[1:4]
     failures = []
@@ -177,6 +216,7 @@ def main():
             os.makedirs(scratch)
             failures += run_case(devcli, devsim, config_home, case, scratch)
         failures += lost_and_found(devcli, devsim, config_home, "tarn", TARN)
+        failures += tessel3_faults(devcli, devsim, config_home)
 
     for failure in failures:
         print("FAIL", failure)
