@@ -204,6 +204,25 @@ def tessel3_faults(devcli, devsim, config_home):
     return failures
 
 
+def tessel3_abort(devcli, devsim, config_home):
+    """A reply that trickles in for ten seconds keeps the transaction going;
+    the port's abort ends it at once with "Read failed"."""
+    sim, address = start_sim(devsim, "tessel3", [])
+    try:
+        trickle = [{"data": "\u0002C98 00000 ", "after": 0}] + [{"data": "x", "after": 10}] * 1000
+        control(sim, cmd="respond", code="C98", pieces=trickle)
+        started = time.monotonic()
+        code, lines, err = run(devcli, config_home, address, "--hint", str(TESSEL3), "--abort-after", "1.5",
+                               "--command", "C98 1")
+        took = time.monotonic() - started
+    finally:
+        stop_sim(sim)
+    reply = replies(lines).get("C98 1")
+    if reply != {"error": 5, "text": "Read failed"} or took > 8:
+        return ["tessel3 abort: %r after %.1f s; %s" % (reply, took, err[-300:])]
+    return []
+
+
 def main():
     devcli, devsim, packs = sys.argv[1:4]
     failures = []
@@ -217,6 +236,7 @@ def main():
             failures += run_case(devcli, devsim, config_home, case, scratch)
         failures += lost_and_found(devcli, devsim, config_home, "tarn", TARN)
         failures += tessel3_faults(devcli, devsim, config_home)
+        failures += tessel3_abort(devcli, devsim, config_home)
 
     for failure in failures:
         print("FAIL", failure)
