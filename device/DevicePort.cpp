@@ -7,6 +7,7 @@
 #include "device/DeviceOperation.h"
 #include "device/DeviceServices.h"
 #include "device/ParameterManager.h"
+#include "device/TerminalInterface.h"
 #include "device/ValueTable.h"
 #include "platform/KeepAwake.h"
 
@@ -229,7 +230,32 @@ int DevicePort::connectAndDetect()
     connect(found, &DeviceInterface::bytesWritten, this, &DevicePort::bytesWritten);
     connect(found, &DeviceInterface::logEntry, this, &DevicePort::logEntry);
     connect(found, &DeviceInterface::bytesAvailable, this, &DevicePort::bytesAvailable);
+    if (auto* terminal = qobject_cast<TerminalInterface*>(found))
+        reportTransfers(terminal);
     return 0;
+}
+
+void DevicePort::reportTransfers(TerminalInterface* terminal)
+{
+    // The transfer runs inside a "sendFile" meta command on this thread, so
+    // it begins and finishes within one call and the operation never
+    // outlives it.
+    TerminalInterface::TransferReport report;
+    report.began = [this](const QString& name) { m_transfer = std::make_unique<DeviceOperation>(this, name, false); };
+    report.state = [this](const QString& text) {
+        if (m_transfer)
+            m_transfer->setState(text);
+    };
+    report.progress = [this](double fraction) {
+        if (m_transfer)
+            m_transfer->setProgress(fraction);
+    };
+    report.finished = [this](const kest::Value& result) {
+        if (m_transfer)
+            m_transfer->finish(result);
+        m_transfer.reset();
+    };
+    terminal->setTransferReport(std::move(report));
 }
 
 void DevicePort::closeDevice()

@@ -28,11 +28,14 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 class DeviceConnection;
 class DeviceInterface;
 class DeviceOperation;
 class ParameterManager;
 class QThread;
+class TerminalInterface;
 class ValueTable;
 
 class DevicePort : public QObject
@@ -133,6 +136,9 @@ private:
     void forwardDeviceInfo(const QtValue& deviceInfo);
 
     void setKeepAwake(bool on);
+    // Shows the terminal's file transfers as the port's non-blocking
+    // operation "sendFile".
+    void reportTransfers(TerminalInterface* terminal);
 
     QSharedPointer<ValueTable> m_values;
     ParameterManager* m_parameterManager = nullptr;
@@ -146,5 +152,7 @@ private:
     ParameterDefinitionList m_parameters;
     DeviceOperation* m_currentOperation = nullptr;
     bool m_blocking = false;
+    // The operation of a running terminal "sendFile"; port thread only.
+    std::unique_ptr<DeviceOperation> m_transfer;
     bool m_keepAwake = false; // the request to keep the machine awake is made
 };

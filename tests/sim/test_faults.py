@@ -35,6 +35,17 @@ class Scenarios(SimTestCase):
         self.assertEqual(sim.exchange(ASK, CRLF), ANSWER)
         self.assertEqual([r["data"] for r in self.tx_records(sim)], [noise.decode("latin-1"), ANSWER.decode()])
 
+    def test_numbered_scenarios_switch_off(self):
+        # Switched on with their number, switched off by name alone or all at once.
+        cases = (("late:300", {"name": "late", "on": False}), ("late:300", {"name": "none"}),
+                 ("slow:200", {"name": "none"}), ("drop-after:50", {"name": "drop-after", "on": False}))
+        for started, off in cases:
+            with self.subTest(started=started, off=off):
+                sim = self.nimb("--scenario", started)
+                self.assertEqual(sim.control("scenario", **off)["event"], "ok")
+                sim.send_raw_control(json.dumps({"cmd": "state"}))
+                self.assertEqual(sim.wait_event("state")["scenarios"], [])
+
     def test_slow_spreads_the_bytes(self):
         sim = self.nimb("--scenario", "slow:30")
         self.assertEqual(sim.exchange(ASK, CRLF), ANSWER)

@@ -10,8 +10,9 @@ namespace devcli {
 
 QString usage()
 {
-    return QStringLiteral("usage: devcli --address ADDR [--hint N] [--factory] [--json] [--params] [--poll] "
-                          "[--command TEXT]... [--meta NAME[=JSONARGS]]... [--set NAME=VALUE]... [--timeout S]");
+    return QStringLiteral(
+        "usage: devcli --address ADDR [--hint N] [--factory] [--json] [--params] [--poll] "
+        "[--command TEXT]... [--meta NAME[=JSONARGS]]... [--set NAME=VALUE]... [--timeout S] [--abort-after S]");
 }
 
 bool parseLiteral(const QString& text, QVariant& out)
@@ -100,6 +101,16 @@ bool parseArguments(const QStringList& words, Arguments& out, QString& error)
             out.timeoutSeconds = value.toDouble(&ok);
             if (!ok || !std::isfinite(out.timeoutSeconds) || out.timeoutSeconds < 0 || out.timeoutSeconds > 86400) {
                 error = QStringLiteral("--timeout takes seconds from 0 to 86400: ") + value;
+                return false;
+            }
+        } else if (word == QLatin1String("--abort-after")) {
+            if (!valueOf(i, value))
+                return false;
+            bool ok = false;
+            out.abortAfterSeconds = value.toDouble(&ok);
+            if (!ok || !std::isfinite(out.abortAfterSeconds) || out.abortAfterSeconds <= 0 ||
+                out.abortAfterSeconds > 86400) {
+                error = QStringLiteral("--abort-after takes seconds above 0 up to 86400: ") + value;
                 return false;
             }
         } else {

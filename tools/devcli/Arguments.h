@@ -3,7 +3,9 @@
 // The command line of devcli:
 //   devcli --address ADDR [--hint N] [--factory] [--json] [--params] [--poll]
 //          [--command TEXT]... [--meta NAME[=JSONARGS]]... [--set NAME=VALUE]...
-//          [--timeout S]
+//          [--timeout S] [--abort-after S]
+// --abort-after aborts a request still running after S seconds (default
+// 120), as the user's abort would.
 // Requests (--poll, --command, --meta, --set) run in the order given.
 
 #include <QByteArray>
@@ -28,6 +30,7 @@ struct Arguments {
     bool params = false;
     QList<Request> requests;
     double timeoutSeconds = 0;
+    double abortAfterSeconds = 120;
 };
 
 // False with the reason in error for anything that does not read.

@@ -32,7 +32,6 @@ namespace {
 // Bounds on every wait: a connect (detection may scan serial settings), one
 // request, and the port's end.
 constexpr int kConnectLimitMs = 180000;
-constexpr int kRequestLimitMs = 120000;
 constexpr int kStopLimitMs = 15000;
 
 class Printer
@@ -78,7 +77,7 @@ private:
 class Watchdog
 {
 public:
-    explicit Watchdog(DevicePort* port) : m_port(port), m_thread([this] { watch(); }) {}
+    Watchdog(DevicePort* port, int limitMs) : m_port(port), m_limitMs(limitMs), m_thread([this] { watch(); }) {}
     ~Watchdog()
     {
         {
@@ -93,11 +92,12 @@ private:
     void watch()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_wake.wait_for(lock, std::chrono::milliseconds(kRequestLimitMs), [this] { return m_done; }))
+        if (!m_wake.wait_for(lock, std::chrono::milliseconds(m_limitMs), [this] { return m_done; }))
             m_port->abort();
     }
 
     DevicePort* m_port;
+    int m_limitMs;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_done = false;
@@ -191,7 +191,7 @@ int main(int argc, char** argv)
         for (const devcli::Request& request : arguments.requests) {
             kest::Value result;
             {
-                Watchdog watchdog(port);
+                Watchdog watchdog(port, int(arguments.abortAfterSeconds * 1000));
                 switch (request.kind) {
                 case devcli::Request::Poll:
                     port->poll(QString());

@@ -125,7 +125,8 @@ class Link:
 
     def set_scenario(self, text: str, on: bool = True):
         family = getattr(self.personality, "SCENARIOS", {})
-        name, number = scenarios.parse(text, family)
+        # Switching off needs the name only: "late" goes off without its number.
+        name, number = scenarios.parse(text, family) if on else (scenarios.parse_name(text, family), None)
         if name in scenarios.ACTIONS:
             if on:
                 self.unplug() if name == "unplug" else self.reset()

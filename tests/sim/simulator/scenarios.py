@@ -20,6 +20,14 @@ GENERIC = {
 ACTIONS = ("unplug", "reset")
 
 
+def parse_name(text: str, family: dict):
+    """The name of "name" or "name:number"; ValueError when it is unknown."""
+    name = text.strip().partition(":")[0]
+    if name not in ACTIONS and name not in GENERIC and name not in family:
+        raise ValueError(f"unknown scenario {name!r}")
+    return name
+
+
 def parse(text: str, family: dict):
     """("name", number or None) for "name" or "name:number"; ValueError when
     the name is unknown or its number is missing or not a whole number."""
