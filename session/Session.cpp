@@ -27,6 +27,7 @@ Session::Session(int sessionId, SessionHost* host) : m_sessionId(sessionId), m_h
     connect(m_device, &DevicePortController::isConnectedChanged, this, &Session::checkClosed);
     m_deviceInfo = new DeviceInfo(this);
     m_log = new SessionLog(this);
+    m_telemetryJournal = new TelemetryJournal(this);
 }
 
 Session::~Session()

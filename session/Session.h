@@ -13,6 +13,7 @@
 #include "session/DevicePortController.h"
 #include "session/SessionLog.h"
 #include "session/Telemetry.h"
+#include "session/TelemetryJournal.h"
 #include "device/ValueTable.h"
 
 #include <QObject>
@@ -64,6 +65,8 @@ public:
     // The current telemetry, owned by the session; null while there is none.
     Telemetry* telemetry() const { return m_telemetry; }
     SessionLog* log() const { return m_log; }
+    // Turns the changes of the current telemetry into copies for the journal.
+    TelemetryJournal* telemetryJournal() const { return m_telemetryJournal; }
     // The session variables. Holders may keep a copy of the pointer: the
     // table lives as long as any holder.
     QSharedPointer<ValueTable> vars() const { return m_vars; }
@@ -162,5 +165,6 @@ private:
     bool m_autoReconnect = false;
     QTimer* m_reconnectTimer = nullptr; // made with the device port
     SessionLog* m_log = nullptr;
+    TelemetryJournal* m_telemetryJournal = nullptr;
     QSharedPointer<ValueTable> m_vars;
 };

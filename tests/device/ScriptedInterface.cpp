@@ -94,6 +94,11 @@ bool ScriptedInterface::initialize()
         define("Level", false, true, kest::Value::fromInteger(7));
         define("Secret", true, false, kest::Value::fromInteger(1));
     }
+    for (const ParameterDefinition& definition : m_script.extraParameters) {
+        const QString name = QString::fromUtf8(definition.name);
+        manager->defineParameter(name, definition);
+        manager->setValue(name, definition.value);
+    }
     return m_script.initializeResult;
 }
 

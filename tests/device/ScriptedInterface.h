@@ -8,7 +8,9 @@
 
 #include "device/DeviceCreators.h"
 #include "device/DeviceInterface.h"
+#include "device/ParameterDefinition.h"
 
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,8 @@ public:
     // Defined at initialise: "Freq" (4 Hz, writable), "Level" (7,
     // read-only) and "Secret" (private).
     bool defineParameters = true;
+    // Defined after those, each with the value it carries.
+    QList<ParameterDefinition> extraParameters;
     // Runs as the device's "uploadFirmware", in the port's thread; true
     // when none is given.
     std::function<kest::Value(ScriptedInterface& device, const QList<QVariant>& arguments)> upload;
