@@ -3,10 +3,12 @@
 #include "device/DeviceCreators.h"
 #include "device/TerminalInterface.h"
 #include "device/families/CsTarnInterface.h"
+#include "device/families/T3Interface.h"
 #include "device/families/Tessel3Interface.h"
 
 void registerDeviceFamilies(DeviceCreators& creators)
 {
+    registerT3Creator(creators);
     registerTarnCreator(creators);
     registerTerminalCreator(creators);
     registerTessel3Creator(creators);
