@@ -41,7 +41,8 @@ TEST(T3Supervision, ALostUnitIsReportedAfterSixFailuresAndFiveSeconds)
     EXPECT_GT(clock.elapsed(), 5000);
     ASSERT_FALSE(rig.log.isEmpty());
     EXPECT_EQ(rig.log.last().text, kLost);
-    EXPECT_EQ(rig.log.last().attributes, 0x10000010u);
+    // The session log also marks it as device traffic.
+    EXPECT_EQ(rig.log.last().attributes, 0x10000018u);
     EXPECT_EQ(rig.log.last().verbosity, 2);
 }
 
