@@ -10,8 +10,9 @@ namespace devcli {
 
 QString usage()
 {
-    return QStringLiteral("usage: devcli --address ADDR [--hint N] [--factory] [--json] [--params] [--poll] "
-                          "[--command TEXT]... [--meta NAME[=JSONARGS]]... [--set NAME=VALUE]... [--timeout S]");
+    return QStringLiteral(
+        "usage: devcli --address ADDR [--hint N] [--factory] [--log-comms] [--json] [--params] [--poll] "
+        "[--command TEXT]... [--meta NAME[=JSONARGS]]... [--set NAME=VALUE]... [--timeout S]");
 }
 
 bool parseLiteral(const QString& text, QVariant& out)
@@ -53,6 +54,8 @@ bool parseArguments(const QStringList& words, Arguments& out, QString& error)
             }
         } else if (word == QLatin1String("--factory")) {
             out.factory = true;
+        } else if (word == QLatin1String("--log-comms")) {
+            out.logComms = true;
         } else if (word == QLatin1String("--json")) {
             out.json = true;
         } else if (word == QLatin1String("--params")) {
