@@ -150,6 +150,17 @@ TEST(T3Polls, ChangesReportedByTheUnitArePublished)
     EXPECT_EQ(T3Rig::commandsOf(rig.requestsSinceLastLook()), QStringList{"upd"});
 }
 
+TEST(T3Parameters, AUnitWithoutAReadableListStaysConnectedWithoutParameters)
+{
+    T3Rig rig;
+    ASSERT_TRUE(rig.open({"--set", "browse_refused=true"})) << rig.error().toStdString();
+    EXPECT_TRUE(rig.initialized);
+    EXPECT_EQ(text(rig.info("hasTimeSeries")), "false");
+    EXPECT_TRUE(rig.parameters.parameters().isEmpty());
+    EXPECT_EQ(text(rig.device->command("serial?", {})), "SIM000001");
+    EXPECT_EQ(rig.disconnects, 0);
+}
+
 // ---- raw commands ----
 
 struct RawCase {

@@ -183,6 +183,7 @@ class T3(Personality):
         "confirm": True,          # "[=1]" after a received image
         "activate": "run",        # the command that starts new firmware
         "image_path": "",         # where a received image goes ("": a new temporary file)
+        "browse_refused": False,  # "browse" is an unknown request (no readable parameter list)
     }
     PRESETS = {
         "t3": {},
@@ -407,6 +408,8 @@ class T3(Personality):
 
     @COMMANDS("browse")
     def _browse(self, request):
+        if self.values["browse_refused"]:
+            raise DeviceError(ERR_INVALID_COMMAND)
         if not request.arguments:
             raise DeviceError(ERR_INVALID_PARAMETER)
         what, rest = request.arguments[0], request.arguments[1:]
