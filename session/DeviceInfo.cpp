@@ -1,6 +1,7 @@
 #include "session/DeviceInfo.h"
 
 #include "qtvalue/QtValue.h"
+#include "device/DevicePort.h"
 #include "session/Session.h"
 
 namespace {
@@ -24,7 +25,62 @@ bool store(T& field, const T& value)
 
 } // namespace
 
-DeviceInfo::DeviceInfo(Session* session) : QObject(session), m_session(session) {}
+DeviceInfo::DeviceInfo(Session* session) : QObject(session), m_session(session), m_controller(session->device())
+{
+    // Made in the session's constructor before the session's own handlers
+    // of the controller: the view is current when the session hears of a
+    // connection.
+    connect(session, &Session::telemetryChanged, this, &DeviceInfo::onTelemetryChanged);
+    connect(m_controller, &DevicePortController::connected, this, &DeviceInfo::onConnected);
+    connect(m_controller, &DevicePortController::disconnected, this, &DeviceInfo::onDisconnected);
+    connect(m_controller, &DevicePortController::connectionDetailsChanged, this, &DeviceInfo::onConnectionDetails);
+    connect(m_controller, &DevicePortController::deviceInfoChanged, this, &DeviceInfo::onDeviceRecord);
+}
+
+void DeviceInfo::onTelemetryChanged()
+{
+    // A connected device shows itself, whatever telemetry comes with it.
+    if (m_controller->isConnected())
+        return;
+    showTelemetry();
+}
+
+void DeviceInfo::showTelemetry()
+{
+    if (const Telemetry* telemetry = m_session->telemetry())
+        update(telemetry->address(), telemetry->deviceInfo());
+    else
+        update(QString(), kest::Value());
+}
+
+void DeviceInfo::onConnected()
+{
+    const DevicePort* port = m_controller->port();
+    update(m_controller->address(), port ? port->deviceInfo() : kest::Value());
+}
+
+void DeviceInfo::onDisconnected()
+{
+    // Without a telemetry the last device stays on show.
+    if (m_session->telemetry())
+        showTelemetry();
+}
+
+void DeviceInfo::onConnectionDetails()
+{
+    // The first details come before the connection and are not taken; a
+    // change during the connection names the device from then on.
+    if (!m_controller->isConnected())
+        return;
+    m_address = m_controller->connectionDetails();
+    emit addressChanged();
+}
+
+void DeviceInfo::onDeviceRecord(const QtValue& info)
+{
+    if (info.value().isMap())
+        update(m_address, info.value());
+}
 
 void DeviceInfo::update(const QString& address, const kest::Value& record)
 {
