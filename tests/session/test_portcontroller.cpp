@@ -135,6 +135,16 @@ TEST_F(PortController, ConnectsAndDisconnectsThroughItsStatesInOrder)
     ASSERT_TRUE(recorder.waitFor(QStringLiteral("disconnected"), 3));
     EXPECT_EQ(recorder.since(strayMark), (QStringList{"disconnected", "idleChanged", "connectionDetailsChanged"}));
     EXPECT_TRUE(device->idle());
+
+    // A stray report of a connection finds no device behind the port: the
+    // controller asks it to disconnect and stays idle.
+    const qsizetype connections = recorder.events.count(QStringLiteral("connected"));
+    emit device->port()->connected();
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("disconnected"), 4));
+    EXPECT_EQ(recorder.events.count(QStringLiteral("connected")), connections);
+    EXPECT_TRUE(device->idle());
+    ASSERT_NE(session.telemetry(), nullptr);
+    EXPECT_FALSE(session.telemetry()->capturing());
 }
 
 TEST_F(PortController, DisconnectingWhileConnectingGivesTheAttemptUp)
