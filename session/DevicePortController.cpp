@@ -2,6 +2,7 @@
 
 #include "device/DevicePort.h"
 #include "platform/SerialAddress.h"
+#include "session/ChangedValue.h"
 #include "session/Session.h"
 
 #include <QMetaObject>
@@ -202,25 +203,12 @@ void DevicePortController::onPortProgress(double progress)
     emit progressChanged();
 }
 
-namespace {
-
-template <class T>
-bool store(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-} // namespace
-
 void DevicePortController::onOperationBegan(const QString& name, bool blocking)
 {
-    const bool busyChanged_ = store(m_busy, true);
-    const bool blockedChanged_ = store(m_blocked, blocking);
-    const bool progressChanged_ = store(m_progress, 0.0);
-    const bool operationChanged_ = store(m_operation, name);
+    const bool busyChanged_ = session::storeChanged(m_busy, true);
+    const bool blockedChanged_ = session::storeChanged(m_blocked, blocking);
+    const bool progressChanged_ = session::storeChanged(m_progress, 0.0);
+    const bool operationChanged_ = session::storeChanged(m_operation, name);
     if (busyChanged_)
         emit busyChanged();
     if (blockedChanged_)
@@ -237,12 +225,12 @@ void DevicePortController::onOperationBegan(const QString& name, bool blocking)
 void DevicePortController::onOperationComplete(bool success)
 {
     emit operationComplete(success);
-    const bool busyChanged_ = store(m_busy, false);
-    const bool blockedChanged_ = store(m_blocked, false);
-    const bool operationChanged_ = store(m_operation, QString());
-    const bool progressChanged_ = store(m_progress, -1.0);
+    const bool busyChanged_ = session::storeChanged(m_busy, false);
+    const bool blockedChanged_ = session::storeChanged(m_blocked, false);
+    const bool operationChanged_ = session::storeChanged(m_operation, QString());
+    const bool progressChanged_ = session::storeChanged(m_progress, -1.0);
     // A failure keeps the text the port reported for it.
-    const bool lastErrorChanged_ = success && store(m_lastError, QString());
+    const bool lastErrorChanged_ = success && session::storeChanged(m_lastError, QString());
     if (busyChanged_)
         emit busyChanged();
     if (blockedChanged_)
