@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+class DevicePortController;
+class QtValue;
 class Session;
 
 class DeviceInfo : public QObject
@@ -29,7 +31,10 @@ class DeviceInfo : public QObject
     Q_PROPERTY(bool available READ available NOTIFY availableChanged)
 
 public:
-    // session: the parent and owner.
+    // session: the parent and owner; its port controller exists already.
+    // While the port is connected the view shows the port's device (and the
+    // connection details as its address once they change); otherwise the
+    // device of the session's telemetry.
     explicit DeviceInfo(Session* session);
 
     QString address() const { return m_address; }
@@ -72,7 +77,17 @@ signals:
     void availableChanged();
 
 private:
+    void onTelemetryChanged();
+    void onConnected();
+    void onDisconnected();
+    void onConnectionDetails();
+    void onDeviceRecord(const QtValue& info);
+    // The session's telemetry's device, or nothing without one.
+    void showTelemetry();
+
     Session* m_session;
+    // The session's, made before this view.
+    DevicePortController* m_controller;
     QString m_address;
     QString m_app;
     QString m_authMode;

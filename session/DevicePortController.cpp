@@ -2,6 +2,7 @@
 
 #include "device/DevicePort.h"
 #include "platform/SerialAddress.h"
+#include "session/ChangedValue.h"
 #include "session/Session.h"
 
 #include <QMetaObject>
@@ -26,17 +27,6 @@ bool DevicePortController::matchesAddress(const QString& address) const
     return platform::sameDeviceAddress(m_address, address);
 }
 
-bool DevicePortController::disconnectPort()
-{
-    if (!m_port || !m_isConnected)
-        return false;
-    m_port->abort();
-    DevicePort* port = m_port;
-    QMetaObject::invokeMethod(
-        port, [port] { port->disconnectDevice(); }, Qt::QueuedConnection);
-    return true;
-}
-
 void DevicePortController::attachPort(DevicePort* port, const QString& address)
 {
     if (m_port || !port)
@@ -44,27 +34,24 @@ void DevicePortController::attachPort(DevicePort* port, const QString& address)
     m_port = port;
     m_portThread = port->thread();
     m_address = platform::cutSerialSettings(address);
-    // Queued: the port emits in its own thread.
-    connect(port, &DevicePort::connected, this, [this] {
-        m_isConnecting = false;
-        setConnected(true);
-    });
-    connect(port, &DevicePort::disconnected, this, [this] {
-        m_isConnecting = false;
-        setConnected(false);
-    });
-    connect(port, &DevicePort::operationBegan, this, [this] {
-        if (!m_busy) {
-            m_busy = true;
-            emit busyChanged();
-        }
-    });
-    connect(port, &DevicePort::operationComplete, this, [this] {
-        if (m_busy) {
-            m_busy = false;
-            emit busyChanged();
-        }
-    });
+
+    // The port lives in its own thread: every one of these is queued.
+    constexpr auto queued = Qt::QueuedConnection;
+    connect(this, &DevicePortController::connecting, port, &DevicePort::connectDevice, queued);
+    connect(this, &DevicePortController::disconnecting, port, &DevicePort::disconnectDevice, queued);
+    connect(port, &DevicePort::connected, this, &DevicePortController::onPortConnected, queued);
+    connect(port, &DevicePort::disconnected, this, &DevicePortController::onPortDisconnected, queued);
+    connect(port, &DevicePort::stateChanged, this, &DevicePortController::onPortState, queued);
+    connect(port, &DevicePort::stateError, this, &DevicePortController::onPortError, queued);
+    connect(port, &DevicePort::connectionDetailsChanged, this, &DevicePortController::onPortDetails, queued);
+    connect(port, &DevicePort::deviceInfoChanged, this, &DevicePortController::onPortDeviceInfo, queued);
+    connect(port, &DevicePort::progress, this, &DevicePortController::onPortProgress, queued);
+    connect(port, &DevicePort::operationBegan, this, &DevicePortController::onOperationBegan, queued);
+    connect(port, &DevicePort::operationComplete, this, &DevicePortController::onOperationComplete, queued);
+    connect(port, &DevicePort::announcement, this, &DevicePortController::announcement, queued);
+    connect(port, &DevicePort::bytesRead, this, &DevicePortController::bytesRead, queued);
+    connect(port, &DevicePort::bytesWritten, this, &DevicePortController::bytesWritten, queued);
+    connect(port, &DevicePort::logEntry, this, &DevicePortController::logEntry, queued);
 }
 
 void DevicePortController::beginConnecting()
@@ -72,9 +59,42 @@ void DevicePortController::beginConnecting()
     if (!m_port || m_isConnected || m_isConnecting)
         return;
     m_isConnecting = true;
-    DevicePort* port = m_port;
-    QMetaObject::invokeMethod(
-        port, [port] { port->connectDevice(); }, Qt::QueuedConnection);
+    m_abortRequested = false;
+    emit connecting();
+    emit isConnectingChanged();
+    emit idleChanged();
+}
+
+bool DevicePortController::disconnectPort()
+{
+    if (m_isConnecting) {
+        if (!m_abortRequested) {
+            m_abortRequested = true;
+            m_port->abort();
+        }
+        return true;
+    }
+    if (!m_isConnected)
+        return false;
+    m_port->abort();
+    emit disconnecting();
+    if (m_session->isClosing()) {
+        // The device is closed before the session goes on closing. The port
+        // then reports its disconnection twice; the second report finds
+        // nothing left to change.
+        DevicePort* port = m_port;
+        QMetaObject::invokeMethod(
+            port, [port] { port->disconnectDevice(); }, Qt::BlockingQueuedConnection);
+    }
+    return true;
+}
+
+bool DevicePortController::abortOperation()
+{
+    if (!m_port || !m_busy)
+        return false;
+    m_port->abort();
+    return true;
 }
 
 bool DevicePortController::reconnectTo(const QString& address)
@@ -89,18 +109,138 @@ bool DevicePortController::reconnectTo(const QString& address)
     return true;
 }
 
-bool DevicePortController::abortOperation()
-{
-    if (!m_port || !m_busy)
-        return false;
-    m_port->abort();
-    return true;
-}
-
 void DevicePortController::setConnected(bool connected)
 {
     if (connected == m_isConnected)
         return;
     m_isConnected = connected;
     emit isConnectedChanged();
+}
+
+void DevicePortController::requestDisconnect()
+{
+    DevicePort* port = m_port;
+    QMetaObject::invokeMethod(
+        port, [port] { port->disconnectDevice(); }, Qt::QueuedConnection);
+}
+
+// ---- what the port reports ----
+
+void DevicePortController::onPortConnected()
+{
+    if (m_isConnecting && m_abortRequested) {
+        // The attempt was given up: its connection is not the session's.
+        requestDisconnect();
+        return;
+    }
+    // Only the value false means no telemetry (the terminal's record says
+    // so); an absent entry or any other value asks for one.
+    const kest::Value hasTelemetry = m_port->deviceInfo().get(kest::Value::fromStatic("hasTelemetry"));
+    if (hasTelemetry.type() == kest::Value::TypeBoolean && !hasTelemetry.toBool(true)) {
+        m_session->stopTelemetry();
+    } else if (!m_session->startTelemetry()) {
+        // Nothing to show for this device: the attempt ends with the port's
+        // disconnection.
+        requestDisconnect();
+        return;
+    }
+    m_isConnecting = false;
+    m_abortRequested = false;
+    setConnected(true);
+    emit isConnectingChanged();
+    emit connected();
+    emit idleChanged();
+}
+
+void DevicePortController::onPortDisconnected()
+{
+    m_connectionDetails.clear();
+    if (m_isConnecting) {
+        m_isConnecting = false;
+        m_abortRequested = false;
+        emit isConnectingChanged();
+    } else {
+        setConnected(false);
+    }
+    emit disconnected();
+    emit idleChanged();
+    emit connectionDetailsChanged();
+}
+
+void DevicePortController::onPortState(const QString& state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void DevicePortController::onPortError(const QString& message)
+{
+    // Every error is news, also one that repeats the last.
+    m_lastError = message;
+    emit lastErrorChanged();
+}
+
+void DevicePortController::onPortDetails(const QString& details)
+{
+    if (details == m_connectionDetails)
+        return;
+    m_connectionDetails = details;
+    emit connectionDetailsChanged();
+}
+
+void DevicePortController::onPortDeviceInfo(const QtValue& info)
+{
+    emit deviceInfoChanged(QtValue(info.value().clone()));
+}
+
+void DevicePortController::onPortProgress(double progress)
+{
+    if (progress == m_progress)
+        return;
+    m_progress = progress;
+    emit progressChanged();
+}
+
+void DevicePortController::onOperationBegan(const QString& name, bool blocking)
+{
+    const bool busyChanged_ = session::storeChanged(m_busy, true);
+    const bool blockedChanged_ = session::storeChanged(m_blocked, blocking);
+    const bool progressChanged_ = session::storeChanged(m_progress, 0.0);
+    const bool operationChanged_ = session::storeChanged(m_operation, name);
+    if (busyChanged_)
+        emit busyChanged();
+    if (blockedChanged_)
+        emit blockedChanged();
+    if (progressChanged_)
+        emit progressChanged();
+    if (operationChanged_)
+        emit operationChanged();
+    if (busyChanged_)
+        emit idleChanged();
+    emit operationBegan();
+}
+
+void DevicePortController::onOperationComplete(bool success)
+{
+    emit operationComplete(success);
+    const bool busyChanged_ = session::storeChanged(m_busy, false);
+    const bool blockedChanged_ = session::storeChanged(m_blocked, false);
+    const bool operationChanged_ = session::storeChanged(m_operation, QString());
+    const bool progressChanged_ = session::storeChanged(m_progress, -1.0);
+    // A failure keeps the text the port reported for it.
+    const bool lastErrorChanged_ = success && session::storeChanged(m_lastError, QString());
+    if (busyChanged_)
+        emit busyChanged();
+    if (blockedChanged_)
+        emit blockedChanged();
+    if (operationChanged_)
+        emit operationChanged();
+    if (progressChanged_)
+        emit progressChanged();
+    if (lastErrorChanged_)
+        emit lastErrorChanged();
+    if (busyChanged_)
+        emit idleChanged();
 }

@@ -151,6 +151,32 @@ void Session::openDevice(const QString& address, unsigned detectHint, bool useFa
     connect(m_reconnectTimer, &QTimer::timeout, this, &Session::tryReconnect);
 }
 
+bool Session::startTelemetry()
+{
+    Telemetry* telemetry = Telemetry::createFromPort(m_vars, m_device->port());
+    if (!telemetry)
+        return false;
+    if (telemetry != m_telemetry) {
+        delete m_telemetry;
+        m_telemetry = telemetry;
+        // A capture not journaled yet has no file: the host hears of an
+        // empty path.
+        if (m_host)
+            m_host->sessionFileOpened(telemetry->path());
+        emit telemetryChanged();
+    }
+    return true;
+}
+
+void Session::stopTelemetry()
+{
+    if (!m_telemetry)
+        return;
+    delete m_telemetry;
+    m_telemetry = nullptr;
+    emit telemetryChanged();
+}
+
 void Session::setAutoReconnect(bool on)
 {
     if (!m_device->port())

@@ -108,6 +108,12 @@ public:
     // "connection.useFactoryMode", and attaches it to the controller. Once
     // only. From here on connecting is the session's own business.
     void openDevice(const QString& address, unsigned detectHint, bool useFactoryMode);
+    // The port has connected (its controller asks): builds the live
+    // telemetry of the port's device and installs it; false, with nothing
+    // changed, when the port gives none (its device record is no map).
+    bool startTelemetry();
+    // The device has no telemetry: the current one is dropped.
+    void stopTelemetry();
     // Only for a device session: on, the port is retried every second and
     // at once; off, it is left alone. autoReconnectChanged either way.
     void setAutoReconnect(bool on);

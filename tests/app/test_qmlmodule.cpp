@@ -107,6 +107,28 @@ TEST(QmlModule, TheTaskManagerIsAnUncreatableModuleType)
     EXPECT_TRUE(errorsOf(made).contains(QStringLiteral("Cannot be created by QML"))) << errorsOf(made).toStdString();
 }
 
+// The raw terminal's history, from the session library, is made by the
+// terminal view itself and bound by its property names.
+TEST(QmlModule, TheTerminalLogModelIsACreatableModuleType)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent c(&engine);
+    c.setData("import QtQml\nimport Oscillarium\nQtObject {\n"
+              "  property TerminalLogModel log: TerminalLogModel { lineWidth: 40; displayMode: 5 }\n"
+              "  property int row: log.indexOfTimestamp(new Date())\n"
+              "  property var session: log.session\n}",
+              QUrl(QStringLiteral("qrc:/inline/TerminalLogModel.qml")));
+    auto o = create(c);
+    ASSERT_TRUE(o);
+    auto* log = o->property("log").value<QObject*>();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->property("lineWidth").toInt(), 40);
+    EXPECT_EQ(log->property("displayMode").toInt(), 0); // 5 is no mode
+    EXPECT_EQ(o->property("row").toInt(), 0);
+    EXPECT_TRUE(o->property("session").isNull() || o->property("session").value<QObject*>() == nullptr);
+}
+
 // The module singleton Oscillarium: the application object with its
 // documentation index and print manager, fixed for the run.
 TEST(QmlModule, SingletonOscillariumHandsOutTheApplicationsServices)

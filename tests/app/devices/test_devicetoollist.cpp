@@ -280,7 +280,17 @@ TEST_F(DeviceToolListTest, SelectorsOfTheDevice)
 TEST_F(DeviceToolListTest, ATelemetryAloneDoesNotRebuild)
 {
     showT3Tools();
-    session.setTelemetry(new Telemetry);
+    // A telemetry of the device on show: the device view stays as it was,
+    // only the telemetry object is new.
+    const Device shown{QStringLiteral("t3-a")};
+    auto* telemetry = new Telemetry;
+    telemetry->setAddress(shown.address);
+    telemetry->onDeviceInfoChanged(QtValue(deviceRecord({{"type", shown.type},
+                                                         {"app", shown.app},
+                                                         {"swRev", shown.firmware},
+                                                         {"authMode", shown.authMode},
+                                                         {"serial", shown.serial}})));
+    session.setTelemetry(telemetry);
     EXPECT_EQ(log->take(), QStringList());
     EXPECT_FALSE(ids().contains("tools.recorder"));
 }

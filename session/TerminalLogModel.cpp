@@ -1,0 +1,326 @@
+#include "session/TerminalLogModel.h"
+
+#include "session/DevicePortController.h"
+#include "session/Session.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char kBackspace = 0x08;
+constexpr char kTab = 0x09;
+constexpr char kLineFeed = 0x0A;
+constexpr char kCarriageReturn = 0x0D;
+constexpr int kTabStop = 8;
+const char* const kTimeFormat = "yyyy-MM-dd hh:mm:ss";
+const char* const kTimeSeparator = " | ";
+const char* const kLineBreak = "\r\n";
+
+bool isPrintable(char byte) { return byte >= 0x20 && byte <= 0x7E; }
+
+void appendHex(QByteArray& out, char byte) { out += QByteArray(1, byte).toHex().toUpper(); }
+
+void appendBraced(QByteArray& out, char byte)
+{
+    out += '{';
+    appendHex(out, byte);
+    out += '}';
+}
+
+// The columns a tab takes after text: to the next multiple of the tab stop.
+int tabWidth(const QByteArray& textBefore) { return kTabStop - int(textBefore.size() % kTabStop); }
+
+} // namespace
+
+TerminalLogModel::TerminalLogModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void TerminalLogModel::setSession(Session* session)
+{
+    if (session == m_session)
+        return;
+    disconnect(m_bytesConnection);
+    m_session = session;
+    if (session)
+        m_bytesConnection =
+            connect(session->device(), &DevicePortController::bytesRead, this, &TerminalLogModel::appendBytes);
+    emit sessionChanged();
+}
+
+void TerminalLogModel::setLineWidth(int width)
+{
+    if (width == m_lineWidth)
+        return;
+    m_lineWidth = width;
+    emit lineWidthChanged();
+}
+
+void TerminalLogModel::setDisplayMode(int mode)
+{
+    if (mode == m_displayMode || mode < Text || mode > Hex)
+        return;
+    m_displayMode = mode;
+    emit displayModeChanged();
+}
+
+int TerminalLogModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rowCount; }
+
+QVariant TerminalLogModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rowCount || index.column() != 0)
+        return {};
+    const Line& line = m_lines.at(index.row());
+    switch (role) {
+    case TimestampRole:
+        return line.timestamp;
+    case TimeTextRole:
+        return timeText(line.timestamp);
+    case TextRole:
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return line.text;
+    case SelectedRole:
+        return line.selected;
+    default:
+        qWarning("TerminalLogModel: unrecognized role");
+        return {};
+    }
+}
+
+QVariant TerminalLogModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section != 0)
+        return {};
+    switch (role) {
+    case TimestampRole:
+        return QStringLiteral("Timestamp");
+    case TimeTextRole:
+        return QStringLiteral("Formatted Time");
+    case TextRole:
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return QStringLiteral("Text");
+    case SelectedRole:
+        return QStringLiteral("Selected");
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TerminalLogModel::roleNames() const
+{
+    return {{TimestampRole, "timestamp"}, {TimeTextRole, "timestr"}, {TextRole, "text"}, {SelectedRole, "selected"}};
+}
+
+QByteArray TerminalLogModel::displayBytes(const QByteArray& bytes) const
+{
+    QByteArray out;
+    out.reserve(bytes.size() * 3);
+    for (const char byte : bytes) {
+        switch (m_displayMode) {
+        case Text:
+            if (isPrintable(byte) || byte == kBackspace || byte == kTab || byte == kLineFeed || byte == kCarriageReturn)
+                out += byte;
+            else
+                appendBraced(out, byte);
+            break;
+        case Mixed:
+            if (isPrintable(byte)) {
+                out += byte;
+            } else {
+                appendBraced(out, byte);
+                // The line still ends where the device ended it.
+                if (byte == kLineFeed)
+                    out += byte;
+            }
+            break;
+        default:
+            appendHex(out, byte);
+            out += ' ';
+            break;
+        }
+    }
+    return out;
+}
+
+void TerminalLogModel::appendBytes(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    const QByteArray shown = displayBytes(bytes);
+    const int oldRows = m_rowCount;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_lines.isEmpty())
+        m_lines.append(Line{now, {}, 0, false});
+    bool touchedOldLine = false;
+    for (const char byte : shown) {
+        Line* line = &m_lines.last();
+        if (line->columns >= m_lineWidth || line->text.endsWith(kLineFeed)) {
+            m_lines.append(Line{QDateTime::currentMSecsSinceEpoch(), {}, 0, false});
+            line = &m_lines.last();
+        }
+        if (m_lines.size() == oldRows)
+            touchedOldLine = true;
+        if (byte == kBackspace && m_displayMode == Text) {
+            // Only within the line: a backspace never reaches back into the
+            // line before.
+            if (line->text.isEmpty())
+                continue;
+            const char removed = line->text.back();
+            line->text.chop(1);
+            if (isPrintable(removed))
+                line->columns -= 1;
+            else if (removed == kTab)
+                line->columns -= tabWidth(line->text);
+            continue;
+        }
+        const int widthBefore = byte == kTab ? tabWidth(line->text) : (isPrintable(byte) ? 1 : 0);
+        line->text += byte;
+        line->columns += widthBefore;
+    }
+    if (touchedOldLine) {
+        const QModelIndex changed = index(oldRows - 1);
+        emit dataChanged(changed, changed, {TextRole});
+    }
+    if (m_lines.size() > oldRows) {
+        beginInsertRows(QModelIndex(), oldRows, int(m_lines.size()) - 1);
+        m_rowCount = int(m_lines.size());
+        endInsertRows();
+    }
+}
+
+bool TerminalLogModel::setSelected(int first, int last, bool selected, int* lowChanged, int* highChanged)
+{
+    bool changed = false;
+    for (int row = first; row <= last; ++row) {
+        Line& line = m_lines[row];
+        if (line.selected == selected)
+            continue;
+        line.selected = selected;
+        if (!changed)
+            *lowChanged = row;
+        *highChanged = row;
+        changed = true;
+    }
+    return changed;
+}
+
+void TerminalLogModel::addSelection(int row, bool ranged)
+{
+    if (row < 0 || row >= m_rowCount)
+        return;
+    int first = row;
+    int last = row;
+    if (ranged && m_anchor >= 0) {
+        first = std::min(m_anchor, row);
+        last = std::max(m_anchor, row);
+    }
+    int low = 0;
+    int high = 0;
+    setSelected(first, last, true, &low, &high);
+    m_anchor = row;
+    emit dataChanged(index(first), index(last), {SelectedRole});
+}
+
+void TerminalLogModel::select(int row)
+{
+    clearSelection();
+    addSelection(row, false);
+}
+
+void TerminalLogModel::toggleSelection(int row)
+{
+    if (row < 0 || row >= m_rowCount)
+        return;
+    if (!m_lines.at(row).selected) {
+        addSelection(row, false);
+        return;
+    }
+    m_lines[row].selected = false;
+    m_anchor = -1;
+    emit dataChanged(index(row), index(row), {SelectedRole});
+}
+
+void TerminalLogModel::unselect(int row)
+{
+    m_anchor = -1;
+    if (row < 0 || row >= m_rowCount || !m_lines.at(row).selected)
+        return;
+    m_lines[row].selected = false;
+    emit dataChanged(index(row), index(row), {SelectedRole});
+}
+
+void TerminalLogModel::selectEvery(bool selected)
+{
+    m_anchor = -1;
+    int low = 0;
+    int high = 0;
+    if (m_rowCount > 0 && setSelected(0, m_rowCount - 1, selected, &low, &high))
+        emit dataChanged(index(low), index(high), {SelectedRole});
+}
+
+void TerminalLogModel::selectAll() { selectEvery(true); }
+
+void TerminalLogModel::clearSelection() { selectEvery(false); }
+
+void TerminalLogModel::clear()
+{
+    beginResetModel();
+    m_lines.clear();
+    m_rowCount = 0;
+    m_anchor = -1;
+    endResetModel();
+}
+
+QString TerminalLogModel::timeText(qint64 timestamp)
+{
+    return QDateTime::fromMSecsSinceEpoch(timestamp).toLocalTime().toString(QLatin1String(kTimeFormat));
+}
+
+void TerminalLogModel::copy(bool showTimestamps)
+{
+    QString text;
+    bool any = false;
+    for (int row = 0; row < m_rowCount; ++row) {
+        const Line& line = m_lines.at(row);
+        if (!line.selected)
+            continue;
+        if (any && !text.endsWith(QLatin1Char(kLineFeed)))
+            text += QLatin1String(kLineBreak);
+        if (showTimestamps)
+            text += timeText(line.timestamp) + QLatin1String(kTimeSeparator);
+        text += QString::fromUtf8(line.text);
+        any = true;
+    }
+    if (any)
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void TerminalLogModel::saveHistory(const QString& path, bool showTimestamps)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    for (int row = 0; row < m_rowCount; ++row) {
+        const Line& line = m_lines.at(row);
+        if (row > 0 && !m_lines.at(row - 1).text.endsWith(kLineFeed))
+            file.write(kLineBreak);
+        if (showTimestamps)
+            file.write((timeText(line.timestamp) + QLatin1String(kTimeSeparator)).toUtf8());
+        file.write(line.text);
+    }
+    file.close();
+}
+
+int TerminalLogModel::indexOfTimestamp(const QDateTime& timestamp) const
+{
+    const qint64 wanted = timestamp.toMSecsSinceEpoch();
+    const auto end = m_lines.begin() + m_rowCount;
+    const auto found = std::lower_bound(m_lines.begin(), end, wanted,
+                                        [](const Line& line, qint64 time) { return line.timestamp < time; });
+    return int(found - m_lines.begin());
+}

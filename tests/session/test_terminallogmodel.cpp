@@ -1,0 +1,429 @@
+// The raw terminal's history: received bytes into wrapped display lines in
+// the three display modes, selection, the clipboard, the saved history, and
+// a session whose terminal runs on a socat pty.
+
+#include "device/DeviceCreators.h"
+#include "device/DeviceKind.h"
+#include "device/DevicePort.h"
+#include "device/TerminalInterface.h"
+#include "session/Session.h"
+#include "session/TerminalLogModel.h"
+#include "tests/device/PtyPair.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/ModelTestSupport.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Chunks = std::vector<QByteArray>;
+
+QList<QByteArray> lines(const TerminalLogModel& model)
+{
+    QList<QByteArray> texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts.append(model.data(model.index(row), TerminalLogModel::TextRole).toByteArray());
+    return texts;
+}
+
+QList<bool> selection(const TerminalLogModel& model)
+{
+    QList<bool> selected;
+    for (int row = 0; row < model.rowCount(); ++row)
+        selected.append(model.data(model.index(row), TerminalLogModel::SelectedRole).toBool());
+    return selected;
+}
+
+std::string shown(const QList<QByteArray>& texts)
+{
+    std::string out;
+    for (const QByteArray& text : texts)
+        out += "[" + text.toPercentEncoding(" {}").toStdString() + "]";
+    return out;
+}
+
+TEST(TerminalLogModel, TurnsBytesIntoWrappedLines)
+{
+    const struct {
+        const char* what;
+        int width;
+        int mode;
+        Chunks chunks; // each one arrival
+        QList<QByteArray> lines;
+    } cases[] = {
+        {"25 bytes at width 10", 10, 0, {QByteArray(25, 'x')}, {QByteArray(10, 'x'), QByteArray(10, 'x'), "xxxxx"}},
+        {"a line feed ends the line", 10, 0, {"AB\r\nD"}, {"AB\r\n", "D"}},
+        {"arrivals continue the last line", 10, 0, {"AB", "CD", "", "E"}, {"ABCDE"}},
+        {"a full line ends even before a CR", 10, 0, {QByteArray(10, 'x'), "\r"}, {QByteArray(10, 'x'), "\r"}},
+        {"a full line ends before a LF", 3, 0, {"abc\n"}, {"abc", "\n"}},
+        // The columns of A, tab, B are 1, 8 and 9: a width of exactly that
+        // many ends the line, one more keeps it going.
+        {"A takes 1 column", 1, 0, {"A", "Z"}, {"A", "Z"}},
+        {"A, tab take 8", 8, 0, {"A\t", "Z"}, {"A\t", "Z"}},
+        {"A, tab leave room at 9", 9, 0, {"A\tZ"}, {"A\tZ"}},
+        {"A, tab, B take 9", 9, 0, {"A\tB", "Z"}, {"A\tB", "Z"}},
+        {"A, tab, B leave room at 10", 10, 0, {"A\tBZ"}, {"A\tBZ"}},
+        {"a backspace takes B back: 8", 8, 0, {"A\tB\b", "Z"}, {"A\t", "Z"}},
+        {"a backspace takes the tab back: 1", 9, 0, {"A\t\b", "BCDEFGHIJ"}, {"ABCDEFGHI", "J"}},
+        {"a backspace after a tab at 1 leaves 8", 10, 0, {"A\tB\b", "ZYX"}, {"A\tZY", "X"}},
+        {"a backspace after a full line starts an empty one", 3, 0, {"abc\b", "d"}, {"abc", "d"}},
+        {"a backspace stays within its line", 80, 0, {"AB\n\bC"}, {"AB\n", "C"}},
+        {"escape shows as {1B}, 4 columns", 4, 0, {"\x1b", "Z"}, {"{1B}", "Z"}},
+        {"escape leaves room at 5", 5, 0, {"\x1bZ"}, {"{1B}Z"}},
+        {"other control bytes", 80, 0, {QByteArray("\x00\x7f\x80\xff", 4)}, {"{00}{7F}{80}{FF}"}},
+        {"mixed: CR and LF shown, LF ends", 80, 1, {"OK\r\n", "Z"}, {"OK{0D}{0A}\n", "Z"}},
+        {"mixed: OK CR LF is 10 columns", 10, 1, {"OK\r\x01", "Z"}, {"OK{0D}{01}", "Z"}},
+        {"mixed: a tab and a backspace as hex", 80, 1, {"A\t\b"}, {"A{09}{08}"}},
+        {"hex: 3 columns a byte", 80, 2, {"\x41\x80\xff"}, {"41 80 FF "}},
+        {"hex: 9 columns for 3 bytes", 9, 2, {"\x41\x80\xff", "Z"}, {"41 80 FF ", "5A "}},
+        {"hex: a line feed does not end the line", 80, 2, {"\n\n"}, {"0A 0A "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalLogModel model;
+        const auto tester = modeltest::watch(&model);
+        model.setLineWidth(c.width);
+        model.setDisplayMode(c.mode);
+        for (const QByteArray& chunk : c.chunks)
+            model.appendBytes(chunk);
+        EXPECT_EQ(lines(model), c.lines) << shown(lines(model));
+    }
+}
+
+TEST(TerminalLogModel, HexAtWidth80MovesThe27thBytesSpaceOn)
+{
+    TerminalLogModel model;
+    model.setDisplayMode(TerminalLogModel::Hex);
+    model.appendBytes(QByteArray(27, '\x11'));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(lines(model).at(0), QByteArray("11 ").repeated(26) + "11");
+    EXPECT_EQ(lines(model).at(1), QByteArray(" "));
+}
+
+TEST(TerminalLogModel, AnnouncesChangedAndNewRows)
+{
+    TerminalLogModel model;
+    const auto tester = modeltest::watch(&model);
+    model.setLineWidth(4);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    model.appendBytes("ab");
+    EXPECT_EQ(modeltest::ranges(inserted), (QList<QPair<int, int>>{{0, 0}}));
+    EXPECT_EQ(changed.count(), 0);
+
+    model.appendBytes("cdefghijkl"); // row 0 completed, rows 1 and 2 new
+    EXPECT_EQ(modeltest::ranges(inserted), (QList<QPair<int, int>>{{0, 0}, {1, 2}}));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 0);
+    EXPECT_EQ(changed.at(0).at(2).value<QList<int>>(), QList<int>{TerminalLogModel::TextRole});
+
+    // A full last line is left alone: only new rows.
+    changed.clear();
+    model.appendBytes("m");
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(lines(model), (QList<QByteArray>{"abcd", "efgh", "ijkl", "m"}));
+    EXPECT_EQ(modeltest::ranges(inserted).last(), (QPair<int, int>{3, 3}));
+}
+
+TEST(TerminalLogModel, PropertiesSignalRealChangesOnly)
+{
+    TerminalLogModel model;
+    QSignalSpy width(&model, &TerminalLogModel::lineWidthChanged);
+    QSignalSpy mode(&model, &TerminalLogModel::displayModeChanged);
+    EXPECT_EQ(model.lineWidth(), 80);
+    EXPECT_EQ(model.displayMode(), 0);
+    model.setLineWidth(80);
+    model.setDisplayMode(0);
+    model.setDisplayMode(5);
+    model.setDisplayMode(-1);
+    EXPECT_EQ(width.count(), 0);
+    EXPECT_EQ(mode.count(), 0);
+    EXPECT_EQ(model.displayMode(), 0);
+    model.setDisplayMode(2);
+    EXPECT_EQ(mode.count(), 1);
+
+    // Lines shown keep their form.
+    model.setDisplayMode(0);
+    model.appendBytes("\x1b");
+    model.setDisplayMode(2);
+    model.appendBytes("\x1b");
+    EXPECT_EQ(lines(model), QList<QByteArray>{"{1B}1B "});
+}
+
+TEST(TerminalLogModel, RolesAndHeaders)
+{
+    TerminalLogModel model;
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    model.appendBytes("hi");
+    const QModelIndex row = model.index(0);
+    const qint64 stamp = model.data(row, TerminalLogModel::TimestampRole).toLongLong();
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, QDateTime::currentMSecsSinceEpoch());
+    EXPECT_EQ(model.data(row, TerminalLogModel::TimeTextRole).toString(),
+              QDateTime::fromMSecsSinceEpoch(stamp).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    EXPECT_EQ(model.data(row, Qt::DisplayRole).toByteArray(), QByteArray("hi"));
+    EXPECT_EQ(model.data(row, Qt::EditRole).toByteArray(), QByteArray("hi"));
+    EXPECT_FALSE(model.data(row, TerminalLogModel::SelectedRole).toBool());
+    const auto roles = model.roleNames();
+    EXPECT_EQ(roles.value(256), QByteArray("timestamp"));
+    EXPECT_EQ(roles.value(257), QByteArray("timestr"));
+    EXPECT_EQ(roles.value(258), QByteArray("text"));
+    EXPECT_EQ(roles.value(259), QByteArray("selected"));
+
+    const struct {
+        int section;
+        Qt::Orientation orientation;
+        int role;
+        const char* header; // null: none
+    } headers[] = {
+        {0, Qt::Horizontal, 256, "Timestamp"},
+        {0, Qt::Horizontal, 257, "Formatted Time"},
+        {0, Qt::Horizontal, 258, "Text"},
+        {0, Qt::Horizontal, 259, "Selected"},
+        {0, Qt::Horizontal, Qt::DisplayRole, "Text"},
+        {0, Qt::Horizontal, Qt::EditRole, "Text"},
+        {1, Qt::Horizontal, 258, nullptr},
+        {0, Qt::Vertical, 258, nullptr},
+        {0, Qt::Horizontal, Qt::ToolTipRole, nullptr},
+    };
+    for (const auto& h : headers) {
+        const QVariant header = model.headerData(h.section, h.orientation, h.role);
+        if (h.header)
+            EXPECT_EQ(header.toString(), QString::fromLatin1(h.header)) << h.role;
+        else
+            EXPECT_FALSE(header.isValid()) << h.section << " " << h.role;
+    }
+
+    MessageCapture capture;
+    EXPECT_FALSE(model.data(row, Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(model.data(model.index(5), 258).isValid()); // out of range: quietly
+    EXPECT_FALSE(model.data(QModelIndex(), 258).isValid());
+    EXPECT_EQ(capture.texts(QtWarningMsg), QStringList{"TerminalLogModel: unrecognized role"});
+}
+
+// Rows 0 to 6, one line each.
+void fillSeven(TerminalLogModel& model)
+{
+    model.setLineWidth(1);
+    model.appendBytes("0123456");
+}
+
+TEST(TerminalLogModel, SelectsByClickRangeAndToggle)
+{
+    TerminalLogModel model;
+    const auto tester = modeltest::watch(&model);
+    fillSeven(model);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    using S = QList<bool>;
+    const bool o = false;
+    const bool X = true;
+
+    model.select(5);
+    model.addSelection(2, true); // a shift-click
+    EXPECT_EQ(selection(model), (S{o, o, X, X, X, X, o}));
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(changed.last().at(0).value<QModelIndex>().row(), 2);
+    EXPECT_EQ(changed.last().at(1).value<QModelIndex>().row(), 5);
+    EXPECT_EQ(changed.last().at(2).value<QList<int>>(), QList<int>{TerminalLogModel::SelectedRole});
+
+    model.toggleSelection(3); // a ctrl-click forgets the anchor
+    EXPECT_EQ(selection(model), (S{o, o, X, o, X, X, o}));
+    model.addSelection(0, true); // no anchor: this row only
+    EXPECT_EQ(selection(model), (S{X, o, X, o, X, X, o}));
+    model.toggleSelection(6);
+    model.addSelection(4, true); // from the toggled-on row back
+    EXPECT_EQ(selection(model), (S{X, o, X, o, X, X, X}));
+    model.unselect(5);
+    EXPECT_EQ(selection(model), (S{X, o, X, o, X, o, X}));
+    model.addSelection(1, true); // unselect forgot the anchor
+    EXPECT_EQ(selection(model), (S{X, X, X, o, X, o, X}));
+
+    // Rows out of range change nothing and signal nothing.
+    changed.clear();
+    for (int row : {-1, 7, 100}) {
+        model.addSelection(row, true);
+        model.toggleSelection(row);
+        model.unselect(row);
+        model.select(row); // clears, then selects nothing
+    }
+    EXPECT_EQ(selection(model), S(7, false));
+    model.selectAll();
+    EXPECT_EQ(selection(model), S(7, true));
+    changed.clear();
+    model.selectAll(); // nothing changed: no signal
+    EXPECT_EQ(changed.count(), 0);
+    model.clearSelection();
+    EXPECT_EQ(selection(model), S(7, false));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 0);
+    EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>().row(), 6);
+
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.clear();
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.rowCount(), 0);
+    model.appendBytes("ab");
+    model.addSelection(1, true); // the anchor went with the lines
+    EXPECT_EQ(selection(model), (S{o, X}));
+}
+
+// O, K, LF ends its line; X, Y, Z and 1, 2, 3 are wrapped lines.
+void fillCopyLines(TerminalLogModel& model)
+{
+    model.setLineWidth(3);
+    model.appendBytes("OK\nXYZ123");
+}
+
+QString stamp(const TerminalLogModel& model, int row)
+{
+    return model.data(model.index(row), TerminalLogModel::TimeTextRole).toString() + QStringLiteral(" | ");
+}
+
+TEST(TerminalLogModel, CopiesTheSelectedLines)
+{
+    TerminalLogModel model;
+    fillCopyLines(model);
+    ASSERT_EQ(lines(model), (QList<QByteArray>{"OK\n", "XYZ", "123"}));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    clipboard->setText(QStringLiteral("kept"));
+    model.copy();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("kept")); // nothing selected
+
+    model.selectAll();
+    model.copy();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("OK\nXYZ\r\n123"));
+    model.copy(true);
+    EXPECT_EQ(clipboard->text(), stamp(model, 0) + "OK\n" + stamp(model, 1) + "XYZ\r\n" + stamp(model, 2) + "123");
+
+    model.select(0);
+    model.addSelection(2);
+    model.copy();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("OK\n123"));
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+TEST(TerminalLogModel, SavesTheWholeHistory)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TerminalLogModel model;
+    fillCopyLines(model);
+    model.setLineWidth(4);
+    model.appendBytes(QByteArray("4\x00\xe9", 3)); // raw bytes go out as shown
+    const QString path = dir.filePath(QStringLiteral("terminal.log"));
+
+    model.saveHistory(path);
+    EXPECT_EQ(readFile(path), QByteArray("OK\nXYZ\r\n1234\r\n{00}\r\n{E9}"));
+    model.saveHistory(path, true); // truncates
+    const QString expected = stamp(model, 0) + "OK\n" + stamp(model, 1) + "XYZ\r\n" + stamp(model, 2) + "1234\r\n" +
+                             stamp(model, 3) + "{00}\r\n" + stamp(model, 4) + "{E9}";
+    EXPECT_EQ(readFile(path), expected.toUtf8());
+
+    // A file that cannot be written is passed over.
+    model.saveHistory(dir.filePath(QStringLiteral("missing/terminal.log")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing/terminal.log"))));
+
+    model.clear();
+    model.saveHistory(path);
+    EXPECT_EQ(readFile(path), QByteArray());
+}
+
+TEST(TerminalLogModel, FindsTheRowOfATime)
+{
+    TerminalLogModel model;
+    EXPECT_EQ(model.indexOfTimestamp(QDateTime::currentDateTime()), 0);
+    model.setLineWidth(1);
+    // Three lines started at three different times.
+    QList<qint64> stamps;
+    for (const char* text : {"a", "b", "c"}) {
+        const qint64 last = stamps.isEmpty() ? 0 : stamps.last();
+        while (QDateTime::currentMSecsSinceEpoch() == last)
+            QThread::msleep(1);
+        model.appendBytes(text);
+        stamps.append(model.data(model.index(model.rowCount() - 1), TerminalLogModel::TimestampRole).toLongLong());
+    }
+    ASSERT_LT(stamps.at(0), stamps.at(1));
+    ASSERT_LT(stamps.at(1), stamps.at(2));
+    const auto at = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); };
+    EXPECT_EQ(model.indexOfTimestamp(at(stamps.at(0) - 1000)), 0);
+    EXPECT_EQ(model.indexOfTimestamp(at(stamps.at(0))), 0);
+    EXPECT_EQ(model.indexOfTimestamp(at(stamps.at(1))), 1);
+    EXPECT_EQ(model.indexOfTimestamp(at(stamps.at(2))), 2);
+    EXPECT_EQ(model.indexOfTimestamp(at(stamps.at(2) + 1)), 3);
+    // The same moment in local time.
+    EXPECT_EQ(model.indexOfTimestamp(at(stamps.at(1)).toLocalTime()), 1);
+}
+
+// ---- a session's terminal on a pty ----
+
+struct TerminalSession : ::testing::Test {
+    void SetUp() override
+    {
+        QtValue::registerMetaTypes();
+        m_saved = installedDeviceCreators();
+        installedDeviceCreators() = DeviceCreators();
+        registerTerminalCreator(installedDeviceCreators());
+    }
+    void TearDown() override { installedDeviceCreators() = m_saved; }
+
+private:
+    DeviceCreators m_saved;
+};
+
+TEST_F(TerminalSession, BytesOfTheLineBecomeLinesAndCommandsGoOut)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.start()) << pty.errorString().toStdString();
+    Session session(2);
+    session.openDevice(pty.devicePath() + QStringLiteral(":115200,8N1"), DeviceKind::Terminal, false);
+    TerminalLogModel model;
+    const auto tester = modeltest::watch(&model);
+    QSignalSpy sessionChanged(&model, &TerminalLogModel::sessionChanged);
+    model.setSession(&session);
+    model.setSession(&session);
+    EXPECT_EQ(sessionChanged.count(), 1);
+    EXPECT_EQ(model.session(), &session);
+
+    session.device()->beginConnecting();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.device()->isConnected(); }, 15000));
+
+    ASSERT_TRUE(pty.writePeer("hello\r\nwor"));
+    ASSERT_TRUE(pty.writePeer("ld\x07"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines(model).value(1) == QByteArray("world{07}"); }, 5000))
+        << shown(lines(model));
+    EXPECT_EQ(lines(model).at(0), QByteArray("hello\r\n"));
+
+    bool sent = false;
+    ASSERT_TRUE(session.callPort([&](DevicePort& port) { sent = port.command("ping\r", {}).toInt64(0) == 5; }));
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(pty.readPeer(5, 5000), QByteArray("ping\r"));
+
+    // Another session's bytes, and no longer this one's.
+    Session other(3);
+    model.setSession(&other);
+    ASSERT_TRUE(pty.writePeer("more"));
+    QTest::qWait(200);
+    emit session.device()->bytesRead("direct");
+    EXPECT_EQ(model.rowCount(), 2);
+    emit other.device()->bytesRead("!");
+    EXPECT_EQ(lines(model).at(1), QByteArray("world{07}!"));
+}
+
+} // namespace
