@@ -22,10 +22,10 @@ message, "C08" the security state; "C05" switches the unit's own line
 settings 50 ms after its answer (a `serial` event). "C09" unlocks (security
 off), "A01" to "A03" start ("N" not 0) and stop ("0") a factory test.
 
-Guarded codes: those in `factory_commands` need the factory code in the unit
-field, those in `password_commands` the factory code, or the `password`
-while security is on, or the unit id or "00000" while it is off; anything
-else gets '!'.
+The factory code opens every code. Guarded codes: those in
+`factory_commands` need the factory code in the unit field, those in
+`password_commands` the factory code, or the `password` while security is
+on, or the unit id or "00000" while it is off; anything else gets '!'.
 
 The microwave sweep "A04": a twelve-digit tuning word is taken silently, "?"
 is answered unframed with the signal at the current word, "off" with "Sweep
@@ -187,7 +187,7 @@ class Tessel3(Personality):
             if not self._password_opens(unit):
                 self._send_echo(inner, "!" + CRLF)
                 return
-        elif unit not in (self.values["unit"], "00000"):
+        elif unit not in (self.values["unit"], "00000", self.values["factory_code"]):
             return
         if code in self.scripts:
             self._send_script(self.scripts[code])
