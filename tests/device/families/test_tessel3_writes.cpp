@@ -3,13 +3,13 @@
 // sending anything.
 
 #include "MessageCapture.h"
+#include "StubbornLine.h"
 #include "Tessel3Unit.h"
 
 #include "../DeviceTestValues.h"
 
 #include "core/value/Status.h"
 #include "device/LogEntry.h"
-#include "device/TcpConnection.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -244,18 +244,6 @@ TEST(Tessel3Serial, ARefusedRequestLeavesTheLine)
         << text(result);
     EXPECT_EQ(unit.rig.connection->serialConfig(), (SerialConfig{57600, 8, 0, 1}));
 }
-
-// A serial line that keeps its settings whatever it is asked (a driver
-// refusing a rate), reached over TCP so that the simulated unit answers.
-class StubbornLine : public TcpConnection
-{
-public:
-    StubbornLine(const QString& address, const SerialConfig& config) : TcpConnection(address)
-    {
-        m_serialConfig = config;
-    }
-    void setSerialConfig(const SerialConfig&) override {}
-};
 
 TEST(Tessel3Serial, ALineThatCannotFollowIsReportedWithTheSettingsInForce)
 {
