@@ -313,7 +313,9 @@ TEST(Tessel3Sweep, TheOffsetIsClampedAndBadArgumentsSendNothing)
     EXPECT_EQ(announced(spy).first(), "UF,Signal,Index,nPoints=2,WidthHz=10,OffsetHz=500000");
     EXPECT_TRUE(unit.rig.receivedSinceLastLook().startsWith(S + "A04 24680 " + word(500000) + E));
 
-    const QVariantList bad[] = {{1000, 0}, {1000, -2}, {-10, 5}, {1000}, {"wide", 5}, {1000, 2.5}, {1000, 5, "x"}};
+    // The last: a band whose tuning word would not fit 64 bits.
+    const QVariantList bad[] = {{1000, 0},   {1000, -2},  {-10, 5},       {1000},
+                                {"wide", 5}, {1000, 2.5}, {1000, 5, "x"}, {3.0e12, 5}};
     for (const QVariantList& arguments : bad) {
         EXPECT_TRUE(sameResult(unit.device->metaCommand("sweepuwf", arguments), error(44, "Invalid args")));
     }
