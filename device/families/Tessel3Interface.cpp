@@ -165,8 +165,6 @@ void Tessel3Interface::applyDeviceType()
     }
 }
 
-kest::Value Tessel3Interface::guardUnit(const QByteArray&, QByteArray&, UnitField&) { return kest::Value(); }
-
 kest::Value Tessel3Interface::command(const QByteArray& command, const QList<QByteArray>& arguments)
 {
     QByteArray code = "XXX";
@@ -227,6 +225,9 @@ bool Tessel3Interface::initialize()
     if (m_deviceType.isEmpty())
         return false;
     kest::Value record = fillDeviceInfo();
+    registerMetaCommand("setSerial", &Tessel3Interface::setSerial);
+    if (m_hasSecurity)
+        registerMetaCommand("unlock", &Tessel3Interface::unlock);
     setUpAccessControl(record);
     if (ParameterManager* parameters = parameterManager())
         parameters->setDeviceInfo(record);
@@ -320,18 +321,6 @@ void Tessel3Interface::registerPollGroups()
     if (m_factoryMode)
         registerPollHandler("outliers", &Tessel3Interface::pollOutliers);
 }
-
-void Tessel3Interface::setUpAccessControl(kest::Value& record)
-{
-    record.set(kest::Value::fromStatic("authMode"), kest::Value::fromStatic(m_factoryMode ? "Factory" : "Customer"),
-               false);
-}
-
-void Tessel3Interface::setUpPasswordCommands() {}
-
-void Tessel3Interface::registerSetValueHandlers() {}
-
-bool Tessel3Interface::syncClock() { return false; }
 
 bool Tessel3Interface::runPollGroup(const QByteArray& group) { return m_dispatch.runPollGroup(group); }
 

@@ -23,7 +23,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QSharedPointer>
+#include <QVariant>
 #include <QString>
 
 #include <functional>
@@ -100,6 +102,50 @@ public:
     // Publishes only when the telemetry was read; a device that stopped
     // answering stays connected, its polls failing quietly.
     void onPollTimer();
+
+    // Parameter writes. Each sends its request through command(), so that
+    // the write shows in the session log as traffic and a guarded code
+    // carries the factory code or the user's password. The result is the
+    // new value when the device took it (also published), and the current
+    // value unchanged in every other case: a value of the wrong kind, out
+    // of range or refused. Never an error value.
+    kest::Value setDate(const QByteArray& name, const kest::Value& requested, const kest::Value& current);
+    kest::Value setManufactureDate(const QByteArray& name, const kest::Value& requested, const kest::Value& current);
+    kest::Value setTime(const QByteArray& name, const kest::Value& requested, const kest::Value& current);
+    kest::Value setMjd(const QByteArray& name, const kest::Value& requested, const kest::Value& current);
+    kest::Value setFreqOffset(const QByteArray& name, const kest::Value& requested, const kest::Value& current);
+    kest::Value setRestartIsPersistent(const QByteArray& name, const kest::Value& requested,
+                                       const kest::Value& current);
+    kest::Value setTimeConstant(const QByteArray& name, const kest::Value& requested, const kest::Value& current);
+    kest::Value setUnitId(const QByteArray& name, const kest::Value& requested, const kest::Value& current);
+    kest::Value setEudicsMessage(const QByteArray& name, const kest::Value& requested, const kest::Value& current);
+
+    // Meta commands. "setSerial" (baud, data bits, parity, stop bits): the
+    // device's line settings, then the connection's own.
+    kest::Value setSerial(const QList<QVariant>& arguments);
+    // "unlock": the unlock request with the factory code; factory mode only.
+    kest::Value unlock(const QList<QVariant>& arguments);
+    // "setSN" (serial number of up to ten digits): the unit id and the
+    // stored text that together make it. Factory mode only.
+    kest::Value setSerialNumber(const QList<QVariant>& arguments);
+    // "startTest" (test 1 to 3, argument) and "stopTest" ([test 0 to 3]).
+    kest::Value startTest(const QList<QVariant>& arguments);
+    kest::Value stopTest(const QList<QVariant>& arguments);
+    // "sweepuwf" (width Hz, steps, [offset Hz]): steps the microwave
+    // synthesizer across a band and announces the signal read at each step.
+    // Blocks the port's thread for the whole sweep; the session variable
+    // "spectrum.abort" set to true (from any thread) stops it.
+    kest::Value sweepMicrowave(const QList<QVariant>& arguments);
+    // Sets the device clock from the computer's when the device reported it
+    // unset; true when it wrote the clock.
+    bool syncClock();
+
+    // The factory test last started (0 for none).
+    int runningTest() const { return m_runningTest; }
+    // The command codes that carry the factory code in factory mode, and
+    // those that carry the user's password.
+    QList<QByteArray> factoryCommands() const { return m_factoryCommands; }
+    QList<QByteArray> passwordCommands() const { return m_passwordCommands; }
 
     // The clock of the schedule and of what is published; the system's
     // UTC clock unless a test sets another.
@@ -182,17 +228,36 @@ protected:
 private:
     // Registers the groups of the device type's readers.
     void registerPollGroups();
-    // The steps of the start-up that guard commands with the factory code
-    // or the user's password, and the parameter writes; none yet, so the
-    // interface runs in customer mode and writes nothing.
+    // The start-up steps of access control: the factory code and factory
+    // mode (with its command list and meta commands, and "authMode" in the
+    // record), then the commands that carry the user's password.
     void setUpAccessControl(kest::Value& record);
     void setUpPasswordCommands();
     void registerSetValueHandlers();
-    // Sets the device clock when the device reports it unset; factory mode
-    // only, so never yet. True when it wrote the clock.
-    bool syncClock();
+    // A device-database entry of the device type: a text, or the texts of
+    // a list (anything else gives none).
+    kest::Value deviceEntry(const char* name) const;
+    QList<QByteArray> deviceCodeList(const char* name) const;
+    // The factory code from the device database, decoded; empty when there
+    // is none or it does not decode.
+    QByteArray storedFactoryCode() const;
+    // The whole number a meta command's argument holds: a number without a
+    // fraction, or a text that reads as one.
+    static bool wholeNumber(const QVariant& argument, qint64& out);
+    // Sends one request through command() with the data as its argument.
+    kest::Value send(const QByteArray& code, const QByteArray& data);
     // Sends a request for one of the interface's own polls.
-    kest::Value ask(const char* code, const QByteArray& unit);
+    kest::Value ask(const char* code, const QByteArray& unit, UnitField unitField = UnitField::Plain);
+    // Writes a frame and reads nothing (a sweep step), the connection
+    // logging only byte counts when the unit field is secret.
+    bool writeOnly(const QByteArray& frame, UnitField unitField);
+    // Whether the unit field is a secret: the factory code in factory mode,
+    // or the user's password.
+    UnitField unitFieldOf(const QByteArray& unit) const;
+    // The sweep after its arguments were checked.
+    kest::Value runSweep(double widthHz, int steps, double offsetHz);
+    // Queues a "time" poll, which runs after the current call.
+    void queueTimePoll();
     // Reads line 2 of the labelled telemetry; the DC level and clock
     // signal as read (0 when not).
     void readLabelledLine(const QByteArray& line, double& dcLevel, double& clockSignal);
@@ -211,7 +276,6 @@ private:
     // The step of the raw command at which a guarded command code may carry
     // a secret in its unit field instead of the unit typed (marking the
     // field Secret), or be refused with an error before anything is sent.
-    // No code is guarded here: the unit goes out as typed.
     kest::Value guardUnit(const QByteArray& code, QByteArray& unit, UnitField& unitField);
     // A failed transaction, logged as a "Client: " line when it logs traffic.
     kest::Value failure(int code, const char* message, bool logTraffic);
@@ -232,6 +296,9 @@ private:
     bool m_hasFactoryCode = false;
     bool m_factoryMode = false;
     QByteArray m_factoryCode = "00000";
+    QList<QByteArray> m_factoryCommands;
+    QList<QByteArray> m_passwordCommands;
+    int m_runningTest = 0;
     // Whether the device reports its clock as set (read by the settings).
     bool m_clockSet = true;
     int m_failedPolls = 0;

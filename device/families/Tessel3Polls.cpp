@@ -71,9 +71,9 @@ bool due(const QDateTime& last, const QDateTime& now, qint64 dueMs)
 
 } // namespace
 
-kest::Value Tessel3Interface::ask(const char* code, const QByteArray& unit)
+kest::Value Tessel3Interface::ask(const char* code, const QByteArray& unit, UnitField unitField)
 {
-    return transact(buildFrame(code, unit, QByteArray()), false);
+    return transact(buildFrame(code, unit, QByteArray()), false, unitField);
 }
 
 void Tessel3Interface::publishDouble(const char* name, const QByteArray& text, double factor)
@@ -440,7 +440,7 @@ bool Tessel3Interface::pollOutliers()
 {
     if (!m_factoryMode)
         return false;
-    const kest::Value reply = ask("A24", m_factoryCode);
+    const kest::Value reply = ask("A24", m_factoryCode, UnitField::Secret);
     if (!reply.isString())
         return false;
     const QList<QByteArray> fields = QtValue::toByteArray(reply).trimmed().split(',');

@@ -182,6 +182,13 @@ kest::Value Tessel3Interface::failure(int code, const char* message, bool logTra
     return error;
 }
 
+bool Tessel3Interface::writeOnly(const QByteArray& frame, UnitField unitField)
+{
+    DeviceConnection* link = connection();
+    const SensitiveScope sensitive(link, unitField == UnitField::Secret);
+    return link != nullptr && link->write(frame) >= 0;
+}
+
 kest::Value Tessel3Interface::transact(const QByteArray& frame, bool logTraffic, UnitField unitField)
 {
     syncLogComms();

@@ -105,5 +105,68 @@ class StatusPolls(SimTestCase):
         self.assertTrue(self.content(sim, "C10").endswith("1"))
 
 
+class Writes(SimTestCase):
+    def content(self, sim, code, unit="00000", data=""):
+        return sim.exchange(frame(code, unit, data), ETX)[1:-1].decode()
+
+    def test_writes_show_in_the_polls(self):
+        sim = self.sim("tessel3", "--set", "clock_set=0")
+        cases = [  # (code, data, poll, what the poll then shows)
+            ("A06", "03/07/24", "A08", "03/07/2024 10:20:30"),
+            ("A07", "09:05:01", "A08", "03/07/2024 09:05:01"),
+            ("W01", "+000013", "D*1", " F13 "),
+            ("C06", "ABC......", "D*2", "TXT:ABC......"),
+            ("A18", "1,12.3", "D*1", " Ct12.3"),
+        ]
+        for code, data, poll, shown in cases:
+            with self.subTest(code=code):
+                self.assertNotIn("?", self.content(sim, code, data=data)[-4:])
+                self.assertIn(shown, self.content(sim, poll))
+        self.assertEqual(self.content(sim, "D*5").strip().split(",")[13], "1")  # the clock is set now
+        for code, data in (("A06", "3/7/24"), ("A07", "24:00"), ("W01", "13"), ("C01", "x")):
+            with self.subTest(refused=code):
+                self.assertEqual(self.content(sim, code, data=data), f"\r\n{code} 00000 {data}?\r\n")
+
+    def test_unit_id_answer_and_new_address(self):
+        sim = self.sim("tessel3")
+        self.assertEqual(self.content(sim, "C01", data="7"), "Setting UnitId to 7\r\n")
+        self.assertIn("\r\nID00007", self.content(sim, "D*2"))
+        self.assertEqual(sim.silence(frame("A14", "12345", ""), 0.2), b"")  # the old id is gone
+
+    def test_guarded_codes(self):
+        sim = self.sim("tessel3", "--set", "factory_code=24680", "--set", "factory_commands=C05",
+                       "--set", "password_commands=C08", "--set", "password=01234")
+        cases = [  # (code, unit, security, answered with '!')
+            ("C05", "00000", 1, True), ("C05", "24680", 1, False),
+            ("C08", "00000", 1, True), ("C08", "01234", 1, False), ("C08", "24680", 1, False),
+            ("C08", "00000", 0, False), ("C08", "01234", 0, True),
+        ]
+        for code, unit, security, refused in cases:
+            with self.subTest(code=code, unit=unit, security=security):
+                sim.control("set", key="security", value=security)
+                reply = self.content(sim, code, unit, "x" if code == "C08" else "09600,8,N,1")
+                self.assertEqual(reply.endswith("!\r\n"), refused, reply)
+
+    def test_line_switch_after_the_answer(self):
+        sim = self.sim("tessel3")
+        self.assertIn("OK", self.content(sim, "C05", data="09600,8,N,1"))
+        self.assertEqual(sim.wait_event("serial")["setting"], "9600,8N1")
+        self.assertEqual(self.content(sim, "D*5").strip().split(",")[6:10], ["9600", "1", "2", "8"])
+
+    def test_sweep_answers(self):
+        sim = self.sim("tessel3")
+        self.assertEqual(sim.silence(frame("A04", "00000", "%012X" % 79012346066810), 0.2), b"")
+        signal = sim.silence(frame("A04", "00000", "?"), 0.3)
+        self.assertGreater(float(signal), 0)
+        self.assertEqual(sim.silence(frame("A04", "00000", "off"), 0.3), b"Sweep off")
+
+    def test_factory_tests(self):
+        sim = self.sim("tessel3")
+        self.assertIn("Test 2 started", self.content(sim, "A02", data="10"))
+        sim.control("get", key="test")
+        self.assertEqual(sim.all_events("value")[-1]["value"], 2)
+        self.assertIn("Test 2 stopped", self.content(sim, "A02", data="0"))
+
+
 if __name__ == "__main__":
     unittest.main()

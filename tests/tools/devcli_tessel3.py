@@ -89,7 +89,12 @@ def main():
         sim = Sim(devsim, "--preset", "varden", "--tcp", "127.0.0.1:0")
         try:
             run = devcli(devcli_path, home, sim.ready["address"], "--params", "--poll", "--timeout", "4")
-            time.sleep(2.5)
+            # Once the first update is out (a slow start-up, as under the
+            # sanitizers, must not take the change into it).
+            deadline = time.monotonic() + 30
+            while len(sim.requests("D*1")) < 2 and time.monotonic() < deadline:
+                time.sleep(0.05)
+            time.sleep(0.3)
             sim.control(cmd="set", key="power_on_cycles", value=18)
             sim.control(cmd="set", key="supply_p21v", value=22.5)
             code, lines, err = finish(run)

@@ -11,7 +11,8 @@ namespace devcli {
 QString usage()
 {
     return QStringLiteral(
-        "usage: devcli --address ADDR [--hint N] [--factory] [--log-comms] [--json] [--params] [--poll] "
+        "usage: devcli --address ADDR [--hint N] [--factory] [--log-comms] [--password-env VAR] [--json] [--params] "
+        "[--poll] "
         "[--command TEXT]... [--meta NAME[=JSONARGS]]... [--set NAME=VALUE]... [--timeout S] [--abort-after S]");
 }
 
@@ -56,6 +57,10 @@ bool parseArguments(const QStringList& words, Arguments& out, QString& error)
             out.factory = true;
         } else if (word == QLatin1String("--log-comms")) {
             out.logComms = true;
+        } else if (word == QLatin1String("--password-env")) {
+            if (!valueOf(i, value))
+                return false;
+            out.passwordVariable = value;
         } else if (word == QLatin1String("--json")) {
             out.json = true;
         } else if (word == QLatin1String("--params")) {

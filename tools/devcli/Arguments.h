@@ -1,7 +1,8 @@
 #pragma once
 
 // The command line of devcli:
-//   devcli --address ADDR [--hint N] [--factory] [--log-comms] [--json] [--params] [--poll]
+//   devcli --address ADDR [--hint N] [--factory] [--log-comms] [--password-env VAR] [--json]
+//          [--params] [--poll]
 //          [--command TEXT]... [--meta NAME[=JSONARGS]]... [--set NAME=VALUE]...
 //          [--timeout S] [--abort-after S]
 // --abort-after aborts a request still running after S seconds (default
@@ -27,6 +28,10 @@ struct Arguments {
     unsigned hint = 47;
     bool factory = false;
     bool logComms = false; // the session variable "connection.logComms"
+    // The environment variable whose text becomes the session variable
+    // "connection.password" (a password on the command line would show in
+    // the process list).
+    QString passwordVariable;
     bool json = false;
     bool params = false;
     QList<Request> requests;

@@ -146,6 +146,9 @@ int main(int argc, char** argv)
     auto values = QSharedPointer<ValueTable>(new ValueTable);
     if (arguments.logComms)
         values->setValue(QStringLiteral("connection.logComms"), kest::Value(true));
+    if (!arguments.passwordVariable.isEmpty())
+        values->setValue(QStringLiteral("connection.password"),
+                         QtValue::fromByteArray(qgetenv(arguments.passwordVariable.toLocal8Bit().constData())));
     auto* port = new DevicePort(values, arguments.address, arguments.hint, arguments.factory);
     QThread* portThread = port->thread();
     QObject receiver;

@@ -6,9 +6,9 @@
 
 #include "DeviceTestValues.h"
 #include "TarnRig.h"
+#include "StubbornLine.h"
 
 #include "device/LogEntry.h"
-#include "device/TcpConnection.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -89,19 +89,6 @@ TEST(TarnSerial, ABaudRateTheUnitDoesNotOfferSendsNothing)
     EXPECT_EQ(rig.receivedSinceMark(), "");
     EXPECT_EQ(rig.connection->serialConfig(), (SerialConfig{9600, 8, 0, 1}));
 }
-
-// A serial line that keeps its settings whatever it is asked (as a port
-// whose driver refuses a rate), reached over TCP so that the simulated unit
-// still answers.
-class StubbornLine : public TcpConnection
-{
-public:
-    StubbornLine(const QString& address, const SerialConfig& config) : TcpConnection(address)
-    {
-        m_serialConfig = config;
-    }
-    void setSerialConfig(const SerialConfig&) override {}
-};
 
 TEST(TarnSerial, ALineThatCannotFollowIsReportedWithTheSettingsInForce)
 {

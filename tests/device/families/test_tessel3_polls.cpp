@@ -7,6 +7,7 @@
 #include "MessageCapture.h"
 #include "TestClock.h"
 #include "Tessel3Rig.h"
+#include "Tessel3Unit.h"
 
 #include "device/ParameterManager.h"
 #include "qtvalue/QtValue.h"
@@ -23,35 +24,8 @@ namespace {
 
 const QByteArray S(1, '\x02');
 const QByteArray E(1, '\x03');
-const QByteArray kProbe = QByteArrayLiteral("\x02\r\nC03 00000\r\nTessel3 Cesium Standard, Version 2.05\r\n\x03");
 
-// One simulated unit, its interface attached to a parameter manager over
-// the device test pack, on a clock the test moves.
-struct Unit {
-    DevtestEnvironment environment;
-    ParameterManager parameters;
-    TestClock clock;
-    Tessel3Rig rig;
-    Tessel3Interface* device = nullptr;
-
-    bool open(const QStringList& options)
-    {
-        if (!environment.isValid() || !rig.start(options))
-            return false;
-        device = rig.build(kProbe);
-        device->setClock(clock.function());
-        return device->attach(&parameters);
-    }
-    // Runs what the interface queued to itself (the full first poll).
-    void runQueued() { QCoreApplication::processEvents(); }
-    kest::Value value(const char* name) const { return parameters.value(QString::fromLatin1(name)); }
-    kest::Value info(const char* key) const { return parameters.deviceInfo().get(kest::Value::fromStatic(key)); }
-    bool defined(const char* name) const
-    {
-        ParameterDefinition definition;
-        return parameters.findParameter(QString::fromLatin1(name), definition);
-    }
-};
+using Unit = Tessel3Unit;
 
 std::string text(const kest::Value& value)
 {

@@ -14,6 +14,24 @@ lines, "D*4" 53 comma-separated fields (the scenario "fields:N" sends N),
 time, "C10" the security state as the last character, "A24" four counters.
 Their values are the unit's settable values below.
 
+Writes change those values: "A06" the date and "A07" the time (a written
+time marks the clock set), "A17" the manufacture date, "A18" the restart
+persistence ("1", "0") or the time constant ("1,<x>"), "W01" the frequency
+offset, "C01" the unit id (answered "Setting UnitId to N"), "C06" the stored
+message, "C08" the security state; "C05" switches the unit's own line
+settings 50 ms after its answer (a `serial` event). "C09" unlocks (security
+off), "A01" to "A03" start ("N" not 0) and stop ("0") a factory test.
+
+The factory code opens every code. Guarded codes: those in
+`factory_commands` need the factory code in the unit field, those in
+`password_commands` the factory code, or the `password` while security is
+on, or the unit id or "00000" while it is off; anything else gets '!'.
+
+The microwave sweep "A04": a twelve-digit tuning word is taken silently, "?"
+is answered unframed with the signal at the current word, "off" with "Sweep
+off". For `sweep_settle_ms` after the first word of a sweep, each "?" is
+answered 350 ms late (the synthesizer settling).
+
 For the edge cases of a reader: `after_etx` follows every frame the unit
 sends (a line end, a lone CR), `identify_failures` makes the first "D*2"
 requests fail with '?', and the control line "respond" scripts the exact
@@ -21,10 +39,21 @@ bytes (in timed pieces) that answer a code.
 """
 
 from .control import payload
+from .lineconf import LineSetting
 from .personality import CommandTable, Personality
 
 STX, ETX = 0x02, 0x03
 CRLF = "\r\n"
+
+# How long after answering "C05" the unit changes its own line settings.
+LINE_SWITCH_S = 0.05
+# The synthesizer: tuning words per hertz, the word at the centre of the
+# resonance, and its half width in hertz.
+WORDS_PER_HZ = 6254999.48246
+CENTRE_WORD = round(12631771.872 * WORDS_PER_HZ)
+HALF_WIDTH_HZ = 300.0
+SETTLING_ANSWER_S = 0.35
+PARITY_NUMBERS = {"O": 0, "E": 1, "N": 2}
 
 
 class Reply:
@@ -46,6 +75,9 @@ class Tessel3(Personality):
         "message": "SIMULATOR",    # nine characters the user may store
         "factory_code": "54321",   # invented; the unit field of factory commands
         "factory_commands": "",    # comma-separated codes that need the factory code
+        "password_commands": "",   # comma-separated codes that need the user password
+        "password": "",            # the user password (five digits) while security is on
+        "sweep_settle_ms": 0,      # how long the synthesizer settles after a sweep starts
         "dac_gain": "128",         # three characters after "GDAC " in the identification
         "zeeman_rabi": "01500",    # five characters after "Oz" in the identification
         "after_etx": "",           # bytes sent right after every frame, in the same write
@@ -98,13 +130,17 @@ class Tessel3(Personality):
         self.frame = None  # bytearray while inside a frame
         self.failures_left = self.values["identify_failures"]
         self.scripts = getattr(self, "scripts", {})  # code -> [(delay s, bytes)]; kept over resets
+        self.word = CENTRE_WORD     # the synthesizer's tuning word
+        self.settled_at = None      # while sweeping: when the synthesizer has settled
+        self.test = 0               # the factory test running
 
     def value_changed(self, key):
         if key == "identify_failures":
             self.failures_left = self.values[key]
 
     def state(self):
-        return {"identify_failures_left": self.failures_left, "scripted": sorted(self.scripts)}
+        return {"identify_failures_left": self.failures_left, "scripted": sorted(self.scripts),
+                "word": "%012X" % self.word, "test": self.test}
 
     def control(self, message):
         """{"cmd": "respond", "code": C, "pieces": [{"data" or "hex": bytes, "after": MS}, ...]}:
@@ -137,17 +173,21 @@ class Tessel3(Personality):
 
     def _request(self, inner: str):
         code, unit, data = inner[0:3], inner[4:9], inner[10:]
+        self._code = code
         # The data field and the space before it may be missing altogether.
         well_formed = len(inner) >= 9 and inner[3] == " " and (len(inner) == 9 or inner[9] == " ")
         self.request_event(inner, code=code, unit=unit, data=data)
         if not well_formed:
             return
-        factory = [c.strip() for c in self.values["factory_commands"].split(",") if c.strip()]
-        if code in factory:
+        if code in self._codes("factory_commands"):
             if unit != self.values["factory_code"]:
                 self._send_echo(inner, "!" + CRLF)
                 return
-        elif unit not in (self.values["unit"], "00000"):
+        elif code in self._codes("password_commands"):
+            if not self._password_opens(unit):
+                self._send_echo(inner, "!" + CRLF)
+                return
+        elif unit not in (self.values["unit"], "00000", self.values["factory_code"]):
             return
         if code in self.scripts:
             self._send_script(self.scripts[code])
@@ -165,14 +205,33 @@ class Tessel3(Personality):
             return
         else:
             reply = handler(self, data)
+            if reply is None:
+                return  # taken silently, or answered later by the handler
             if isinstance(reply, str):
                 reply = Reply(reply)
-        if reply.form == "echo":
+        if reply.form == "error":
+            self._send_echo(inner, "?" + CRLF)
+        elif reply.form == "echo":
             self._send_echo(inner, CRLF + reply.text + CRLF)
         elif reply.form == "frame":
             self._send_frame(reply.text)
         else:
             self.link.reply(reply.text.encode("latin-1"))
+
+    def _codes(self, key):
+        return [c.strip() for c in self.values[key].split(",") if c.strip()]
+
+    def _password_opens(self, unit):
+        v = self.values
+        if unit == v["factory_code"]:
+            return True
+        if v["security"]:
+            return bool(v["password"]) and unit == v["password"]
+        return unit in (v["unit"], "00000")
+
+    def _refuse(self):
+        """The answer to data the unit cannot take: its '?' error."""
+        return Reply("?", "error")
 
     def _send_echo(self, inner: str, tail: str):
         self._send_frame(CRLF + inner + tail)
@@ -287,6 +346,127 @@ class Tessel3(Personality):
                     f"VF{v['ionizer']:g} IC{v['c_field']:g} HT{v['em_voltage']:g} IP{v['ion_pump']:g} "
                     f"{v['deviation']:g} X")
         return self._frame(CRLF.join((status, labelled, supplies)))
+
+    # ---- writes ----------------------------------------------------------
+
+    @COMMANDS("A06")
+    def _set_date(self, data):
+        parts = data.split("/")
+        if len(parts) != 3 or not all(len(p) == 2 and p.isdigit() for p in parts):
+            return self._refuse()
+        month, day, year = parts
+        self.values["date"] = f"{month}/{day}/{1900 + int(year) if year == '99' else 2000 + int(year)}"
+        return "Date set"
+
+    @COMMANDS("A07")
+    def _set_time(self, data):
+        parts = data.split(":")
+        if len(parts) != 3 or not all(len(p) == 2 and p.isdigit() for p in parts):
+            return self._refuse()
+        self.values["time"] = data
+        self.values["clock_set"] = 1
+        return "Time set"
+
+    @COMMANDS("A17")
+    def _set_manufactured(self, data):
+        parts = data.split("/")
+        if len(parts) != 3 or not all(p.isdigit() for p in parts):
+            return self._refuse()
+        self.values["manufactured"] = data
+        return "Manufacture date set"
+
+    @COMMANDS("A18")
+    def _set_restart(self, data):
+        if data in ("0", "1"):
+            self.values["restart_persistent"] = int(data)
+        elif data.startswith("1,"):
+            try:
+                self.values["time_constant"] = float(data[2:])
+            except ValueError:
+                return self._refuse()
+        else:
+            return self._refuse()
+        return "OK"
+
+    @COMMANDS("W01")
+    def _set_offset(self, data):
+        if len(data) < 7 or data[0] not in "+-" or not data[1:].isdigit():
+            return self._refuse()
+        self.values["freq_offset"] = int(data)
+        return "Offset set"
+
+    @COMMANDS("C01")
+    def _set_unit(self, data):
+        if not data.isdigit() or int(data) > 99999:
+            return self._refuse()
+        self.values["unit"] = "%05d" % int(data)
+        return Reply(f"Setting UnitId to {int(data)}{CRLF}", "frame")
+
+    @COMMANDS("C05")
+    def _set_line(self, data):
+        parts = data.split(",")
+        if (len(parts) != 4 or len(parts[0]) != 5 or not parts[0].isdigit() or parts[1] not in ("7", "8")
+                or parts[2] not in PARITY_NUMBERS or parts[3] not in ("1", "2")):
+            return self._refuse()
+        line = LineSetting(int(parts[0]), int(parts[1]), parts[2], int(parts[3]))
+        v = self.values
+        v["serial_baud"], v["serial_bits"] = line.baud, line.bits
+        v["serial_parity"], v["serial_stop"] = PARITY_NUMBERS[line.parity], line.stop
+        self.link.event("serial", setting=str(line))
+        self.link.after(LINE_SWITCH_S, lambda: self.link.set_line(line))
+        return "OK"
+
+    @COMMANDS("C06")
+    def _set_message(self, data):
+        self.values["message"] = data[:9]
+        return "Message set"
+
+    @COMMANDS("C08")
+    def _set_security(self, data):
+        if data in ("0", "1"):
+            self.values["security"] = int(data)
+        return "OK"
+
+    @COMMANDS("C09")
+    def _unlock(self, data):
+        self.values["security"] = 0
+        return "Unlocked"
+
+    @COMMANDS("A01", "A02", "A03")
+    def _factory_test(self, data):
+        number = int(self._code[2])
+        if not data.strip().lstrip("-").isdigit():
+            return self._refuse()
+        if int(data) == 0:
+            self.test = 0
+            return f"Test {number} stopped"
+        self.test = number
+        return f"Test {number} started"
+
+    # ---- the microwave sweep -------------------------------------------
+
+    @COMMANDS("A04")
+    def _sweep(self, data):
+        if data == "off":
+            self.settled_at = None
+            return Reply("Sweep off", "bare")
+        if data == "?":
+            text = "%.4f" % self._signal()
+            if self.settled_at is not None and self.link.now() < self.settled_at:
+                self.link.after(SETTLING_ANSWER_S, lambda: self.link.reply(text.encode()))
+                return None
+            return Reply(text, "bare")
+        try:
+            self.word = int(data, 16)
+        except ValueError:
+            return self._refuse()
+        if self.settled_at is None:
+            self.settled_at = self.link.now() + self.values["sweep_settle_ms"] / 1000.0
+        return None
+
+    def _signal(self):
+        detuning = (self.word - CENTRE_WORD) / WORDS_PER_HZ / HALF_WIDTH_HZ
+        return 1000.0 / (1.0 + detuning * detuning)
 
 
 def fixed(number: float, width: int) -> str:
