@@ -121,13 +121,14 @@ kest::Value CsTarnInterface::setSerial(const QList<QVariant>& arguments)
     emit connectionDetailsChanged(link->displayName());
     m_pollTimer.setBaud(link->serialConfig().baud);
 
+    // Over TCP (no baud of our own) the line behind the terminal server is
+    // not ours to follow: the device has switched, and that is the success.
     const SerialConfig inForce = link->serialConfig();
-    const bool followed = inForce == wanted;
+    const bool followed = inForce == wanted || inForce.baud == 0;
     ParameterManager* parameters = parameterManager();
     if (parameters != nullptr) {
-        if (followed || inForce.baud == 0) {
-            // What the device took; over TCP the line behind the terminal
-            // server is not ours to follow, but the device has switched.
+        if (followed) {
+            // What the device took.
             parameters->setValue(QStringLiteral("SerialBaud"), kest::Value(int32_t(baud)));
             parameters->setValue(QStringLiteral("SerialBits"), kest::Value(int32_t(dataBits)));
             parameters->setValue(QStringLiteral("SerialParity"), QtValue::fromByteArray(parity));

@@ -212,13 +212,13 @@ TEST_F(TarnWrites, SetSerialRefusesBadArgumentsBeforeSending)
     EXPECT_EQ(rig.receivedSinceMark(), "");
 }
 
-TEST_F(TarnWrites, SetSerialOverTcpReportsThatTheLineCannotFollow)
+TEST_F(TarnWrites, SetSerialOverTcpSucceedsOnceTheDeviceTookTheSettings)
 {
+    // A TCP link has no line settings of its own that could fall out of step.
     QSignalSpy details(rig.tarn.get(), &DeviceInterface::connectionDetailsChanged);
+    const int logged = rig.log.size();
     const kest::Value result = rig.tarn->metaCommand("setSerial", {4800, 7, "even", 2});
-    EXPECT_TRUE(sameResult(result, kest::Value::makeError(5, "Port could not follow the new serial settings")))
-        << text(result);
-    // The device took the settings, and the parameters show them.
+    EXPECT_TRUE(sameResult(result, kest::Value(true))) << text(result);
     EXPECT_EQ(rig.receivedSinceMark(), "SYST:COMM:SER:BAUD 4800;BITS 7;PAR EVEN;SBIT 2\r\n");
     EXPECT_TRUE(same(rig.value("SerialBaud"), num(4800))) << text(rig.value("SerialBaud"));
     EXPECT_TRUE(same(rig.value("SerialBits"), num(7)));
@@ -226,10 +226,8 @@ TEST_F(TarnWrites, SetSerialOverTcpReportsThatTheLineCannotFollow)
     EXPECT_TRUE(same(rig.value("SerialStop"), num(2)));
     EXPECT_TRUE(rig.sim.waitForEvent("serial", 2000, {{"setting", "4800,7E2"}}));
     EXPECT_EQ(details.size(), 1);
-    ASSERT_FALSE(rig.log.isEmpty());
-    EXPECT_EQ(rig.log.last().text, QStringLiteral("Client: ") + QtValue::toDisplayString(result));
-    EXPECT_TRUE(rig.log.last().text.contains("Port could not follow the new serial settings"));
-    EXPECT_EQ(rig.log.last().verbosity, LogVerbosity::Error);
+    for (int i = logged; i < rig.log.size(); ++i)
+        EXPECT_NE(rig.log.at(i).verbosity, LogVerbosity::Error) << rig.log.at(i).text.toStdString();
 }
 
 } // namespace
