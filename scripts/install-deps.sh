@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config git
+  # the linker of the many test executables (three times faster than the default)
+  lld
   # the layout tests: formatting (clang-format 14)
   clang-format
   # the Lua 5.4 library of the scripting engine (C API, through pkg-config)
