@@ -177,11 +177,9 @@ kest::Value NimbInterface::setValue(const QString& name, const kest::Value& valu
     const QByteArray command = expandTemplate(parameter->setCommand, text);
     // One write is one request: a value that would end the line early, add
     // a request or fake a checksum is refused before anything is sent.
-    if (text.contains('*') || !isValidCommandText(command, false)) {
-        qWarning("NIMB command '%s' failed => %s", escapeControlChars(command).constData(), "Invalid command");
-        return old;
-    }
-    const kest::Value reply = transact(command, {}, true);
+    const kest::Value reply = text.contains('*') || !isValidCommandText(command, false)
+                                  ? kest::Value::makeError(1, "Invalid command")
+                                  : transact(command, {}, true);
     if (reply.isError()) {
         const QByteArray shown = escapeControlChars(QtValue::toDisplayString(reply).toUtf8());
         qWarning("NIMB command '%s' failed => %s", escapeControlChars(command).constData(), shown.constData());
