@@ -44,8 +44,8 @@ TEST_F(NimbTelemetry, HeaderColumnsAndDatabaseParametersAreDefined)
 {
     open();
     const auto& byName = nimb().parametersByName();
-    for (const char* name : {"SN", "Ver", "TOD", "Type", "LaserCurrent", "Temp001degC", "Alpha", "Beta", "PpsBaseWidth",
-                             "PpsWidth", "Label"})
+    for (const char* name : {"SN", "Ver", "TOD", "Type", "LaserCurrent", "Vcc_mV", "Temp", "Alpha", "Beta",
+                             "PpsBaseWidth", "PpsWidth", "Label"})
         EXPECT_TRUE(byName.contains(QString::fromLatin1(name))) << name;
     for (const char* absent : {"LaserI", "Ghost", "Elsewhere"})
         EXPECT_FALSE(byName.contains(QString::fromLatin1(absent))) << absent;
@@ -53,7 +53,8 @@ TEST_F(NimbTelemetry, HeaderColumnsAndDatabaseParametersAreDefined)
     EXPECT_DOUBLE_EQ(number("Alpha"), 1.5);
     EXPECT_DOUBLE_EQ(number("Beta"), 21.5);
     EXPECT_NEAR(in("LaserCurrent", "[mA]"), 1.25, 1e-9);
-    EXPECT_NEAR(in("Temp001degC", "[dC]"), 45.0, 0.1);
+    EXPECT_NEAR(in("Vcc_mV", "[V]"), 3.301, 1e-9);
+    EXPECT_NEAR(number("Temp"), 45.0, 0.1);
     EXPECT_EQ(QtValue::toString(rig.parameters.value("SN")), QStringLiteral("SIM000001"));
 }
 

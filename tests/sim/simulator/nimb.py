@@ -16,14 +16,15 @@ from .checks import xor8
 from .personality import CommandTable, LineAssembler, Personality
 from .xmodem import XModemReceiver
 
-HEADER = ("Status,Alarm,SN,Mode,Contrast,LaserI,TCXO,HeatP,Sig,Temp(0.01degC),Steer,ATune,Phase,DiscOK,"
-          "Type,TOD,LTime,Ver")
-TELEMETRY = "0,0,{serial},{mode},0.52,1.25,0.48,0.91,0.73,{temp},0,0,0,1,{type},{tod},0,{version}"
+# The columns up to "Ver" are what the detector knows a clock by; a product
+# code and a column with a unit in its name follow.
+HEADER = "Status,Alarm,SN,Mode,Contrast,LaserI,TCXO,HeatP,Sig,Temp,Steer,ATune,Phase,DiscOK,TOD,LTime,Ver,Type,Vcc_mV"
+TELEMETRY = "0,0,{serial},{mode},0.52,1.25,0.48,0.91,0.73,{temp},0,0,0,1,{tod},0,{version},{type},3301"
 # The factory set of columns: the version and the clock under other names,
 # and a calibration word the normal set does not show.
-FACTORY_HEADER = ("Status,Alarm,SN,Mode,Contrast,LaserI,TCXO,HeatP,Sig,Temp(0.01degC),Steer,ATune,Phase,DiscOK,"
-                  "Type,TimeOfDay,LTime,FWver,Cal")
-FACTORY_TELEMETRY = "0,0,{serial},{mode},0.52,1.25,0.48,0.91,0.73,{temp},0,0,0,1,{type},{tod},0,{version},77"
+FACTORY_HEADER = ("Status,Alarm,SN,Mode,Contrast,LaserI,TCXO,HeatP,Sig,Temp,Steer,ATune,Phase,DiscOK,"
+                  "TimeOfDay,LTime,FWver,Type,Vcc_mV,Cal")
+FACTORY_TELEMETRY = "0,0,{serial},{mode},0.52,1.25,0.48,0.91,0.73,{temp},0,0,0,1,{tod},0,{version},{type},3301,77"
 
 # Bits of the mode word that "M?" reports (the simulator's own layout).
 MODE_CHECKSUM = 0x0010
@@ -282,7 +283,7 @@ class Nimb(Personality):
         self.temp_step = (self.temp_step + 1) % 7
         v = self.values
         return layout.format(serial=v["serial"], version=v["version"], mode=self.mode_word(),
-                             temp=4500 + self.temp_step, type=v["product_code"], tod=self.tod)
+                             temp="%.2f" % (45.0 + self.temp_step / 100.0), type=v["product_code"], tod=self.tod)
 
     def _factory_switch(self, enter):
         if not enter:
