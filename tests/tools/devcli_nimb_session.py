@@ -12,9 +12,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 from devcli_families import CONFIG, first, run
+from devcli_units import read_until, stop_sim
 
 LINE = "57600,8N1"
 HINT = "1"
@@ -32,38 +32,6 @@ def start_sim(devsim, transport, folder, port=0):
     if transport == "tcp":
         return sim, ready["address"], ready["port"]
     return sim, os.path.realpath(ready["address"]) + ":" + LINE, 0
-
-
-def control(sim, **message):
-    sim.stdin.write(json.dumps(message) + "\n")
-    sim.stdin.flush()
-
-
-def stop_sim(sim):
-    try:
-        sim.stdin.close()
-    except OSError:
-        pass
-    try:
-        sim.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        sim.kill()
-        sim.wait()
-
-
-def read_until(process, wanted, limit_s):
-    """The JSON lines devcli prints until one equals wanted or the time is up."""
-    deadline = time.monotonic() + limit_s
-    seen = []
-    while time.monotonic() < deadline:
-        line = process.stdout.readline()
-        if not line:
-            break
-        if line.startswith("{"):
-            seen.append(json.loads(line))
-            if seen[-1] == wanted:
-                return True, seen
-    return False, seen
 
 
 def session(devcli, config_home, address, check, name):
@@ -99,7 +67,9 @@ def lost_and_back(devcli, devsim, config_home, transport, root, check):
         ok, seen = read_until(cli, {"connected": True}, 20)
         check(name + " connect", ok, seen)
         if ok:
-            control(sim, cmd="unplug")
+            # The unit goes away with the cable: no answer to wait for.
+            sim.stdin.write(json.dumps({"cmd": "unplug"}) + "\n")
+            sim.stdin.flush()
             ok, seen = read_until(cli, {"stateError": "Lost device"}, 30)
             check(name + " lost", ok, seen[-5:])
     finally:
