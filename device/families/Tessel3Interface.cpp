@@ -1,7 +1,10 @@
 #include "device/families/Tessel3Interface.h"
 
+#include "device/DeviceConnection.h"
 #include "device/DeviceCreators.h"
+#include "device/DeviceIdentity.h"
 #include "device/DeviceServices.h"
+#include "device/ParameterManager.h"
 #include "qtvalue/QtValue.h"
 
 #include <QMetaObject>
@@ -18,6 +21,69 @@ constexpr int kHollinModel = 400;
 constexpr int kVardenModel = 401;
 const QByteArray HollinType = QByteArrayLiteral("Hollinb");
 const QByteArray VardenType = QByteArrayLiteral("varden");
+
+// The parameters of every device type, then those of the capabilities, in
+// the order in which they are defined.
+const char* const kBaseParameters[] = {
+    "FreqOffset",
+    "ClockRamseyError",
+    "ClockRabiError",
+    "Deviation",
+    "OCXO_CV",
+    "ZeemanRamseyError",
+    "ZeemanRabiError",
+    "CField_CV",
+    "DCLevel",
+    "DACGain",
+    "NumericalGain",
+    "ClockSignal",
+    "ZeemanSignal",
+    "Microwave_CV",
+    "OCXOStatus",
+    "CesiumOven",
+    "EMVoltage",
+    "IonPump",
+    "CField",
+    "Ionizer",
+    "MassSpec",
+    "SupplyP21V",
+    "SupplyP15V5",
+    "SupplyN15V5",
+    "SupplyP5V",
+    "Temperature",
+    "State",
+    "Alarm1",
+    "Alarm2",
+    "Alarm3",
+    "Alarm4",
+    "Alarm5",
+    "Date",
+    "Time",
+    "MJD",
+    "SerialBaud",
+    "SerialBits",
+    "SerialParity",
+    "SerialStop",
+    "UnitId",
+    "EudicsMessage",
+    "ManufactureDate",
+    "PowerOnHours",
+    "PowerOnCycles",
+    "RestartIsPersistent",
+    "MassSpecNominal",
+    "IonizerNominal",
+    "ZeemanRabiNominal",
+    "TimeConstant",
+};
+static_assert(std::size(kBaseParameters) == 49);
+const char* const kHollinParameters[] = {"MicrowaveError", "OCXOOven"};
+const char* const kTelecomParameters[] = {"E1Config", "T1Config", "TelecomCh1", "TelecomCh2"};
+const char* const kSecurityParameters[] = {"SecurityEnabled"};
+const char* const kFactoryParameters[] = {"Background",        "MinorAlarmLimit",   "MajorAlarmLimit",
+                                          "TubeOutliersToday", "TubeOutliersTotal", "OCXOHopsToday",
+                                          "OCXOHopsTotal"};
+
+QDateTime systemNow() { return QDateTime::currentDateTimeUtc(); }
 
 bool isDigits(const QByteArray& text)
 {
@@ -36,6 +102,7 @@ Tessel3Interface::Tessel3Interface(QSharedPointer<ValueTable> values, DeviceConn
     , m_pollTimer(values, this)
     , m_dispatch(*this)
     , m_probeReply(probeReply)
+    , m_clock(systemNow)
 {
     // Wakes the bus up; what the device answers does not matter.
     transact(buildFrame("A15", AnyUnit, "0"), false);
@@ -148,11 +215,123 @@ kest::Value Tessel3Interface::setValue(const QString& name, const kest::Value& v
 
 void Tessel3Interface::shutdown() { m_pollTimer.stop(); }
 
+void Tessel3Interface::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = clock ? std::move(clock) : std::function<QDateTime()>(systemNow);
+    m_dispatch.setClock(m_clock);
+}
+
 bool Tessel3Interface::initialize()
 {
     syncLogComms();
-    return !m_deviceType.isEmpty();
+    if (m_deviceType.isEmpty())
+        return false;
+    kest::Value record = fillDeviceInfo();
+    setUpAccessControl(record);
+    if (ParameterManager* parameters = parameterManager())
+        parameters->setDeviceInfo(record);
+    if (m_hasSecurity)
+        setUpPasswordCommands();
+    defineParameters();
+    registerPollGroups();
+    m_failedPolls = 0;
+
+    const QString serial = QtValue::toString(record.get(kest::Value::fromStatic("serial")));
+    const int baud = connection() != nullptr ? connection()->serialConfig().baud : 0;
+    m_pollTimer.start(QString::fromLatin1(m_deviceType), QString::fromLatin1(m_app), serial, baud);
+    connect(&m_pollTimer, &PollTimer::triggered, this, &Tessel3Interface::onPollTimer, Qt::UniqueConnection);
+    // The full first poll runs once the port has finished attaching.
+    QMetaObject::invokeMethod(
+        this, [this] { poll(QStringLiteral("?")); }, Qt::QueuedConnection);
+    return true;
 }
+
+QByteArray Tessel3Interface::firmwareVersion(const QByteArray& probeReply)
+{
+    static const QByteArray label = QByteArrayLiteral("Version ");
+    const qsizetype at = probeReply.indexOf(label);
+    QByteArray version = probeReply.mid(at >= 0 ? at + label.size() : 7).trimmed();
+    // One character after the last dot; the first character without one.
+    const qsizetype dot = version.lastIndexOf('.');
+    version.truncate(dot >= 0 ? dot + 2 : 1);
+    return version;
+}
+
+kest::Value Tessel3Interface::fillDeviceInfo() const
+{
+    const DeviceIdentity identity(m_deviceType);
+    kest::Value record = kest::Value::makeMap();
+    const auto put = [&record](const char* key, const kest::Value& item) {
+        record.set(kest::Value::fromStatic(key), item, false);
+    };
+    put("name", QtValue::fromString(identity.name));
+    put("hwRev", QtValue::fromString(identity.hwRev));
+    put("type", QtValue::fromByteArray(m_deviceType));
+    put("app", QtValue::fromByteArray(m_app));
+    put("platform", kest::Value::fromStatic("tessel3"));
+    put("part", kest::Value::fromStatic(""));
+    put("serial", QtValue::fromByteArray(m_serialText));
+    put("swRev", QtValue::fromByteArray(firmwareVersion(m_probeReply)));
+    put("hasTimeSeries", kest::Value(true));
+    put("hasTelemetry", kest::Value(true));
+    return record;
+}
+
+void Tessel3Interface::defineParameters()
+{
+    ParameterManager* parameters = parameterManager();
+    if (parameters == nullptr)
+        return;
+    QList<const char*> names(std::begin(kBaseParameters), std::end(kBaseParameters));
+    if (m_isHollin)
+        names.append(QList<const char*>(std::begin(kHollinParameters), std::end(kHollinParameters)));
+    if (m_hasTelecom)
+        names.append(QList<const char*>(std::begin(kTelecomParameters), std::end(kTelecomParameters)));
+    if (m_hasSecurity)
+        names.append(QList<const char*>(std::begin(kSecurityParameters), std::end(kSecurityParameters)));
+    if (m_factoryMode)
+        names.append(QList<const char*>(std::begin(kFactoryParameters), std::end(kFactoryParameters)));
+
+    const QString type = QString::fromLatin1(m_deviceType);
+    const QString app = QString::fromLatin1(m_app);
+    for (const char* name : std::as_const(names)) {
+        const QString key = QString::fromLatin1(name);
+        const kest::Value descriptor = parameterDescriptor(key, type, app, m_factoryMode);
+        if (!descriptor.isMap()) {
+            qWarning("Tessel3Interface: Missing parameter definition for %s", name);
+            continue;
+        }
+        parameters->defineParameter(key, ParameterDefinition::fromDescriptor(name, descriptor));
+    }
+    registerSetValueHandlers();
+}
+
+void Tessel3Interface::registerPollGroups()
+{
+    registerPollHandler("constants", &Tessel3Interface::pollConstants);
+    registerPollHandler("nvram", &Tessel3Interface::pollNvram);
+    registerPollHandler("telemetry",
+                        m_isHollin ? &Tessel3Interface::pollTelemetryHollin : &Tessel3Interface::pollTelemetry);
+    registerPollHandler("powerOn", &Tessel3Interface::pollPowerOn);
+    registerPollHandler("time", &Tessel3Interface::pollTime);
+    registerPollHandler("", &Tessel3Interface::pollAll);
+    if (m_hasSecurity)
+        registerPollHandler("security", &Tessel3Interface::pollSecurity);
+    if (m_factoryMode)
+        registerPollHandler("outliers", &Tessel3Interface::pollOutliers);
+}
+
+void Tessel3Interface::setUpAccessControl(kest::Value& record)
+{
+    record.set(kest::Value::fromStatic("authMode"), kest::Value::fromStatic(m_factoryMode ? "Factory" : "Customer"),
+               false);
+}
+
+void Tessel3Interface::setUpPasswordCommands() {}
+
+void Tessel3Interface::registerSetValueHandlers() {}
+
+bool Tessel3Interface::syncClock() { return false; }
 
 bool Tessel3Interface::runPollGroup(const QByteArray& group) { return m_dispatch.runPollGroup(group); }
 

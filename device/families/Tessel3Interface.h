@@ -22,8 +22,11 @@
 #include "device/families/PollDispatch.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QSharedPointer>
 #include <QString>
+
+#include <functional>
 
 struct DeviceCreators;
 
@@ -65,8 +68,50 @@ public:
     void poll(const QString& group) override;
     kest::Value setValue(const QString& name, const kest::Value& value) override;
     void shutdown() override;
-    // Whether identification found a device type.
+    // Whether identification found a device type. Publishes the device
+    // record, defines the parameters the device database describes,
+    // registers the poll groups, starts the poll timer and queues the full
+    // first poll, which runs once the caller has returned.
     bool initialize() override;
+
+    // The device record: identity, firmware version and capabilities.
+    kest::Value fillDeviceInfo() const;
+    // The parameters of the device type that the device database
+    // describes; a name it does not describe is logged and left undefined.
+    void defineParameters();
+    // The firmware version in a probe reply: the text after "Version ",
+    // cut to one character after its last dot ("2.05" gives "2.0").
+    static QByteArray firmwareVersion(const QByteArray& probeReply);
+
+    // The poll groups' readers; true when the block was read completely.
+    // A failed request or a reply of the wrong shape publishes nothing of
+    // that block.
+    bool pollConstants();       // "D*2": DAC gain, stored message, Zeeman nominal
+    bool pollNvram();           // "D*5": 36 stored settings
+    bool pollTelemetry();       // "D*1": three labelled lines
+    bool pollTelemetryHollin(); // "D*4": 53 fields, with date and time
+    bool pollPowerOn();         // "A14"
+    bool pollTime();            // "A08"
+    bool pollSecurity();        // "C10"
+    bool pollOutliers();        // "A24"
+    bool pollAll();             // the full first read, then the power-on hours
+    // One tick of the poll timer: the telemetry, and the time, the power-on
+    // hours and (after an outage) the stored settings when they are due.
+    // Publishes only when the telemetry was read; a device that stopped
+    // answering stays connected, its polls failing quietly.
+    void onPollTimer();
+
+    // The clock of the schedule and of what is published; the system's
+    // UTC clock unless a test sets another.
+    void setClock(std::function<QDateTime()> clock);
+    QDateTime now() const { return m_clock(); }
+    PollTimer& pollTimer() { return m_pollTimer; }
+    // Telemetry polls of the timer that failed since the last success.
+    int failedPolls() const { return m_failedPolls; }
+    bool factoryMode() const { return m_factoryMode; }
+    // What guarded requests carry in their unit field; follows the unit id
+    // outside factory mode.
+    QByteArray factoryCode() const { return m_factoryCode; }
 
     // STX, code, space, the unit (or "00000" unless it has exactly five
     // characters), space, data, ETX.
@@ -135,6 +180,29 @@ protected:
     void setInitialPollDone(bool done) { m_dispatch.setInitialPollDone(done); }
 
 private:
+    // Registers the groups of the device type's readers.
+    void registerPollGroups();
+    // The steps of the start-up that guard commands with the factory code
+    // or the user's password, and the parameter writes; none yet, so the
+    // interface runs in customer mode and writes nothing.
+    void setUpAccessControl(kest::Value& record);
+    void setUpPasswordCommands();
+    void registerSetValueHandlers();
+    // Sets the device clock when the device reports it unset; factory mode
+    // only, so never yet. True when it wrote the clock.
+    bool syncClock();
+    // Sends a request for one of the interface's own polls.
+    kest::Value ask(const char* code, const QByteArray& unit);
+    // Reads line 2 of the labelled telemetry; the DC level and clock
+    // signal as read (0 when not).
+    void readLabelledLine(const QByteArray& line, double& dcLevel, double& clockSignal);
+    // Publishes the number under the name when the text reads as one.
+    void publishDouble(const char* name, const QByteArray& text, double factor = 1);
+    void publishInteger(const char* name, const QByteArray& text, int base = 10);
+    void publishText(const char* name, const QByteArray& text);
+    // Date, time and MJD from a UTC date-time and the time as sent.
+    void publishDateTime(const QDateTime& at, const QByteArray& timeText, const QByteArray& dateText);
+
     // Asks "D*2" up to kIdentifyAttempts times and reads the unit id, the
     // serial text and the device type from the reply.
     void identify();
@@ -162,6 +230,16 @@ private:
     bool m_isHollin = false;
     bool m_hasSecurity = false;
     bool m_hasFactoryCode = false;
+    bool m_factoryMode = false;
+    QByteArray m_factoryCode = "00000";
+    // Whether the device reports its clock as set (read by the settings).
+    bool m_clockSet = true;
+    int m_failedPolls = 0;
+    // When the time and the power-on hours were last asked for (also when
+    // the request then failed); unset until asked.
+    QDateTime m_lastTimeRead;
+    QDateTime m_lastPowerOnRead;
+    std::function<QDateTime()> m_clock;
 };
 
 // Fills the Tessel3 entry of a detector's creator table.

@@ -75,13 +75,13 @@ class Frames(SimTestCase):
         self.assertEqual(sim.exchange(request("session?", sequence=4), CRLF), reply("#04!6"))
 
     def test_browsing(self):
-        sim = self.sim("t3", "--set", "param.12=Browse Me,25.5,7")
+        sim = self.sim("t3", "--set", "param.12=Browse Me,25.5,9")
         cases = [
             (("browse", "id"), ",1,2,3,12"),
             (("browse", "name"), ",Status,Temperature,FrequencyOffset,Browse Me"),
             (("browse", "value"), ",0,25.5,0,25.5"),
-            (("browse", "attrs"), ",0,0,1,7"),
-            (("browse", "attrs", "12"), "7"),
+            (("browse", "attrs"), ",0,0,1,9"),
+            (("browse", "attrs", "12"), "9"),
             (("browse", "id", "Browse Me"), "12"),
             (("set", "12", "0.1"), "0.1"),
             (("get", "12"), "0.1"),
@@ -90,6 +90,25 @@ class Frames(SimTestCase):
         for (command, *arguments), payload in cases:
             self.assertEqual(sim.exchange(request(command, *arguments), CRLF), reply("=" + payload),
                              (command, arguments))
+
+    def test_attribute_rules_on_writes(self):
+        # Bit 2: never writable; bit 1: writable only at the factory level.
+        sim = self.sim("t3", "--set", "param.20=Locked,1,4", "--set", "param.21=Factory,1,2",
+                       "--set", "param.22=Open,1,1")
+        for level, writable in ((0, {"22"}), (2, {"21", "22"})):
+            sim.control("set", key="level", value=level)
+            sim.control("reset")
+            for number in ("20", "21", "22"):
+                answer = sim.exchange(request("set", number, "5"), CRLF)
+                expected = reply("=5") if number in writable else reply("!102")
+                self.assertEqual(answer, expected, (level, number))
+
+    def test_describe_and_identity_queries(self):
+        sim = self.sim("t3", "--set", "describe=Brandvale \"X\"", "--set", "id_hardware=false",
+                       "--set", "platform=")
+        self.assertEqual(sim.exchange(request("describe?"), CRLF), reply('="Brandvale \\"X\\""'))
+        self.assertNotIn(b"h:", sim.exchange(request("id?"), CRLF))
+        self.assertEqual(sim.exchange(request("platform?"), CRLF), reply("!1"))
 
 
 class Detection(SimTestCase):

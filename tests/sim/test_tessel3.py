@@ -30,9 +30,9 @@ class Bus(SimTestCase):
                        "--set", "factory_commands=A24")
         self.assertEqual(sim.exchange(frame("A15", "00042", "0"), ETX), echo_reply("A15 00042 0", "\r\nOK\r\n"))
         self.assertEqual(sim.silence(frame("A15", "00043", "0"), 0.2), b"")        # another unit's
-        self.assertEqual(sim.exchange(frame("A08", "00000", ""), ETX), echo_reply("A08 00000 ", "?\r\n"))
+        self.assertEqual(sim.exchange(frame("A11", "00000", ""), ETX), echo_reply("A11 00000 ", "?\r\n"))
         self.assertEqual(sim.exchange(frame("A24", "12345", ""), ETX), echo_reply("A24 12345 ", "!\r\n"))
-        self.assertEqual(sim.exchange(frame("A24", "77777", ""), ETX), echo_reply("A24 77777 ", "?\r\n"))
+        self.assertEqual(sim.exchange(frame("A24", "77777", ""), ETX), STX + b"\r\n1,5,0,2\r\n" + ETX)
         for not_a_frame in (b"\\\r\n", b"\\{id?}", b"\x11\x18*IDN?\r\n", b"C03 00000\x03"):
             self.assertEqual(sim.silence(not_a_frame, 0.1), b"", not_a_frame)
 
@@ -58,7 +58,7 @@ class Bus(SimTestCase):
         sim = self.sim("tessel3", "--set", "after_etx=\r\n")
         self.assertEqual(sim.exchange(frame("A15", "00000", "0"), b"\n"),
                          echo_reply("A15 00000 0", "\r\nOK\r\n") + b"\r\n")
-        self.assertEqual(sim.exchange(frame("A08", "00000", ""), b"\n"), echo_reply("A08 00000 ", "?\r\n") + b"\r\n")
+        self.assertEqual(sim.exchange(frame("A11", "00000", ""), b"\n"), echo_reply("A11 00000 ", "?\r\n") + b"\r\n")
 
     def test_scripted_answer_in_timed_pieces(self):
         sim = self.sim("tessel3")
@@ -67,7 +67,8 @@ class Bus(SimTestCase):
         self.assertEqual(sim.exchange(frame("A08", "00000", ""), ETX, timeout=0.1), STX + b"part")
         self.assertEqual(sim.read(b"\n", timeout=1.0), b"ial" + ETX + b"\r\n")
         self.assertEqual(sim.control("respond", code="A08")["event"], "ok")  # back to the usual answer
-        self.assertEqual(sim.exchange(frame("A08", "00000", ""), ETX), echo_reply("A08 00000 ", "?\r\n"))
+        self.assertEqual(sim.exchange(frame("A08", "00000", ""), ETX),
+                         STX + b"\r\nCurrent Date and Time is 05/17/2024 10:20:30\r\n" + ETX)
         self.assertEqual(sim.control("respond", code="A08", pieces=[{"after": 0}])["event"], "error")
 
     def test_unframed_answers_and_lines(self):
@@ -75,6 +76,33 @@ class Bus(SimTestCase):
         self.assertRegex(sim.exchange(frame("A19", "00000", ""), b"\n"), rb"^Bus Interface [^\x02\x03]*\r\n$")
         sim.control("scenario", name="chatter:20")
         self.assertRegex(sim.read(b"\n"), rb"^Status message \d+\r\n$")
+
+
+class StatusPolls(SimTestCase):
+    def content(self, sim, code):
+        return sim.exchange(frame(code, "00000", ""), ETX)[1:-1].decode().strip()
+
+    def test_field_counts_and_stored_baud(self):
+        sim = self.sim("tessel3", "--preset", "hollin", "--set", "serial_baud=38400")
+        self.assertEqual(len(self.content(sim, "D*4").split(",")), 53)
+        settings = self.content(sim, "D*5").split(",")
+        self.assertEqual(len(settings), 36)
+        self.assertEqual(settings[6], "-27136")
+        for count in (52, 54):
+            sim.control("scenario", name="fields:%d" % count)
+            self.assertEqual(len(self.content(sim, "D*4").split(",")), count)
+
+    def test_labelled_lines_follow_values(self):
+        sim = self.sim("tessel3", "--set", "temperature=38.25", "--set", "ocxo_oven=3")
+        lines = self.content(sim, "D*1").split("\r\n")
+        self.assertEqual(len(lines), 3)
+        self.assertEqual((len(lines[0].split(" ")), len(lines[2].split(" "))), (9, 13))
+        self.assertEqual(len(lines[0].split(" ")[5]), 27)
+        self.assertIn(" T38.2 ", lines[2])
+        self.assertIn(" OL ", lines[2])
+        sim.control("set", key="power_on_hours", value=777)
+        self.assertEqual(self.content(sim, "A14"), "PowerOnHours = 777")
+        self.assertTrue(self.content(sim, "C10").endswith("1"))
 
 
 if __name__ == "__main__":

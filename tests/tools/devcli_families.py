@@ -79,6 +79,9 @@ def main():
             code, lines, err = run(devcli, with_pack, tessel3, "--hint", "47", "--command", "A15 12345 0")
             check("tessel3", code == 0, "exit %d, %s" % (code, err[-400:]))
             check("tessel3", {"connected": True} in lines, lines[:6])
+            # Identified as its type, with the name the pack gives it.
+            record = first(lines, "record") or {}
+            check("tessel3", record.get("name") == "Devtest Varden" and record.get("type") == "varden", record)
             check("tessel3", {"command": "A15 12345 0", "reply": "\r\nA15 12345 0\r\nOK\r\n"} in lines,
                   [l for l in lines if "command" in l])
         finally:

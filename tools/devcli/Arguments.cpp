@@ -11,7 +11,7 @@ namespace devcli {
 QString usage()
 {
     return QStringLiteral(
-        "usage: devcli --address ADDR [--hint N] [--factory] [--json] [--params] [--poll] "
+        "usage: devcli --address ADDR [--hint N] [--factory] [--log-comms] [--json] [--params] [--poll] "
         "[--command TEXT]... [--meta NAME[=JSONARGS]]... [--set NAME=VALUE]... [--timeout S] [--abort-after S]");
 }
 
@@ -54,6 +54,8 @@ bool parseArguments(const QStringList& words, Arguments& out, QString& error)
             }
         } else if (word == QLatin1String("--factory")) {
             out.factory = true;
+        } else if (word == QLatin1String("--log-comms")) {
+            out.logComms = true;
         } else if (word == QLatin1String("--json")) {
             out.json = true;
         } else if (word == QLatin1String("--params")) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The command line of devcli:
-//   devcli --address ADDR [--hint N] [--factory] [--json] [--params] [--poll]
+//   devcli --address ADDR [--hint N] [--factory] [--log-comms] [--json] [--params] [--poll]
 //          [--command TEXT]... [--meta NAME[=JSONARGS]]... [--set NAME=VALUE]...
 //          [--timeout S] [--abort-after S]
 // --abort-after aborts a request still running after S seconds (default
@@ -26,6 +26,7 @@ struct Arguments {
     QString address;
     unsigned hint = 47;
     bool factory = false;
+    bool logComms = false; // the session variable "connection.logComms"
     bool json = false;
     bool params = false;
     QList<Request> requests;

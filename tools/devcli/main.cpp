@@ -144,6 +144,8 @@ int main(int argc, char** argv)
     Printer printer(arguments.json);
 
     auto values = QSharedPointer<ValueTable>(new ValueTable);
+    if (arguments.logComms)
+        values->setValue(QStringLiteral("connection.logComms"), kest::Value(true));
     auto* port = new DevicePort(values, arguments.address, arguments.hint, arguments.factory);
     QThread* portThread = port->thread();
     QObject receiver;
@@ -168,6 +170,9 @@ int main(int argc, char** argv)
                              object.insert(names.at(i), devcli::toJson(updated.at(i).value()));
                          printer.line(QStringLiteral("values"), object);
                      });
+    QObject::connect(port, &DevicePort::announcement, &receiver, [&printer](const QByteArray& text) {
+        printer.line(QStringLiteral("announcement"), QString::fromLatin1(text));
+    });
     QObject::connect(port, &DevicePort::logEntry, &receiver,
                      [](const QString& text, uint, int) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
 

@@ -38,7 +38,7 @@ struct CommandCase {
 TEST(Tessel3Command, TextAndArgumentsMakeTheFrame)
 {
     const CommandCase cases[] = {
-        {"code upper-cased, empty data kept", "c10 12345", {}, S + "C10 12345 " + E, InvalidCommand},
+        {"code upper-cased, empty data kept", "c11 12345", {}, S + "C11 12345 " + E, InvalidCommand},
         {"arguments give data and unit",
          "C05",
          {"09600,8,N,1", "7"},

@@ -51,21 +51,21 @@ TEST(Tessel3Secret, TheSecretUnitShowsNowhereButOnTheWire)
 TEST(Tessel3Secret, TheDeviceErrorIsFoundBeforeTheEchoIsMasked)
 {
     Tessel3Rig rig;
-    ASSERT_TRUE(rig.start({"--set", "factory_commands=A24", "--set", "factory_code=77777"}))
+    ASSERT_TRUE(rig.start({"--set", "factory_commands=A11", "--set", "factory_code=77777"}))
         << qPrintable(rig.errorString());
     Tessel3Interface* device = rig.build();
     const auto secretly = [device](const QByteArray& unit) {
-        return device->transact(Tessel3Interface::buildFrame("A24", unit, ""), false,
+        return device->transact(Tessel3Interface::buildFrame("A11", unit, ""), false,
                                 Tessel3Interface::UnitField::Secret);
     };
-    // A wrong code, echoed with '!'; the right one, echoed with '?' as A24
+    // A wrong code, echoed with '!'; the right one, echoed with '?' as A11
     // means nothing to the simulator.
     EXPECT_TRUE(sameResult(secretly("54321"), kest::Value::makeError(kest::StatusUnauthorized, "Invalid Unit ID")));
     EXPECT_TRUE(sameResult(secretly("77777"), kest::Value::makeError(kest::StatusInvalidCommand, "Invalid command")));
     // A device that echoes the secret in another place, too.
-    ASSERT_TRUE(rig.respond("A24", {{S + "\r\nA24 77777 \r\nA24 77777 again\r\n" + E, 0}}));
+    ASSERT_TRUE(rig.respond("A11", {{S + "\r\nA11 77777 \r\nA11 77777 again\r\n" + E, 0}}));
     const kest::Value echoed = secretly("77777");
-    EXPECT_TRUE(sameResult(echoed, contentOf("\r\nA24 ***** \r\nA24 ***** again\r\n"))) << text(echoed);
+    EXPECT_TRUE(sameResult(echoed, contentOf("\r\nA11 ***** \r\nA11 ***** again\r\n"))) << text(echoed);
 }
 
 } // namespace

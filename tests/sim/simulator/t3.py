@@ -13,9 +13,11 @@ followed by that level's shared secret (set with secret.<level>).
 
 import hashlib
 import os
+import tempfile
 
 from .checks import xor8
 from .personality import CommandTable, Personality
+from .xmodem import XModemReceiver
 
 BARE = set(b"+-.0123456789Ee")
 UNESCAPE = {ord("t"): 9, ord("n"): 10, ord("r"): 13, ord('"'): 34, ord("\\"): 92}
@@ -25,6 +27,12 @@ ERR_BAD_CHECKSUM = 3
 ERR_BUSY = 6
 ERR_UNAUTHORIZED = 33
 ERR_INVALID_PARAMETER = 100
+ERR_READONLY = 102
+
+# Attribute word bits: read-only, and read-only below factory level.
+ATTR_READONLY = 0x4
+ATTR_FACTORY_WRITE = 0x2
+FACTORY_LEVEL = 2
 
 # Parameters of a fresh unit: id -> (name, value, attribute word).
 DEFAULT_PARAMETERS = {
@@ -164,6 +172,18 @@ class T3(Personality):
         "id_refuse": False,       # answer the identity request with error 1
         "reply_check": "auto",    # check byte on replies: "auto" (as the request), "on", "off"
         "level": 0,               # access level after power-on
+        "id_hardware": True,      # the identity carries h:
+        "type_name": "t3",        # answer to "type?"
+        "describe": "T3 unit",    # answer to "describe?"
+        "platform": "P1",         # answer to "platform?" ("" : unknown request)
+        "part": "PN-1",           # answer to "pn?"
+        "session_life": 14.0,     # seconds without traffic before a login lapses
+        "upload": "refuse",       # running firmware and "upload": refuse (error 1), reply, wait
+        "bsl_drop": 0,            # how many "bsl" requests drop the connection instead of answering
+        "confirm": True,          # "[=1]" after a received image
+        "activate": "run",        # the command that starts new firmware
+        "image_path": "",         # where a received image goes ("": a new temporary file)
+        "browse_refused": False,  # "browse" is an unknown request (no readable parameter list)
     }
     PRESETS = {
         "t3": {},
@@ -187,10 +207,16 @@ class T3(Personality):
         self.busy_left = self.link.scenario("busy")[1] or 0
         self.parameters = dict(DEFAULT_PARAMETERS)
         self._load_parameter_values()
+        self.mode = "app"  # or "bsl", the boot loader
+        self.bsl_drops_left = self.values["bsl_drop"]
+        self.image = None
+        self.last_traffic = self.link.now()
 
     def value_changed(self, key):
         if key.startswith("param."):
             self._load_parameter_values()
+        if key == "bsl_drop":
+            self.bsl_drops_left = self.values["bsl_drop"]
 
     def _load_parameter_values(self):
         # param.<id> = "name,value[,attributes]"; all or nothing.
@@ -206,7 +232,8 @@ class T3(Personality):
             self.busy_left = number if on else 0
 
     def state(self):
-        return {"level": self.level, "challenge": self.challenge, "busy_left": self.busy_left}
+        return {"level": self.level, "challenge": self.challenge, "busy_left": self.busy_left, "mode": self.mode,
+                "image_size": None if self.image is None else len(self.image)}
 
     # ---- receiving ----------------------------------------------------
 
@@ -256,12 +283,24 @@ class T3(Personality):
         request = parse_frame(inner)
         self.request_event(request.command, arguments=request.arguments, sequence=request.sequence,
                            checked=request.checked)
+        now = self.link.now()
+        if self.level > 0 and now - self.last_traffic > self.values["session_life"]:
+            self.level = 0  # the login lapsed
+        self.last_traffic = now
+        if request.command == "reset" and request.sequence is None:
+            self._restart("app")  # the raw restart frame: no answer
+            return
         if not request.check_ok:
             self.send(request, error=ERR_BAD_CHECKSUM)
             return
         if self.busy_left > 0:
             self.busy_left -= 1
             self.send(request, error=ERR_BUSY)
+            return
+        if request.command == self.values["activate"] and self.image is not None:
+            self.link.event("activated", size=len(self.image))
+            self._restart("app")
+            self.send(request, payload="0")
             return
         canned = self.values.get("answer." + request.command)
         if canned is not None:
@@ -275,6 +314,8 @@ class T3(Personality):
             self.send(request, payload=handler(self, request))
         except DeviceError as e:
             self.send(request, error=e.number)
+        except _NoAnswer:
+            pass
 
     # ---- sending ------------------------------------------------------
 
@@ -308,7 +349,8 @@ class T3(Personality):
         if self.values["id_refuse"]:
             raise DeviceError(ERR_INVALID_COMMAND)
         v = self.values
-        return f",d:{v['device']},a:{v['app']},h:{v['hardware']},v:{v['version']},s:{v['serial']}"
+        hardware = f",h:{v['hardware']}" if v["id_hardware"] else ""
+        return f",d:{v['device']},a:{v['app']}{hardware},v:{v['version']},s:{v['serial']}"
 
     @COMMANDS("session?")
     def _session_query(self, request):
@@ -355,6 +397,8 @@ class T3(Personality):
     def _set(self, request):
         number = self._id(request, 0)
         name, _, attributes = self._parameter(request, 0)
+        if attributes & ATTR_READONLY or (attributes & ATTR_FACTORY_WRITE and self.level < FACTORY_LEVEL):
+            raise DeviceError(ERR_READONLY)
         try:
             value = float(request.arguments[1])
         except (IndexError, ValueError):
@@ -364,6 +408,8 @@ class T3(Personality):
 
     @COMMANDS("browse")
     def _browse(self, request):
+        if self.values["browse_refused"]:
+            raise DeviceError(ERR_INVALID_COMMAND)
         if not request.arguments:
             raise DeviceError(ERR_INVALID_PARAMETER)
         what, rest = request.arguments[0], request.arguments[1:]
@@ -403,3 +449,83 @@ class T3(Personality):
         if entry is None:
             raise DeviceError(ERR_INVALID_PARAMETER)
         return entry
+
+    @COMMANDS("type?")
+    def _type(self, request):
+        return self.values["type_name"]
+
+    @COMMANDS("describe?")
+    def _describe(self, request):
+        return quote_payload(self.values["describe"])
+
+    @COMMANDS("swrev?")
+    def _swrev(self, request):
+        return self.values["version"]
+
+    @COMMANDS("hwrev?")
+    def _hwrev(self, request):
+        return self.values["hardware"]
+
+    @COMMANDS("serial?")
+    def _serial(self, request):
+        return self.values["serial"]
+
+    @COMMANDS("pn?")
+    def _part(self, request):
+        return self.values["part"]
+
+    @COMMANDS("platform?")
+    def _platform(self, request):
+        if not self.values["platform"]:
+            raise DeviceError(ERR_INVALID_COMMAND)
+        return self.values["platform"]
+
+    # ---- firmware -----------------------------------------------------
+
+    def _restart(self, mode):
+        self.link.event("reset", mode=mode)
+        self.level = 0
+        self.challenge = None
+        self.mode = mode
+
+    @COMMANDS("bsl")
+    def _bsl(self, request):
+        if self.bsl_drops_left > 0:
+            # The boot loader takes the line down as it starts.
+            self.bsl_drops_left -= 1
+            self.mode = "bsl"
+            self.link.transport.drop()
+            raise _NoAnswer()
+        self.mode = "bsl"
+        return "0"
+
+    @COMMANDS("upload")
+    def _upload(self, request):
+        if self.mode == "app":
+            answer = self.values["upload"]
+            if answer == "refuse":
+                raise DeviceError(ERR_INVALID_COMMAND)
+            if answer == "reply":
+                return "0"
+        path = self.values["image_path"]
+        if not path:
+            handle, path = tempfile.mkstemp(prefix="t3-image-", suffix=".bin")
+            os.close(handle)
+        self.link.start_xmodem(XModemReceiver(self.link, path))
+        raise _NoAnswer()
+
+    def xmodem_finished(self, outcome: dict):
+        if outcome.get("state") != "done":
+            return
+        with open(outcome["path"], "rb") as f:
+            self.image = f.read()
+        if self.values["confirm"]:
+            self.link.reply(self.frame("=1", False))
+
+    @COMMANDS("verify")
+    def _verify(self, request):
+        return "1" if self.image is not None else "0"
+
+
+class _NoAnswer(Exception):
+    """The request gets no reply frame."""

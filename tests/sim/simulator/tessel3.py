@@ -8,6 +8,12 @@ ignored. Most answers echo the request: STX, CR LF, the request's inner
 text, CR LF, the answer, CR LF, ETX; an unknown code gets the echo followed
 by '?'. A few requests are answered by unframed text.
 
+The status polls answer with frames of their own: "D*1" three labelled
+lines, "D*4" 53 comma-separated fields (the scenario "fields:N" sends N),
+"D*5" the 36 stored settings, "A14" the power-on hours, "A08" the date and
+time, "C10" the security state as the last character, "A24" four counters.
+Their values are the unit's settable values below.
+
 For the edge cases of a reader: `after_etx` follows every frame the unit
 sends (a line end, a lone CR), `identify_failures` makes the first "D*2"
 requests fail with '?', and the control line "respond" scripts the exact
@@ -44,12 +50,48 @@ class Tessel3(Personality):
         "zeeman_rabi": "01500",    # five characters after "Oz" in the identification
         "after_etx": "",           # bytes sent right after every frame, in the same write
         "identify_failures": 0,    # this many "D*2" requests after a reset get '?'
+        # The unit's clock, as "A08" reports it: MM/DD/YYYY and HH:MM:SS.
+        "date": "05/17/2024",
+        "time": "10:20:30",
+        "power_on_hours": 1234,
+        "power_on_cycles": 17,
+        "manufactured": "03/15/2019",  # the three fields of the stored manufacture date
+        "serial_baud": 9600,       # stored as a signed 16-bit word: 38400 goes out as -27136
+        "serial_bits": 8,
+        "serial_parity": 2,        # 0 odd, 1 even, 2 none, 3 mark, 4 space
+        "serial_stop": 1,
+        "clock_set": 1,
+        "restart_persistent": 1,
+        "telecom": "1,0,2,0,1,1,2,3,4,5,6,7,8",  # the thirteen telecom fields
+        "alarm_limits": "10,20",
+        "security": 1,
+        "outliers": "1,5,0,2",
+        "freq_offset": -12,        # in steps of the offset word
+        "state": 5,
+        "alarms": "0,0,0,0,0",
+        "supply_p5v": 5.02,
+        "supply_p21v": 21.1,
+        "supply_p15v5": 15.5,
+        "supply_n15v5": -15.4,
+        "temperature": 41.5,
+        "ocxo_oven": 1.8,          # below 2.5: the oscillator is warm
+        "cesium_oven": 3.1,
+        "mass_spec": 0.45,
+        "ionizer": 2.1,
+        "c_field": 3.4,
+        "em_voltage": 1500.0,
+        "ion_pump": 0.02,
+        "deviation": 0.001,
+        "time_constant": 10.0,
+        "clock_ramsey": 1.2,
+        "clock_rabi": -0.05,
     }
     PRESETS = {
         "varden": {"model": "401"},
         "hollin": {"model": "400"},
     }
     VALUE_PREFIXES = ("answer.",)  # answer.<code>: a canned echoed reply
+    SCENARIOS = {"fields": (True, 'the "D*4" telemetry carries N fields')}
     COMMANDS = CommandTable()
 
     def reset(self):
@@ -174,3 +216,83 @@ class Tessel3(Personality):
     @COMMANDS("A19")
     def _bus_interface(self, data):
         return Reply(f"Bus Interface Version {self.values['version']}{CRLF}", "bare")
+
+    # ---- status polls --------------------------------------------------
+
+    def _frame(self, text):
+        return Reply(f"{CRLF}{text}{CRLF}", "frame")
+
+    def _clock(self):
+        month, day, year = self.values["date"].split("/")
+        hours, minutes, seconds = self.values["time"].split(":")
+        return day, month, year, hours, minutes, seconds
+
+    def _alarms(self):
+        return [self.values["state"]] + [int(a) for a in self.values["alarms"].split(",")]
+
+    @COMMANDS("A14")
+    def _power_on(self, data):
+        return self._frame(f"PowerOnHours = {self.values['power_on_hours']}")
+
+    @COMMANDS("A08")
+    def _date_time(self, data):
+        return self._frame(f"Current Date and Time is {self.values['date']} {self.values['time']}")
+
+    @COMMANDS("C10")
+    def _security(self, data):
+        return Reply(f"{CRLF}Security {self.values['security']}", "frame")
+
+    @COMMANDS("A24")
+    def _outliers(self, data):
+        return self._frame(self.values["outliers"])
+
+    @COMMANDS("D*5")
+    def _settings(self, data):
+        v = self.values
+        baud = v["serial_baud"] - 65536 if v["serial_baud"] > 32767 else v["serial_baud"]
+        fields = [v["unit"], *v["manufactured"].split("/"), v["power_on_hours"], v["power_on_cycles"], baud,
+                  v["serial_stop"], v["serial_parity"], v["serial_bits"], 0, 0, 0, v["clock_set"], 0, 0,
+                  12.5, 8.2, 0, 0, v["restart_persistent"], *v["telecom"].split(","),
+                  *v["alarm_limits"].split(",")]
+        return self._frame(",".join(str(f) for f in fields))
+
+    @COMMANDS("D*4")
+    def _telemetry_fields(self, data):
+        v = self.values
+        word = round(v["freq_offset"] * -57.4999) & 0xFFFFFFFFFFFF
+        day, month, year, hours, minutes, seconds = self._clock()
+        fields = ["T4", day, month, year, hours, minutes, seconds,
+                  v["supply_p5v"], v["supply_p21v"], v["supply_p15v5"], v["supply_n15v5"], 0, "%012X" % word,
+                  v["time_constant"], 0.0025, 0.0012, 0.0033, 1.0, 2.0, 0.00012, v["clock_ramsey"],
+                  v["clock_rabi"], 0.3, 0.04, 0, 0, 0.7, 0, 0, 0, 0, 0.05, 45.6, 0, v["deviation"],
+                  v["temperature"], v["ocxo_oven"], v["cesium_oven"], v["mass_spec"], v["ionizer"],
+                  v["c_field"], v["em_voltage"], v["ion_pump"], *("%02X" % a for a in self._alarms()),
+                  *v["outliers"].split(",")]
+        on, count = self.link.scenario("fields")
+        if on:
+            fields = (fields + ["0"] * count)[:count]
+        return self._frame(",".join(str(f) for f in fields))
+
+    @COMMANDS("D*1")
+    def _telemetry_lines(self, data):
+        v = self.values
+        alarms = ",".join("%02X" % a for a in self._alarms())
+        status = (f"D1 {v['unit']} {v['date']} {v['time']} OK STAT{alarms},00000 "
+                  f"F{v['freq_offset']} {v['supply_p21v']:.1f}V Ct{v['time_constant']:g}")
+        labelled = (f"R{fixed(v['clock_ramsey'], 4)} RR {fixed(v['clock_rabi'], 5)} Z+0.3 RZ +0.04 AR2.500 "
+                    f"PR12.3 AZ1.200 PZ45.6 A00.120 GN*1.00 Pu3.300")
+        warm = "OLc" if v["ocxo_oven"] < 2.5 else "OL"
+        supplies = (f"{v['supply_p5v']:.2f}V T{v['temperature']:.1f} {v['supply_p15v5']:.1f}V "
+                    f"{v['supply_n15v5']:.1f}V {warm} FO{v['cesium_oven']:g} VS{v['mass_spec']:g} "
+                    f"VF{v['ionizer']:g} IC{v['c_field']:g} HT{v['em_voltage']:g} IP{v['ion_pump']:g} "
+                    f"{v['deviation']:g} X")
+        return self._frame(CRLF.join((status, labelled, supplies)))
+
+
+def fixed(number: float, width: int) -> str:
+    """The number, signed, in exactly width characters where it fits."""
+    for decimals in range(6, -1, -1):
+        text = f"{number:+.{decimals}f}"
+        if len(text) <= width:
+            return text.rjust(width, "0") if len(text) == width else text
+    return f"{number:+.0f}"[:width]

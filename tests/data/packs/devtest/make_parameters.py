@@ -3,8 +3,9 @@
 
 The "parameters.<name>" entries are many and alike, so they are kept here as
 tables and written into db/parameters.tdb, which is committed beside this
-script. Change a table, run the script, commit both. With --check nothing is
-written: the exit code is 1 when the committed file is not what the tables
+script, with the identities of the Tessel3 types in firmware/tessel3.tdb.
+Change a table, run the script, commit them all. With --check nothing is
+written: the exit code is 1 when a committed file is not what the tables
 give (a ctest runs that).
 
 Usage: make_parameters.py [--check]
@@ -14,6 +15,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUTPUT = os.path.join(HERE, "db", "parameters.tdb")
+IDENTITY_OUTPUT = os.path.join(HERE, "firmware", "tessel3.tdb")
 
 
 class Q:
@@ -101,6 +103,47 @@ TARN = ([(name, {"archetype": ""}) for name in TARN_TEXTS] +
          for name, unit, shown, writable in TARN_QUANTITIES])
 
 
+# The cesium clocks "Hollinb" and "varden" (family Tessel3) with the
+# application "clock". Every name of the family gets a descriptor, except
+# "OCXOOven" for "Hollinb", the one type that reads it: a unit of that type
+# shows what a pack without a descriptor does. Names read only in factory
+# mode carry the tag "factory".
+TESSEL3_TYPES = ["Hollinb", "varden"]
+TESSEL3_TEXTS = ["OCXOStatus", "Date", "Time", "SerialParity", "EudicsMessage", "ManufactureDate",
+                 "E1Config", "T1Config", "TelecomCh1", "TelecomCh2"]
+TESSEL3_SWITCHES = [("RestartIsPersistent", True), ("SecurityEnabled", False)]
+# (name, writable, charted)
+TESSEL3_NUMBERS = [
+    ("FreqOffset", True, True), ("ClockRamseyError", False, True), ("ClockRabiError", False, True),
+    ("Deviation", False, True), ("OCXO_CV", False, True), ("ZeemanRamseyError", False, True),
+    ("ZeemanRabiError", False, True), ("CField_CV", False, True), ("DCLevel", False, True),
+    ("DACGain", False, False), ("NumericalGain", False, True), ("ClockSignal", False, True),
+    ("ZeemanSignal", False, True), ("Microwave_CV", False, True), ("CesiumOven", False, True),
+    ("EMVoltage", False, True), ("IonPump", False, True), ("CField", False, True), ("Ionizer", False, True),
+    ("MassSpec", False, True), ("State", False, False), ("Alarm1", False, False), ("Alarm2", False, False),
+    ("Alarm3", False, False), ("Alarm4", False, False), ("Alarm5", False, False), ("MJD", True, False),
+    ("SerialBaud", False, False), ("SerialBits", False, False), ("SerialStop", False, False),
+    ("UnitId", True, False), ("PowerOnHours", False, False), ("PowerOnCycles", False, False),
+    ("MassSpecNominal", False, False), ("IonizerNominal", False, False), ("ZeemanRabiNominal", False, False),
+    ("TimeConstant", True, False), ("MicrowaveError", False, True), ("OCXOOven", False, True),
+]
+# (name, unit): read in the unit, shown in it.
+TESSEL3_QUANTITIES = [("SupplyP21V", "V"), ("SupplyP15V5", "V"), ("SupplyN15V5", "V"), ("SupplyP5V", "V"),
+                      ("Temperature", "dC")]
+TESSEL3_FACTORY = ["Background", "MinorAlarmLimit", "MajorAlarmLimit", "TubeOutliersToday", "TubeOutliersTotal",
+                   "OCXOHopsToday", "OCXOHopsTotal"]
+TESSEL3 = ([(name, {"archetype": "", "readonly": name not in ("Date", "Time", "EudicsMessage", "ManufactureDate")})
+            for name in TESSEL3_TEXTS] +
+           [(name, {"archetype": False, "readonly": not writable}) for name, writable in TESSEL3_SWITCHES] +
+           [(name, {"archetype": 0, "readonly": not writable, "timeSeries": charted})
+            for name, writable, charted in TESSEL3_NUMBERS] +
+           [(name, {"archetype": Q(1, unit), "displayUnits": Q(1, unit), "timeSeries": True,
+                    "format": "%%.2f [%s]" % unit}) for name, unit in TESSEL3_QUANTITIES])
+TESSEL3_MISSING = {("Hollinb", "OCXOOven")}
+# deviceinfo.name and deviceinfo.hwRev of each type, in the default segment.
+TESSEL3_IDENTITIES = [("Hollinb", "Devtest Hollin", "H2"), ("varden", "Devtest Varden", "V1")]
+
+
 def entries():
     base = {"dev": "devtest"}
     for name, descriptor in DEVTEST:
@@ -109,6 +152,24 @@ def entries():
         yield "parameters.%s %s := %s" % (name, kcl(dict(base, **tags)), kcl(descriptor))
     for name, descriptor in TARN:
         yield "parameters.%s %s := %s" % (name, kcl({"dev": "Tarn", "app": "metronome"}), kcl(descriptor))
+    for device in TESSEL3_TYPES:
+        tags = {"dev": device, "app": "clock"}
+        for name, descriptor in TESSEL3:
+            if (device, name) not in TESSEL3_MISSING:
+                yield "parameters.%s %s := %s" % (name, kcl(tags), kcl(descriptor))
+        for name in TESSEL3_FACTORY:
+            yield "parameters.%s %s := %s" % (name, kcl(dict(tags, factory="1")),
+                                              kcl({"archetype": 0, "readonly": True}))
+
+
+def identity_text():
+    lines = ["// Written by make_parameters.py from its tables: change those, not this file.",
+             "// Identities of the Tessel3 types of the device test pack (invented), looked",
+             "// up by type name in the default segment."]
+    for device, name, revision in TESSEL3_IDENTITIES:
+        lines.append("deviceinfo.name %s := %s" % (kcl({"dev": device}), kcl(name)))
+        lines.append("deviceinfo.hwRev %s := %s" % (kcl({"dev": device}), kcl(revision)))
+    return "\n".join(lines) + "\n"
 
 
 def text():
@@ -119,22 +180,25 @@ def text():
 
 
 def main(argv):
-    wanted = text()
+    outputs = {OUTPUT: text(), IDENTITY_OUTPUT: identity_text()}
     if argv[1:] == ["--check"]:
-        try:
-            with open(OUTPUT, encoding="utf-8") as f:
-                current = f.read()
-        except OSError:
-            current = None
-        if current != wanted:
-            print("%s is not what make_parameters.py writes: run it and commit the result" % OUTPUT)
-            return 1
-        return 0
+        stale = 0
+        for path, wanted in outputs.items():
+            try:
+                with open(path, encoding="utf-8") as f:
+                    current = f.read()
+            except OSError:
+                current = None
+            if current != wanted:
+                print("%s is not what make_parameters.py writes: run it and commit the result" % path)
+                stale = 1
+        return stale
     if argv[1:]:
         print(__doc__.strip().splitlines()[-1])
         return 2
-    with open(OUTPUT, "w", encoding="utf-8", newline="\n") as f:
-        f.write(wanted)
+    for path, wanted in outputs.items():
+        with open(path, "w", encoding="utf-8", newline="\n") as f:
+            f.write(wanted)
     return 0
 
 

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Runs devcli against simulated Tessel3 units of both types, over loopback
+TCP and over a socat pty, with the device test pack in the user's
+configuration folder: the unit is identified, its parameters defined and
+polled, values follow the simulator's, and a unit that falls silent stays
+connected and has its stored settings read again once it answers.
+Usage: devcli_tessel3.py DEVCLI DEVSIM PACKS"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+CONFIG = os.path.join("Quellstar Technology", "Oscillarium")
+
+
+class Sim:
+    """devsim as a child: its events collected, control lines sent."""
+
+    def __init__(self, devsim, *arguments):
+        self.process = subprocess.Popen([sys.executable, devsim, "tessel3", *arguments],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.ready = json.loads(self.process.stdout.readline())
+        self.events = []
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            try:
+                self.events.append((time.monotonic(), json.loads(line)))
+            except ValueError:
+                pass
+
+    def control(self, **message):
+        self.process.stdin.write(json.dumps(message) + "\n")
+        self.process.stdin.flush()
+
+    def requests(self, code, since=0.0):
+        return [e for t, e in list(self.events)
+                if t >= since and e.get("event") == "request" and e.get("code") == code]
+
+    def close(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+def devcli(devcli_path, config_home, address, *arguments):
+    env = dict(os.environ, XDG_CONFIG_HOME=config_home)
+    return subprocess.Popen([devcli_path, "--address", address, "--json", *arguments], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def finish(process):
+    out, err = process.communicate(timeout=90)
+    lines = [json.loads(line) for line in out.splitlines() if line.startswith("{")]
+    return process.returncode, lines, err
+
+
+def first(lines, key):
+    return next((line[key] for line in lines if key in line), None)
+
+
+def values(lines):
+    return [line["values"] for line in lines if "values" in line]
+
+
+def main():
+    devcli_path, devsim, packs = (os.path.abspath(a) for a in sys.argv[1:4])
+    failures = []
+
+    def check(name, condition, detail):
+        if not condition:
+            failures.append("%s: %s" % (name, detail))
+
+    with tempfile.TemporaryDirectory() as root:
+        home = os.path.join(root, "home")
+        os.makedirs(os.path.join(home, CONFIG, "packs"))
+        os.symlink(os.path.join(packs, "devtest"), os.path.join(home, CONFIG, "packs", "devtest"))
+
+        # A "varden" unit over TCP: identified, described, polled; a value
+        # changed in the simulator shows in a later update.
+        sim = Sim(devsim, "--preset", "varden", "--tcp", "127.0.0.1:0")
+        try:
+            run = devcli(devcli_path, home, sim.ready["address"], "--params", "--poll", "--timeout", "4")
+            time.sleep(2.5)
+            sim.control(cmd="set", key="power_on_cycles", value=18)
+            sim.control(cmd="set", key="supply_p21v", value=22.5)
+            code, lines, err = finish(run)
+            check("varden", code == 0, "exit %d, %s" % (code, err[-400:]))
+            record = first(lines, "record") or {}
+            check("varden", record.get("name") == "Devtest Varden" and record.get("platform") == "tessel3",
+                  record)
+            check("varden", record.get("swRev") == "2.1" and record.get("serial") == "12345", record)
+            names = {p["name"] for p in first(lines, "parameters") or []}
+            check("varden", {"SecurityEnabled", "E1Config", "Temperature"} <= names, sorted(names)[:8])
+            updates = values(lines)
+            # The first update answers "?": every parameter at once.
+            check("varden ?", updates and set(updates[0]) == names, sorted(names - set(updates[0] if updates else {})))
+            check("varden", updates and updates[0].get("SerialBaud") == 9600, updates[:1])
+            later = [u.get("SupplyP21V") for u in updates[1:] if "SupplyP21V" in u]
+            check("varden follows", any("22.5" in str(v) for v in later), later)
+        finally:
+            sim.close()
+
+        # A "Hollinb" unit over a socat pty, which falls silent for a while:
+        # the polls fail quietly, the unit stays connected, and once it
+        # answers again its stored settings are read again.
+        with tempfile.TemporaryDirectory() as ptys:
+            sim = Sim(devsim, "--preset", "hollin", "--pty", ptys)
+            try:
+                pty = os.path.realpath(os.path.join(ptys, "dev"))
+                run = devcli(devcli_path, home, pty + ":57600,8N1", "--params", "--timeout", "10")
+                deadline = time.monotonic() + 30
+                while not sim.requests("D*4") and time.monotonic() < deadline:
+                    time.sleep(0.1)
+                time.sleep(1.0)
+                sim.control(cmd="scenario", name="silent")
+                time.sleep(4.0)
+                back = time.monotonic()
+                sim.control(cmd="scenario", name="silent", on=False)
+                code, lines, err = finish(run)
+                check("hollin", code == 0, "exit %d, %s" % (code, err[-400:]))
+                record = first(lines, "record") or {}
+                check("hollin", record.get("name") == "Devtest Hollin" and record.get("type") == "Hollinb", record)
+                names = {p["name"] for p in first(lines, "parameters") or []}
+                check("hollin", "MicrowaveError" in names and "OCXOOven" not in names, sorted(names)[:8])
+                check("hollin", any("Temperature" in u for u in values(lines)), values(lines)[:1])
+                check("hollin silent", {"disconnected": True} not in lines, [l for l in lines if "state" in l])
+                check("hollin silent", sim.requests("D*5", since=back), "no settings read after the outage")
+            finally:
+                sim.close()
+
+    for failure in failures:
+        print("FAIL", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
