@@ -22,6 +22,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -156,9 +157,13 @@ Outcome measurePorts()
     spin(seconds() * 1000);
     measuring = false;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    // All stop at once; then each thread is waited for.
+    std::vector<QThread*> portThreads;
     for (DevicePort* port : ports) {
-        QThread* thread = port->thread();
+        portThreads.push_back(port->thread());
         port->stop();
+    }
+    for (QThread* thread : portThreads) {
         thread->wait(QDeadlineTimer(10000));
         delete thread;
     }
@@ -175,6 +180,9 @@ int connectTo(quint16 port)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A unit that stops answering ends the run instead of holding it.
+    const timeval wait{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
