@@ -228,18 +228,25 @@ Outcome measureThreads()
     std::vector<std::thread> threads;
     for (size_t i = 0; i < count; ++i) {
         threads.emplace_back([&, i] {
-            const int fd = connectTo(sims.list[i]->port());
+            int fd = connectTo(sims.list[i]->port());
             if (fd < 0) {
                 failed = true;
                 return;
             }
             auto next = Clock::now();
             while (Clock::now() < end) {
-                if (!exchange(fd)) {
-                    failed = true;
-                    break;
+                // A lost exchange is a missed poll, as for the ports; the
+                // line is opened afresh so that a late reply cannot follow.
+                if (exchange(fd)) {
+                    lines[i].push_back(nowMs());
+                } else {
+                    ::close(fd);
+                    fd = connectTo(sims.list[i]->port());
+                    if (fd < 0) {
+                        failed = true;
+                        return;
+                    }
                 }
-                lines[i].push_back(nowMs());
                 next += std::chrono::milliseconds(kIntervalMs);
                 const auto now = Clock::now();
                 if (next < now)
