@@ -23,49 +23,45 @@ NimbInterface::NimbInterface(QSharedPointer<ValueTable> values, DeviceConnection
     m_segment = DeviceServices::current().packSegment(QString::fromUtf8(device));
     connect(m_xmodem, &XModem::progressChanged, this, &NimbInterface::onXModemProgress);
     registerMetaCommand("uploadFirmware", &NimbInterface::uploadFirmware);
+    if (m_app == "clock")
+        registerMetaCommand("sweepuwf", &NimbInterface::sweepUwf);
+}
+
+void NimbInterface::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+    const QDateTime start = now();
+    m_lastReply = start.addDays(-1);
+    m_lastTelemetry = start;
 }
 
 NimbInterface::~NimbInterface() = default;
 
-namespace {
-
-// A text the user may send: printable bytes, CR, and an LF only at the
-// end; "!" only as the first byte.
-bool isValidRawText(const QByteArray& text)
+bool NimbInterface::isValidCommandText(const QByteArray& text, bool allowLineEnd)
 {
     if (text.isEmpty())
         return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text.at(i));
-        if (byte == '\n' && i != text.size() - 1)
-            return false;
         if (byte == '!' && i != 0)
             return false;
-        if (byte != '\r' && byte != '\n' && (byte < 0x20 || byte > 0x7E))
+        const bool lineEnd = byte == '\r' || (byte == '\n' && i == text.size() - 1);
+        if (allowLineEnd && lineEnd)
+            continue;
+        if (byte < 0x20 || byte > 0x7E)
             return false;
     }
     return true;
 }
-
-} // namespace
 
 kest::Value NimbInterface::command(const QByteArray& command, const QList<QByteArray>& arguments)
 {
     QByteArray text = command;
     if (text != " " && !text.startsWith("! "))
         text = text.trimmed();
-    if (!isValidRawText(text))
+    if (!isValidCommandText(text, true))
         return kest::Value::makeError(1, "Invalid command");
     return transact(text, arguments, true);
-}
-
-// Reading parameters and writing them come with the telemetry set-up; until
-// then a unit has nothing to poll and nothing that can be written.
-void NimbInterface::poll(const QString&) {}
-
-kest::Value NimbInterface::setValue(const QString&, const kest::Value&)
-{
-    return kest::Value::makeError(1, "Invalid parameter");
 }
 
 void NimbInterface::shutdown() { m_pollTimer.stop(); }

@@ -22,6 +22,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class NimbParameter;
 class XModem;
 struct DeviceCreators;
@@ -63,6 +65,9 @@ public:
     QByteArray buildFrame(const QByteArray& command, const QList<QByteArray>& arguments, FrameKind* kind) const;
 
     static int xorChecksum(const QByteArray& bytes);
+    // Printable bytes only, "!" only as the first; with allowLineEnd also
+    // CR anywhere and LF as the last byte.
+    static bool isValidCommandText(const QByteArray& text, bool allowLineEnd);
     // Moves the data into the reply, taking announcements out (emitted);
     // a half-received announcement waits for the next call.
     void splitIncoming(QByteArray& data, QByteArray& reply);
@@ -71,6 +76,42 @@ public:
 
     // "uploadFirmware": the first argument is the image's path.
     kest::Value uploadFirmware(const QList<QVariant>& arguments);
+    // "sweepuwf": width, step count and an optional offset. The result is
+    // the column header of the sweep's data, which arrive as announcements.
+    kest::Value sweepUwf(const QList<QVariant>& arguments);
+
+    // ---- identification and supervision ----
+    // Identifies the unit, enters or leaves factory mode, defines the
+    // parameters, polls once and starts the timer; always true.
+    bool initialize() override;
+    // The firmware version text, or empty.
+    QString readVersion();
+    // One telemetry line into the parameters; false when the poll failed.
+    bool pollTelemetry();
+
+    // ---- telemetry header and templates ----
+    // Reads the header and the first values and defines every parameter.
+    void setupTelemetry();
+    // One parameter; column -1 for one the database defines without a
+    // column.
+    void defineHeaderParameter(const QString& header, const QString& valueText, int column);
+    NimbParameter* parameterByHeader(const QString& header) const;
+    // That parameter's current value, or null.
+    kest::Value headerValue(const QString& header) const;
+    // Sets the parameter from a device text; true when its value changed.
+    bool applyParameterText(NimbParameter* parameter, const QByteArray& text);
+    // Reads one parameter by its query command.
+    void queryParameter(NimbParameter* parameter);
+    // Fills the "%...%" fields of a command template.
+    QByteArray expandTemplate(const QByteArray& pattern, const QByteArray& value) const;
+    // Matches a reply against a pattern from its start and collects the
+    // "%Name%" captures (converted by their factors) in order.
+    static bool matchReply(const QString& reply, const QString& pattern, QStringList& names, QStringList& values);
+
+    // The time in UTC; tests hand in a clock they move themselves.
+    using Clock = std::function<QDateTime()>;
+    // Also starts the reply and telemetry times afresh on that clock.
+    void setClock(Clock clock);
 
     bool checksums() const { return m_checksums; }
     bool bootLoader() const { return m_bootLoader; }
@@ -79,10 +120,23 @@ public:
     QByteArray family() const { return m_family; }
     QString segment() const { return m_segment; }
     QDateTime lastReply() const { return m_lastReply; }
+    QDateTime lastTelemetry() const { return m_lastTelemetry; }
+    bool factoryMode() const { return m_factoryMode; }
+    QByteArray factoryCommand() const { return m_factoryCommand; }
+    QByteArray version() const { return m_version; }
+    QByteArray serial() const { return m_serial; }
+    QStringList headers() const { return m_headers; }
+    int failedPolls() const { return m_failedPolls; }
+    const PollTimer& pollTimer() const { return m_pollTimer; }
+    // Every parameter under its published name.
+    const QMap<QString, NimbParameter*>& parametersByName() const { return m_byName; }
 
 public slots:
     // Delivers announcements that arrive between requests.
     void onReadyRead();
+    // One tick of the poll timer: a telemetry line, and the watch for a
+    // lost, swapped or reset unit.
+    void onPollTimer();
 
 private:
     enum class Step { Done, Read, Fail };
@@ -97,6 +151,19 @@ private:
     kest::Value eraseFlash();
     kest::Value readResultLines(QByteArray& lines);
     void setUploadProgress(double fraction);
+    // The device database entry under the name for this unit's tags.
+    bool lookupEntry(const QString& name, kest::Value& out) const;
+    // The telemetry line's fields when the reply is one, else nothing.
+    bool applyTelemetryLine(const kest::Value& reply);
+    // Whether the unit is still the one identified (after a refused values
+    // request in factory mode); logs a reset it sees.
+    bool sameDeviceAfterRefusal();
+    bool reenterFactoryMode();
+    void disconnectWith(const char* reason);
+    QString columnText(const QString& header) const;
+    // The older sweep: the "yS" stream read straight from the line.
+    kest::Value sweepStream(int width, bool modeChanged);
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
 
     PollTimer m_pollTimer;
     XModem* m_xmodem = nullptr;
@@ -120,6 +187,7 @@ private:
     QByteArray m_version;
     QByteArray m_family;
     QByteArray m_serial;
+    Clock m_clock;
 };
 
 // Fills the Nimb entry of a detector's creator table.

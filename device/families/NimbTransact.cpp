@@ -203,7 +203,7 @@ kest::Value NimbInterface::classify(const QByteArray& frame, QByteArray reply, b
     }
 
     logReply(0);
-    m_lastReply = QDateTime::currentDateTimeUtc();
+    m_lastReply = now();
     if (m_device == "nimb") {
         if (frame.startsWith("!MC")) {
             m_checksums = true;

@@ -98,7 +98,10 @@ class Requests(SimTestCase):
         line = sim.exchange(b"!^\r\n", CRLF)
         self.assertEqual(line.count(b","), HEADER.count(","))
         self.assertIn(b",AB123,", line)
-        self.assertTrue(line.endswith(b",9.8.7\r\n"))
+        columns = HEADER.split(",")
+        fields = line[:-2].split(b",")
+        self.assertEqual(fields[columns.index("Ver")], b"9.8.7")
+        self.assertEqual(fields[columns.index("SN")], b"AB123")
 
     def test_boot_loader_refuses_unknown_lines(self):
         sim = self.sim("nimb", "--preset", "v3")

@@ -30,6 +30,21 @@ bool NimbRig::start(const QStringList& options, const QByteArray& app, bool chec
     return true;
 }
 
+bool NimbRig::attach()
+{
+    m_device->setClock(clock.function());
+    parameters.reset(m_device.get());
+    return m_device->attach(&parameters);
+}
+
+int NimbRig::loggedCount(const QString& text) const
+{
+    int found = 0;
+    for (const Logged& line : logged)
+        found += line.text == text ? 1 : 0;
+    return found;
+}
+
 bool NimbRig::control(const QJsonObject& command)
 {
     const auto answer = sim.control(command);

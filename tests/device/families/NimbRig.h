@@ -7,7 +7,9 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
+#include "TestClock.h"
 #include "device/DeviceConnection.h"
+#include "device/ParameterManager.h"
 #include "device/ValueTable.h"
 #include "device/families/NimbInterface.h"
 
@@ -45,12 +47,19 @@ public:
     QByteArray receivedSinceLastLook();
 
     NimbInterface* device() const { return m_device.get(); }
+    // Hands the interface the rig's parameter manager and clock, as the
+    // port does, and runs its initialisation.
+    bool attach();
+    // The session-log lines that read exactly this.
+    int loggedCount(const QString& text) const;
 
     SimProcess sim;
     QSharedPointer<ValueTable> values = QSharedPointer<ValueTable>::create();
     std::unique_ptr<DeviceConnection> connection;
     QList<Logged> logged;
     QList<QByteArray> announcements;
+    ParameterManager parameters;
+    TestClock clock;
 
 private:
     std::unique_ptr<NimbInterface> m_device; // goes before the connection

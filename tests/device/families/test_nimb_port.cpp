@@ -57,6 +57,9 @@ TEST_F(NimbPort, LineFaultsFailTheRequestAndThePortRecovers)
             << sim.errorString().toStdString();
         PortHolder holder(sim.address(), DeviceKind::Nimb);
         ASSERT_TRUE(holder.connectAndWait());
+        // The unit's telemetry polls share the line: keep them clear of the
+        // requests under test, so that a slow line carries only their bytes.
+        holder.values()->setValue(QStringLiteral("connection.pollInterval"), kest::Value(int32_t(100000)));
         ASSERT_TRUE(scenario(sim, QString::fromLatin1(c.scenario)));
         const QString failed = replyText(holder.port()->command("T", {}));
         EXPECT_TRUE(c.results.contains(failed)) << failed.toStdString();

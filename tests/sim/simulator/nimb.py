@@ -16,12 +16,20 @@ from .checks import xor8
 from .personality import CommandTable, LineAssembler, Personality
 from .xmodem import XModemReceiver
 
-HEADER = "Status,Alarm,SN,Mode,Contrast,LaserI,TCXO,HeatP,Sig,Temp,Steer,ATune,Phase,DiscOK,TOD,LTime,Ver"
-TELEMETRY = "0,0,{serial},1,0.52,1.25,0.48,0.91,0.73,45.0,0,0,0,1,0,0,{version}"
+# The columns up to "Ver" are what the detector knows a clock by; a product
+# code and a column with a unit in its name follow.
+HEADER = "Status,Alarm,SN,Mode,Contrast,LaserI,TCXO,HeatP,Sig,Temp,Steer,ATune,Phase,DiscOK,TOD,LTime,Ver,Type,Vcc_mV"
+TELEMETRY = "0,0,{serial},{mode},0.52,1.25,0.48,0.91,0.73,{temp},0,0,0,1,{tod},0,{version},{type},3301"
+# The factory set of columns: the version and the clock under other names,
+# and a calibration word the normal set does not show.
+FACTORY_HEADER = ("Status,Alarm,SN,Mode,Contrast,LaserI,TCXO,HeatP,Sig,Temp,Steer,ATune,Phase,DiscOK,"
+                  "TimeOfDay,LTime,FWver,Type,Vcc_mV,Cal")
+FACTORY_TELEMETRY = "0,0,{serial},{mode},0.52,1.25,0.48,0.91,0.73,{temp},0,0,0,1,{tod},0,{version},{type},3301,77"
 
 # Bits of the mode word that "M?" reports (the simulator's own layout).
 MODE_CHECKSUM = 0x0010
 MODE_ATE = 0x0100
+MODE_SWEEP = 0x2000000  # "MV" sets it, "Mv" clears it; the older sweep needs it
 
 CRLF = b"\r\n"
 
@@ -50,6 +58,19 @@ class Nimb(Personality):
         "load_errors": 0,          # how many loads end with "Unknown error"
         "run_reply": "",           # answer to "R"; "" for silence
         "image_path": "",          # where the boot loader stores the image it received
+        "header_text": "",         # when set, the reply to "6" instead of the columns
+        "telemetry_text": "",      # when set, the reply to "^" instead of the values
+        "product_code": 5123,      # the "Type" column
+        "tod": 1000,               # the clock column at power-on; counts up one per values request
+        "part": "Part Number: 090-01234-001",  # the reply to "p?"
+        "factory_command": "Qz",   # with "1" enters factory mode, with "0" leaves it ("" none)
+        "factory_reply": "In Factory Mode",  # the answer to entering it; anything else and it stays out
+        "alpha": 1.5,              # the values behind "Q?" (Beta in hundredths)
+        "beta": 2150,
+        "pps_base": 100,           # "WB?": the pulse width unit (ns)
+        "pps_width": 3,            # "WW?": the pulse width in those units
+        "sweep_u": True,           # answers "u" (else "?": the older "yS" stream only)
+        "sweep_points": 4,         # data lines of the older sweep
     }
     PRESETS = {
         "v1": {"checksum_required": True, "hello": "*", "legacy_keys": False},
@@ -66,6 +87,10 @@ class Nimb(Personality):
         "ate-loop": {"ate": True, "ate_sticky": True},
     }
     VALUE_PREFIXES = ("answer.",)  # answer.<request body>: a canned reply text
+    SCENARIOS = {
+        "refuse-factory-values": (None, "the next N factory values requests (all without N) get \"?\""),
+        "tod-back": (False, "the clock column starts again from 0"),
+    }
     COMMANDS = CommandTable()      # clock firmware, by request body
     BOOT_COMMANDS = CommandTable()  # boot loader, by line
     LEGACY_KEYS = ("6",)
@@ -78,6 +103,23 @@ class Nimb(Personality):
         self.erase_aborts = self.values["erase_aborts"]
         self.load_errors = self.values["load_errors"]
         self.loads = 0
+        self.factory = False
+        self.sweep_mode = False
+        self.tod = self.values["tod"]
+        self.temp_step = 0
+        self.refusals = self._refusal_budget(*self.link.scenario("refuse-factory-values"))
+
+    @staticmethod
+    def _refusal_budget(on, number):
+        if not on:
+            return 0
+        return -1 if number is None else number
+
+    def scenario_changed(self, name, on, number):
+        if name == "refuse-factory-values":
+            self.refusals = self._refusal_budget(on, number)
+        elif name == "tod-back" and on:
+            self.tod = 0
 
     def value_changed(self, key):
         if key == "checksum_required":
@@ -86,12 +128,16 @@ class Nimb(Personality):
             self.ate = self.values[key]
         elif key in ("erase_aborts", "load_errors"):
             setattr(self, key, self.values[key])
+        elif key == "tod":
+            self.tod = self.values[key]
 
     def state(self):
-        return {"checksums": self.checksums, "ate": self.ate, "mode": self.mode_word(), "loads": self.loads}
+        return {"checksums": self.checksums, "ate": self.ate, "mode": self.mode_word(), "loads": self.loads,
+                "factory": self.factory, "refusals": self.refusals}
 
     def mode_word(self) -> int:
-        return (MODE_CHECKSUM if self.checksums else 0) | (MODE_ATE if self.ate else 0)
+        return ((MODE_CHECKSUM if self.checksums else 0) | (MODE_ATE if self.ate else 0)
+                | (MODE_SWEEP if self.sweep_mode else 0))
 
     # ---- receiving ----------------------------------------------------
 
@@ -155,6 +201,9 @@ class Nimb(Personality):
         canned = self.values.get("answer." + body)
         if canned is not None:
             return canned
+        factory = self.values["factory_command"]
+        if factory and body in (factory + "1", factory + "0"):
+            return self._factory_switch(body.endswith("1"))
         handler = self.COMMANDS.get(body)
         argument = ""
         if handler is None:
@@ -223,11 +272,103 @@ class Nimb(Personality):
 
     @COMMANDS("6")
     def _header(self, _):
-        return self.values["header"]
+        return self.values["header_text"] or self.values["header"]
 
     @COMMANDS("^")
     def _telemetry(self, _):
-        return self.values["telemetry"].format(serial=self.values["serial"], version=self.values["version"])
+        return self.values["telemetry_text"] or self._values_line(self.values["telemetry"])
+
+    def _values_line(self, layout):
+        self.tod += 1
+        self.temp_step = (self.temp_step + 1) % 7
+        v = self.values
+        return layout.format(serial=v["serial"], version=v["version"], mode=self.mode_word(),
+                             temp="%.2f" % (45.0 + self.temp_step / 100.0), type=v["product_code"], tod=self.tod)
+
+    def _factory_switch(self, enter):
+        if not enter:
+            self.factory = False
+            return "Customer Mode"
+        reply = self.values["factory_reply"]
+        self.factory = reply == "In Factory Mode"
+        return reply
+
+    @COMMANDS("{")
+    def _factory_header(self, _):
+        return FACTORY_HEADER if self.factory else None
+
+    @COMMANDS("}")
+    def _factory_telemetry(self, _):
+        if not self.factory:
+            return None
+        if self.refusals != 0:
+            self.refusals -= 1 if self.refusals > 0 else 0
+            return None
+        return self._values_line(FACTORY_TELEMETRY)
+
+    @COMMANDS("p?")
+    def _part(self, _):
+        return self.values["part"]
+
+    # Two values read together; each written in its own scale.
+    @COMMANDS("Q?")
+    def _pair(self, _):
+        return "Q=%g,%d" % (self.values["alpha"], self.values["beta"])
+
+    @COMMANDS("QA")
+    def _set_alpha(self, argument):
+        self.values["alpha"] = int(argument) / 1000.0
+        return self._pair("")
+
+    @COMMANDS("QB")
+    def _set_beta(self, argument):
+        self.values["beta"] = int(argument)
+        return self._pair("")
+
+    @COMMANDS("WB?")
+    def _pps_base(self, _):
+        return "WB=%d" % self.values["pps_base"]
+
+    @COMMANDS("WW?")
+    def _pps_width(self, _):
+        return "WW=%d" % self.values["pps_width"]
+
+    @COMMANDS("WW")
+    def _set_pps_width(self, argument):
+        self.values["pps_width"] = int(argument)
+        return self._pps_width("")
+
+    @COMMANDS("LBL")
+    def _label(self, _):
+        return "OK"
+
+    @COMMANDS("MV")
+    def _sweep_mode_on(self, _):
+        self.sweep_mode = True
+        return "0x%04X" % self.mode_word()
+
+    @COMMANDS("Mv")
+    def _sweep_mode_off(self, _):
+        self.sweep_mode = False
+        return "0x%04X" % self.mode_word()
+
+    @COMMANDS("u")
+    def _sweep(self, argument):
+        if not self.values["sweep_u"]:
+            return None
+        return "Sweep %s" % argument
+
+    @COMMANDS("yS")
+    def _older_sweep(self, argument):
+        # The "nimb" firmware streams only with the mode bit set.
+        if self.values["device"] == "nimb" and not self.sweep_mode:
+            return None
+        width = int(argument)
+        points = self.values["sweep_points"]
+        lines = ["Sweep Span = %dHz" % width, "Freq,Signal"]
+        lines += ["%d,%.3f" % (width * i // max(1, points) - width // 2, 0.5 + i / 100.0) for i in range(points)]
+        lines.append(">")
+        return "\r\n".join(lines)
 
     @COMMANDS("M?")
     def _mode(self, _):
