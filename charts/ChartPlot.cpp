@@ -409,37 +409,51 @@ void ChartPlot::decimate(int direction, double from, double to)
     };
     qint64 c = b(l);
     if ((stop - c) * direction > 0) {
+        // x short of this edge lies in bucket c for certain; only beyond it
+        // is the bucket worked out, which keeps the division off most points.
+        const auto sureEdge = [this, direction](qint64 bucket) {
+            const double edge = double(direction > 0 ? bucket + 1 : bucket) * m_bucketWidth;
+            const double margin = std::abs(edge) * 1e-12 + std::numeric_limits<double>::min();
+            return direction > 0 ? edge - margin : edge + margin;
+        };
+        const QPointF* p = points.constData();
+        double edge = sureEdge(c);
         int best = lastAppended;
         double bestDeviation = 0.0;
-        for (int i = g; i >= 0 && i < n && (stop - c) * direction > 0; i += direction) {
-            ++m_visited;
-            const qint64 bi = b(i);
-            if (bi != c) {
-                if (best >= 0 && best < n) {
-                    m = y(best);
-                    if (best != lastAppended)
-                        append(best);
-                }
-                if ((bi - c) * direction > 1) {
-                    // Both edges of a gap are kept.
-                    const int p = i - direction;
-                    if ((p - lastAppended) * direction > 0) {
-                        append(p);
-                        m = y(p);
+        int i = g;
+        for (; i >= 0 && i < n && (stop - c) * direction > 0; i += direction) {
+            const double xi = p[i].x();
+            if (direction > 0 ? !(xi < edge) : !(xi > edge)) {
+                const qint64 bi = bucketOf(xi);
+                if (bi != c) {
+                    if (best >= 0 && best < n) {
+                        m = y(best);
+                        if (best != lastAppended)
+                            append(best);
                     }
-                    if (i != lastAppended)
-                        append(i);
+                    if ((bi - c) * direction > 1) {
+                        // Both edges of a gap are kept.
+                        const int before = i - direction;
+                        if ((before - lastAppended) * direction > 0) {
+                            append(before);
+                            m = y(before);
+                        }
+                        if (i != lastAppended)
+                            append(i);
+                    }
+                    c = bi;
+                    edge = sureEdge(c);
+                    best = i;
+                    bestDeviation = 0.0;
                 }
-                c = bi;
-                best = i;
-                bestDeviation = 0.0;
             }
-            const double d = std::abs(y(i) - m);
+            const double d = std::abs(p[i].y() * scale - m);
             if (d >= bestDeviation) {
                 best = i;
                 bestDeviation = d;
             }
         }
+        m_visited += (i - g) * direction;
         if (best >= 0 && best < n && best != lastAppended)
             append(best);
     }
