@@ -3,6 +3,7 @@
 #include "charts/ChartMetrics.h"
 #include "charts/ChartPlot.h"
 #include "session/TelemetrySeries.h"
+#include "tests/charts/QmlErrors.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -15,14 +16,6 @@
 Q_IMPORT_QML_PLUGIN(OscillariumPlugin)
 
 namespace {
-
-QString errorsOf(const QQmlComponent& c)
-{
-    QString text;
-    for (const QQmlError& e : c.errors())
-        text += e.toString() + QLatin1Char('\n');
-    return text;
-}
 
 const char kScene[] = R"(
 import QtQml
@@ -45,10 +38,10 @@ TEST(ChartsInQml, APageWiresPlotMetricsAndCalculators)
     TelemetrySeries series(nullptr, 1, QStringLiteral("s"), {}, {QPointF(0, 10), QPointF(5, 30), QPointF(20, 0)});
     QQmlComponent component(&engine);
     component.setData(kScene, QUrl(QStringLiteral("qrc:/inline/ChartsScene.qml")));
-    ASSERT_EQ(component.status(), QQmlComponent::Ready) << errorsOf(component).toStdString();
+    ASSERT_EQ(component.status(), QQmlComponent::Ready) << qmlErrorsOf(component).toStdString();
     std::unique_ptr<QObject> scene(
         component.createWithInitialProperties({{QStringLiteral("source"), QVariant::fromValue(&series)}}));
-    ASSERT_TRUE(scene) << errorsOf(component).toStdString();
+    ASSERT_TRUE(scene) << qmlErrorsOf(component).toStdString();
 
     auto* plot = scene->property("plot").value<ChartPlot*>();
     ASSERT_NE(plot, nullptr);
@@ -68,8 +61,8 @@ TEST(ChartsInQml, TheCalculatorBaseCannotBeCreated)
                       QUrl(QStringLiteral("qrc:/inline/MakeCalculator.qml")));
     std::unique_ptr<QObject> made(component.create());
     EXPECT_FALSE(made);
-    EXPECT_TRUE(errorsOf(component).contains(QStringLiteral("Cannot be created by QML")))
-        << errorsOf(component).toStdString();
+    EXPECT_TRUE(qmlErrorsOf(component).contains(QStringLiteral("Cannot be created by QML")))
+        << qmlErrorsOf(component).toStdString();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "session/Telemetry.h"
 #include "session/TelemetryParameter.h"
 #include "session/TelemetrySeries.h"
+#include "tests/charts/QmlErrors.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -22,14 +23,6 @@ kest::Unit unit(const char* text)
     kest::Unit u;
     EXPECT_TRUE(kest::Unit::parse(text, int(strlen(text)), u)) << text;
     return u;
-}
-
-QString errorsOf(const QQmlComponent& c)
-{
-    QString text;
-    for (const QQmlError& e : c.errors())
-        text += e.toString() + QLatin1Char('\n');
-    return text;
 }
 
 const char kScene[] = R"(
@@ -77,10 +70,10 @@ TEST_F(SeriesInQml, PropertiesFollowTheSeriesAndTheListShowsEveryOne)
 
     QQmlComponent component(&engine);
     component.setData(kScene, QUrl(QStringLiteral("qrc:/inline/SeriesScene.qml")));
-    ASSERT_EQ(component.status(), QQmlComponent::Ready) << errorsOf(component).toStdString();
+    ASSERT_EQ(component.status(), QQmlComponent::Ready) << qmlErrorsOf(component).toStdString();
     std::unique_ptr<QObject> scene(
         component.createWithInitialProperties({{QStringLiteral("source"), QVariant::fromValue(&telemetry)}}));
-    ASSERT_TRUE(scene) << errorsOf(component).toStdString();
+    ASSERT_TRUE(scene) << qmlErrorsOf(component).toStdString();
 
     EXPECT_EQ(scene->property("names").toStringList(), (QStringList{"Volt", "Temp"}));
     EXPECT_EQ(scene->property("units").toString(), QStringLiteral("[V]"));
@@ -106,8 +99,8 @@ TEST_F(SeriesInQml, QmlCannotCreateASeries)
                       QUrl(QStringLiteral("qrc:/inline/MakeSeries.qml")));
     std::unique_ptr<QObject> made(component.create());
     EXPECT_FALSE(made);
-    EXPECT_TRUE(errorsOf(component).contains(QStringLiteral("Cannot be created by QML")))
-        << errorsOf(component).toStdString();
+    EXPECT_TRUE(qmlErrorsOf(component).contains(QStringLiteral("Cannot be created by QML")))
+        << qmlErrorsOf(component).toStdString();
 }
 
 } // namespace
