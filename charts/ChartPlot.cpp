@@ -45,7 +45,14 @@ ChartPlot::ChartPlot(QObject* parent) : QObject(parent), m_chartSeries(makeChart
     updateVisibility();
 }
 
-ChartPlot::~ChartPlot() = default;
+ChartPlot::~ChartPlot()
+{
+    // A chart takes the series over while it shows it, and hands it back
+    // without a parent when it lets it go.
+    if (QChart* chart = m_chartSeries->chart())
+        chart->removeSeries(m_chartSeries);
+    delete m_chartSeries;
+}
 
 // ---- look -------------------------------------------------------------------
 
@@ -113,6 +120,8 @@ void ChartPlot::setPlotType(int type)
             next->attachAxis(axis);
     }
     m_chartSeries = next;
+    // Freed with the plot should no event loop run before.
+    old->setParent(this);
     old->deleteLater();
     applyTransformX();
     emit plotTypeChanged();

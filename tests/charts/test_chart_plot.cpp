@@ -452,4 +452,16 @@ TEST(ChartPlotLook, ATypeChangeSwapsTheSeriesAndKeepsItsLook)
     chart.removeSeries(now);
 }
 
+TEST(ChartPlotLook, APlotTakesItsSeriesOutOfTheChartWhenItGoes)
+{
+    QChart chart;
+    {
+        ChartPlot plot;
+        chart.addSeries(plot.chartSeries());
+        plot.setPlotType(ChartPlot::PLOT_SCATTER);
+        ASSERT_EQ(chart.series().size(), 1);
+    }
+    EXPECT_TRUE(chart.series().isEmpty());
+}
+
 } // namespace
