@@ -18,6 +18,8 @@ PACKAGES=(
   # the JSON oracle and the fixture runners of the Kcl tests, the literal benchmark,
   # the device simulator (tests/sim)
   python3
+  # the chart metrics' oracle recomputes fits with numpy
+  python3-numpy
   # the device simulator's serial lines (pty pairs), the XMODEM sender its receiver is
   # checked against (sx), and the digest the login tests compare with (openssl md5)
   socat lrzsz openssl
@@ -31,6 +33,8 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
   # serial port list (Qt SerialPort); Qt PrintSupport comes with qt6-base-dev
   qt6-serialport-dev
+  # the chart models draw through Qt Charts
+  qt6-charts-dev
   # fontconfig stand-ins for "Segoe UI" and "Courier New"; time zones for the date tests
   fonts-dejavu-core fonts-liberation2 tzdata
   # locale data: the number-text tests run under a German LC_NUMERIC

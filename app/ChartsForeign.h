@@ -1,0 +1,72 @@
+#pragma once
+
+// The chart library's models join the QML module from here: the libraries
+// below the application carry no QML module of their own.
+
+#include "charts/ChartMetrics.h"
+#include "charts/ChartPlot.h"
+#include "charts/TelemetryLists.h"
+
+#include <QObject>
+#include <QtQml/qqml.h>
+
+struct TelemetryParameterListForeign {
+    Q_GADGET
+    QML_FOREIGN(TelemetryParameterList)
+    QML_NAMED_ELEMENT(TelemetryParameterList)
+};
+
+struct TelemetrySeriesListForeign {
+    Q_GADGET
+    QML_FOREIGN(TelemetrySeriesList)
+    QML_NAMED_ELEMENT(TelemetrySeriesList)
+};
+
+struct ChartPlotForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartPlot)
+    QML_NAMED_ELEMENT(ChartPlot)
+};
+
+struct ChartMetricsForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartMetrics)
+    QML_NAMED_ELEMENT(ChartMetrics)
+};
+
+struct ChartMetricsCalculatorForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartMetricsCalculator)
+    QML_NAMED_ELEMENT(ChartMetricsCalculator)
+    QML_UNCREATABLE("Cannot be created by QML")
+};
+
+struct ChartMetricsAverageForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartMetricsAverage)
+    QML_NAMED_ELEMENT(ChartMetricsAverage)
+};
+
+struct ChartMetricsStdDevForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartMetricsStdDev)
+    QML_NAMED_ELEMENT(ChartMetricsStdDev)
+};
+
+struct ChartMetricsSlopeForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartMetricsSlope)
+    QML_NAMED_ELEMENT(ChartMetricsSlope)
+};
+
+struct ChartMetricsMinForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartMetricsMin)
+    QML_NAMED_ELEMENT(ChartMetricsMin)
+};
+
+struct ChartMetricsMaxForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartMetricsMax)
+    QML_NAMED_ELEMENT(ChartMetricsMax)
+};
