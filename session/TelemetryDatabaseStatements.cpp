@@ -29,10 +29,13 @@ QVariant dateAsMilliseconds(const QVariant& value)
     return value;
 }
 
+// The driver binds a null text as NULL, which NOT NULL columns refuse.
+QString nonNull(const QString& text) { return text.isNull() ? QString(QLatin1String("")) : text; }
+
 QVariant emptyWhenNull(const QVariant& value)
 {
-    if (value.isNull())
-        return QString(QLatin1String(""));
+    if (value.isNull() || (value.metaType().id() == QMetaType::QString && value.toString().isNull()))
+        return nonNull(QString());
     return value;
 }
 
@@ -104,7 +107,7 @@ bool TelemetryDatabase::appendLogEntry(const LogRecord& entry)
                                       "verbosity   ) VALUES (?, ?, ?, ?);")))
         return fail(query.lastError());
     query.addBindValue(entry.timestamp);
-    query.addBindValue(entry.text);
+    query.addBindValue(nonNull(entry.text));
     query.addBindValue(entry.attributes);
     query.addBindValue(entry.verbosity);
     if (!execute(query))
@@ -128,7 +131,7 @@ bool TelemetryDatabase::addSeries(const SeriesRecord& record, const QList<QPoint
     series.bindValue(QStringLiteral(":seriesId"), record.seriesId);
     series.bindValue(QStringLiteral(":name"), record.name);
     series.bindValue(QStringLiteral(":valueType"), record.valueType);
-    series.bindValue(QStringLiteral(":nativeUnits"), emptyWhenNull(record.nativeUnits));
+    series.bindValue(QStringLiteral(":nativeUnits"), nonNull(record.nativeUnits));
     if (!execute(series))
         return abandon();
 

@@ -303,7 +303,7 @@ TEST_F(TelemetryDatabaseTest, LogEntriesComeBackInOrder)
     auto db = created();
     const QList<LogRecord> entries{{-5, QStringLiteral("before start"), 0x10, 1},
                                    {1200, QStringLiteral("ünïcode; '); DROP TABLE LogEntries; --"), 0x08, 3},
-                                   {1200, QString(QLatin1String("")), 0x02, 2}};
+                                   {1200, QString(), 0x02, 2}}; // a null text is stored as empty
     for (const LogRecord& e : entries)
         ASSERT_TRUE(db->appendLogEntry(e));
     QList<LogRecord> read;
@@ -402,8 +402,11 @@ TEST_F(TelemetryDatabaseTest, NanSamplesAreStoredAndNeverFold)
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read[0].y(), -inf);
 
-    // A NaN x of a whole series is kept too.
-    ASSERT_TRUE(db->addSeries(series(9, QStringLiteral("N")), {QPointF(nan, 2)}, {}));
+    // A NaN x of a whole series is kept too (and a null unit text is stored empty).
+    SeriesRecord plain = series(9, QStringLiteral("N"));
+    plain.nativeUnits = QString();
+    ASSERT_TRUE(db->addSeries(plain, {QPointF(nan, 2)}, {})) << db->lastError().text().toStdString();
+    EXPECT_EQ(rows(path, "SELECT quote(nativeUnits) FROM Series WHERE seriesId = 9;"), QStringLiteral("''"));
     ASSERT_TRUE(db->readSeriesPoints(9, read, [](int) {}));
     ASSERT_EQ(read.size(), 1);
     EXPECT_TRUE(std::isnan(read[0].x()));
