@@ -2,12 +2,14 @@
 
 #include "core/value/Status.h"
 #include "session/Telemetry.h"
+#include "session/TelemetryFileOTDB.h"
 #include "session/TelemetryParameter.h"
 #include "session/TelemetrySeries.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalBlocker>
 
 #include <cmath>
 
@@ -24,7 +26,7 @@ struct FormatEntry {
 QList<FormatEntry>& formats()
 {
     static QList<FormatEntry> table = {
-        {QStringLiteral(".csv"), {}}, {QStringLiteral(".qxd"), {}}, {QStringLiteral(".otdb"), {}},
+        {QStringLiteral(".csv"), {}}, {QStringLiteral(".qxd"), {}}, {QStringLiteral(".otdb"), &ReaderOTDB::readFile},
         {QStringLiteral(".otd"), {}}, {QStringLiteral(".phd"), {}},
     };
     return table;
@@ -59,13 +61,13 @@ bool TelemetryReader::isTelemetryFile(const QString& path)
     return false;
 }
 
-int TelemetryReader::read(const QString& path)
+kest::Status TelemetryReader::read(const QString& path)
 {
     if (m_progress != 0.0) {
         m_progress = 0.0;
         emit progressChanged(0.0);
     }
-    int status = kest::StatusOk;
+    kest::Status status = kest::StatusOk;
     delete m_telemetry;
     m_telemetry = new Telemetry();
 
@@ -82,7 +84,7 @@ int TelemetryReader::read(const QString& path)
                 break;
             }
         }
-        status = reader ? reader(*this, file) : kest::StatusInvalidFileFormat;
+        status = reader ? kest::Status(reader(*this, file)) : kest::StatusInvalidFileFormat;
         file.close();
     }
 
@@ -123,6 +125,7 @@ void TelemetryReader::setStartTime(const QDateTime& time)
     if (!m_telemetry)
         return;
     const qint64 length = m_telemetry->startTime().msecsTo(m_telemetry->sampleMark());
+    const QSignalBlocker quiet(m_telemetry);
     m_telemetry->setStartTime(time);
     m_telemetry->setSampleMark(time.addMSecs(length));
 }
@@ -147,8 +150,10 @@ void TelemetryReader::setDeviceInfo(const kest::Value& record)
 
 void TelemetryReader::setNotes(const QString& text)
 {
-    if (m_telemetry)
-        m_telemetry->setNotes(text);
+    if (!m_telemetry)
+        return;
+    const QSignalBlocker quiet(m_telemetry);
+    m_telemetry->setNotes(text);
 }
 
 void TelemetryReader::appendLogEntry(const LogEntry& entry) { m_log.append(entry); }
@@ -192,4 +197,19 @@ void TelemetryReader::updateCaptureLength()
         if (const TelemetryParameter* parameter = m_telemetry->findParameter(id); parameter && parameter->seriesId())
             extendCaptureLength(parameter->seriesId());
     }
+}
+
+QList<QPointF> increasingPoints(const QList<QPointF>& points, int& dropped)
+{
+    QList<QPointF> kept;
+    kept.reserve(points.size());
+    dropped = 0;
+    for (const QPointF& p : points) {
+        if (std::isnan(p.x()) || (!kept.isEmpty() && !(p.x() > kept.last().x()))) {
+            ++dropped;
+            continue;
+        }
+        kept.append(p);
+    }
+    return kept;
 }

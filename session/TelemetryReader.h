@@ -6,6 +6,7 @@
 // one read; the caller then takes the telemetry and the log.
 
 #include "core/units/Unit.h"
+#include "core/value/Status.h"
 #include "core/value/Value.h"
 #include "device/LogEntry.h"
 
@@ -41,8 +42,8 @@ public:
     // Reads the file into a new telemetry: 0, or 26 when the file cannot be
     // opened, 27 when no reader takes its suffix, or the format reader's
     // code. After a failure no telemetry is held.
-    int read(const QString& path);
-    int status() const { return m_status; }
+    kest::Status read(const QString& path);
+    kest::Status status() const { return m_status; }
     double progress() const { return m_progress; }
 
     // Whether the file's suffix is one of "csv", "qxd", "phd", "otd", "otdb"
@@ -86,6 +87,10 @@ private:
 
     Telemetry* m_telemetry = nullptr;
     LogEntryVector m_log;
-    int m_status = 0;
+    kest::Status m_status = kest::StatusOk;
     double m_progress = 0.0;
 };
+
+// Points whose x is a number greater than the x kept before them, in their
+// order: a series only ever grows forward. dropped counts the others.
+QList<QPointF> increasingPoints(const QList<QPointF>& points, int& dropped);
