@@ -10,6 +10,7 @@
 #include "core/value/Status.h"
 #include "device/LogEntry.h"
 #include "qtvalue/QtValue.h"
+#include "session/Telemetry.h" // complete, so that Telemetry* can be queued
 
 #include <QObject>
 #include <QString>
@@ -21,7 +22,6 @@ class JournalFile;
 class QThread;
 class QTimer;
 class SessionLog;
-class Telemetry;
 class TelemetryJournal;
 
 class FileThread : public QObject

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 QByteArray checksum(const QString& path)
@@ -302,6 +304,34 @@ TEST_F(FileThreadTest, OpenAndCloseReportTheirOutcome)
     QMetaObject::invokeMethod(files, "closeJournal", Qt::QueuedConnection);
     ASSERT_TRUE(sized.wait(10000));
     EXPECT_EQ(files->fileSize(), 0);
+}
+
+TEST_F(FileThreadTest, AnOpenedDatabaseIsShownAndKeptAsTheJournal)
+{
+    const LogEntryVector seed = {LogEntry{5, 0x08, 3, QStringLiteral("stored line")}};
+    const QString file = files->writeNewJournal(path("opened"), &telemetry, seed);
+    ASSERT_EQ(waitWrote(), 0);
+    QMetaObject::invokeMethod(files, "closeJournal", Qt::QueuedConnection);
+    sync();
+
+    QSignalSpy opened(files, &FileThread::opened);
+    QSignalSpy openedLog(files, &FileThread::openedLog);
+    QMetaObject::invokeMethod(files, "open", Qt::QueuedConnection, Q_ARG(QUrl, QUrl::fromLocalFile(file)));
+    ASSERT_TRUE(opened.wait(10000));
+    std::unique_ptr<Telemetry> shown(opened.at(0).at(0).value<Telemetry*>());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->thread(), QThread::currentThread()) << "handed to the GUI thread";
+    EXPECT_EQ(shown->path(), file);
+    if (openedLog.isEmpty()) {
+        ASSERT_TRUE(openedLog.wait(10000));
+    }
+    const LogEntryVector log = openedLog.at(0).at(0).value<LogEntryVector>();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log.at(0).text, QStringLiteral("stored line"));
+    sync();
+    EXPECT_EQ(onFileThread([this] { return files->journal()->fileName(); }), file);
+    EXPECT_EQ(files->fileSize(), QFileInfo(file).size());
+    EXPECT_GT(files->fileSize(), 0);
 }
 
 TEST_F(FileThreadTest, AnOpenedDatabaseBecomesTheJournalOnlyWhenValid)
