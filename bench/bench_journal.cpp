@@ -26,6 +26,16 @@ namespace {
 constexpr int kSeries = 50;
 constexpr int kSamples = 36000;
 
+// Qt SQL wants an application object.
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "bench_journal";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
 // A fresh database with the series defined and no points.
 QString makeDatabase(const QTemporaryDir& dir, const char* name)
 {
@@ -42,16 +52,6 @@ QString makeDatabase(const QTemporaryDir& dir, const char* name)
         store.addSeries(record, {}, {});
     }
     return path;
-}
-
-// Qt SQL wants an application object.
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench_journal";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
 }
 
 double sampleValue(bool constant, std::mt19937& random)

@@ -16,7 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QSignalSpy>
+#include <QtTest/QTest>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -41,10 +41,25 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// Records a signal of the file thread on the test's thread, where it arrives
+// queued as it does in the program, so that nothing here races the emitter.
+struct QueuedSpy : QObject, QList<QList<QVariant>> {
+    template <class... Args>
+    QueuedSpy(FileThread* sender, void (FileThread::*signal)(Args...))
+    {
+        connect(sender, signal, this, [this](Args... args) { append(QList<QVariant>{QVariant::fromValue(args)...}); });
+    }
+    // Until at least one is recorded.
+    bool wait(int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([this] { return !isEmpty(); }, timeoutMs);
+    }
+};
+
 struct FileThreadTest : ::testing::Test {
     QTemporaryDir dir;
     FileThread* files = new FileThread;
-    QSignalSpy wrote{files, &FileThread::wrote};
+    QueuedSpy wrote{files, &FileThread::wrote};
     Telemetry telemetry;
 
     FileThreadTest() { qRegisterMetaType<LogEntryVector>(); }
@@ -79,9 +94,11 @@ struct FileThreadTest : ::testing::Test {
     // The status of the next wrote, or -1 when none came.
     int waitWrote()
     {
-        if (wrote.isEmpty() && !wrote.wait(20000))
+        if (!wrote.wait())
             return -1;
-        return wrote.takeFirst().at(1).toInt();
+        const int status = wrote.takeFirst().at(1).toInt();
+        sync(); // what the file thread logs after it reported
+        return status;
     }
 
     QString sql(const QString& file, const char* statement) const
@@ -164,7 +181,7 @@ TEST_F(FileThreadTest, TheJournalFollowsItsInput)
         EXPECT_EQ(sql(file, c.query), QString::fromUtf8(c.expected)) << c.query;
     EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral("-journal"))) << "persisted while open";
 
-    QSignalSpy sized(files, &FileThread::fileSizeChanged);
+    QueuedSpy sized(files, &FileThread::fileSizeChanged);
     QMetaObject::invokeMethod(files, "closeJournal", Qt::QueuedConnection);
     ASSERT_TRUE(sized.wait(10000));
     EXPECT_EQ(files->fileSize(), 0);
@@ -288,8 +305,8 @@ TEST_F(FileThreadTest, AnExportNeverReplacesTheOpenJournal)
 
 TEST_F(FileThreadTest, OpenAndCloseReportTheirOutcome)
 {
-    QSignalSpy failed(files, &FileThread::openFailed);
-    QSignalSpy sized(files, &FileThread::fileSizeChanged);
+    QueuedSpy failed(files, &FileThread::openFailed);
+    QueuedSpy sized(files, &FileThread::fileSizeChanged);
     MessageCapture quiet;
     const QUrl missing = QUrl::fromLocalFile(path("missing.otdb"));
     QMetaObject::invokeMethod(files, "open", Qt::QueuedConnection, Q_ARG(QUrl, missing));
@@ -314,8 +331,8 @@ TEST_F(FileThreadTest, AnOpenedDatabaseIsShownAndKeptAsTheJournal)
     QMetaObject::invokeMethod(files, "closeJournal", Qt::QueuedConnection);
     sync();
 
-    QSignalSpy opened(files, &FileThread::opened);
-    QSignalSpy openedLog(files, &FileThread::openedLog);
+    QueuedSpy opened(files, &FileThread::opened);
+    QueuedSpy openedLog(files, &FileThread::openedLog);
     QMetaObject::invokeMethod(files, "open", Qt::QueuedConnection, Q_ARG(QUrl, QUrl::fromLocalFile(file)));
     ASSERT_TRUE(opened.wait(10000));
     std::unique_ptr<Telemetry> shown(opened.at(0).at(0).value<Telemetry*>());
