@@ -24,7 +24,13 @@
 namespace {
 
 constexpr int kSeries = 50;
-constexpr int kSamples = 36000;
+// OSC_BENCH_JOURNAL_SAMPLES shortens a run on a slow disk (each sample is
+// one committed transaction in both the subject and the baseline).
+int sampleCount()
+{
+    const int fromEnv = qEnvironmentVariableIntValue("OSC_BENCH_JOURNAL_SAMPLES");
+    return fromEnv > 0 ? fromEnv : 36000;
+}
 
 // Qt SQL wants an application object.
 QCoreApplication& application()
@@ -77,7 +83,7 @@ void BM_JournalPoints(benchmark::State& state)
         for (int id = 1; id <= kSeries; ++id)
             ids.append(id);
         state.ResumeTiming();
-        for (int sample = 0; sample < kSamples; ++sample) {
+        for (int sample = 0, samples = sampleCount(); sample < samples; ++sample) {
             QList<QPointF> points;
             points.reserve(kSeries);
             for (int s = 0; s < kSeries; ++s)
@@ -107,7 +113,7 @@ void BM_PreparedInsertBaseline(benchmark::State& state)
             QSqlQuery insert(db);
             insert.prepare(QStringLiteral("INSERT INTO SeriesData (seriesId, x, y) VALUES (?, ?, ?);"));
             state.ResumeTiming();
-            for (int sample = 0; sample < kSamples; ++sample) {
+            for (int sample = 0, samples = sampleCount(); sample < samples; ++sample) {
                 db.transaction();
                 for (int s = 1; s <= kSeries; ++s) {
                     insert.bindValue(0, s);
