@@ -1,0 +1,318 @@
+// The statements that read and write the rows of a telemetry database. Every
+// value is bound; only the decimal series id is formatted into a statement.
+
+#include "qtvalue/QtValue.h"
+#include "session/TelemetryDatabase.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kProgressStep = 8192;
+
+// SQLite stores a bound NaN as NULL, which the NOT NULL point columns
+// refuse; as text it is kept, and QVariant::toDouble reads it back as NaN.
+QVariant coordinate(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NaN");
+    return v;
+}
+
+QVariant dateAsMilliseconds(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime().toMSecsSinceEpoch();
+    return value;
+}
+
+// The driver binds a null text as NULL, which NOT NULL columns refuse.
+QString nonNull(const QString& text) { return text.isNull() ? QString(QLatin1String("")) : text; }
+
+QVariant emptyWhenNull(const QVariant& value)
+{
+    if (value.isNull() || (value.metaType().id() == QMetaType::QString && value.toString().isNull()))
+        return nonNull(QString());
+    return value;
+}
+
+QString withSeriesId(const char* statement, qint64 seriesId) { return QString::fromLatin1(statement).arg(seriesId); }
+
+} // namespace
+
+QString SeriesRecord::property(const QString& propertyName) const { return properties.value(propertyName).toString(); }
+
+bool SeriesRecord::hasProperty(const QString& propertyName) const { return properties.contains(propertyName); }
+
+bool TelemetryDatabase::writeNamedValue(const QString& statement, const QString& name, const QVariant& value,
+                                        qint64 seriesId)
+{
+    QSqlQuery query(m_database);
+    if (!query.prepare(statement))
+        return fail(query.lastError());
+    if (seriesId >= 0)
+        query.bindValue(QStringLiteral(":seriesId"), seriesId);
+    query.bindValue(QStringLiteral(":name"), name);
+    query.bindValue(QStringLiteral(":value"), value);
+    if (!execute(query))
+        return false;
+    return succeed();
+}
+
+bool TelemetryDatabase::writeProperty(const QString& name, const QVariant& value)
+{
+    return writeNamedValue(QStringLiteral("REPLACE INTO Properties (name, value) VALUES (:name, :value);"), name,
+                           dateAsMilliseconds(value), -1);
+}
+
+bool TelemetryDatabase::writeSeriesProperty(int seriesId, const QString& name, const QVariant& value)
+{
+    return writeNamedValue(
+        QStringLiteral("REPLACE INTO SeriesProperties (seriesId, name, value) VALUES (:seriesId, :name, :value);"),
+        name, dateAsMilliseconds(value), seriesId);
+}
+
+bool TelemetryDatabase::writeDeviceInfoEntry(const QString& name, const QVariant& value)
+{
+    return writeNamedValue(QStringLiteral("REPLACE INTO DeviceInfo (name, value) VALUES (:name, :value);"), name, value,
+                           -1);
+}
+
+bool TelemetryDatabase::writeDeviceInfo(const kest::Value& record)
+{
+    if (!beginTransaction())
+        return false;
+    const kest::Value keys = record.keys();
+    for (int i = 1; i <= keys.size(); ++i) { // list positions count from 1
+        const kest::Value key = keys.at(i);
+        if (!writeDeviceInfoEntry(QtValue::toString(key), QtValue::toVariant(record.get(key)))) {
+            abandonTransaction();
+            return false;
+        }
+    }
+    if (!commitTransaction()) {
+        abandonTransaction();
+        return false;
+    }
+    return succeed();
+}
+
+bool TelemetryDatabase::appendLogEntry(const LogRecord& entry)
+{
+    QSqlQuery query(m_database);
+    if (!query.prepare(QStringLiteral("INSERT INTO LogEntries (    timestamp,      text,           attributes,     "
+                                      "verbosity   ) VALUES (?, ?, ?, ?);")))
+        return fail(query.lastError());
+    query.addBindValue(entry.timestamp);
+    query.addBindValue(nonNull(entry.text));
+    query.addBindValue(entry.attributes);
+    query.addBindValue(entry.verbosity);
+    if (!execute(query))
+        return false;
+    return succeed();
+}
+
+bool TelemetryDatabase::addSeries(const SeriesRecord& record, const QList<QPointF>& points, const Progress& progress)
+{
+    if (!beginTransaction())
+        return false;
+    auto abandon = [this] {
+        abandonTransaction();
+        return false;
+    };
+    QSqlQuery series(m_database);
+    if (!series.prepare(QStringLiteral("INSERT INTO Series (    seriesId,           name,               valueType,    "
+                                       "      nativeUnits     ) VALUES (              :seriesId,          :name,     "
+                                       "         :valueType,         :nativeUnits    );")))
+        return fail(series.lastError()) || abandon();
+    series.bindValue(QStringLiteral(":seriesId"), record.seriesId);
+    series.bindValue(QStringLiteral(":name"), record.name);
+    series.bindValue(QStringLiteral(":valueType"), record.valueType);
+    series.bindValue(QStringLiteral(":nativeUnits"), nonNull(record.nativeUnits));
+    if (!execute(series))
+        return abandon();
+
+    QSqlQuery property(m_database);
+    if (!property.prepare(withSeriesId(
+            "INSERT INTO SeriesProperties (seriesId, name, value) VALUES (%1, :name, :value);", record.seriesId)))
+        return fail(property.lastError()) || abandon();
+    for (auto it = record.properties.cbegin(); it != record.properties.cend(); ++it) {
+        property.bindValue(QStringLiteral(":name"), it.key());
+        property.bindValue(QStringLiteral(":value"), emptyWhenNull(it.value()));
+        if (!execute(property))
+            return abandon();
+    }
+
+    QSqlQuery point(m_database);
+    if (!point.prepare(withSeriesId("INSERT INTO SeriesData (seriesId, x, y) VALUES (%1, ?, ?);", record.seriesId)))
+        return fail(point.lastError()) || abandon();
+    qint64 lastRowId = 0;
+    for (int i = 0; i < points.size(); ++i) {
+        point.bindValue(0, coordinate(points[i].x()));
+        point.bindValue(1, coordinate(points[i].y()));
+        if (!execute(point))
+            return abandon();
+        if (i % kProgressStep == 0 && progress)
+            progress(i);
+        if (i + 1 == points.size())
+            lastRowId = point.lastInsertId().toLongLong();
+    }
+    if (!commitTransaction())
+        return abandon();
+    if (!points.isEmpty())
+        m_lastRows[record.seriesId] = LastRow{lastRowId, points.last().x(), points.last().y(), false};
+    return succeed();
+}
+
+bool TelemetryDatabase::appendPoints(const QList<int>& seriesIds, const QList<QPointF>& points)
+{
+    if (seriesIds.size() != points.size())
+        return fail(QSqlError(QString(), QStringLiteral("Invalid arguments"), QSqlError::StatementError));
+    if (!beginTransaction())
+        return false;
+    auto abandon = [this] {
+        abandonTransaction();
+        return false;
+    };
+    QSqlQuery insert(m_database);
+    QSqlQuery moveEnd(m_database);
+    if (!insert.prepare(QStringLiteral("INSERT INTO SeriesData (seriesId, x, y) VALUES (?, ?, ?);")))
+        return fail(insert.lastError()) || abandon();
+    if (!moveEnd.prepare(QStringLiteral("UPDATE SeriesData SET x = ? WHERE SeriesDataId = ?;")))
+        return fail(moveEnd.lastError()) || abandon();
+
+    QMap<qint64, LastRow> rows = m_lastRows;
+    for (int i = 0; i < seriesIds.size(); ++i) {
+        const qint64 s = seriesIds[i];
+        const double x = points[i].x();
+        const double y = points[i].y();
+        bool held = false;
+        auto last = rows.find(s);
+        // NaN never equals itself, so a NaN sample never folds.
+        if (last != rows.end() && x > last->x && y == last->y) {
+            if (last->held) {
+                moveEnd.bindValue(0, x);
+                moveEnd.bindValue(1, last->rowId);
+                if (!execute(moveEnd))
+                    return abandon();
+                last->x = x;
+                continue;
+            }
+            held = true;
+        }
+        insert.bindValue(0, s);
+        insert.bindValue(1, coordinate(x));
+        insert.bindValue(2, coordinate(y));
+        if (!execute(insert))
+            return abandon();
+        rows[s] = LastRow{insert.lastInsertId().toLongLong(), x, y, held};
+    }
+    if (!commitTransaction())
+        return abandon();
+    m_lastRows = rows;
+    return succeed();
+}
+
+bool TelemetryDatabase::readProperties(QMap<QString, QVariant>& out)
+{
+    out.clear();
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("SELECT name, value FROM Properties")))
+        return fail(query.lastError());
+    while (query.next())
+        out[query.value(0).toString()] = query.value(1);
+    return succeed();
+}
+
+kest::Value TelemetryDatabase::readDeviceInfo()
+{
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("SELECT name,value FROM DeviceInfo"))) {
+        fail(query.lastError());
+        return kest::Value();
+    }
+    kest::Value map = kest::Value::makeMap();
+    while (query.next()) {
+        const QString name = query.value(0).toString();
+        const kest::Value item = name == QLatin1String("hasTimeSeries")
+                                     ? kest::Value(query.value(1).toBool())
+                                     : QtValue::fromString(query.value(1).toString());
+        map.set(QtValue::fromString(name), item, false);
+    }
+    succeed();
+    return map;
+}
+
+bool TelemetryDatabase::readLogEntries(QList<LogRecord>& out)
+{
+    out.clear();
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("SELECT              timestamp,      text,           attributes,     verbosity   "
+                                   "FROM LogEntries;")))
+        return fail(query.lastError());
+    while (query.next())
+        out.append(LogRecord{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toUInt(),
+                             query.value(3).toInt()});
+    return succeed();
+}
+
+bool TelemetryDatabase::readSeriesList(QList<SeriesRecord>& out)
+{
+    out.clear();
+    QSqlQuery series(m_database);
+    if (!series.exec(QStringLiteral("SELECT               seriesId,        name,            valueType,       "
+                                    "nativeUnits  FROM Series;     ")))
+        return fail(series.lastError());
+    while (series.next()) {
+        SeriesRecord record;
+        record.seriesId = series.value(0).toLongLong();
+        record.name = series.value(1).toString();
+        record.valueType = series.value(2).toInt();
+        record.nativeUnits = series.value(3).toString();
+        out.append(record);
+    }
+    series.finish();
+    QSqlQuery properties(m_database);
+    if (!properties.prepare(QStringLiteral("SELECT                    name,                 value             FROM "
+                                           "SeriesProperties WHERE seriesId = (:seriesId);")))
+        return fail(properties.lastError());
+    for (SeriesRecord& record : out) {
+        properties.bindValue(QStringLiteral(":seriesId"), record.seriesId);
+        if (!execute(properties))
+            return false;
+        while (properties.next())
+            record.properties[properties.value(0).toString()] = properties.value(1);
+    }
+    return succeed();
+}
+
+bool TelemetryDatabase::readSeriesPoints(qint64 seriesId, QList<QPointF>& out, const Progress& progress)
+{
+    out.clear();
+    QSqlQuery query(m_database);
+    query.setForwardOnly(true);
+    if (!query.exec(withSeriesId("SELECT seriesDataId, x, y FROM SeriesData WHERE seriesId = (%1) ORDER BY "
+                                 "seriesDataId ASC;",
+                                 seriesId)))
+        return fail(query.lastError());
+    while (query.next()) {
+        out.append(QPointF(query.value(1).toDouble(), query.value(2).toDouble()));
+        if (out.size() % kProgressStep == 0 && progress)
+            progress(int(out.size()));
+    }
+    return succeed();
+}
+
+qint64 TelemetryDatabase::countPoints()
+{
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM SeriesData")) || !query.next()) {
+        fail(query.lastError());
+        return 0;
+    }
+    succeed();
+    return query.value(0).toLongLong();
+}

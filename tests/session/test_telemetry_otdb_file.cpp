@@ -1,0 +1,503 @@
+// Whole telemetries to and from telemetry database files: the writer kinds,
+// the writer's progress and failures, and the reader over files that the
+// sqlite3 program made.
+
+#include "qtvalue/QtValue.h"
+#include "session/Telemetry.h"
+#include "session/TelemetryDatabase.h"
+#include "session/TelemetryFileOTDB.h"
+#include "session/TelemetryParameter.h"
+#include "session/TelemetryReader.h"
+#include "session/TelemetrySeries.h"
+#include "session/TelemetryWriter.h"
+#include "tests/session/SqliteCli.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+kest::Unit unit(const char* text)
+{
+    kest::Unit u;
+    kest::Unit::parse(text, int(strlen(text)), u);
+    return u;
+}
+
+QList<double> progressOf(const QSignalSpy& spy)
+{
+    QList<double> values;
+    for (const QList<QVariant>& call : spy)
+        values.append(call.at(0).toDouble());
+    return values;
+}
+
+QStringList messagesOf(const MessageCapture& capture, QtMsgType type)
+{
+    QStringList texts;
+    for (const auto& m : capture.messages()) {
+        if (m.type == type)
+            texts.append(m.text);
+    }
+    return texts;
+}
+
+struct Cli {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Cli telemetryCli(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(OSC_TELEMETRY_CLI), args);
+    Cli r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+struct OtdbFileTest : ::testing::Test {
+    QTemporaryDir dir;
+
+    QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    // The demo fixture, made by the sqlite3 program, with extra SQL run after it.
+    QString demo(const char* name = "demo.otdb", const QString& extraSql = QString()) const
+    {
+        const QString path = file(name);
+        QFile::remove(path);
+        const QString sql = QString::fromUtf8(fileBytes(QStringLiteral(OSC_TELEMETRY_DATA "/demo.sql"))) + extraSql;
+        EXPECT_EQ(SqliteCli::run(path, sql), QString());
+        return path;
+    }
+    // A telemetry with the given series (name, points), one parameter each.
+    static std::unique_ptr<Telemetry> telemetryWith(const QList<QPair<QByteArray, QList<QPointF>>>& series)
+    {
+        auto t = std::make_unique<Telemetry>();
+        t->setOrganization(QStringLiteral("Lab"));
+        for (const auto& s : series) {
+            const int id = t->addParameter(0, s.first, 4, true, 1, unit("[V]"), QStringLiteral("%g.5[V]"));
+            t->addSeries(id, 0, unit("[mV]"), s.second);
+        }
+        return t;
+    }
+};
+
+// ---- writer kinds and progress ----
+
+TEST(TelemetryWriterKinds, SuffixesChooseTheWriter)
+{
+    struct Case {
+        const char* suffix;
+        bool known;
+        int kind;
+    };
+    const Case cases[] = {{"OTD", true, 1}, {"otdb", true, 0}, {"OtDb", true, 0},  {"CSV", true, 2},   {"QXD", true, 2},
+                          {"TXT", true, 3}, {"", false, 77},   {"dat", false, 77}, {"otd ", false, 77}};
+    for (const Case& c : cases) {
+        int kind = 77;
+        EXPECT_EQ(TelemetryWriter::kindForSuffix(QString::fromLatin1(c.suffix), kind), c.known) << c.suffix;
+        EXPECT_EQ(kind, c.kind) << c.suffix;
+    }
+}
+
+TEST(TelemetryWriterProgress, ClampedAndReportedOnlyOnChange)
+{
+    TelemetryWriter writer;
+    QSignalSpy spy(&writer, &TelemetryWriter::progressChanged);
+    for (double p : {0.0, 0.5, 0.5, 1.7, 1.0, -0.2, std::numeric_limits<double>::quiet_NaN(), 0.25})
+        writer.setProgress(p);
+    EXPECT_EQ(progressOf(spy), (QList<double>{0.5, 1.0, 0.0, 0.25}));
+}
+
+TEST_F(OtdbFileTest, ProgressClimbsToOneAndRestartsAtZero)
+{
+    QList<QPointF> many;
+    for (int i = 0; i < 20000; ++i)
+        many.append(QPointF(i, i % 7));
+    auto telemetry = telemetryWith({{"A", many}, {"B", many.mid(0, 9000)}, {"C", {}}});
+    TelemetryWriter writer;
+    QSignalSpy spy(&writer, &TelemetryWriter::progressChanged);
+    ASSERT_EQ(writer.write(file("deep/er/run.otdb"), telemetry.get(), {}, 0), kest::StatusOk);
+    const QList<double> first = progressOf(spy);
+    ASSERT_FALSE(first.isEmpty());
+    for (int i = 1; i < first.size(); ++i)
+        EXPECT_GT(first[i], first[i - 1]) << i;
+    EXPECT_EQ(first.last(), 1.0);
+    EXPECT_TRUE(first.contains(20000.0 / 29000.0));
+    EXPECT_TRUE(QFile::exists(file("deep/er/run.otdb")));
+
+    spy.clear();
+    ASSERT_EQ(writer.write(file("again.otdb"), telemetry.get(), {}, 0), kest::StatusOk);
+    ASSERT_FALSE(spy.isEmpty());
+    EXPECT_EQ(spy.first().at(0).toDouble(), 0.0);
+
+    // A call that ended at 0 does not report 0 again.
+    TelemetryWriter fresh;
+    QSignalSpy freshSpy(&fresh, &TelemetryWriter::progressChanged);
+    EXPECT_EQ(fresh.write(file("x.txt"), telemetry.get(), {}, 3), kest::StatusUnsupported);
+    EXPECT_TRUE(freshSpy.isEmpty());
+}
+
+// ---- round trip through the command-line tool ----
+
+TEST_F(OtdbFileTest, ConvertKeepsWhatTheFileHolds)
+{
+    const QString in = demo();
+    const QString out = file("copy/out.otdb");
+    const Cli convert = telemetryCli({QStringLiteral("convert"), in, out});
+    ASSERT_EQ(convert.exitCode, 0) << convert.err.toStdString();
+    const Cli a = telemetryCli({QStringLiteral("info"), in});
+    const Cli b = telemetryCli({QStringLiteral("info"), out});
+    ASSERT_EQ(a.exitCode, 0);
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_TRUE(a.out.contains(QStringLiteral("series 2 'Tuning' type 4 units '[V]' format '%g.4[V]' count 5")));
+
+    EXPECT_EQ(SqliteCli::run(out, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'SeriesIdIndex';")),
+              QStringLiteral("SeriesIdIndex"));
+    EXPECT_EQ(SqliteCli::run(out, QStringLiteral("SELECT s.seriesId, group_concat(p.name, ',') FROM Series s JOIN "
+                                                 "(SELECT * FROM SeriesProperties ORDER BY name) p USING (seriesId) "
+                                                 "GROUP BY s.seriesId ORDER BY s.seriesId;")),
+              QStringLiteral("1|displayUnits,format,timeSeries\n2|displayUnits,format,timeSeries\n"
+                             "3|displayUnits,format,timeSeries"));
+    EXPECT_EQ(SqliteCli::run(out, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+
+    const Cli json = telemetryCli({QStringLiteral("info"), out, QStringLiteral("--json")});
+    const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(o["company"].toString(), QStringLiteral("Demo Labs"));
+    EXPECT_EQ(o["start_ms"].toDouble(), 1700000000000.0);
+    EXPECT_EQ(o["log_entries"].toInt(), 3);
+    EXPECT_EQ(o["device"]["serial"].toString(), QStringLiteral("00412"));
+    EXPECT_EQ(o["device"]["hasTimeSeries"].toBool(), true);
+    const QJsonArray series = o["series"].toArray();
+    ASSERT_EQ(series.size(), 3);
+    EXPECT_EQ(series[2]["name"].toString(), QStringLiteral("Offset"));
+    EXPECT_EQ(series[2]["first"][1].toDouble(), 1.25e-9);
+    EXPECT_EQ(series[2]["last"][0].toDouble(), 2.5);
+
+    const Cli points = telemetryCli({QStringLiteral("points"), out, QStringLiteral("Offset")});
+    EXPECT_EQ(points.out, QStringLiteral("0.5\t1.25e-09\n1.5\t-3.4999999999999998e-10\n2.5\t0\n"));
+}
+
+TEST_F(OtdbFileTest, FailedConvertLeavesTheTargetAlone)
+{
+    const QString bad = file("bad.otdb");
+    ASSERT_NO_FATAL_FAILURE(writeBytes(bad, "time,value\n1,2\n"));
+    const QString out = file("out.otdb");
+    ASSERT_NO_FATAL_FAILURE(writeBytes(out, "precious"));
+    const Cli convert = telemetryCli({QStringLiteral("convert"), bad, out});
+    EXPECT_NE(convert.exitCode, 0);
+    EXPECT_TRUE(convert.err.contains(QStringLiteral("Invalid file format")));
+    EXPECT_EQ(fileBytes(out), QByteArray("precious"));
+}
+
+// ---- the reader's cases, each a change to the demo file ----
+
+TEST_F(OtdbFileTest, ReaderCases)
+{
+    struct Case {
+        const char* name;
+        const char* sql;
+        std::function<void(const Telemetry&, const QList<LogEntry>&)> check;
+    };
+    auto typeOf = [](const Telemetry& t, const char* name) {
+        const TelemetrySeries* s = t.findSeriesByName(QString::fromLatin1(name));
+        return s == nullptr ? -1 : s->valueType();
+    };
+    const Case cases[] = {
+        {"as made", "",
+         [&](const Telemetry& t, const QList<LogEntry>& log) {
+             EXPECT_EQ(t.seriesIds(), (QList<int>{1, 2, 3}));
+             EXPECT_EQ(t.organization(), QStringLiteral("Demo Labs"));
+             EXPECT_EQ(t.address(), QStringLiteral("COM3:57600,8N1"));
+             EXPECT_EQ(t.notes(), QStringLiteral("bench run, door closed"));
+             EXPECT_EQ(t.startTime().toMSecsSinceEpoch(), 1700000000000);
+             EXPECT_EQ(t.captureLength(), 5.0);
+             EXPECT_EQ(typeOf(t, "Locked"), 1);
+             EXPECT_EQ(typeOf(t, "Tuning"), 4);
+             EXPECT_EQ(t.findSeriesByName(QStringLiteral("Tuning"))->nativeUnitsText(), QStringLiteral("[mV]"));
+             EXPECT_EQ(t.findSeriesByName(QStringLiteral("Tuning"))->scale(), 0.001);
+             EXPECT_EQ(t.findSeriesByName(QStringLiteral("Setpoint")), nullptr); // "timeSeries" 0
+             EXPECT_EQ(t.findSeriesByName(QStringLiteral("Spare")), nullptr);    // no points
+             ASSERT_EQ(log.size(), 3);
+             EXPECT_EQ(log[2].text, QStringLiteral("Temperature alarm"));
+             EXPECT_EQ(log[2].attributes, 16u);
+             EXPECT_EQ(log[2].verbosity, 1);
+             EXPECT_EQ(log[1].timestamp, 1500);
+         }},
+        {"journal file without the time series flag", "DELETE FROM SeriesProperties WHERE name = 'timeSeries';",
+         [](const Telemetry& t, const QList<LogEntry>&) {
+             EXPECT_EQ(t.seriesIds(), (QList<int>{1, 2, 3, 5}));
+         }},
+        {"text and unknown value types",
+         "UPDATE Series SET valueType = 6 WHERE seriesId = 1; "
+         "UPDATE Series SET valueType = 2 WHERE seriesId = 2;",
+         [&](const Telemetry& t, const QList<LogEntry>&) {
+             EXPECT_EQ(typeOf(t, "Locked"), 3);
+             EXPECT_EQ(typeOf(t, "Tuning"), 3);
+         }},
+        {"empty company", "UPDATE Properties SET value = '' WHERE name = 'company';",
+         [](const Telemetry& t, const QList<LogEntry>&) {
+             EXPECT_TRUE(t.organization().endsWith(QStringLiteral(" (imported)")));
+         }},
+        // Without series, as a series added to a telemetry marks its record.
+        {"empty device table", "DELETE FROM DeviceInfo; DELETE FROM SeriesData;",
+         [](const Telemetry& t, const QList<LogEntry>&) {
+             EXPECT_TRUE(t.seriesIds().isEmpty());
+             EXPECT_TRUE(t.deviceInfo().isMap());
+             EXPECT_EQ(t.deviceInfo().size(), 0);
+         }},
+        {"no properties, no log", "DELETE FROM Properties; DELETE FROM LogEntries;",
+         [](const Telemetry& t, const QList<LogEntry>& log) {
+             EXPECT_TRUE(t.organization().endsWith(QStringLiteral(" (imported)")));
+             EXPECT_TRUE(log.isEmpty());
+             EXPECT_EQ(t.seriesIds().size(), 3);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = demo("case.otdb", QString::fromLatin1(c.sql));
+        const QByteArray before = fileBytes(path);
+        TelemetryReader reader;
+        QSignalSpy spy(&reader, &TelemetryReader::progressChanged);
+        ASSERT_EQ(reader.read(path), kest::StatusOk);
+        std::unique_ptr<Telemetry> telemetry(reader.takeTelemetry());
+        ASSERT_NE(telemetry, nullptr);
+        QList<LogEntry> log;
+        reader.takeLog(log);
+        c.check(*telemetry, log);
+        const QList<double> progress = progressOf(spy);
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_EQ(progress.last(), 1.0);
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+    }
+}
+
+TEST_F(OtdbFileTest, SkippedSeriesStillCountForProgress)
+{
+    const QString path = demo();
+    TelemetryReader reader;
+    QSignalSpy spy(&reader, &TelemetryReader::progressChanged);
+    ASSERT_EQ(reader.read(path), kest::StatusOk);
+    // 3, 5 and 3 points read and added, then the 2 of the series that is no
+    // time series: 13 points in all.
+    EXPECT_EQ(progressOf(spy), (QList<double>{3.0 / 13, 8.0 / 13, 11.0 / 13, 1.0}));
+}
+
+TEST_F(OtdbFileTest, ReaderKeepsOnlyPointsThatMoveForward)
+{
+    const QString path = demo("order.otdb", QStringLiteral("INSERT INTO SeriesData (seriesId, x, y) VALUES "
+                                                           "(3, 2.0, 7), (3, 'NaN', 8), (3, 3.5, 9), (3, 1, 10);"));
+    MessageCapture capture;
+    TelemetryReader reader;
+    ASSERT_EQ(reader.read(path), kest::StatusOk);
+    std::unique_ptr<Telemetry> telemetry(reader.takeTelemetry());
+    const TelemetrySeries* offset = telemetry->findSeriesByName(QStringLiteral("Offset"));
+    ASSERT_NE(offset, nullptr);
+    EXPECT_EQ(offset->points(), (QList<QPointF>{{0.5, 1.25e-9}, {1.5, -3.5e-10}, {2.5, 0}, {3.5, 9}}));
+    const QStringList warnings = messagesOf(capture, QtWarningMsg);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("'Offset'")));
+}
+
+TEST_F(OtdbFileTest, DamagedAndForeignFilesAreRefused)
+{
+    const QByteArray whole = fileBytes(demo("whole.otdb"));
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"truncated", [&](const QString& p) { writeBytes(p, whole.left(whole.size() / 3)); }},
+        {"foreign", [](const QString& p) { SqliteCli::run(p, QStringLiteral("CREATE TABLE t (a);")); }},
+        {"older version",
+         [this](const QString& p) { QFile::copy(demo("v2.otdb", QStringLiteral("PRAGMA user_version = 2;")), p); }},
+        {"text", [](const QString& p) { writeBytes(p, "time,value\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file("refused.otdb");
+        QFile::remove(path);
+        c.make(path);
+        const QByteArray before = fileBytes(path);
+        MessageCapture capture;
+        TelemetryReader reader;
+        EXPECT_EQ(reader.read(path), kest::StatusInvalidFileFormat);
+        EXPECT_EQ(reader.takeTelemetry(), nullptr);
+        EXPECT_TRUE(messagesOf(capture, QtCriticalMsg).contains(QStringLiteral("Telemetry: Failed to load ") + path));
+        EXPECT_EQ(fileBytes(path), before);
+    }
+}
+
+// ---- the writer's cases ----
+
+TEST_F(OtdbFileTest, EmptyTelemetryMakesAValidFile)
+{
+    Telemetry telemetry;
+    telemetry.setAddress(QStringLiteral("10.0.0.7:5025"));
+    TelemetryWriter writer;
+    QSignalSpy spy(&writer, &TelemetryWriter::progressChanged);
+    const QString path = file("empty.otdb");
+    ASSERT_EQ(writer.write(path, &telemetry, {}, 0), kest::StatusOk);
+    EXPECT_EQ(progressOf(spy).last(), 1.0);
+    EXPECT_EQ(SqliteCli::run(path, QStringLiteral("SELECT name, value FROM Properties ORDER BY propertyId;")),
+              QStringLiteral("company|\ndeviceAddress|10.0.0.7:5025\nnotes|\nstartTime|%1")
+                  .arg(telemetry.startTime().toMSecsSinceEpoch()));
+    EXPECT_EQ(SqliteCli::run(path, QStringLiteral("PRAGMA application_id; PRAGMA integrity_check;")),
+              QStringLiteral("1364153414\nok"));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.tmp*")}).isEmpty());
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+
+    TelemetryReader reader;
+    ASSERT_EQ(reader.read(path), kest::StatusOk);
+    std::unique_ptr<Telemetry> read(reader.takeTelemetry());
+    EXPECT_TRUE(read->seriesIds().isEmpty());
+    EXPECT_EQ(read->address(), QStringLiteral("10.0.0.7:5025"));
+}
+
+TEST_F(OtdbFileTest, SeriesWithoutPointsIsWrittenAndLogKept)
+{
+    auto telemetry = telemetryWith({{"A", {{1, 2}, {2, 3}}}, {"Empty", {}}});
+    const QList<LogEntry> log{{10, 0x08, 3, QStringLiteral("rx")}, {20, 0x10, 1, QString()}};
+    TelemetryWriter writer;
+    const QString path = file("w.otdb");
+    ASSERT_EQ(writer.write(path, telemetry.get(), log, 0), kest::StatusOk);
+    EXPECT_EQ(SqliteCli::run(path, QStringLiteral("SELECT seriesId, name, valueType, nativeUnits FROM Series;")),
+              QStringLiteral("1|A|4|[mV]\n2|Empty|4|[mV]"));
+    EXPECT_EQ(SqliteCli::run(path, QStringLiteral("SELECT timestamp, text, verbosity, attributes FROM LogEntries;")),
+              QStringLiteral("10|rx|3|8\n20||1|16"));
+    TelemetryReader reader;
+    ASSERT_EQ(reader.read(path), kest::StatusOk);
+    std::unique_ptr<Telemetry> read(reader.takeTelemetry());
+    EXPECT_EQ(read->seriesIds(), (QList<int>{1}));
+    EXPECT_EQ(read->findSeries(1)->displayFormat(), QStringLiteral("%g.5[V]"));
+}
+
+TEST_F(OtdbFileTest, FolderThatCannotBeMade)
+{
+    ASSERT_NO_FATAL_FAILURE(writeBytes(file("plain"), "x"));
+    auto telemetry = telemetryWith({{"A", {{1, 2}}}});
+    const QString path = file("plain/sub/run.otdb");
+    MessageCapture capture;
+    TelemetryWriter writer;
+    EXPECT_EQ(writer.write(path, telemetry.get(), {}, 0), kest::StatusDirectoryNotFound);
+    EXPECT_EQ(messagesOf(capture, QtCriticalMsg), QStringList{QStringLiteral("Telemetry: Failed to write ") + path});
+    EXPECT_EQ(writer.progress(), 0.0); // no kind writer ran
+    EXPECT_EQ(fileBytes(file("plain")), QByteArray("x"));
+}
+
+TEST_F(OtdbFileTest, StoreThatCannotBeCreated)
+{
+    // The file is built under a longer sibling name, which here exceeds what
+    // the file system allows in one name.
+    const QString path = file("") + QString(240, QLatin1Char('n')) + QStringLiteral(".otdb");
+    auto telemetry = telemetryWith({{"A", {{1, 2}}}});
+    MessageCapture capture;
+    TelemetryWriter writer;
+    EXPECT_EQ(writer.write(path, telemetry.get(), {}, 0), kest::StatusReadonlyParameter);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(OtdbFileTest, FailureMidSeriesKeepsTheOldTarget)
+{
+    const QString path = file("target.otdb");
+    ASSERT_NO_FATAL_FAILURE(writeBytes(path, "the user's old file"));
+    ASSERT_NO_FATAL_FAILURE(writeBytes(path + QStringLiteral("-journal"), "its journal"));
+    auto telemetry = telemetryWith({{"A", {{1, 2}, {2, 3}}}, {"B", {{1, 1}, {99, 1}}}});
+    const auto previous = WriterOTDB::setBuildHook([](const QString& building) {
+        SqliteCli::run(building, QStringLiteral("CREATE TRIGGER fail99 BEFORE INSERT ON SeriesData WHEN NEW.x = 99 "
+                                                "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    });
+    MessageCapture capture;
+    TelemetryWriter writer;
+    EXPECT_EQ(writer.write(path, telemetry.get(), {}, 0), kest::StatusException);
+    WriterOTDB::setBuildHook(previous);
+    EXPECT_EQ(fileBytes(path), QByteArray("the user's old file"));
+    EXPECT_EQ(fileBytes(path + QStringLiteral("-journal")), QByteArray("its journal"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("target.otdb"), QStringLiteral("target.otdb-journal")}));
+    EXPECT_EQ(messagesOf(capture, QtCriticalMsg), QStringList{QStringLiteral("Telemetry: Failed to write ") + path});
+
+    // Where no file was, none is left either.
+    const QString fresh = file("fresh.otdb");
+    WriterOTDB::setBuildHook([](const QString& building) {
+        SqliteCli::run(building, QStringLiteral("CREATE TRIGGER fail99 BEFORE INSERT ON SeriesData WHEN NEW.x = 99 "
+                                                "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    });
+    EXPECT_EQ(writer.write(fresh, telemetry.get(), {}, 0), kest::StatusException);
+    WriterOTDB::setBuildHook(previous);
+    EXPECT_FALSE(QFile::exists(fresh));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(OtdbFileTest, SuccessfulWriteReplacesTheTargetAndItsStaleJournal)
+{
+    const QString path = file("target.otdb");
+    ASSERT_NO_FATAL_FAILURE(writeBytes(path, "old"));
+    ASSERT_NO_FATAL_FAILURE(writeBytes(path + QStringLiteral("-journal"), "stale"));
+    auto telemetry = telemetryWith({{"A", {{1, 2}}}});
+    TelemetryWriter writer;
+    ASSERT_EQ(writer.write(path, telemetry.get(), {}, 0), kest::StatusOk);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+    EXPECT_EQ(SqliteCli::run(path, QStringLiteral("SELECT count(*) FROM SeriesData;")), QStringLiteral("1"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("target.otdb")});
+}
+
+TEST_F(OtdbFileTest, LiveJournalIsNeverOverwritten)
+{
+    auto telemetry = telemetryWith({{"A", {{1, 2}}}});
+    const QString path = file("live.otdb");
+    TelemetryWriter writer;
+    ASSERT_EQ(writer.write(path, telemetry.get(), {}, 0), kest::StatusOk);
+    TelemetryDatabase journal(path);
+    ASSERT_TRUE(journal.open());
+    const QByteArray before = fileBytes(path);
+
+    MessageCapture capture;
+    EXPECT_EQ(writer.write(path, telemetry.get(), {}, 0), kest::StatusReadonlyParameter);
+    EXPECT_EQ(fileBytes(path), before);
+    ASSERT_TRUE(journal.appendPoints({1}, {QPointF(5, 6)})) << journal.lastError().text().toStdString();
+    EXPECT_EQ(SqliteCli::run(path, QStringLiteral("SELECT count(*) FROM SeriesData;")), QStringLiteral("2"));
+
+    // Reading the live file is fine.
+    TelemetryReader reader;
+    ASSERT_EQ(reader.read(path), kest::StatusOk);
+    std::unique_ptr<Telemetry> read(reader.takeTelemetry());
+    EXPECT_EQ(read->findSeries(1)->points().size(), 2);
+}
+
+} // namespace
