@@ -1,10 +1,17 @@
 #include "session/SessionLog.h"
 
 #include "session/Session.h"
+#include "session/Telemetry.h"
 
+#include <QFile>
 #include <QtDebug>
 
 namespace {
+
+// The announcement buffer is the log's only bounded store.
+constexpr qsizetype kMaxAnnouncements = 1000000;
+constexpr qint64 kMaxAnnouncementBytes = 16777216;
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 QString stripTrailingSpace(const QString& text)
 {
@@ -14,13 +21,28 @@ QString stripTrailingSpace(const QString& text)
     return text.left(end);
 }
 
+// Every line feed splits, empty parts included; each part loses its trailing
+// blanks and carriage return.
+QStringList splitLines(const QString& text)
+{
+    QStringList parts = text.split(QLatin1Char('\n'));
+    for (QString& part : parts)
+        part = stripTrailingSpace(part);
+    return parts;
+}
+
 } // namespace
 
 SessionLog::SessionLog(Session* session)
     : QAbstractListModel(session)
     , m_session(session)
     , m_startTime(QDateTime::currentDateTimeUtc())
-{}
+{
+    if (m_session) {
+        connect(m_session, &Session::telemetryChanged, this, &SessionLog::onTelemetryChanged);
+        onTelemetryChanged();
+    }
+}
 
 void SessionLog::setVerbosity(int verbosity)
 {
@@ -34,9 +56,7 @@ void SessionLog::append(const QString& str, uint attributes, int verbosity)
 {
     const qint64 timestamp = m_startTime.msecsTo(QDateTime::currentDateTimeUtc());
 
-    QStringList parts = str.split(QLatin1Char('\n'));
-    for (QString& part : parts)
-        part = stripTrailingSpace(part);
+    const QStringList parts = splitLines(str);
 
     if (m_name.isEmpty())
         m_name = QStringLiteral("Session[%1]").arg(m_session ? m_session->title() : QString());
@@ -56,6 +76,13 @@ void SessionLog::append(const QString& str, uint attributes, int verbosity)
     for (const QString& part : std::as_const(parts))
         m_visible.append(LogEntry{timestamp, attributes, verbosity, part});
     endInsertRows();
+
+    if (attributes & LogAttributes::NotStored)
+        return;
+    const Telemetry* telemetry = m_session ? m_session->telemetry() : nullptr;
+    if (telemetry == nullptr)
+        return;
+    emit storeMessage(timestamp + telemetry->startTime().msecsTo(m_startTime), str, attributes, verbosity);
 }
 
 void SessionLog::appendError(const QString& str, bool storeIt)
@@ -85,7 +112,7 @@ QVariant SessionLog::data(const QModelIndex& index, int role) const
     case TimestampRole:
         return m_startTime.addMSecs(entry.timestamp);
     case TimestrRole:
-        return m_startTime.addMSecs(entry.timestamp).toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return m_startTime.addMSecs(entry.timestamp).toLocalTime().toString(kTimeFormat);
     case TextRole:
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -128,4 +155,141 @@ QHash<int, QByteArray> SessionLog::roleNames() const
         {TimestampRole, "timestamp"},   {TimestrRole, "timestr"},     {TextRole, "text"},
         {AttributesRole, "attributes"}, {VerbosityRole, "verbosity"},
     };
+}
+
+void SessionLog::archiveAll()
+{
+    if (m_visible.isEmpty())
+        return;
+    const bool wasEmpty = m_archive.isEmpty();
+    beginRemoveRows(QModelIndex(), 0, int(m_visible.size()) - 1);
+    m_archive.append(m_visible);
+    m_visible.clear();
+    endRemoveRows();
+    if (wasEmpty)
+        emit archivedChanged();
+}
+
+void SessionLog::unarchiveAll()
+{
+    if (m_archive.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), 0, int(m_archive.size()) - 1);
+    m_archive.append(m_visible);
+    m_visible.swap(m_archive);
+    m_archive.clear();
+    endInsertRows();
+    emit archivedChanged();
+}
+
+void SessionLog::onAnnouncement(const QByteArray& msg)
+{
+    append(QString::fromUtf8(msg), LogAttributes::Device,
+           msg.startsWith('>') ? LogVerbosity::Message : LogVerbosity::Info);
+    // One that alone would overflow the buffer is logged but not kept, so
+    // that the buffer stays bounded and the eviction below always ends.
+    if (msg.size() > kMaxAnnouncementBytes)
+        return;
+    while (!m_announcements.isEmpty() &&
+           (m_announcements.size() >= kMaxAnnouncements || m_announcementBytes + msg.size() > kMaxAnnouncementBytes)) {
+        m_announcementBytes -= m_announcements.first().size();
+        m_announcements.erase(m_announcements.begin());
+    }
+    m_announcements.insert(m_nextAnnouncementId++, msg);
+    m_announcementBytes += msg.size();
+}
+
+void SessionLog::getAnnouncements(QList<QByteArray>& out, quint64 fromId) const
+{
+    out.clear();
+    for (auto it = m_announcements.lowerBound(fromId); it != m_announcements.end(); ++it)
+        out.append(it.value());
+}
+
+qint64 SessionLog::countAnnouncements(quint64 fromId) const
+{
+    return qint64(std::distance(m_announcements.lowerBound(fromId), m_announcements.end()));
+}
+
+void SessionLog::onTelemetryChanged()
+{
+    m_announcements.clear();
+    m_announcementBytes = 0;
+    Telemetry* telemetry = m_session ? m_session->telemetry() : nullptr;
+    if (m_telemetry && m_telemetry != telemetry)
+        disconnect(m_telemetry, &Telemetry::capturingChanged, this, &SessionLog::onCapturingChanged);
+    m_telemetry = telemetry;
+    if (telemetry == nullptr)
+        return;
+    connect(telemetry, &Telemetry::capturingChanged, this, &SessionLog::onCapturingChanged, Qt::UniqueConnection);
+    if (telemetry->capturing())
+        append(QStringLiteral("Capture started"), LogAttributes::Device, LogVerbosity::Info);
+}
+
+void SessionLog::onCapturingChanged()
+{
+    const Telemetry* telemetry = m_session ? m_session->telemetry() : nullptr;
+    if (telemetry == nullptr || sender() != telemetry || telemetry->capturing())
+        return;
+    append(QStringLiteral("Capture stopped"), LogAttributes::Device, LogVerbosity::Info);
+}
+
+LogEntryVector SessionLog::entriesSince(const QDateTime& start) const
+{
+    const qint64 offset = m_startTime.msecsTo(start);
+    qsizetype firstArchived = m_archive.size();
+    while (firstArchived > 0 && m_archive.at(firstArchived - 1).timestamp >= offset)
+        --firstArchived;
+    qsizetype firstVisible = 0;
+    while (firstVisible < m_visible.size() && m_visible.at(firstVisible).timestamp < offset)
+        ++firstVisible;
+
+    LogEntryVector result = m_archive.mid(firstArchived);
+    result.append(m_visible.mid(firstVisible));
+    if (offset != 0) {
+        for (LogEntry& entry : result)
+            entry.timestamp -= offset;
+    }
+    return result;
+}
+
+void SessionLog::loadEntries(const QDateTime& start, const LogEntryVector& entries)
+{
+    beginResetModel();
+    const bool wasArchived = !m_archive.isEmpty();
+    m_archive.clear();
+    m_visible.clear();
+    for (const LogEntry& entry : entries) {
+        if (!entry.text.contains(QLatin1Char('\n'))) {
+            m_visible.append(entry);
+            continue;
+        }
+        for (const QString& part : splitLines(entry.text))
+            m_visible.append(LogEntry{entry.timestamp, entry.attributes, entry.verbosity, part});
+    }
+    m_startTime = start;
+    endResetModel();
+    if (wasArchived)
+        emit archivedChanged();
+}
+
+bool SessionLog::saveToFile(const QString& filepath, int maxFileVerbosity, bool showTimestamps)
+{
+    QFile file(filepath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    // Saved logs end their lines in CR LF on every platform, so the line end
+    // is written here rather than left to a text mode.
+    for (const LogEntry& entry : std::as_const(m_visible)) {
+        if (entry.verbosity > maxFileVerbosity)
+            continue;
+        QString line;
+        if (showTimestamps)
+            line = m_startTime.addMSecs(entry.timestamp).toLocalTime().toString(kTimeFormat) + QStringLiteral(" | ");
+        line += entry.text;
+        line += QStringLiteral("\r\n");
+        file.write(line.toUtf8());
+    }
+    file.close();
+    return true;
 }

@@ -37,7 +37,9 @@ T* ownedByProgram(T* object)
 
 kest::Unit unitOf(const kest::Value& value) { return value.isVector() ? value.vectorUnit() : kest::Unit(); }
 
-QString defaultFormat(int valueType, const kest::Unit& display)
+} // namespace
+
+QString defaultDisplayFormat(int valueType, const kest::Unit& display)
 {
     switch (valueType) {
     case 1:
@@ -51,8 +53,6 @@ QString defaultFormat(int valueType, const kest::Unit& display)
         return {};
     }
 }
-
-} // namespace
 
 Telemetry::Telemetry()
     : m_deviceInfo(blankDeviceInfo())
@@ -109,7 +109,7 @@ Telemetry* Telemetry::createFromPort(QSharedPointer<ValueTable> vars, DevicePort
         const kest::Unit display = unitOf(definition.displayUnits);
         const double scale = native.isEmpty() ? 1.0 : unitScale(native, display);
         const QString format =
-            definition.format.isEmpty() ? defaultFormat(definition.valueType, display) : definition.format;
+            definition.format.isEmpty() ? defaultDisplayFormat(definition.valueType, display) : definition.format;
         const int id = telemetry->addParameter(0, definition.name, definition.valueType, definition.readonly, scale,
                                                display, format);
         if (id != 0 && definition.timeSeries)

@@ -58,6 +58,8 @@ public:
     void setAddress(const QString& address) { m_address = address; }
     // A deep copy of the device record.
     kest::Value deviceInfo() const { return m_deviceInfo.clone(); }
+    // Keeps a deep copy; no signal (for a telemetry being built).
+    void setDeviceInfo(const kest::Value& info) { m_deviceInfo = info.clone(); }
     QString organization() const { return m_organization; }
     void setOrganization(const QString& organization) { m_organization = organization; }
 
@@ -76,6 +78,9 @@ public:
     bool capturing() const { return m_capturing; }
     QDateTime lastUpdate() const { return m_lastUpdate; }
     qint64 sampleCount() const { return m_sampleCount; }
+    // The last grid point sampled; captureLength counts from the start to it.
+    QDateTime sampleMark() const { return m_sampleMark; }
+    void setSampleMark(const QDateTime& mark) { m_sampleMark = mark; }
     int nextParameterId() const { return m_nextParameterId; }
     int nextSeriesId() const { return m_nextSeriesId; }
 
@@ -100,6 +105,14 @@ public:
     // span. name: a letter, then letters, digits and "_"; empty keeps the
     // source's name. A taken name gets the suffix _1, _2 ... _1000.
     bool addLinkedParameter(TelemetryParameter* source, const QByteArray& name);
+
+    // Turns the file name of path (without its last suffix) from a mask into
+    // a file name that is valid on Windows: the first "%d", "{sn}" ... of
+    // each key is filled from the start time, the device record and the
+    // address, characters Windows refuses are dropped or replaced, reserved
+    // device names avoided, and an empty name becomes "Untitled " with the
+    // date and time. The folder (with slashes) and the suffix stay.
+    QString makeFileName(const QString& path) const;
 
 public slots:
     // A poll result of the port (queued from the port's thread).
@@ -130,10 +143,6 @@ signals:
     void seriesAdded(int seriesId);
 
 private:
-    // The reader builds a telemetry from a file: the header fields and the
-    // sample mark come from the file rather than from a capture.
-    friend class TelemetryReader;
-
     void enterSeries(TelemetrySeries* series);
     // The poll interval in milliseconds for the grid: the last positive one
     // when the variable reads 0 or less.
@@ -159,3 +168,7 @@ private:
     QMap<QByteArray, TelemetryParameter*> m_parametersByName;
     int m_lastPollInterval = 1000;
 };
+
+// The display format of a parameter that names none: by value type, with the
+// display unit's text after a number.
+QString defaultDisplayFormat(int valueType, const kest::Unit& display);

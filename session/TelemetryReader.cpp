@@ -1,5 +1,6 @@
 #include "session/TelemetryReader.h"
 
+#include "core/value/Status.h"
 #include "session/Telemetry.h"
 #include "session/TelemetryFileOTDB.h"
 #include "session/TelemetryParameter.h"
@@ -10,6 +11,40 @@
 #include <QFileInfo>
 
 #include <cmath>
+
+namespace {
+
+struct FormatEntry {
+    QString ending; // the dot and the suffix, compared without case
+    TelemetryReader::FormatReader reader;
+};
+
+// The readers in the order they are tried, ".otdb" before ".otd". A format
+// without a reader is taken as an unknown one. Read and changed only on the
+// thread that reads files, or before any read starts.
+QList<FormatEntry>& formats()
+{
+    static QList<FormatEntry> table = {
+        {QStringLiteral(".csv"), {}}, {QStringLiteral(".qxd"), {}}, {QStringLiteral(".otdb"), &ReaderOTDB::readFile},
+        {QStringLiteral(".otd"), {}}, {QStringLiteral(".phd"), {}},
+    };
+    return table;
+}
+
+} // namespace
+
+TelemetryReader::TelemetryReader() = default;
+
+TelemetryReader::FormatReader TelemetryReader::setFormatReader(const QString& suffix, FormatReader reader)
+{
+    for (FormatEntry& format : formats()) {
+        if (format.ending.mid(1).compare(suffix, Qt::CaseInsensitive) == 0) {
+            std::swap(format.reader, reader);
+            return reader;
+        }
+    }
+    return {};
+}
 
 TelemetryReader::~TelemetryReader() { delete m_telemetry; }
 
@@ -25,33 +60,40 @@ bool TelemetryReader::isTelemetryFile(const QString& path)
     return false;
 }
 
-kest::Status TelemetryReader::read(const QString& path)
+int TelemetryReader::read(const QString& path)
 {
-    if (m_progress != 0) {
-        m_progress = 0;
-        emit progressChanged(0);
+    if (m_progress != 0.0) {
+        m_progress = 0.0;
+        emit progressChanged(0.0);
     }
-    m_status = kest::StatusOk;
+    int status = kest::StatusOk;
     delete m_telemetry;
     m_telemetry = new Telemetry();
+
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        m_status = kest::StatusFileNotFound;
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        status = kest::StatusFileNotFound;
     } else {
         m_telemetry->setPath(path);
         m_telemetry->setOrganization(QCoreApplication::organizationName() + QStringLiteral(" (imported)"));
-        if (path.endsWith(QLatin1String(".otdb"), Qt::CaseInsensitive))
-            m_status = ReaderOTDB::readFile(*this, file);
-        else
-            m_status = kest::StatusInvalidFileFormat; // no reader for this format here
+        FormatReader reader;
+        for (const FormatEntry& format : std::as_const(formats())) {
+            if (path.endsWith(format.ending, Qt::CaseInsensitive)) {
+                reader = format.reader;
+                break;
+            }
+        }
+        status = reader ? reader(*this, file) : kest::StatusInvalidFileFormat;
         file.close();
     }
-    if (m_status != kest::StatusOk) {
+
+    if (status != kest::StatusOk) {
         qCritical("Telemetry: Failed to load %s", path.toUtf8().constData());
         delete m_telemetry;
         m_telemetry = nullptr;
     }
-    return m_status;
+    m_status = status;
+    return status;
 }
 
 Telemetry* TelemetryReader::takeTelemetry()
@@ -61,7 +103,7 @@ Telemetry* TelemetryReader::takeTelemetry()
     return telemetry;
 }
 
-void TelemetryReader::takeLog(QList<LogEntry>& out)
+void TelemetryReader::takeLog(LogEntryVector& out)
 {
     out = std::move(m_log);
     m_log.clear();
@@ -69,10 +111,8 @@ void TelemetryReader::takeLog(QList<LogEntry>& out)
 
 void TelemetryReader::setProgress(double p)
 {
-    if (!(p > 0))
-        p = 0;
-    else if (p > 1)
-        p = 1;
+    // Written so that not-a-number also lands on 0.
+    p = p > 0.0 ? std::min(p, 1.0) : 0.0;
     if (p == m_progress)
         return;
     m_progress = p;
@@ -81,26 +121,35 @@ void TelemetryReader::setProgress(double p)
 
 void TelemetryReader::setStartTime(const QDateTime& time)
 {
-    const qint64 mark = m_telemetry->m_startTime.msecsTo(m_telemetry->m_sampleMark);
-    const QSignalBlocker quiet(m_telemetry);
+    if (!m_telemetry)
+        return;
+    const qint64 length = m_telemetry->startTime().msecsTo(m_telemetry->sampleMark());
     m_telemetry->setStartTime(time);
-    m_telemetry->m_sampleMark = time.addMSecs(mark);
+    m_telemetry->setSampleMark(time.addMSecs(length));
 }
 
 void TelemetryReader::setOrganization(const QString& text)
 {
-    if (!text.isEmpty())
+    if (m_telemetry && !text.isEmpty())
         m_telemetry->setOrganization(text);
 }
 
-void TelemetryReader::setAddress(const QString& text) { m_telemetry->setAddress(text); }
+void TelemetryReader::setAddress(const QString& text)
+{
+    if (m_telemetry)
+        m_telemetry->setAddress(text);
+}
 
-void TelemetryReader::setDeviceInfo(const kest::Value& record) { m_telemetry->m_deviceInfo = record.clone(); }
+void TelemetryReader::setDeviceInfo(const kest::Value& record)
+{
+    if (m_telemetry)
+        m_telemetry->setDeviceInfo(record);
+}
 
 void TelemetryReader::setNotes(const QString& text)
 {
-    const QSignalBlocker quiet(m_telemetry);
-    m_telemetry->setNotes(text);
+    if (m_telemetry)
+        m_telemetry->setNotes(text);
 }
 
 void TelemetryReader::appendLogEntry(const LogEntry& entry) { m_log.append(entry); }
@@ -109,59 +158,39 @@ int TelemetryReader::addSeriesParameter(int parameterId, int seriesId, const QBy
                                         const kest::Unit& nativeUnits, const kest::Unit& displayUnits,
                                         const QString& displayFormat, const QList<QPointF>& points)
 {
-    double scale = 1;
-    if (!nativeUnits.isEmpty() && kest::Unit::isCompatible(nativeUnits, displayUnits))
-        scale = unitScale(nativeUnits, displayUnits);
-    QString format = displayFormat;
-    if (format.isEmpty()) {
-        if (valueType == 1)
-            format = QStringLiteral("%b");
-        else if (valueType == 3 || valueType == 4)
-            format = QStringLiteral("%g.7") + unitText(displayUnits);
-        else if (valueType == 6)
-            format = QStringLiteral("%s");
-    }
+    if (!m_telemetry)
+        return 0;
+    const double scale = unitScale(nativeUnits, displayUnits);
+    const QString format = displayFormat.isEmpty() ? defaultDisplayFormat(valueType, displayUnits) : displayFormat;
     const int id = m_telemetry->addParameter(parameterId, name, valueType, true, scale, displayUnits, format);
     if (id == 0)
         return 0;
     const int series = m_telemetry->addSeries(id, seriesId, nativeUnits, points);
     if (series == 0)
         return 0;
-    extendCaptureLength(*m_telemetry->findSeries(series));
+    extendCaptureLength(series);
     return id;
 }
 
-void TelemetryReader::extendCaptureLength(const TelemetrySeries& series)
+void TelemetryReader::extendCaptureLength(int seriesId)
 {
-    if (series.points().isEmpty())
+    const TelemetrySeries* series = m_telemetry->findSeries(seriesId);
+    if (series == nullptr)
         return;
-    const double x = series.maxX();
-    const qint64 length = std::max<qint64>(0, m_telemetry->m_startTime.msecsTo(m_telemetry->m_sampleMark) / 1000);
+    const double x = series->maxX();
+    const QDateTime start = m_telemetry->startTime();
+    const qint64 length = std::max<qint64>(0, start.msecsTo(m_telemetry->sampleMark()) / 1000);
     if (x > double(length))
-        m_telemetry->m_sampleMark = m_telemetry->m_startTime.toLocalTime().addSecs(qint64(std::trunc(x)));
+        m_telemetry->setSampleMark(start.toLocalTime().addSecs(qint64(std::trunc(x))));
 }
 
 void TelemetryReader::updateCaptureLength()
 {
-    m_telemetry->m_sampleMark = m_telemetry->m_startTime;
+    if (!m_telemetry)
+        return;
+    m_telemetry->setSampleMark(m_telemetry->startTime());
     for (int id : m_telemetry->parameterIds()) {
-        const TelemetryParameter* parameter = m_telemetry->findParameter(id);
-        if (const TelemetrySeries* series = m_telemetry->findSeries(parameter->seriesId()))
-            extendCaptureLength(*series);
+        if (const TelemetryParameter* parameter = m_telemetry->findParameter(id); parameter && parameter->seriesId())
+            extendCaptureLength(parameter->seriesId());
     }
-}
-
-QList<QPointF> increasingPoints(const QList<QPointF>& points, int& dropped)
-{
-    QList<QPointF> kept;
-    kept.reserve(points.size());
-    dropped = 0;
-    for (const QPointF& p : points) {
-        if (std::isnan(p.x()) || (!kept.isEmpty() && !(p.x() > kept.last().x()))) {
-            ++dropped;
-            continue;
-        }
-        kept.append(p);
-    }
-    return kept;
 }

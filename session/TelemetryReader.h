@@ -1,12 +1,11 @@
 #pragma once
 
-// Opens one telemetry file and builds a new telemetry from it: the file's
-// suffix chooses the format reader, and the format readers fill the
-// telemetry and the stored session log through the operations below. One
-// reader serves one read on the session's file thread.
+// Opens one telemetry file into a new Telemetry: the file's suffix picks the
+// reader of its format, which fills the telemetry and the stored session log
+// through the operations below. Lives on the stack of the file thread for
+// one read; the caller then takes the telemetry and the log.
 
 #include "core/units/Unit.h"
-#include "core/value/Status.h"
 #include "core/value/Value.h"
 #include "device/LogEntry.h"
 
@@ -17,56 +16,76 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
+
+class QFile;
 class Telemetry;
-class TelemetrySeries;
 
 class TelemetryReader : public QObject
 {
     Q_OBJECT
 
 public:
-    TelemetryReader() = default;
+    // A format's reader: fills the reader from the open file and returns a
+    // status code, 0 on success.
+    using FormatReader = std::function<int(TelemetryReader& reader, QFile& file)>;
+    // Installs the reader of a suffix of the table ("csv", "otdb" ...) and
+    // returns the one it replaces; an empty one makes the suffix unknown.
+    // For the formats' own units and for tests.
+    static FormatReader setFormatReader(const QString& suffix, FormatReader reader);
+
+    TelemetryReader();
+    // A telemetry still held goes with the reader.
     ~TelemetryReader() override;
+
+    // Reads the file into a new telemetry: 0, or 26 when the file cannot be
+    // opened, 27 when no reader takes its suffix, or the format reader's
+    // code. After a failure no telemetry is held.
+    int read(const QString& path);
+    int status() const { return m_status; }
+    double progress() const { return m_progress; }
 
     // Whether the file's suffix is one of "csv", "qxd", "phd", "otd", "otdb"
     // (in any letter case). Only the name is looked at.
     static bool isTelemetryFile(const QString& path);
 
-    kest::Status read(const QString& path);
-    kest::Status status() const { return m_status; }
-    // The built telemetry, handed over: null after a failed read.
+    // Hands the built telemetry over; null after a failed read.
     Telemetry* takeTelemetry();
-    void takeLog(QList<LogEntry>& out);
+    // Moves the stored log into out, replacing what out held.
+    void takeLog(LogEntryVector& out);
 
     // ---- for the format readers ----
+
     Telemetry* telemetry() const { return m_telemetry; }
-    double progress() const { return m_progress; }
+    // Clamped to 0..1 (not-a-number counts as 0); reported when it changes.
     void setProgress(double p);
+    // Moves the start time, and the sample mark with it.
     void setStartTime(const QDateTime& time);
-    // An empty text keeps the organisation the telemetry has.
+    // An empty text keeps the organisation already set.
     void setOrganization(const QString& text);
     void setAddress(const QString& text);
     void setDeviceInfo(const kest::Value& record);
     void setNotes(const QString& text);
+    // timestamps: milliseconds since the telemetry's start.
     void appendLogEntry(const LogEntry& entry);
-    // The new parameter's id, or 0.
+    // A read-only parameter with its series; 0 for the next free ids.
+    // Returns the parameter's id, or 0 when the parameter or its series
+    // could not be added (a parameter made stays, without series).
     int addSeriesParameter(int parameterId, int seriesId, const QByteArray& name, int valueType,
                            const kest::Unit& nativeUnits, const kest::Unit& displayUnits, const QString& displayFormat,
                            const QList<QPointF>& points);
+    // The capture length from every series: the sample mark moves to the
+    // latest whole second any series reaches.
     void updateCaptureLength();
 
 signals:
     void progressChanged(double p);
 
 private:
-    void extendCaptureLength(const TelemetrySeries& series);
+    void extendCaptureLength(int seriesId);
 
     Telemetry* m_telemetry = nullptr;
-    QList<LogEntry> m_log;
-    kest::Status m_status = kest::StatusOk;
-    double m_progress = 0;
+    LogEntryVector m_log;
+    int m_status = 0;
+    double m_progress = 0.0;
 };
-
-// Points whose x is a number greater than the x kept before them, in their
-// order: a series only ever grows forward. dropped counts the others.
-QList<QPointF> increasingPoints(const QList<QPointF>& points, int& dropped);
