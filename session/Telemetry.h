@@ -143,10 +143,6 @@ signals:
     void seriesAdded(int seriesId);
 
 private:
-    // The reader builds a telemetry from a file: the header fields and the
-    // sample mark come from the file rather than from a capture.
-    friend class TelemetryReader;
-
     void enterSeries(TelemetrySeries* series);
     // The poll interval in milliseconds for the grid: the last positive one
     // when the variable reads 0 or less.

@@ -1,6 +1,7 @@
 #include "session/TelemetryFileOTDB.h"
 
 #include "qtvalue/QtValue.h"
+#include "session/IncreasingPoints.h"
 #include "session/Telemetry.h"
 #include "session/TelemetryDatabase.h"
 #include "session/TelemetryReader.h"

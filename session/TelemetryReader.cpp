@@ -198,18 +198,3 @@ void TelemetryReader::updateCaptureLength()
             extendCaptureLength(parameter->seriesId());
     }
 }
-
-QList<QPointF> increasingPoints(const QList<QPointF>& points, int& dropped)
-{
-    QList<QPointF> kept;
-    kept.reserve(points.size());
-    dropped = 0;
-    for (const QPointF& p : points) {
-        if (std::isnan(p.x()) || (!kept.isEmpty() && !(p.x() > kept.last().x()))) {
-            ++dropped;
-            continue;
-        }
-        kept.append(p);
-    }
-    return kept;
-}

@@ -90,7 +90,3 @@ private:
     kest::Status m_status = kest::StatusOk;
     double m_progress = 0.0;
 };
-
-// Points whose x is a number greater than the x kept before them, in their
-// order: a series only ever grows forward. dropped counts the others.
-QList<QPointF> increasingPoints(const QList<QPointF>& points, int& dropped);

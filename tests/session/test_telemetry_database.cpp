@@ -8,6 +8,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -227,6 +228,20 @@ TEST_F(TelemetryDatabaseTest, OpenRefusesForeignAndOtherVersionFilesUnchanged)
         // A second store on a refused file is not taken for a live one.
         EXPECT_FALSE(TelemetryDatabase::isHeldForWriting(path));
     }
+}
+
+TEST_F(TelemetryDatabaseTest, NamesWithUrlCharactersOpen)
+{
+    path = dir.filePath(QStringLiteral("a b#1?%20&x=ü.otdb"));
+    created()->writeProperty(QStringLiteral("notes"), QStringLiteral("here"));
+    for (auto access : {TelemetryDatabase::Access::Write, TelemetryDatabase::Access::Read}) {
+        TelemetryDatabase db(path);
+        ASSERT_TRUE(db.open(access)) << db.lastError().text().toStdString();
+        QMap<QString, QVariant> read;
+        ASSERT_TRUE(db.readProperties(read));
+        EXPECT_EQ(read.value(QStringLiteral("notes")).toString(), QStringLiteral("here"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a b#1?%20&x=ü.otdb")});
 }
 
 TEST_F(TelemetryDatabaseTest, OpeningAMissingFileMakesNone)
