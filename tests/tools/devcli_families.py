@@ -10,7 +10,8 @@ import subprocess
 import sys
 import tempfile
 
-CONFIG = os.path.join("Quellstar Technology", "Oscillarium")
+from devcli_support import Checks, make_config_home
+
 
 
 def start_sim(devsim, family):
@@ -34,16 +35,10 @@ def first(lines, key):
 
 def main():
     devcli, devsim, packs = sys.argv[1:4]
-    failures = []
-
-    def check(name, condition, detail):
-        if not condition:
-            failures.append("%s: %s" % (name, detail))
+    check = Checks()
 
     with tempfile.TemporaryDirectory() as root:
-        with_pack = os.path.join(root, "with-pack")
-        os.makedirs(os.path.join(with_pack, CONFIG, "packs"))
-        os.symlink(os.path.join(packs, "devtest"), os.path.join(with_pack, CONFIG, "packs", "devtest"))
+        with_pack = make_config_home(root, "with-pack", packs)
         without_pack = os.path.join(root, "without-pack")
         os.makedirs(without_pack)
 
@@ -92,9 +87,7 @@ def main():
                 except subprocess.TimeoutExpired:
                     sim.kill()
 
-    for failure in failures:
-        print("FAIL", failure)
-    return 1 if failures else 0
+    return check.report()
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ import sys
 import tempfile
 
 from devcli_families import first, run
+from devcli_support import Checks
 
 LINE = "57600,8N1"
 HINTS = ("1", "47")
@@ -39,11 +40,7 @@ def stop_sim(sim):
 
 def main():
     devcli, devsim = sys.argv[1:3]
-    failures = []
-
-    def check(name, condition, detail):
-        if not condition:
-            failures.append("%s: %s" % (name, detail))
+    check = Checks()
 
     with tempfile.TemporaryDirectory() as root:
         config = os.path.join(root, "config")
@@ -88,9 +85,7 @@ def main():
             finally:
                 stop_sim(sim)
 
-    for failure in failures:
-        print("FAIL", failure)
-    return 1 if failures else 0
+    return check.report()
 
 
 if __name__ == "__main__":

@@ -13,8 +13,9 @@ import subprocess
 import sys
 import tempfile
 
-from devcli_families import CONFIG, first, run
+from devcli_families import first, run
 from devcli_units import read_until, stop_sim
+from devcli_support import Checks, make_config_home
 
 LINE = "57600,8N1"
 HINT = "1"
@@ -88,16 +89,10 @@ def lost_and_back(devcli, devsim, config_home, transport, root, check):
 
 def main():
     devcli, devsim, packs = sys.argv[1:4]
-    failures = []
-
-    def check(name, condition, detail):
-        if not condition:
-            failures.append("%s: %s" % (name, detail))
+    check = Checks()
 
     with tempfile.TemporaryDirectory() as root:
-        config_home = os.path.join(root, "config")
-        os.makedirs(os.path.join(config_home, CONFIG, "packs"))
-        os.symlink(os.path.join(packs, "devtest"), os.path.join(config_home, CONFIG, "packs", "devtest"))
+        config_home = make_config_home(root, "config", packs)
         for transport in ("tcp", "pty"):
             folder = os.path.join(root, transport)
             os.makedirs(folder)
@@ -108,9 +103,7 @@ def main():
                 stop_sim(sim)
             lost_and_back(devcli, devsim, config_home, transport, root, check)
 
-    for failure in failures:
-        print("FAIL", failure)
-    return 1 if failures else 0
+    return check.report()
 
 
 if __name__ == "__main__":

@@ -11,7 +11,8 @@ import sys
 import tempfile
 import time
 
-CONFIG = os.path.join("Quellstar Technology", "Oscillarium")
+from devcli_support import Checks, make_config_home
+
 SECRET = "invented-factory-secret"
 UNIT = ["--secret", "2=" + SECRET, "--set", "param.30=Rail,1250,7168"]
 
@@ -70,16 +71,10 @@ class Cli:
 
 def main():
     devcli, devsim, packs = sys.argv[1:4]
-    failures = []
-
-    def check(name, condition, detail):
-        if not condition:
-            failures.append("%s: %s" % (name, detail))
+    check = Checks()
 
     with tempfile.TemporaryDirectory() as root:
-        home = os.path.join(root, "home")
-        os.makedirs(os.path.join(home, CONFIG, "packs"))
-        os.symlink(os.path.join(packs, "devtest"), os.path.join(home, CONFIG, "packs", "devtest"))
+        home = make_config_home(root, "home", packs)
         with tempfile.NamedTemporaryFile(suffix=".bin", dir=root, delete=False) as image:
             image.write(bytes(range(256)) * 3 + b"?platform=P1,target=main")
 
@@ -168,9 +163,7 @@ def main():
         finally:
             sim.stop()
 
-    for failure in failures:
-        print("FAIL", failure)
-    return 1 if failures else 0
+    return check.report()
 
 
 if __name__ == "__main__":

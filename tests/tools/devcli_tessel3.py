@@ -14,7 +14,8 @@ import tempfile
 import threading
 import time
 
-CONFIG = os.path.join("Quellstar Technology", "Oscillarium")
+from devcli_support import Checks, make_config_home
+
 
 
 class Sim:
@@ -73,16 +74,10 @@ def values(lines):
 
 def main():
     devcli_path, devsim, packs = (os.path.abspath(a) for a in sys.argv[1:4])
-    failures = []
-
-    def check(name, condition, detail):
-        if not condition:
-            failures.append("%s: %s" % (name, detail))
+    check = Checks()
 
     with tempfile.TemporaryDirectory() as root:
-        home = os.path.join(root, "home")
-        os.makedirs(os.path.join(home, CONFIG, "packs"))
-        os.symlink(os.path.join(packs, "devtest"), os.path.join(home, CONFIG, "packs", "devtest"))
+        home = make_config_home(root, "home", packs)
 
         # A "varden" unit over TCP: identified, described, polled; a value
         # changed in the simulator shows in a later update.
@@ -142,9 +137,7 @@ def main():
             finally:
                 sim.close()
 
-    for failure in failures:
-        print("FAIL", failure)
-    return 1 if failures else 0
+    return check.report()
 
 
 if __name__ == "__main__":

@@ -13,7 +13,8 @@ import sys
 import tempfile
 import time
 
-from devcli_tessel3 import CONFIG, Sim, devcli, finish, first, values
+from devcli_tessel3 import Sim, devcli, finish, first, values
+from devcli_support import Checks, make_config_home
 
 FACTORY_CODE = "24680"  # the device test pack's, in Base64 there
 PASSWORD = "01234"
@@ -113,24 +114,16 @@ def run_dropped_write(devcli_path, devsim, home, check):
 
 def main():
     devcli_path, devsim, packs = (os.path.abspath(a) for a in sys.argv[1:4])
-    failures = []
-
-    def check(name, condition, detail):
-        if not condition:
-            failures.append("%s: %s" % (name, detail))
+    check = Checks()
 
     with tempfile.TemporaryDirectory() as root:
-        home = os.path.join(root, "home")
-        os.makedirs(os.path.join(home, CONFIG, "packs"))
-        os.symlink(os.path.join(packs, "devtest"), os.path.join(home, CONFIG, "packs", "devtest"))
+        home = make_config_home(root, "home", packs)
         for transport in ("tcp", "pty"):
             for factory in (True, False):
                 run_unit(devcli_path, devsim, home, transport, factory, check)
         run_dropped_write(devcli_path, devsim, home, check)
 
-    for failure in failures:
-        print("FAIL", failure)
-    return 1 if failures else 0
+    return check.report()
 
 
 if __name__ == "__main__":

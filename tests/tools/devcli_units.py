@@ -14,7 +14,8 @@ import sys
 import tempfile
 import time
 
-from devcli_families import CONFIG, first, run
+from devcli_families import first, run
+from devcli_support import make_config_home
 
 TARN, TESSEL3, ANY = 8, 32, 47
 
@@ -227,9 +228,7 @@ def main():
     devcli, devsim, packs = sys.argv[1:4]
     failures = []
     with tempfile.TemporaryDirectory() as root:
-        config_home = os.path.join(root, "config")
-        os.makedirs(os.path.join(config_home, CONFIG, "packs"))
-        os.symlink(os.path.join(os.path.abspath(packs), "devtest"), os.path.join(config_home, CONFIG, "packs", "devtest"))
+        config_home = make_config_home(root, "config", packs)
         for index, case in enumerate(CASES):
             scratch = os.path.join(root, "pty%d" % index)
             os.makedirs(scratch)
