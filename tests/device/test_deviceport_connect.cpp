@@ -6,6 +6,7 @@
 #include "device/ParameterManager.h"
 #include "tests/device/LineDevice.h"
 #include "tests/device/PortTestSupport.h"
+#include "tests/device/ScriptedPortTest.h"
 #include "tests/device/ScriptedInterface.h"
 #include "tests/support/QtPrinters.h"
 
@@ -15,12 +16,7 @@ namespace {
 
 constexpr unsigned kTerminal = DeviceKind::Terminal;
 
-struct PortConnect : ::testing::Test {
-    InterfaceScript script;
-    ScriptedCreators creators{script};
-    KeepAwakeCounter awake;
-    LineDevice device{LineDevice::Mode::Silent};
-};
+using PortConnect = ScriptedPortTest;
 
 const QStringList kFailureTail = {QStringLiteral("disconnected"), QStringLiteral("stateChanged:Disconnected")};
 

@@ -7,6 +7,7 @@
 #include "device/DeviceServices.h"
 #include "tests/device/LineDevice.h"
 #include "tests/device/PortTestSupport.h"
+#include "tests/device/ScriptedPortTest.h"
 #include "tests/device/PtyPair.h"
 #include "tests/device/ScriptedInterface.h"
 #include "tests/support/QtPrinters.h"
@@ -21,26 +22,14 @@ namespace {
 
 constexpr unsigned kTerminal = DeviceKind::Terminal;
 
-struct PortRequests : ::testing::Test {
-    InterfaceScript script;
-    ScriptedCreators creators{script};
-    KeepAwakeCounter awake;
-    LineDevice device{LineDevice::Mode::Silent};
-};
-
-QString display(const kest::Value& value)
-{
-    if (value.isError())
-        return QStringLiteral("error %1 %2").arg(value.errorCode()).arg(QString::fromUtf8(value.errorMessage()));
-    return QtValue::toDisplayString(value);
-}
+using PortRequests = ScriptedPortTest;
 
 TEST_F(PortRequests, AClosedPortServesNothing)
 {
     PortHolder holder(device.address(), kTerminal);
-    EXPECT_EQ(display(holder.port()->command("x", {})), QStringLiteral("error 81 Not connected"));
-    EXPECT_EQ(display(holder.port()->metaCommand("echo", {1})), QStringLiteral("error 81 Not connected"));
-    EXPECT_EQ(display(holder.port()->setParameter(QStringLiteral("Freq"), kest::Value::fromInteger(5))),
+    EXPECT_EQ(resultText(holder.port()->command("x", {})), QStringLiteral("error 81 Not connected"));
+    EXPECT_EQ(resultText(holder.port()->metaCommand("echo", {1})), QStringLiteral("error 81 Not connected"));
+    EXPECT_EQ(resultText(holder.port()->setParameter(QStringLiteral("Freq"), kest::Value::fromInteger(5))),
               QStringLiteral("error 81 Not connected"));
     holder.port()->poll(QString());
     EXPECT_TRUE(script.calls().isEmpty());
@@ -57,9 +46,9 @@ TEST_F(PortRequests, AnOpenLineWithoutADeviceYetServesNothing)
     holder.connectDevice();
     ASSERT_TRUE(QTest::qWaitFor([this] { return script.calls().contains(QStringLiteral("building")); }, 10000));
     // Served inside the detection, on an open connection.
-    EXPECT_EQ(display(holder.port()->command("x", {})), QStringLiteral("error 81 Not connected"));
-    EXPECT_EQ(display(holder.port()->metaCommand("echo", {1})), QStringLiteral("error 81 Not connected"));
-    EXPECT_EQ(display(holder.port()->setParameter(QStringLiteral("Freq"), kest::Value::fromInteger(5))),
+    EXPECT_EQ(resultText(holder.port()->command("x", {})), QStringLiteral("error 81 Not connected"));
+    EXPECT_EQ(resultText(holder.port()->metaCommand("echo", {1})), QStringLiteral("error 81 Not connected"));
+    EXPECT_EQ(resultText(holder.port()->setParameter(QStringLiteral("Freq"), kest::Value::fromInteger(5))),
               QStringLiteral("error 81 Not connected"));
     holder.port()->poll(QString());
     script.release.store(true);
@@ -87,7 +76,7 @@ TEST_F(PortRequests, SetParameterWritesOnlyWhatChangesAPublicWritableParameter)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const qsizetype before = script.calls().size();
-        EXPECT_EQ(display(holder.port()->setParameter(QString::fromLatin1(c.name), c.value)),
+        EXPECT_EQ(resultText(holder.port()->setParameter(QString::fromLatin1(c.name), c.value)),
                   QString::fromLatin1(c.result));
         const QStringList written = script.calls().mid(before);
         EXPECT_EQ(written, c.write ? QStringList{QString::fromLatin1(c.write)} : QStringList());
@@ -98,9 +87,9 @@ TEST_F(PortRequests, ConnectedRequestsReachTheDevice)
 {
     PortHolder holder(device.address(), kTerminal);
     ASSERT_TRUE(holder.connectAndWait());
-    EXPECT_EQ(display(holder.port()->command("ver", {})), QStringLiteral("reply:ver"));
-    EXPECT_EQ(display(holder.port()->metaCommand("echo", {QStringLiteral("hi")})), QStringLiteral("hi"));
-    EXPECT_EQ(display(holder.port()->metaCommand("nothing", {})), QStringLiteral("error 1 Invalid meta command"));
+    EXPECT_EQ(resultText(holder.port()->command("ver", {})), QStringLiteral("reply:ver"));
+    EXPECT_EQ(resultText(holder.port()->metaCommand("echo", {QStringLiteral("hi")})), QStringLiteral("hi"));
+    EXPECT_EQ(resultText(holder.port()->metaCommand("nothing", {})), QStringLiteral("error 1 Invalid meta command"));
     holder.port()->poll(QStringLiteral("fast"));
     // The poll publishes Level, with what initialise changed.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -119,14 +108,14 @@ TEST_F(PortRequests, ALostDeviceClosesEverythingAndSaysSo)
     PortHolder holder(device.address(), kTerminal);
     ASSERT_TRUE(holder.connectAndWait());
     holder.recorder().events.clear();
-    EXPECT_EQ(display(holder.port()->metaCommand("lose", {})), QStringLiteral("true"));
+    EXPECT_EQ(resultText(holder.port()->metaCommand("lose", {})), QStringLiteral("true"));
     ASSERT_TRUE(holder.recorder().waitFor(QStringLiteral("disconnected")));
     EXPECT_EQ(holder.recorder().events,
               QStringList({QStringLiteral("stateChanged:Disconnected"), QStringLiteral("stateError:Lost device"),
                            QStringLiteral("disconnected")}));
     EXPECT_EQ(script.calls(),
               QStringList({QStringLiteral("initialize"), QStringLiteral("meta:lose"), QStringLiteral("shutdown")}));
-    EXPECT_EQ(display(holder.port()->command("ver", {})), QStringLiteral("error 81 Not connected"));
+    EXPECT_EQ(resultText(holder.port()->command("ver", {})), QStringLiteral("error 81 Not connected"));
     EXPECT_TRUE(holder.port()->deviceInfo().isNull());
     EXPECT_EQ(awake.level(), 0);
     // And it connects again.

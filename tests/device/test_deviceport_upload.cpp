@@ -5,6 +5,7 @@
 #include "device/ParameterManager.h"
 #include "tests/device/LineDevice.h"
 #include "tests/device/PortTestSupport.h"
+#include "tests/device/ScriptedPortTest.h"
 #include "tests/device/ScriptedInterface.h"
 #include "tests/support/PostedEvents.h"
 #include "tests/support/QtPrinters.h"
@@ -20,24 +21,12 @@ namespace {
 
 constexpr unsigned kTerminal = DeviceKind::Terminal;
 
-struct PortUpload : ::testing::Test {
-    InterfaceScript script;
-    ScriptedCreators creators{script};
-    KeepAwakeCounter awake;
-    LineDevice device{LineDevice::Mode::Silent};
-};
-
-QString display(const kest::Value& value)
-{
-    if (value.isError())
-        return QStringLiteral("error %1 %2").arg(value.errorCode()).arg(QString::fromUtf8(value.errorMessage()));
-    return QtValue::toDisplayString(value);
-}
+using PortUpload = ScriptedPortTest;
 
 TEST_F(PortUpload, WithoutAPathItIsRefused)
 {
     PortHolder holder(device.address(), kTerminal);
-    EXPECT_EQ(display(holder.port()->metaCommand("uploadFirmware", {})), QStringLiteral("error 44 Expected path"));
+    EXPECT_EQ(resultText(holder.port()->metaCommand("uploadFirmware", {})), QStringLiteral("error 44 Expected path"));
     settlePostedEvents();
     EXPECT_TRUE(holder.recorder().events.isEmpty());
 }
@@ -48,7 +37,7 @@ TEST_F(PortUpload, AMissingFileClosesTheDeviceAndFailsTheOperation)
     ASSERT_TRUE(holder.connectAndWait());
     holder.recorder().events.clear();
     const kest::Value result = holder.port()->metaCommand("uploadFirmware", {QStringLiteral("/no/such/image.bin")});
-    EXPECT_EQ(display(result), QStringLiteral("error 26 File not found"));
+    EXPECT_EQ(resultText(result), QStringLiteral("error 26 File not found"));
     ASSERT_TRUE(holder.recorder().waitFor(QStringLiteral("progress:-1")));
     EXPECT_EQ(holder.recorder().events,
               QStringList({QStringLiteral("stateChanged:Disconnected"), QStringLiteral("disconnected"),
@@ -85,8 +74,8 @@ TEST_F(PortUpload, WhileItBlocksNothingElseLeavesThePort)
     holder.post([path = image.fileName()](DevicePort* port) { port->metaCommand("uploadFirmware", {path}); });
     ASSERT_TRUE(QTest::qWaitFor([this] { return script.calls().contains(QStringLiteral("waiting")); }, 10000));
     // Served inside the upload's event loop.
-    EXPECT_EQ(display(holder.port()->command("ver", {})), QStringLiteral("error 81 Not connected"));
-    EXPECT_EQ(display(holder.port()->setParameter(QStringLiteral("Freq"), kest::Value::fromInteger(5))),
+    EXPECT_EQ(resultText(holder.port()->command("ver", {})), QStringLiteral("error 81 Not connected"));
+    EXPECT_EQ(resultText(holder.port()->setParameter(QStringLiteral("Freq"), kest::Value::fromInteger(5))),
               QStringLiteral("error 81 Not connected"));
     holder.port()->poll(QString());
     script.release.store(true);
@@ -177,7 +166,7 @@ TEST_F(Operations, FinishAndDestructionAnnounceTheEnd)
 
     // After a blocking operation the port serves again.
     ASSERT_TRUE(holder.connectAndWait());
-    EXPECT_EQ(display(holder.port()->command("ver", {})), QStringLiteral("reply:ver"));
+    EXPECT_EQ(resultText(holder.port()->command("ver", {})), QStringLiteral("reply:ver"));
 }
 
 } // namespace
