@@ -5,6 +5,11 @@ ASAN      ?= build-asan
 BENCHDIR  ?= build-bench
 GENERATOR ?= Ninja
 CMAKE_ARGS ?=
+# Many tests mostly wait (for a simulator, a timeout, a port), so more of them
+# run side by side than there are cores; ctest starts no new one while the
+# load is above the core count.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 3 )))
+TEST_LOAD ?= $(JOBS)
 # Line tables only (-g1): enough for sanitizer reports and backtraces, and full
 # debug information costs about a quarter of the compile time.
 LINES_ONLY = -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
@@ -28,12 +33,12 @@ build: configure
 test: test-main test-asan
 
 test-main: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS) --test-load $(TEST_LOAD) --timeout 600
 
 test-asan: deps
 	cmake -S . -B $(ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOSC_SANITIZE=ON -DOSC_WERROR=ON $(LINES_ONLY) $(CMAKE_ARGS)
 	cmake --build $(ASAN) -j $(JOBS)
-	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) --timeout 900 -LE xserver
+	ctest --test-dir $(ASAN) --output-on-failure -j $(TEST_JOBS) --test-load $(TEST_LOAD) --timeout 900 -LE xserver
 
 run: build
 	@bash scripts/run.sh $(BUILD)
