@@ -23,7 +23,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSC_WERROR=ON $(LINES_ONLY) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSC_WERROR=ON -DOSC_UNITY_BUILD=ON $(LINES_ONLY) $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -36,7 +36,7 @@ test-main: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS) --test-load $(TEST_LOAD) --timeout 600
 
 test-asan: deps
-	cmake -S . -B $(ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOSC_SANITIZE=ON -DOSC_WERROR=ON $(LINES_ONLY) $(CMAKE_ARGS)
+	cmake -S . -B $(ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOSC_SANITIZE=ON -DOSC_WERROR=ON -DOSC_UNITY_BUILD=ON $(LINES_ONLY) $(CMAKE_ARGS)
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure -j $(TEST_JOBS) --test-load $(TEST_LOAD) --timeout 900 -LE xserver
 

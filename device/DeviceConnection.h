@@ -36,6 +36,11 @@ class DeviceConnection : public QObject
     Q_OBJECT
 
 public:
+    // The status codes open gives on failure.
+    static constexpr int FailedToConnect = 80;
+    static constexpr int PortIsBusy = 84;
+    static constexpr int AddressNotFound = 85;
+
     // A serial connection for an address that begins with "COM" (any letter
     // case) or "/dev/", a TCP connection for any other. Never fails: a bad
     // address shows only when it is opened.

@@ -2,15 +2,6 @@
 
 #include "device/BlockingSerialPort.h"
 
-namespace {
-
-// Status codes of open.
-constexpr int FailedToConnect = 80;
-constexpr int PortIsBusy = 84;
-constexpr int AddressNotFound = 85;
-
-} // namespace
-
 bool SerialConnection::isSerialAddress(const QString& address)
 {
     return address.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) || address.startsWith(QLatin1String("/dev/"));

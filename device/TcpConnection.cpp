@@ -16,15 +16,6 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
-// Status codes of open.
-constexpr int FailedToConnect = 80;
-constexpr int PortIsBusy = 84;
-constexpr int AddressNotFound = 85;
-
-} // namespace
-
 TcpConnection::TcpConnection(const QString& address, QObject* parent) : DeviceConnection(parent)
 {
     m_address = address;

@@ -12,13 +12,13 @@ namespace platform {
 
 namespace {
 
-QMutex& openerMutex()
+QMutex& browserOpenerMutex()
 {
     static QMutex mutex;
     return mutex;
 }
 
-FileBrowserOpener& installedOpener()
+FileBrowserOpener& installedBrowserOpener()
 {
     static FileBrowserOpener opener;
     return opener;
@@ -49,8 +49,8 @@ void showInFileBrowser(const QString& nativePath, bool selectItem)
 {
     FileBrowserOpener opener;
     {
-        QMutexLocker lock(&openerMutex());
-        opener = installedOpener();
+        QMutexLocker lock(&browserOpenerMutex());
+        opener = installedBrowserOpener();
     }
     // Called outside the lock: an opener may take its time (or log).
     if (opener)
@@ -61,9 +61,9 @@ void showInFileBrowser(const QString& nativePath, bool selectItem)
 
 FileBrowserOpener setFileBrowserOpener(FileBrowserOpener opener)
 {
-    QMutexLocker lock(&openerMutex());
-    FileBrowserOpener previous = std::move(installedOpener());
-    installedOpener() = std::move(opener);
+    QMutexLocker lock(&browserOpenerMutex());
+    FileBrowserOpener previous = std::move(installedBrowserOpener());
+    installedBrowserOpener() = std::move(opener);
     return previous;
 }
 

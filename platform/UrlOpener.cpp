@@ -8,13 +8,13 @@ namespace platform {
 
 namespace {
 
-QMutex& openerMutex()
+QMutex& urlOpenerMutex()
 {
     static QMutex mutex;
     return mutex;
 }
 
-UrlOpener& installedOpener()
+UrlOpener& installedUrlOpener()
 {
     static UrlOpener opener;
     return opener;
@@ -28,17 +28,17 @@ bool openUrl(const QUrl& url)
 {
     UrlOpener opener;
     {
-        QMutexLocker lock(&openerMutex());
-        opener = installedOpener();
+        QMutexLocker lock(&urlOpenerMutex());
+        opener = installedUrlOpener();
     }
     return opener ? opener(url) : openUrlWithDesktop(url);
 }
 
 UrlOpener setUrlOpener(UrlOpener opener)
 {
-    QMutexLocker lock(&openerMutex());
-    UrlOpener previous = std::move(installedOpener());
-    installedOpener() = std::move(opener);
+    QMutexLocker lock(&urlOpenerMutex());
+    UrlOpener previous = std::move(installedUrlOpener());
+    installedUrlOpener() = std::move(opener);
     return previous;
 }
 

@@ -75,8 +75,6 @@ bool TagFilter::matchesAlternative(std::string_view value) const
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One version component, text up to the next "." or the end: leading white
@@ -85,7 +83,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool readComponent(std::string_view component, int64_t& number)
 {
     size_t i = 0;
-    while (i < component.size() && isSpace(component[i]))
+    while (i < component.size() && isTdbSpace(component[i]))
         ++i;
     bool negative = false;
     if (i < component.size() && (component[i] == '+' || component[i] == '-'))

@@ -25,6 +25,10 @@
 #include <string_view>
 #include <vector>
 
+// White space as the device database's texts count it: the C locale's, in
+// any locale.
+inline bool isTdbSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
 // One condition on one tag value.
 class TagFilter
 {

@@ -11,13 +11,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 std::string_view trimmed(std::string_view s)
 {
-    while (!s.empty() && isSpace(s.front()))
+    while (!s.empty() && isTdbSpace(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back()))
+    while (!s.empty() && isTdbSpace(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -96,7 +94,7 @@ void TdbLoader::loadFile(const fs::path& path)
     for (int n = 1; std::getline(in, line); ++n) {
         if (n == 1 && line.starts_with("\xEF\xBB\xBF"))
             line.erase(0, 3); // an editor's byte order mark is not part of the first name
-        if (!text.empty() && !line.empty() && !isSpace(line.front())) {
+        if (!text.empty() && !line.empty() && !isTdbSpace(line.front())) {
             statement(text, statementLine);
             text.clear();
             statementLine = n;

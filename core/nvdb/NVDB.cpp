@@ -16,8 +16,6 @@
 namespace kest {
 namespace {
 
-std::string_view view(const Value& text) { return {text.chars(), size_t(text.size())}; }
-
 // Attributes that belong to the device publishing scheme: the store never
 // holds a value for them, not even while loading.
 bool isReserved(std::string_view name)
@@ -315,7 +313,7 @@ Value NVDB::runValidators(NVDB_Node* node, Value candidate)
     for (int i = 0; i < validatorCount_; ++i) {
         if ((mask & (uint32_t(1) << i)) == 0)
             continue;
-        const NVDB_Attribute* a = node->attribute(view(validators_[i].name));
+        const NVDB_Attribute* a = node->attribute(nvdbText(validators_[i].name));
         const Value attribute = a != nullptr ? a->value : Value();
         try {
             candidate = validators_[i].validator(attribute, candidate, current);
@@ -409,7 +407,7 @@ void walkNode(const NVDB_Node* node, const std::function<void(const Value&, cons
             continue;
         const Value name = node->attributes[i].name;
         const Value value = node->attributes[i].value;
-        function(keyValue(node, view(name)), value);
+        function(keyValue(node, nvdbText(name)), value);
     }
     if (node->persist) {
         const Value value = node->value;

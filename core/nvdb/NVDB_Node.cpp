@@ -7,8 +7,6 @@
 namespace kest {
 namespace {
 
-std::string_view view(const Value& text) { return {text.chars(), size_t(text.size())}; }
-
 // Arrays start with room for 8 and grow by a third when full.
 template <class T>
 void makeRoom(std::vector<T>& v)
@@ -18,7 +16,7 @@ void makeRoom(std::vector<T>& v)
 }
 
 std::string_view textOf(const NVDB_Child& c) { return c.text; }
-std::string_view textOf(const NVDB_Attribute& a) { return view(a.name); }
+std::string_view textOf(const NVDB_Attribute& a) { return nvdbText(a.name); }
 
 // Index of the first entry whose name is not below name.
 template <class T>
@@ -50,7 +48,7 @@ int compareName(std::string_view a, std::string_view b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-int compareName(std::string_view name, const Value& text) { return compareName(name, view(text)); }
+int compareName(std::string_view name, const Value& text) { return compareName(name, nvdbText(text)); }
 
 NVDB_Node* NVDB_Node::child(std::string_view key) const
 {
@@ -71,7 +69,7 @@ NVDB_Node* NVDB_Node::addChild(std::string_view key, bool& created)
     NVDB_Node* result = node.get();
     makeRoom(children);
     const Value nodeName = node->name;
-    children.insert(children.begin() + ptrdiff_t(i), NVDB_Child{nodeName, view(nodeName), std::move(node)});
+    children.insert(children.begin() + ptrdiff_t(i), NVDB_Child{nodeName, nvdbText(nodeName), std::move(node)});
     created = true;
     return result;
 }

@@ -14,6 +14,9 @@
 
 namespace kest {
 
+// The characters of a text value, as the store compares and keys them.
+inline std::string_view nvdbText(const Value& text) { return {text.chars(), size_t(text.size())}; }
+
 struct NVDB_Attribute {
     Value name;
     Value value;

@@ -14,7 +14,7 @@ namespace kest {
 namespace {
 
 // 62 bytes is the longest number text; longer ones are no number.
-constexpr int kMaxNumberText = 62;
+constexpr int kMaxParsedText = 62;
 
 locale_t cLocale()
 {
@@ -41,10 +41,10 @@ Value Value::parseNumber(const char* text, int length)
     if (text == nullptr)
         return Value();
     if (length <= 0)
-        length = int(strnlen(text, kMaxNumberText + 1));
-    if (length == 0 || length > kMaxNumberText)
+        length = int(strnlen(text, kMaxParsedText + 1));
+    if (length == 0 || length > kMaxParsedText)
         return Value();
-    char buffer[kMaxNumberText + 1];
+    char buffer[kMaxParsedText + 1];
     std::memcpy(buffer, text, size_t(length));
     buffer[length] = '\0';
 

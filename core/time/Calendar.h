@@ -9,6 +9,8 @@ namespace kest::calendar {
 
 constexpr uint32_t kEpochYear = 1970;
 constexpr uint64_t kSecondsPerDay = 86400;
+constexpr uint64_t kNanosPerSecond = 1000000000;
+constexpr int64_t kEpochMjd = 40587; // the MJD of 1970-01-01
 
 constexpr bool isLeapYear(uint32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 

@@ -10,9 +10,7 @@
 namespace kest {
 namespace {
 
-constexpr uint64_t kNanosPerSecond = 1000000000;
-constexpr uint64_t kNanosPerDay = calendar::kSecondsPerDay * kNanosPerSecond;
-constexpr int64_t kEpochMjd = 40587; // 1970-01-01
+constexpr uint64_t kNanosPerDay = calendar::kSecondsPerDay * calendar::kNanosPerSecond;
 // Days past the epoch beyond which no time fits 64 bits.
 constexpr uint64_t kMaxDays = UINT64_MAX / kNanosPerDay + 1;
 
@@ -22,7 +20,10 @@ struct UtcTime {
     uint64_t nanoseconds;
 };
 
-UtcTime utcOf(uint64_t time) { return UtcTime{splitScaleSeconds(time / kNanosPerSecond).utc, time % kNanosPerSecond}; }
+UtcTime utcOf(uint64_t time)
+{
+    return UtcTime{splitScaleSeconds(time / calendar::kNanosPerSecond).utc, time % calendar::kNanosPerSecond};
+}
 
 } // namespace
 
@@ -30,15 +31,15 @@ uint64_t timeFromMjd(double mjd)
 {
     // Also false for a NaN; the upper bound keeps the day count exact and
     // the calendar's year count short.
-    if (!(mjd >= double(kEpochMjd) && mjd < double(kEpochMjd + int64_t(kMaxDays))))
+    if (!(mjd >= double(calendar::kEpochMjd) && mjd < double(calendar::kEpochMjd + int64_t(kMaxDays))))
         return 0;
     const double whole = std::floor(mjd);
     const double fraction = mjd - whole;
-    const uint64_t days = uint64_t(int64_t(whole) - kEpochMjd);
+    const uint64_t days = uint64_t(int64_t(whole) - calendar::kEpochMjd);
     const calendar::CivilDay c = calendar::civilFromDays(days);
     const uint64_t s = days * calendar::kSecondsPerDay + taiUtcOf(c.year, c.month);
     uint64_t time;
-    if (__builtin_mul_overflow(s, kNanosPerSecond, &time) ||
+    if (__builtin_mul_overflow(s, calendar::kNanosPerSecond, &time) ||
         __builtin_add_overflow(time, uint64_t(fraction * double(kNanosPerDay)), &time))
         return 0;
     return time;
@@ -54,8 +55,8 @@ void timeToMjd(uint64_t time, double& day, double& fraction)
 void timeToMjd(uint64_t time, int& day, double& fraction)
 {
     const UtcTime u = utcOf(time);
-    day = int(u.seconds / calendar::kSecondsPerDay + kEpochMjd); // at most 254091
-    const uint64_t intoDay = u.seconds % calendar::kSecondsPerDay * kNanosPerSecond + u.nanoseconds;
+    day = int(u.seconds / calendar::kSecondsPerDay + calendar::kEpochMjd); // at most 254091
+    const uint64_t intoDay = u.seconds % calendar::kSecondsPerDay * calendar::kNanosPerSecond + u.nanoseconds;
     fraction = double(intoDay) / double(kNanosPerDay);
 }
 

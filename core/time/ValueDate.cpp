@@ -12,14 +12,12 @@
 namespace kest {
 namespace {
 
-constexpr uint64_t kNanosPerSecond = 1000000000;
-
 // (seconds + offset) x 10^9 + nanoseconds, false when it passes 2^64 - 1:
 // a wrapped time would name a date centuries away.
 bool scaleTime(uint64_t seconds, uint64_t nanoseconds, uint64_t& time)
 {
     uint64_t t;
-    if (__builtin_mul_overflow(seconds, kNanosPerSecond, &t) || __builtin_add_overflow(t, nanoseconds, &t))
+    if (__builtin_mul_overflow(seconds, calendar::kNanosPerSecond, &t) || __builtin_add_overflow(t, nanoseconds, &t))
         return false;
     time = t;
     return true;
@@ -41,7 +39,7 @@ Value Value::makeDateUtc(uint64_t seconds, uint32_t nanoseconds)
 {
     // Larger second counts cannot fit whatever the offset; the bound also
     // keeps the calendar's year count short.
-    if (seconds > UINT64_MAX / kNanosPerSecond)
+    if (seconds > UINT64_MAX / calendar::kNanosPerSecond)
         return Value();
     const calendar::CivilDay c = calendar::civilFromDays(seconds / calendar::kSecondsPerDay);
     uint64_t time;
@@ -72,7 +70,7 @@ bool Value::dateParts(unsigned& year, unsigned& month, unsigned& day, unsigned& 
     if (!isDate())
         return false;
     const uint64_t time = dateObject(*this)->time;
-    const ScaleSplit split = splitScaleSeconds(time / kNanosPerSecond);
+    const ScaleSplit split = splitScaleSeconds(time / calendar::kNanosPerSecond);
     uint64_t days = split.utc / calendar::kSecondsPerDay;
     if (split.leap) {
         --days; // utc is the midnight after the leap second
@@ -89,7 +87,7 @@ bool Value::dateParts(unsigned& year, unsigned& month, unsigned& day, unsigned& 
     year = c.year;
     month = c.month;
     day = c.day;
-    nanoseconds = unsigned(time % kNanosPerSecond);
+    nanoseconds = unsigned(time % calendar::kNanosPerSecond);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // device's serial settings with the connection following them. Arguments
 // are checked before anything is sent.
 
+#include "device/families/PollDispatch.h"
 #include "device/families/CsTarnInterface.h"
 
 #include "core/value/Status.h"
@@ -16,8 +17,6 @@
 namespace {
 
 constexpr int kBaudRates[] = {300, 600, 1200, 2400, 4800, 9600};
-
-kest::Value invalid(const char* message) { return kest::Value::makeError(kest::StatusInvalidArguments, message); }
 
 // The argument as a whole number in [low, high].
 bool wholeNumber(const QVariant& argument, int low, int high, int& out)
@@ -39,14 +38,14 @@ bool isNull(const QVariant& argument) { return QtValue::fromVariant(argument).is
 kest::Value CsTarnInterface::setLeap(const QList<QVariant>& arguments)
 {
     if (arguments.size() != 2)
-        return invalid("Invalid args");
+        return invalidArgument("Invalid args");
     int mjd = 0;
     int duration = 0;
     if (!wholeNumber(arguments.at(0), 0, 99999, mjd))
-        return invalid("Invalid date");
+        return invalidArgument("Invalid date");
     // The length of the last minute of the leap day.
     if (!wholeNumber(arguments.at(1), 59, 61, duration))
-        return invalid("Invalid duration");
+        return invalidArgument("Invalid duration");
 
     QByteArray line = "PTIM:LEAP:MJD " + QByteArray::number(mjd) + ";MJD?;DUR " + QByteArray::number(duration);
     if (duration != 60)
@@ -72,7 +71,7 @@ kest::Value CsTarnInterface::setLeap(const QList<QVariant>& arguments)
 kest::Value CsTarnInterface::setSerial(const QList<QVariant>& arguments)
 {
     if (arguments.size() != 4)
-        return invalid("Invalid args");
+        return invalidArgument("Invalid args");
     DeviceConnection* link = connection();
     const SerialConfig current = link->serialConfig();
 
@@ -80,13 +79,13 @@ kest::Value CsTarnInterface::setSerial(const QList<QVariant>& arguments)
     if (!isNull(arguments.at(0)) && !wholeNumber(arguments.at(0), 0, 1 << 30, baud))
         baud = -1;
     if (std::find(std::begin(kBaudRates), std::end(kBaudRates), baud) == std::end(kBaudRates))
-        return invalid("Unsupported baud rate");
+        return invalidArgument("Unsupported baud rate");
 
     int dataBits = current.dataBits;
     if (!isNull(arguments.at(1)) && !wholeNumber(arguments.at(1), 7, 8, dataBits))
-        return invalid("Unsupported data bits");
+        return invalidArgument("Unsupported data bits");
     if (dataBits != 7 && dataBits != 8)
-        return invalid("Unsupported data bits");
+        return invalidArgument("Unsupported data bits");
 
     QByteArray parity = parityName(current.parity);
     if (!isNull(arguments.at(2))) {
@@ -94,13 +93,13 @@ kest::Value CsTarnInterface::setSerial(const QList<QVariant>& arguments)
         parity = text.isString() ? QtValue::toByteArray(text).toUpper() : QByteArray();
     }
     if (parity != "NONE" && parity != "ODD" && parity != "EVEN")
-        return invalid("Unsupported parity");
+        return invalidArgument("Unsupported parity");
 
     int stopBits = current.stopBits;
     if (!isNull(arguments.at(3)) && !wholeNumber(arguments.at(3), 1, 2, stopBits))
-        return invalid("Unsupported stop bits");
+        return invalidArgument("Unsupported stop bits");
     if (stopBits != 1 && stopBits != 2)
-        return invalid("Unsupported stop bits");
+        return invalidArgument("Unsupported stop bits");
 
     // The device may answer at its new settings already: no reply is no
     // failure here.

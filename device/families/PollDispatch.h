@@ -11,6 +11,7 @@
 // has attached a parameter manager, nothing is published and every
 // parameter counts as unknown.
 
+#include "core/value/Status.h"
 #include "core/value/Value.h"
 
 #include <QByteArray>
@@ -19,6 +20,12 @@
 #include <QString>
 
 #include <functional>
+
+// The error value a family gives for arguments it cannot take.
+inline kest::Value invalidArgument(const char* message)
+{
+    return kest::Value::makeError(kest::StatusInvalidArguments, message);
+}
 
 class DeviceInterface;
 

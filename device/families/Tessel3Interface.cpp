@@ -14,7 +14,6 @@
 namespace {
 
 // The unit id that addresses any unit.
-const QByteArray AnyUnit = QByteArrayLiteral("00000");
 
 // The model codes of the identification reply and the device types they name.
 constexpr int kHollinModel = 400;

@@ -37,6 +37,11 @@ class Tessel3Interface : public DeviceInterface
     Q_OBJECT
 
 public:
+    // The unit address every unit answers to.
+    static inline const QByteArray AnyUnit = QByteArrayLiteral("00000");
+    // The verbosity of the log entries of device-line traffic.
+    static constexpr int kDeviceLineVerbosity = 1;
+
     static constexpr char Stx = 0x02;
     static constexpr char Etx = 0x03;
     // A read takes at most this many bytes.

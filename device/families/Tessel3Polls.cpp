@@ -3,6 +3,7 @@
 // wrong shape publishes nothing of its block; a failed request reads as an
 // empty reply and is not logged (only raw commands log).
 
+#include "core/time/Calendar.h"
 #include "device/families/Tessel3Interface.h"
 
 #include "device/ParameterManager.h"
@@ -36,7 +37,6 @@ constexpr qint64 kPowerOnDueMs = 899499;
 constexpr int kOutageFailures = 2;
 
 // The days from the Modified Julian Day epoch to 1970-01-01.
-constexpr double kMjdOf1970 = 40587;
 // One step of the frequency-offset word of the telemetry.
 constexpr double kFreqOffsetStep = -57.4999;
 // The telemetry's oven reading below which the oscillator is warm.
@@ -61,7 +61,7 @@ double doubleOf(const QByteArray& text)
     return ok && std::isfinite(number) ? number : 0;
 }
 
-double mjdOf(const QDateTime& at) { return double(at.toSecsSinceEpoch()) / 86400.0 + kMjdOf1970; }
+double mjdOf(const QDateTime& at) { return double(at.toSecsSinceEpoch()) / 86400.0 + kest::calendar::kEpochMjd; }
 
 // Due when more than dueMs have passed since last, or it never happened.
 bool due(const QDateTime& last, const QDateTime& now, qint64 dueMs)

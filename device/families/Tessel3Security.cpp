@@ -5,6 +5,7 @@
 // pack; none is built in. A frame that carries either secret is masked in
 // every log and in the echo handed back; only the wire sees it.
 
+#include "device/families/PollDispatch.h"
 #include "device/families/Tessel3Interface.h"
 
 #include "core/text/Base64.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const QByteArray AnyUnit = QByteArrayLiteral("00000");
 constexpr int kCodeLength = 5;
 
 // The microwave synthesizer: its tuning word per hertz, and the frequency
@@ -40,9 +40,7 @@ constexpr qint64 kSettleLimitMs = 10000;
 constexpr unsigned long kStepMs = 65;
 
 constexpr int kLastTest = 3;
-constexpr int kDeviceLineVerbosity = 1;
 
-kest::Value invalid(const char* message) { return kest::Value::makeError(kest::StatusInvalidArguments, message); }
 kest::Value notAuthorized() { return kest::Value::makeError(kest::StatusUnauthorized, "Not authorized"); }
 
 QByteArray decodeCode(const QByteArray& text)
@@ -190,13 +188,13 @@ kest::Value Tessel3Interface::unlock(const QList<QVariant>&)
 kest::Value Tessel3Interface::setSerialNumber(const QList<QVariant>& arguments)
 {
     if (arguments.size() != 1)
-        return invalid("Invalid args");
+        return invalidArgument("Invalid args");
     QByteArray digits = arguments.at(0).toString().toUtf8();
     const qsizetype dot = digits.indexOf('.');
     if (dot > 0)
         digits.truncate(dot);
     if (!isDecimal(digits) || digits.size() > 10)
-        return invalid("Invalid serial number");
+        return invalidArgument("Invalid serial number");
     digits = digits.rightJustified(10, '0');
 
     // The unit id holds the last five digits, the stored text the first
@@ -216,13 +214,13 @@ kest::Value Tessel3Interface::setSerialNumber(const QList<QVariant>& arguments)
 kest::Value Tessel3Interface::startTest(const QList<QVariant>& arguments)
 {
     if (arguments.size() < 2)
-        return invalid("Invalid args");
+        return invalidArgument("Invalid args");
     qint64 test = 0;
     if (!wholeNumber(arguments.at(0), test) || test < 1 || test > kLastTest)
-        return invalid("Unsupported test");
+        return invalidArgument("Unsupported test");
     qint64 argument = 0;
     if (!wholeNumber(arguments.at(1), argument))
-        return invalid("Invalid args");
+        return invalidArgument("Invalid args");
     // One test at a time: another one running is stopped first.
     if (m_runningTest > 0 && m_runningTest != test) {
         const kest::Value stopped = stopTest({m_runningTest});
@@ -245,10 +243,10 @@ kest::Value Tessel3Interface::startTest(const QList<QVariant>& arguments)
 kest::Value Tessel3Interface::stopTest(const QList<QVariant>& arguments)
 {
     if (arguments.size() > 1)
-        return invalid("Invalid args");
+        return invalidArgument("Invalid args");
     qint64 test = 0;
     if (!arguments.isEmpty() && (!wholeNumber(arguments.at(0), test) || test < 0 || test > kLastTest))
-        return invalid("Unsupported test");
+        return invalidArgument("Unsupported test");
     if (test == 0)
         test = m_runningTest > 0 ? m_runningTest : kLastTest;
     const kest::Value reply = send("A0" + QByteArray::number(test), "0");
@@ -273,23 +271,23 @@ bool Tessel3Interface::syncClock()
 kest::Value Tessel3Interface::sweepMicrowave(const QList<QVariant>& arguments)
 {
     if (arguments.size() < 2)
-        return invalid("Invalid args");
+        return invalidArgument("Invalid args");
     // Whole numbers: a width below 0 or no step would leave nothing to
     // step through (and the step would divide by zero).
     qint64 width = 0;
     qint64 steps = 0;
     if (!wholeNumber(arguments.at(0), width) || width < 0 || !wholeNumber(arguments.at(1), steps) || steps < 1 ||
         steps > std::numeric_limits<int>::max() - 1)
-        return invalid("Invalid args");
+        return invalidArgument("Invalid args");
     double offset = -double(width) / 2;
     if (arguments.size() > 2) {
         const kest::Value given = QtValue::fromVariant(arguments.at(2));
         if (!given.isNumber() || !std::isfinite(given.number()))
-            return invalid("Invalid args");
+            return invalidArgument("Invalid args");
         offset = given.number();
     }
     if (double(width) * kWordsPerHz >= kMaxWord)
-        return invalid("Invalid args");
+        return invalidArgument("Invalid args");
     return runSweep(double(width), int(steps), std::clamp(offset, -kMaxSweepOffsetHz, kMaxSweepOffsetHz));
 }
 

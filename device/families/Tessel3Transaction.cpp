@@ -17,7 +17,6 @@ namespace {
 using Tessel3 = Tessel3Interface;
 
 // Lines the device sends on its own matter to the user.
-constexpr int kDeviceLineVerbosity = 1;
 
 // The unit field of a request frame: after STX, the code and a space.
 constexpr qsizetype kUnitOffset = 5;

@@ -4,6 +4,8 @@
 // that cannot be sent, leaves the parameter as it was: the handler returns
 // the current value, never an error.
 
+#include "core/time/Calendar.h"
+#include "device/families/PollDispatch.h"
 #include "device/families/Tessel3Interface.h"
 
 #include "core/value/Status.h"
@@ -25,7 +27,6 @@ namespace {
 constexpr int kFirstYear = 1999;
 constexpr int kLastYear = 2098;
 // The days from the Modified Julian Day epoch to 1970-01-01.
-constexpr int kMjdOf1970 = 40587;
 constexpr int kSecondsPerDay = 86400;
 // The frequency offset the device takes, either way.
 constexpr int kMaxFreqOffset = 999999;
@@ -36,8 +37,6 @@ constexpr int kMaxUnitId = 99999;
 constexpr int kMessageBytes = 9;
 
 constexpr int kBaudRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400};
-
-kest::Value invalid(const char* message) { return kest::Value::makeError(kest::StatusInvalidArguments, message); }
 
 QByteArray twoDigits(int number) { return QByteArray::number(number).rightJustified(2, '0'); }
 
@@ -171,9 +170,9 @@ kest::Value Tessel3Interface::setTime(const QByteArray& name, const kest::Value&
 
 kest::Value Tessel3Interface::setMjd(const QByteArray& name, const kest::Value& requested, const kest::Value& current)
 {
-    if (!requested.isNumber() || !(requested.number() >= kMjdOf1970))
+    if (!requested.isNumber() || !(requested.number() >= kest::calendar::kEpochMjd))
         return current;
-    const double seconds = std::trunc((requested.number() - kMjdOf1970) * kSecondsPerDay);
+    const double seconds = std::trunc((requested.number() - kest::calendar::kEpochMjd) * kSecondsPerDay);
     if (seconds > 9.0e15)
         return current;
     const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(seconds), QTimeZone::utc());
@@ -276,26 +275,26 @@ kest::Value Tessel3Interface::setEudicsMessage(const QByteArray& name, const kes
 kest::Value Tessel3Interface::setSerial(const QList<QVariant>& arguments)
 {
     if (arguments.size() != 4)
-        return invalid("Invalid args");
+        return invalidArgument("Invalid args");
     qint64 baud = 0;
     if (!wholeNumber(arguments.at(0), baud) ||
         std::find(std::begin(kBaudRates), std::end(kBaudRates), baud) == std::end(kBaudRates))
-        return invalid("Unsupported baud rate");
+        return invalidArgument("Unsupported baud rate");
     qint64 dataBits = 0;
     if (!wholeNumber(arguments.at(1), dataBits) || (dataBits != 7 && dataBits != 8))
-        return invalid("Unsupported data bits");
+        return invalidArgument("Unsupported data bits");
     const kest::Value parityValue = QtValue::fromVariant(arguments.at(2));
     const QByteArray parity = parityValue.isString() ? QtValue::toByteArray(parityValue).toUpper() : QByteArray();
     if (parity != "NONE" && parity != "ODD" && parity != "EVEN")
-        return invalid("Unsupported parity");
+        return invalidArgument("Unsupported parity");
     qint64 stopBits = 0;
     if (!wholeNumber(arguments.at(3), stopBits) || (stopBits != 1 && stopBits != 2))
-        return invalid("Unsupported stop bits");
+        return invalidArgument("Unsupported stop bits");
     // Seven bits need a parity or a second stop bit; eight with a parity
     // take one stop bit only.
     const bool none = parity == "NONE";
     if ((dataBits == 7 && none && stopBits == 1) || (dataBits == 8 && !none && stopBits == 2))
-        return invalid("Unsupported serial configuration");
+        return invalidArgument("Unsupported serial configuration");
 
     const QByteArray settings = QByteArray::number(baud).rightJustified(5, '0') + ',' + QByteArray::number(dataBits) +
                                 ',' + parity.left(1) + ',' + QByteArray::number(stopBits);
