@@ -2,22 +2,18 @@
 // TCP: a capture journaled from the start that survives the device going
 // away and coming back, and a firmware upload from the firmware tool.
 
-#include "device/DeviceCreators.h"
 #include "device/DeviceKind.h"
-#include "device/families/NimbInterface.h"
-#include "device/families/T3Interface.h"
 #include "session/TelemetryParameter.h"
 #include "session/Session.h"
 #include "session/UploadManager.h"
 #include "tests/session/ControllerRecorder.h"
-#include "tests/session/RecordingHost.h"
+#include "tests/session/SessionTestSetup.h"
 #include "tests/support/SimProcess.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -26,26 +22,12 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-struct SessionEndToEnd : ::testing::Test {
+struct SessionEndToEnd : SessionTestSetup {
     void SetUp() override
     {
-        QtValue::registerMetaTypes();
-        qRegisterMetaType<LogEntryVector>();
-        m_saved = installedDeviceCreators();
-        installedDeviceCreators() = DeviceCreators();
-        registerNimbCreator(installedDeviceCreators());
-        registerT3Creator(installedDeviceCreators());
-        ASSERT_TRUE(dir.isValid());
-        host.folder = dir.path();
+        SessionTestSetup::SetUp();
         host.preferences[QStringLiteral("app.autoSave")] = true;
     }
-    void TearDown() override { installedDeviceCreators() = m_saved; }
-
-    QTemporaryDir dir;
-    RecordingHost host;
-
-private:
-    DeviceCreators m_saved;
 };
 
 TEST_F(SessionEndToEnd, ALostClockIsRetriedEverySecondAndJournaledAnewWhenBack)

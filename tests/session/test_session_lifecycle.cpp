@@ -2,18 +2,15 @@
 // journaling a capture, saving, renaming and exporting, the errors it shows
 // and when it has finished closing.
 
-#include "device/DeviceCreators.h"
 #include "device/DeviceKind.h"
 #include "device/DevicePort.h"
-#include "device/TerminalInterface.h"
-#include "device/families/NimbInterface.h"
 #include "session/FileThread.h"
 #include "session/Session.h"
 #include "session/TelemetryWriter.h"
 #include "session/TelemetryParameter.h"
 #include "tests/session/ControllerRecorder.h"
 #include "tests/session/LiveTelemetry.h"
-#include "tests/session/RecordingHost.h"
+#include "tests/session/SessionTestSetup.h"
 #include "tests/session/SqliteCli.h"
 #include "tests/support/SimProcess.h"
 
@@ -41,20 +38,7 @@ struct ExportSeen {
     int points = 0;
 };
 
-struct SessionCore : ::testing::Test {
-    void SetUp() override
-    {
-        QtValue::registerMetaTypes();
-        qRegisterMetaType<LogEntryVector>();
-        m_saved = installedDeviceCreators();
-        installedDeviceCreators() = DeviceCreators();
-        registerNimbCreator(installedDeviceCreators());
-        registerTerminalCreator(installedDeviceCreators());
-        ASSERT_TRUE(dir.isValid());
-        host.folder = dir.path();
-    }
-    void TearDown() override { installedDeviceCreators() = m_saved; }
-
+struct SessionCore : SessionTestSetup {
     // Notes every export the session hands to its file thread.
     void watchExports(Session& session)
     {
@@ -95,12 +79,9 @@ struct SessionCore : ::testing::Test {
     }
 
     static inline const QString kSerial = QStringLiteral("NB-4711");
-    QTemporaryDir dir;
-    RecordingHost host;
     SimProcess sim;
 
 private:
-    DeviceCreators m_saved;
     QMutex m_exportsMutex;
     QList<ExportSeen> m_exports;
 };
