@@ -9,6 +9,7 @@
 #include "core/value/Value.h"
 #include "device/DevicePort.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -54,8 +55,20 @@ Session::Session(int sessionId, SessionHost* host) : m_sessionId(sessionId), m_h
     connect(m_fileThread, &FileThread::openedLog, this, &Session::onFileOpenedLog, queued);
     connect(m_fileThread, &FileThread::openFailed, this, &Session::onFileOpenFailed, queued);
     connect(m_fileThread, &FileThread::wrote, this, &Session::onFileWrote, queued);
-    connect(m_fileThread, &FileThread::progressChanged, this, &Session::fileProgressChanged, queued);
-    connect(m_fileThread, &FileThread::fileSizeChanged, this, &Session::fileSizeChanged, queued);
+    connect(
+        m_fileThread, &FileThread::progressChanged, this,
+        [this] {
+            if (!m_tearingDown)
+                emit fileProgressChanged();
+        },
+        queued);
+    connect(
+        m_fileThread, &FileThread::fileSizeChanged, this,
+        [this] {
+            if (!m_tearingDown)
+                emit fileSizeChanged();
+        },
+        queued);
 }
 
 Session::~Session()
@@ -69,6 +82,11 @@ Session::~Session()
     fileThread->wait();
     delete fileThread;
     m_fileThread = nullptr;
+    // What the file thread sent and the session has not had yet would be
+    // lost with it, an opened telemetry among it: take it, and do nothing
+    // else with it.
+    m_tearingDown = true;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     // Whoever deletes a listed session holds the lock for writing; a session
     // that was never listed is unlocked, and is taken here so that the
     // release below is balanced either way.
@@ -441,6 +459,10 @@ void Session::openFile(const QUrl& url)
 
 void Session::onFileOpened(Telemetry* telemetry)
 {
+    if (m_tearingDown) {
+        delete telemetry;
+        return;
+    }
     m_openingPath.clear();
     if (telemetry && telemetry != m_telemetry) {
         delete m_telemetry;
@@ -458,12 +480,16 @@ void Session::onFileOpened(Telemetry* telemetry)
 
 void Session::onFileOpenedLog(const LogEntryVector& entries)
 {
+    if (m_tearingDown)
+        return;
     if (m_telemetry)
         m_log->loadEntries(m_telemetry->startTimeLocal(), entries);
 }
 
 void Session::onFileOpenFailed(const QUrl& path, const QtValue& err)
 {
+    if (m_tearingDown)
+        return;
     const QString local = path.toLocalFile();
     const QString message = QString::fromUtf8(err.value().errorMessage());
     m_openingPath.clear();
@@ -477,6 +503,8 @@ void Session::onFileOpenFailed(const QUrl& path, const QtValue& err)
 
 void Session::onFileWrote(const QString& path, int status)
 {
+    if (m_tearingDown)
+        return;
     if (m_pendingWrites > 0 && --m_pendingWrites == 0)
         emit fileIsWritingChanged();
     if (status != kest::StatusOk && !m_closing) {

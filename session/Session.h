@@ -249,6 +249,7 @@ private:
     bool m_fileIsOpening = false;
     int m_pendingWrites = 0;
     bool m_portBlocked = false;
+    bool m_tearingDown = false; // the destructor takes what is left
     QString m_openingPath;
     QObject* m_luaAPI = nullptr;
     UploadManager* m_uploadManager = nullptr;

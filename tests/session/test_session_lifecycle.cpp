@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
+#include <QSemaphore>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -492,6 +494,35 @@ TEST_F(SessionCore, AnOpeningFileHoldsTheCloseBack)
             EXPECT_EQ(session.telemetry(), nullptr);
         }
     }
+}
+
+TEST_F(SessionCore, ASessionDeletedWhileItsFileOpensTakesTheFileWithIt)
+{
+    const QString file = dir.filePath(QStringLiteral("opened.otdb"));
+    {
+        Session writer(1, &host);
+        writer.setTelemetry(telemetryWithSeries(QStringLiteral("Freq"), 2));
+        writer.exportTelemetry(file);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !writer.fileIsWriting(); }, kWaitMs));
+    }
+    auto* session = new Session(2, &host);
+    QPointer<Telemetry> opened;
+    QSemaphore answered;
+    QObject::connect(
+        session->fileThread(), &FileThread::opened, session->fileThread(),
+        [&](Telemetry* telemetry) {
+            opened = telemetry;
+            answered.release();
+        },
+        Qt::DirectConnection);
+    session->openFile(QUrl::fromLocalFile(file));
+    // The answer is on its way to this thread, which handles no event before
+    // it deletes the session.
+    ASSERT_TRUE(answered.tryAcquire(1, kWaitMs));
+    ASSERT_FALSE(opened.isNull());
+    delete session;
+    EXPECT_TRUE(opened.isNull());
+    EXPECT_TRUE(host.filesOpened.isEmpty());
 }
 
 TEST_F(SessionCore, AJournalBeingCreatedHoldsTheCloseBackAndFailsSilently)
