@@ -415,6 +415,23 @@ void Application::abortSessionTasks(int sessionId)
 
 void Application::sessionFileOpened(const QString& path) { emit fileOpened(path); }
 
+QVariant Application::preference(const QString& key) const
+{
+    return m_preferences ? m_preferences->get(key) : QVariant();
+}
+
+QString Application::dataFolder() const { return PathSupport::dataFolder(); }
+
+Session* Application::sessionByTitle(const QString& title) const
+{
+    QMutexLocker lock(&m_sessionMutex);
+    for (Session* session : std::as_const(m_sessions)) {
+        if (session->title() == title)
+            return session;
+    }
+    return nullptr;
+}
+
 // ---- static helpers ----
 
 void Application::copyImageToClipboard(const QImage& image)

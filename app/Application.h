@@ -220,6 +220,9 @@ public:
     // SessionHost
     void abortSessionTasks(int sessionId) override;
     void sessionFileOpened(const QString& path) override;
+    QVariant preference(const QString& key) const override;
+    QString dataFolder() const override;
+    Session* sessionByTitle(const QString& title) const override;
     // ScriptHost (with the lookups and the task manager above)
     QObject* guiContext() override { return this; }
 

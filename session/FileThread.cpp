@@ -205,6 +205,8 @@ void FileThread::exportTelemetry(Telemetry* telemetry, const LogEntryVector& log
 void FileThread::exportJob(Telemetry* telemetry, const LogEntryVector& log, const QString& path, int kind)
 {
     setProgress(0);
+    if (m_exportObserver)
+        m_exportObserver(path, kind, *telemetry);
     const kest::Status status = write(telemetry, log, path, kind);
     emit wrote(path, status);
     setProgress(0);

@@ -17,6 +17,8 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
+#include <utility>
 
 class JournalFile;
 class QThread;
@@ -54,6 +56,11 @@ public:
 
     // How many names the journal's name search tries (65536).
     void setNameLimitForTesting(int limit) { m_nameLimit = limit; }
+    // Shown every export, on the file thread, before it is written: what a
+    // test can see of exports whose writers do not exist yet. Set it before
+    // the exports it is to see.
+    using ExportObserver = std::function<void(const QString& path, int kind, const Telemetry& telemetry)>;
+    void setExportObserverForTesting(ExportObserver observer) { m_exportObserver = std::move(observer); }
 
 public slots:
     void closeJournal();
@@ -85,4 +92,5 @@ private:
     JournalFile* m_journal = nullptr;
     QTimer* m_fileSizeTimer = nullptr;
     int m_nameLimit = 65536;
+    ExportObserver m_exportObserver;
 };

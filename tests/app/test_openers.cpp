@@ -9,6 +9,7 @@
 #include "device/DevicePort.h"
 #include "platform/Interaction.h"
 
+#include "tests/session/AcceptingFormats.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/PostedEvents.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -182,7 +183,25 @@ TEST_F(Openers, DeviceSessionIsSetUpForItsPort)
 // ---- file sessions ----
 
 struct Files : Openers {
+    // Whatever the files hold, they open.
+    AcceptingFormats formats;
     QTemporaryDir dir;
+
+    // Lets every file being opened finish (on the sessions' file threads),
+    // then the queued work that follows.
+    void settleFiles()
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] {
+                for (const Session* s : sessions()) {
+                    if (s->fileIsOpening())
+                        return false;
+                }
+                return true;
+            },
+            15000));
+        settle();
+    }
 
     QString file(const QString& relative)
     {
@@ -211,7 +230,7 @@ TEST_F(Files, OpenFileGivesOneSessionPerFile)
     EXPECT_FALSE(session->closable());
     EXPECT_EQ(app.openFile(url(path)), id);
 
-    settle();
+    settleFiles();
     EXPECT_FALSE(session->fileIsOpening());
     EXPECT_TRUE(session->closable());
     ASSERT_NE(session->telemetry(), nullptr);
@@ -250,9 +269,9 @@ TEST_F(Files, FiftyFileSessionsAtATime)
     EXPECT_EQ(app.rowCount(), 53);
 
     // Once one closes, the next file has room.
-    settle();
+    settleFiles();
     app.getSession(10)->close();
-    settle();
+    settleFiles();
     EXPECT_GT(app.openFile(url(file(QStringLiteral("f51.csv")))), 0);
 }
 
@@ -278,7 +297,7 @@ TEST_F(Files, FolderOpensItsTelemetryFilesInNameOrderFoldersLast)
     EXPECT_EQ(titles(), (QStringList{"A.otd", "b.csv", "Z.QXD", "e.phd", "d.otdb"}));
 
     // Dropped again: everything is open already and nothing new comes.
-    settle();
+    settleFiles();
     EXPECT_EQ(app.openFiles({url(dir.filePath(QStringLiteral("drop")))}), 0);
     EXPECT_EQ(app.rowCount(), 5);
 }

@@ -7,6 +7,7 @@
 #include "app/settings/Preferences.h"
 #include "core/nvdb/NVDB.h"
 
+#include "tests/session/AcceptingFormats.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/PostedEvents.h"
 
@@ -30,6 +31,8 @@ public:
 };
 
 struct ShutDown : ::testing::Test {
+    // Whatever the files hold, they open.
+    AcceptingFormats formats;
     kest::NVDB store{nullptr};
     Preferences preferences{nullptr, &store};
     TestApplication app;
