@@ -2,6 +2,7 @@
 
 #include "core/value/Status.h"
 #include "session/Telemetry.h"
+#include "session/TelemetryFileOTD.h"
 #include "session/TelemetryFileOTDB.h"
 #include "session/TelemetryParameter.h"
 #include "session/TelemetrySeries.h"
@@ -26,8 +27,11 @@ struct FormatEntry {
 QList<FormatEntry>& formats()
 {
     static QList<FormatEntry> table = {
-        {QStringLiteral(".csv"), {}}, {QStringLiteral(".qxd"), {}}, {QStringLiteral(".otdb"), &ReaderOTDB::readFile},
-        {QStringLiteral(".otd"), {}}, {QStringLiteral(".phd"), {}},
+        {QStringLiteral(".csv"), {}},
+        {QStringLiteral(".qxd"), {}},
+        {QStringLiteral(".otdb"), &ReaderOTDB::readFile},
+        {QStringLiteral(".otd"), &ReaderOTD::readFile},
+        {QStringLiteral(".phd"), {}},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 
 #include "session/Telemetry.h"
 #include "session/TelemetryDatabase.h"
+#include "session/TelemetryFileOTD.h"
 #include "session/TelemetryFileOTDB.h"
 
 #include <QDir>
@@ -63,8 +64,11 @@ kest::Status TelemetryWriter::write(const QString& path, Telemetry* telemetry, c
         case KindDatabase:
             result = WriterOTDB::writeFile(*this, target.absoluteFilePath());
             break;
+        case KindDataFile:
+            result = WriterOTD::writeFile(*this, target.absoluteFilePath());
+            break;
         default:
-            // The data file and the text formats have no writer yet.
+            // The text formats have no writer yet.
             result = kest::StatusUnsupported;
             break;
         }
