@@ -109,6 +109,6 @@ BENCHMARK(BM_WriteOtd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-OSC_BENCH_RATIO("BM_ReadOtd", "BM_PlainReadBaseline", 3.0);
+OSC_BENCH_RATIO("BM_ReadOtd/real_time", "BM_PlainReadBaseline/real_time", 3.0);
 // The write time is printed against the same baseline, without a target.
-OSC_BENCH_RATIO("BM_WriteOtd", "BM_PlainReadBaseline", 0);
+OSC_BENCH_RATIO("BM_WriteOtd/real_time", "BM_PlainReadBaseline/real_time", 0);
