@@ -3,10 +3,14 @@
 #include "core/value/Value.h"
 #include "qtvalue/QtValue.h"
 #include "session/Telemetry.h"
+#include "device/DeviceIdentity.h"
 #include "session/TelemetryOutputFile.h"
+#include "session/TelemetryReader.h"
+#include "session/TextImport.h"
 #include "session/TelemetrySeries.h"
 #include "session/TelemetryWriter.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTextStream>
@@ -204,4 +208,118 @@ kest::Status WriterCSV::writeFile(TelemetryWriter& writer, const QString& path)
     }
     writer.setProgress(1.0);
     return file.finish() ? kest::StatusOk : kest::StatusException;
+}
+
+qint64 ReaderCSV::readHeaderLine(QTextStream& stream, QString& line, QList<QByteArray>& fields)
+{
+    return textimport::readLine(stream, line, fields, false);
+}
+
+qint64 ReaderCSV::readDataLine(QTextStream& stream, QString& line, QList<QByteArray>& fields)
+{
+    return textimport::readLine(stream, line, fields, true);
+}
+
+namespace {
+
+bool oneOf(const QByteArray& header, std::initializer_list<const char*> names)
+{
+    return std::any_of(names.begin(), names.end(),
+                       [&header](const char* n) { return header.compare(n, Qt::CaseInsensitive) == 0; });
+}
+
+QDateTime fileTime(const QFile& file)
+{
+    const QFileInfo info(file.fileName());
+    QDateTime t = info.birthTime().isValid() ? info.birthTime().toUTC() : QDateTime::currentDateTimeUtc();
+    const QDateTime modified = info.lastModified();
+    if (modified.isValid() && modified < t)
+        t = modified.toUTC();
+    return QDateTime::fromMSecsSinceEpoch(t.toMSecsSinceEpoch(), Qt::UTC);
+}
+
+void setText(kest::Value& record, const char* key, const QString& text)
+{
+    record.set(kest::Value::fromStatic(key), QtValue::fromString(text), true);
+}
+
+} // namespace
+
+kest::Status ReaderCSV::readFile(TelemetryReader& reader, QFile& file)
+{
+    reader.setProgress(0);
+    file.seek(0);
+    QTextStream stream(&file);
+    stream.setEncoding(QStringConverter::Utf8);
+    textimport::Table table(reader, stream);
+    table.size = file.size();
+    QDateTime t = fileTime(file);
+    if (!table.readFirstLines())
+        return kest::StatusFileIncomplete;
+
+    kest::Value record = kest::Value::makeMap();
+    setText(record, "type", QStringLiteral("csv"));
+    setText(record, "name", QStringLiteral("CSV File"));
+    setText(record, "serial", QString());
+    setText(record, "swRev", QString());
+    setText(record, "hwRev", QString());
+    record.set(kest::Value::fromStatic("hasTelemetry"), kest::Value(true), true);
+    record.set(kest::Value::fromStatic("hasTimeSeries"), kest::Value(true), true);
+    reader.setStartTime(t);
+
+    const QList<QByteArray> headers = textimport::normalisedHeaders(table.header, table.fields.size());
+    for (int i = 0; i < headers.size(); ++i)
+        table.columns.append(ImportColumn::forFile(QStringLiteral("csv"), i, headers[i], table.fields[i]));
+    textimport::makeParametersUnique(table.columns);
+    double s0 = 0;
+    for (ImportColumn& column : table.columns) {
+        const int i = column.index;
+        const QByteArray& h = headers[i];
+        const QByteArray first = table.fields[i];
+        double v = 0;
+        if (oneOf(h, {"MJD"})) {
+            if (textimport::fieldNumber(table.fields, i, v) && v >= 40000 && v <= 100000) {
+                t = textimport::timeOfMjd(v);
+                table.mjdColumn = i;
+            }
+        } else if (oneOf(h, {"Seconds"})) {
+            if (textimport::fieldNumber(table.fields, i, v)) {
+                table.secondsColumn = i;
+                s0 = v;
+            }
+        } else if (oneOf(h, {"SN"})) {
+            setText(record, "serial", QString::fromLatin1(first));
+        } else if (oneOf(h, {"FirmwareVer", "Firmware#", "Version", "Ver", "FWver"})) {
+            setText(record, "swRev", QString::fromLatin1(first));
+        } else if (oneOf(h, {"Type"})) {
+            bool code = !first.isEmpty() &&
+                        std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
+            const int product = code ? first.toInt(&code) : 0;
+            if (code) {
+                const DeviceIdentity identity(product);
+                if (identity.found) {
+                    setText(record, "type", identity.type);
+                    setText(record, "name", identity.name + QStringLiteral(" (CSV File)"));
+                    setText(record, "hwRev", identity.hwRev);
+                }
+            } else if (!first.isEmpty()) {
+                setText(record, "type", QString::fromLatin1(first));
+                setText(record, "name", QString::fromLatin1(first) + QStringLiteral(" (CSV File)"));
+            }
+        } else {
+            if (!column.parameter.isEmpty())
+                table.addSeries(column);
+            continue;
+        }
+        column.parameter.clear();
+    }
+
+    const QDateTime firstRow = t;
+    const QDateTime start = table.mjdColumn >= 0 ? t.addMSecs(-qint64(std::trunc(s0 * 1000.0))) : t;
+    reader.setStartTime(start);
+    reader.setDeviceInfo(record);
+    table.readRows(start, firstRow);
+    reader.updateCaptureLength();
+    reader.setProgress(1.0);
+    return kest::StatusOk;
 }

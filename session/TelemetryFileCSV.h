@@ -6,9 +6,13 @@
 
 #include "core/value/Status.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
+class QFile;
 class QTextStream;
+class TelemetryReader;
 class TelemetryWriter;
 
 class WriterCSV
@@ -24,4 +28,18 @@ public:
     // A field as the table holds it: quoted, with quotes doubled, when it
     // holds a comma, a double quote, CR or LF; else as it is.
     static QString field(const QString& text);
+};
+
+class ReaderCSV
+{
+public:
+    // Fills the reader's new telemetry: one series per numeric column, the
+    // device record from the identification columns, the start time from an
+    // MJD column or the file's times. 304 without a header or data line.
+    static kest::Status readFile(TelemetryReader& reader, QFile& file);
+
+    // One line, split into fields (header lines as UTF-8, data lines as
+    // Latin-1): the characters consumed, 0 at the end of the stream.
+    static qint64 readHeaderLine(QTextStream& stream, QString& line, QList<QByteArray>& fields);
+    static qint64 readDataLine(QTextStream& stream, QString& line, QList<QByteArray>& fields);
 };

@@ -2,8 +2,10 @@
 
 #include "core/value/Status.h"
 #include "session/Telemetry.h"
+#include "session/TelemetryFileCSV.h"
 #include "session/TelemetryFileOTD.h"
 #include "session/TelemetryFileOTDB.h"
+#include "session/TelemetryFilePHD.h"
 #include "session/TelemetryParameter.h"
 #include "session/TelemetrySeries.h"
 
@@ -27,11 +29,9 @@ struct FormatEntry {
 QList<FormatEntry>& formats()
 {
     static QList<FormatEntry> table = {
-        {QStringLiteral(".csv"), {}},
-        {QStringLiteral(".qxd"), {}},
-        {QStringLiteral(".otdb"), &ReaderOTDB::readFile},
-        {QStringLiteral(".otd"), &ReaderOTD::readFile},
-        {QStringLiteral(".phd"), {}},
+        {QStringLiteral(".csv"), &ReaderCSV::readFile},   {QStringLiteral(".qxd"), &ReaderCSV::readFile},
+        {QStringLiteral(".otdb"), &ReaderOTDB::readFile}, {QStringLiteral(".otd"), &ReaderOTD::readFile},
+        {QStringLiteral(".phd"), &ReaderPHD::readFile},
     };
     return table;
 }
