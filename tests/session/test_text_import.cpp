@@ -2,6 +2,7 @@
 // column roles, row times, odd lines, and files the CSV export wrote.
 
 #include "qtvalue/QtValue.h"
+#include "tests/device/DevtestEnvironment.h"
 #include "session/Telemetry.h"
 #include "session/TelemetryFileCSV.h"
 #include "session/TelemetryReader.h"
@@ -109,6 +110,23 @@ TEST_F(TextImportTest, HeadersAndColumns)
     EXPECT_EQ(text(*unknown, "type"), QStringLiteral("csv"));
     EXPECT_EQ(text(*unknown, "name"), QStringLiteral("CSV File"));
     EXPECT_TRUE(unknown->deviceInfo().get(key("hasTimeSeries")).toBool(false));
+}
+
+TEST_F(TextImportTest, ProductCodeNamesTheDevice)
+{
+    DevtestEnvironment environment;
+    ASSERT_TRUE(environment.isValid());
+    int status = -1;
+    const auto known = read(QStringLiteral("known.csv"), "Type,A\n401,1\n", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(text(*known, "type"), QStringLiteral("tessel3"));
+    EXPECT_EQ(text(*known, "name"), QStringLiteral("Devtest Cesium 401 (CSV File)"));
+    EXPECT_EQ(text(*known, "hwRev"), QStringLiteral("Rev C"));
+    EXPECT_EQ(seriesNames(*known), QStringList{QStringLiteral("A")});
+    const auto unknown = read(QStringLiteral("unknown.csv"), "Type,A\n999,1\n", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(text(*unknown, "type"), QStringLiteral("csv"));
+    EXPECT_EQ(text(*unknown, "name"), QStringLiteral("CSV File"));
 }
 
 TEST_F(TextImportTest, RowTimesAndValues)
