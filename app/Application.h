@@ -167,7 +167,7 @@ public:
     // ---- QML ----
     // A null image is ignored.
     Q_INVOKABLE void copyImageToClipboard(const QImage& image);
-    Q_INVOKABLE void copyTextToClipboard(const QString& text);
+    Q_INVOKABLE void copyTextToClipboard(const QString& text) override;
 
     // A relative path is tried in the user folder, then in the configuration
     // folder, then as it is; the first that exists is returned as its

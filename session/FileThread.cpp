@@ -221,8 +221,13 @@ kest::Status FileThread::write(Telemetry* telemetry, const LogEntryVector& log, 
         // The open journal is never replaced by an export of itself.
         status = kest::StatusReadonlyParameter;
     } else if (path.compare(QLatin1String("clipboard://"), Qt::CaseInsensitive) == 0) {
-        // Copying needs the CSV text in memory, which no writer makes yet.
-        status = kest::StatusUnsupported;
+        // The CSV text in memory; the session hands it to the clipboard.
+        QByteArray text;
+        TelemetryWriter writer;
+        connect(&writer, &TelemetryWriter::progressChanged, this, &FileThread::setProgress);
+        writer.renderCsv(telemetry, &text);
+        disconnect(&writer, nullptr, this, nullptr);
+        emit csvForClipboard(QString::fromUtf8(text));
     } else {
         TelemetryWriter writer;
         connect(&writer, &TelemetryWriter::progressChanged, this, &FileThread::setProgress);

@@ -73,6 +73,9 @@ signals:
     void openFailed(QUrl path, QtValue err);
     void progressChanged();
     void wrote(QString path, int status);
+    // An export to "clipboard://": the comma-separated text, for the
+    // application's clipboard (emitted before wrote).
+    void csvForClipboard(QString text);
 
 private:
     QString privateWriteNewJournal(Telemetry* telemetry, const LogEntryVector& log, const QString& requestedPath);

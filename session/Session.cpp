@@ -55,6 +55,14 @@ Session::Session(int sessionId, SessionHost* host) : m_sessionId(sessionId), m_h
     connect(m_fileThread, &FileThread::openedLog, this, &Session::onFileOpenedLog, queued);
     connect(m_fileThread, &FileThread::openFailed, this, &Session::onFileOpenFailed, queued);
     connect(m_fileThread, &FileThread::wrote, this, &Session::onFileWrote, queued);
+    // An export to "clipboard://" ends on the system clipboard.
+    connect(
+        m_fileThread, &FileThread::csvForClipboard, this,
+        [this](const QString& text) {
+            if (m_host && !m_tearingDown)
+                m_host->copyTextToClipboard(text);
+        },
+        queued);
     connect(
         m_fileThread, &FileThread::progressChanged, this,
         [this] {

@@ -23,6 +23,9 @@ public:
     // A telemetry file has been opened (GUI thread): the recent files learn
     // of it.
     virtual void sessionFileOpened(const QString& path) = 0;
+    // Puts a text on the system clipboard (GUI thread); a telemetry export
+    // to "clipboard://" ends here. Without a clipboard nothing happens.
+    virtual void copyTextToClipboard(const QString& text) { Q_UNUSED(text); }
 
     // The user's preference, an invalid variant when it has none.
     virtual QVariant preference(const QString& key) const

@@ -2,7 +2,10 @@
 
 #include "core/value/Status.h"
 #include "session/Telemetry.h"
+#include "session/TelemetryFileCSV.h"
+#include "session/TelemetryFileOTD.h"
 #include "session/TelemetryFileOTDB.h"
+#include "session/TelemetryFilePHD.h"
 #include "session/TelemetryParameter.h"
 #include "session/TelemetrySeries.h"
 
@@ -26,8 +29,9 @@ struct FormatEntry {
 QList<FormatEntry>& formats()
 {
     static QList<FormatEntry> table = {
-        {QStringLiteral(".csv"), {}}, {QStringLiteral(".qxd"), {}}, {QStringLiteral(".otdb"), &ReaderOTDB::readFile},
-        {QStringLiteral(".otd"), {}}, {QStringLiteral(".phd"), {}},
+        {QStringLiteral(".csv"), &ReaderCSV::readFile},   {QStringLiteral(".qxd"), &ReaderCSV::readFile},
+        {QStringLiteral(".otdb"), &ReaderOTDB::readFile}, {QStringLiteral(".otd"), &ReaderOTD::readFile},
+        {QStringLiteral(".phd"), &ReaderPHD::readFile},
     };
     return table;
 }

@@ -2,11 +2,15 @@
 
 #include "session/Telemetry.h"
 #include "session/TelemetryDatabase.h"
+#include "session/TelemetryFileCSV.h"
+#include "session/TelemetryFileDriftscope.h"
+#include "session/TelemetryFileOTD.h"
 #include "session/TelemetryFileOTDB.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 
 #include <cmath>
 
@@ -63,8 +67,16 @@ kest::Status TelemetryWriter::write(const QString& path, Telemetry* telemetry, c
         case KindDatabase:
             result = WriterOTDB::writeFile(*this, target.absoluteFilePath());
             break;
+        case KindDataFile:
+            result = WriterOTD::writeFile(*this, target.absoluteFilePath());
+            break;
+        case KindCsv:
+            result = WriterCSV::writeFile(*this, target.absoluteFilePath());
+            break;
+        case KindText:
+            result = WriterDriftscope::writeFile(*this, target.absoluteFilePath());
+            break;
         default:
-            // The data file and the text formats have no writer yet.
             result = kest::StatusUnsupported;
             break;
         }
@@ -80,4 +92,18 @@ kest::Status TelemetryWriter::write(const QString& path, Telemetry* telemetry, c
     m_telemetry = nullptr;
     m_log.clear();
     return result;
+}
+
+void TelemetryWriter::renderCsv(QObject* telemetry, QByteArray* out)
+{
+    resetProgress();
+    if (out == nullptr)
+        return;
+    out->clear();
+    m_telemetry = qobject_cast<Telemetry*>(telemetry);
+    if (m_telemetry != nullptr) {
+        QTextStream stream(out, QIODevice::WriteOnly);
+        WriterCSV::writeBody(*this, stream);
+    }
+    m_telemetry = nullptr;
 }

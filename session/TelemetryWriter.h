@@ -8,6 +8,7 @@
 #include "core/value/Status.h"
 #include "device/LogEntry.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -37,6 +38,10 @@ public:
     // live journal holds is refused; a failed write leaves a file that was
     // there before as it was.
     kest::Status write(const QString& path, Telemetry* telemetry, const QList<LogEntry>& log, int kind);
+
+    // The comma-separated text of a telemetry, as a csv file would hold it,
+    // into out (emptied first); for the clipboard.
+    void renderCsv(QObject* telemetry, QByteArray* out);
 
     // For the kind writers: the call's telemetry and log, and its progress
     // (clamped to 0..1, a value that is not a number counts as 0; reported

@@ -17,9 +17,11 @@ struct RecordingHost : SessionHost {
     QVariantMap preferences;
     QString folder; // empty: the host's default
     QList<Session*> sessions;
+    QStringList clipboard; // the texts put on it, in order
 
     void abortSessionTasks(int sessionId) override { aborted.append(sessionId); }
     void sessionFileOpened(const QString& path) override { filesOpened.append(path); }
+    void copyTextToClipboard(const QString& text) override { clipboard.append(text); }
     QVariant preference(const QString& key) const override { return preferences.value(key); }
     QString dataFolder() const override { return folder.isEmpty() ? SessionHost::dataFolder() : folder; }
     Session* sessionByTitle(const QString& title) const override

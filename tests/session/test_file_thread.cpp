@@ -8,6 +8,7 @@
 #include "session/Telemetry.h"
 #include "session/TelemetryDatabase.h"
 #include "session/TelemetryJournal.h"
+#include "session/TelemetryWriter.h"
 #include "tests/session/SqliteCli.h"
 #include "tests/support/MessageCapture.h"
 
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QtTest/QTest>
 #include <QTemporaryDir>
 #include <QThread>
@@ -301,6 +303,22 @@ TEST_F(FileThreadTest, AnExportNeverReplacesTheOpenJournal)
     files->exportTelemetry(telemetry.clone(), {}, path("copy.otdb"), 0, true);
     EXPECT_EQ(waitWrote(), 0);
     EXPECT_EQ(sql(path("copy.otdb"), "PRAGMA integrity_check;"), QStringLiteral("ok"));
+}
+
+TEST_F(FileThreadTest, AnExportToTheClipboardHandsOverTheCsvText)
+{
+    const int id = telemetry.addParameter(0, "A", 3, true, 1, kest::Unit(), QStringLiteral("%g"));
+    telemetry.addSeries(id, 0, kest::Unit(), {{0, 1}, {1, 2}});
+    QSignalSpy text(files, &FileThread::csvForClipboard);
+    files->exportTelemetry(&telemetry, {}, QStringLiteral("Clipboard://"), 2, false);
+    EXPECT_EQ(waitWrote(), 0);
+    ASSERT_EQ(text.size(), 1);
+    QByteArray expected;
+    TelemetryWriter writer;
+    writer.renderCsv(&telemetry, &expected);
+    EXPECT_EQ(text.at(0).at(0).toString(), QString::fromUtf8(expected));
+    EXPECT_TRUE(text.at(0).at(0).toString().startsWith(QStringLiteral("MJD,DateTime,Seconds")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
 }
 
 TEST_F(FileThreadTest, OpenAndCloseReportTheirOutcome)

@@ -356,6 +356,20 @@ TEST_F(SessionCore, SeriesExportsTakeTheRangeOrTheWholeSeries)
     EXPECT_EQ(seen.last().points, 10);
 }
 
+TEST_F(SessionCore, AClipboardExportReachesTheHost)
+{
+    Session session(1, &host);
+    std::unique_ptr<Telemetry> source(telemetryWithSeries(QStringLiteral("Phase"), 3));
+    const TelemetrySeries* series = source->findSeriesByName(QStringLiteral("Phase"));
+    ASSERT_NE(series, nullptr);
+    session.exportDataSeries(series, QStringLiteral("clipboard://"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.clipboard.isEmpty() && !session.fileIsWriting(); }, kWaitMs));
+    ASSERT_EQ(host.clipboard.size(), 1);
+    const QStringList lines = host.clipboard.first().split(QRegularExpression(QStringLiteral("\\r?\\n")), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 4) << host.clipboard.first().toStdString(); // a header and one row per point
+    EXPECT_TRUE(lines.value(0).contains(QStringLiteral("Phase"))) << lines.value(0).toStdString();
+}
+
 TEST_F(SessionCore, AClosingSessionExportsNothing)
 {
     Session session(1, &host);

@@ -168,7 +168,7 @@ TEST_F(OtdbFileTest, ProgressClimbsToOneAndRestartsAtZero)
     // A call that ended at 0 does not report 0 again.
     TelemetryWriter fresh;
     QSignalSpy freshSpy(&fresh, &TelemetryWriter::progressChanged);
-    EXPECT_EQ(fresh.write(file("x.txt"), telemetry.get(), {}, 3), kest::StatusUnsupported);
+    EXPECT_EQ(fresh.write(file("x.dat"), telemetry.get(), {}, 9), kest::StatusUnsupported);
     EXPECT_TRUE(freshSpy.isEmpty());
 }
 

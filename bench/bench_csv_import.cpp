@@ -1,0 +1,105 @@
+// Comma-separated import: a file of 10^6 rows of 10 value columns (10^7
+// points), written by the program's own CSV export, read through the
+// telemetry reader against the sqlite3 program importing the same file into
+// an in-memory table, in the same run. The peak memory of the process is
+// printed as a counter (kB).
+#include "BenchRatio.h"
+#include "session/Telemetry.h"
+#include "session/TelemetryReader.h"
+#include "session/TelemetryWriter.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kColumns = 10;
+
+QCoreApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "bench_csv_import";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+const QTemporaryDir& scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const QString& sample()
+{
+    static const QString path = [] {
+        app();
+        Telemetry t;
+        for (int c = 0; c < kColumns; ++c) {
+            QList<QPointF> points;
+            points.reserve(kRows);
+            for (int i = 0; i < kRows; ++i)
+                points.append(QPointF(i, 1e-3 * ((i * (c + 3)) % 1009) + c));
+            const int id = t.addParameter(0, QByteArray("V") + QByteArray::number(c), 3, true, 1, kest::Unit(),
+                                          QStringLiteral("%g.7"));
+            t.addSeries(id, 0, kest::Unit(), points);
+        }
+        const QString p = scratch().filePath(QStringLiteral("sample.csv"));
+        TelemetryWriter writer;
+        writer.write(p, &t, {}, TelemetryWriter::KindCsv);
+        return p;
+    }();
+    return path;
+}
+
+long peakKb()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_SqliteImportBaseline(benchmark::State& state)
+{
+    const QString& path = sample();
+    for (auto _ : state) {
+        QProcess cli;
+        cli.start(QStringLiteral("sqlite3"),
+                  {QStringLiteral(":memory:"), QStringLiteral(".import --csv %1 t").arg(path)});
+        if (!cli.waitForFinished(-1) || cli.exitCode() != 0) {
+            state.SkipWithError("sqlite3 failed");
+            return;
+        }
+    }
+    state.counters["rows"] = kRows;
+}
+BENCHMARK(BM_SqliteImportBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImportCsv(benchmark::State& state)
+{
+    const QString& path = sample();
+    for (auto _ : state) {
+        TelemetryReader reader;
+        if (reader.read(path) != 0) {
+            state.SkipWithError("import failed");
+            return;
+        }
+        std::unique_ptr<Telemetry> t(reader.takeTelemetry());
+        benchmark::DoNotOptimize(t.get());
+    }
+    state.counters["rows"] = kRows;
+    state.counters["peak_kB"] = double(peakKb());
+}
+BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+OSC_BENCH_RATIO("BM_ImportCsv/real_time", "BM_SqliteImportBaseline/real_time", 2.0);

@@ -1,0 +1,325 @@
+#include "session/TelemetryFileCSV.h"
+
+#include "core/value/Value.h"
+#include "qtvalue/QtValue.h"
+#include "session/Telemetry.h"
+#include "device/DeviceIdentity.h"
+#include "session/TelemetryOutputFile.h"
+#include "session/TelemetryReader.h"
+#include "session/TextImport.h"
+#include "session/TelemetrySeries.h"
+#include "session/TelemetryWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kLongestStep = 10000000.0; // seconds between rows across a gap
+constexpr qint64 kProgressRows = 2048;
+constexpr int kPlainDecimals = 15;
+const QLatin1String kEol("\r\n");
+
+bool timeStamped(const TelemetrySeries& series) { return series.startDate().toMSecsSinceEpoch() > 0; }
+
+// The exact double in the fewest digits; readers parse any double.
+QString shortest(double d) { return QString::number(d, 'g', QLocale::FloatingPointShortest); }
+
+QString mjdText(const QDateTime& time)
+{
+    int day = 0;
+    double fraction = 0;
+    kest::timeToMjd(QtValue::fromDateTime(time).dateTime(), day, fraction);
+    auto digits = qint64(std::llround(fraction * 1e8));
+    if (digits >= 100000000) { // rounds up into the next day
+        ++day;
+        digits -= 100000000;
+    }
+    return QStringLiteral("%1.%2").arg(day).arg(digits, 8, 10, QLatin1Char('0'));
+}
+
+// One series of the merge: its points and a cursor on one of them.
+struct Cursor {
+    const TelemetrySeries* series;
+    const QList<QPointF>* points;
+    qsizetype at;
+
+    // The next point the cursor may move to: points whose x is no finite
+    // number, or not after the cursor's, are stepped over, so that every
+    // move goes forward in time and the merge ends. size() when none.
+    qsizetype next() const
+    {
+        const double x = (*points)[at].x();
+        qsizetype j = at + 1;
+        while (j < points->size() && !(std::isfinite((*points)[j].x()) && (*points)[j].x() > x))
+            ++j;
+        return j;
+    }
+    double nextX() const { return (*points)[next()].x(); }
+    bool hasNext() const { return next() < points->size(); }
+};
+
+void writeTimeTable(TelemetryWriter& writer, QTextStream& out, const QList<const TelemetrySeries*>& list)
+{
+    const Telemetry& telemetry = *writer.telemetry();
+    QList<Cursor> cursors;
+    out << "MJD,DateTime,Seconds";
+    for (const TelemetrySeries* s : list) {
+        const QList<QPointF>& points = s->points();
+        qsizetype first = 0;
+        while (first < points.size() && !std::isfinite(points[first].x()))
+            ++first;
+        if (first == points.size())
+            continue;
+        cursors.append(Cursor{s, &points, first});
+        out << ',' << WriterCSV::field((s->name() + QLatin1Char(' ') + s->units()).trimmed());
+    }
+    out << kEol;
+    if (cursors.isEmpty())
+        return;
+
+    double a = cursors.first().points->at(cursors.first().at).x(), b = a;
+    for (const Cursor& c : cursors) {
+        a = std::min(a, c.points->at(c.at).x());
+        for (qsizetype i = c.points->size() - 1; i >= c.at; --i) {
+            if (std::isfinite(c.points->at(i).x())) {
+                b = std::max(b, c.points->at(i).x());
+                break;
+            }
+        }
+    }
+    const double span = std::max(b - a, 1.0);
+    const QDateTime start = telemetry.startTime().toLocalTime();
+    qint64 rows = 0;
+    for (double d = a;;) {
+        const QDateTime time = start.addMSecs(qint64(std::trunc(d * 1000.0)));
+        out << mjdText(time) << ',' << time.toString(Qt::ISODateWithMs) << ',' << shortest(d);
+        for (const Cursor& c : cursors) {
+            out << ',';
+            c.series->writeValueText(c.points->at(c.at).y() * c.series->scale(), &out);
+        }
+        out << kEol;
+        if (++rows % kProgressRows == 0)
+            writer.setProgress(std::min((d - a) / span, 1.0));
+
+        double e = d + kLongestStep;
+        bool more = false;
+        for (const Cursor& c : cursors) {
+            if (!c.hasNext())
+                continue;
+            more = true;
+            if (c.nextX() > d)
+                e = std::min(e, c.nextX());
+        }
+        if (!more)
+            break;
+        for (Cursor& c : cursors) {
+            if (c.hasNext() && c.nextX() <= e)
+                c.at = c.next();
+        }
+        d = e;
+    }
+}
+
+void writePlainTable(TelemetryWriter& writer, QTextStream& out, const TelemetrySeries& series)
+{
+    const kest::Value record = writer.telemetry()->deviceInfo();
+    const QString extras[] = {QtValue::toString(record.get(kest::Value::fromStatic("type"))),
+                              QtValue::toString(record.get(kest::Value::fromStatic("serial"))),
+                              QtValue::toString(record.get(kest::Value::fromStatic("swRev")))};
+    const char* titles[] = {",Type", ",SN", ",FWver"};
+    out << WriterCSV::field(series.name()) << ',' << WriterCSV::field(series.axisTitleY());
+    for (int i = 0; i < 3; ++i) {
+        if (!extras[i].isEmpty())
+            out << titles[i];
+    }
+    out << kEol;
+    bool first = true;
+    for (const QPointF& p : series.points()) {
+        out << QString::number(p.x(), 'f', kPlainDecimals) << ','
+            << QString::number(p.y() * series.scale(), 'f', kPlainDecimals);
+        if (first) {
+            for (const QString& extra : extras) {
+                if (!extra.isEmpty())
+                    out << ',' << WriterCSV::field(extra);
+            }
+            first = false;
+        }
+        out << kEol;
+    }
+}
+
+} // namespace
+
+QString WriterCSV::field(const QString& text)
+{
+    static const QString special = QStringLiteral(",\"\r\n");
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return special.contains(c); }))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+kest::Status WriterCSV::writeBody(TelemetryWriter& writer, QTextStream& stream)
+{
+    writer.setProgress(0);
+    if (writer.telemetry() == nullptr)
+        return kest::StatusException;
+    const Telemetry& telemetry = *writer.telemetry();
+    stream.setEncoding(QStringConverter::Utf8);
+    stream.setGenerateByteOrderMark(false);
+    QList<const TelemetrySeries*> stamped, others;
+    for (int id : telemetry.seriesIds()) { // ascending
+        const TelemetrySeries* s = telemetry.findSeries(id);
+        (timeStamped(*s) ? stamped : others).append(s);
+    }
+    if (!stamped.isEmpty())
+        writeTimeTable(writer, stream, stamped);
+    else if (!others.isEmpty())
+        writePlainTable(writer, stream, *others.first());
+    stream.flush();
+    writer.setProgress(1.0);
+    return stream.status() == QTextStream::Ok ? kest::StatusOk : kest::StatusException;
+}
+
+kest::Status WriterCSV::writeFile(TelemetryWriter& writer, const QString& path)
+{
+    writer.setProgress(0);
+    TelemetryOutputFile file(QFileInfo(path).absoluteFilePath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        writer.setProgress(1.0);
+        return kest::StatusReadonlyParameter;
+    }
+    kest::Status status = kest::StatusOk;
+    {
+        QTextStream stream(&file);
+        status = writeBody(writer, stream);
+    }
+    if (status != kest::StatusOk) {
+        file.cancelWriting();
+        file.commit();
+        return status;
+    }
+    writer.setProgress(1.0);
+    return file.finish() ? kest::StatusOk : kest::StatusException;
+}
+
+qint64 ReaderCSV::readHeaderLine(QTextStream& stream, QString& line, QList<QByteArray>& fields)
+{
+    return textimport::readLine(stream, line, fields, false);
+}
+
+qint64 ReaderCSV::readDataLine(QTextStream& stream, QString& line, QList<QByteArray>& fields)
+{
+    return textimport::readLine(stream, line, fields, true);
+}
+
+namespace {
+
+bool oneOf(const QByteArray& header, std::initializer_list<const char*> names)
+{
+    return std::any_of(names.begin(), names.end(),
+                       [&header](const char* n) { return header.compare(n, Qt::CaseInsensitive) == 0; });
+}
+
+QDateTime fileTime(const QFile& file)
+{
+    const QFileInfo info(file.fileName());
+    QDateTime t = info.birthTime().isValid() ? info.birthTime().toUTC() : QDateTime::currentDateTimeUtc();
+    const QDateTime modified = info.lastModified();
+    if (modified.isValid() && modified < t)
+        t = modified.toUTC();
+    return QDateTime::fromMSecsSinceEpoch(t.toMSecsSinceEpoch(), Qt::UTC);
+}
+
+void setText(kest::Value& record, const char* key, const QString& text)
+{
+    record.set(kest::Value::fromStatic(key), QtValue::fromString(text), true);
+}
+
+} // namespace
+
+kest::Status ReaderCSV::readFile(TelemetryReader& reader, QFile& file)
+{
+    reader.setProgress(0);
+    file.seek(0);
+    QTextStream stream(&file);
+    stream.setEncoding(QStringConverter::Utf8);
+    textimport::Table table(reader, stream);
+    table.size = file.size();
+    QDateTime t = fileTime(file);
+    if (!table.readFirstLines())
+        return kest::StatusFileIncomplete;
+
+    kest::Value record = kest::Value::makeMap();
+    setText(record, "type", QStringLiteral("csv"));
+    setText(record, "name", QStringLiteral("CSV File"));
+    setText(record, "serial", QString());
+    setText(record, "swRev", QString());
+    setText(record, "hwRev", QString());
+    record.set(kest::Value::fromStatic("hasTelemetry"), kest::Value(true), true);
+    record.set(kest::Value::fromStatic("hasTimeSeries"), kest::Value(true), true);
+    reader.setStartTime(t);
+
+    const QList<QByteArray> headers = textimport::normalisedHeaders(table.header, table.fields.size());
+    for (int i = 0; i < headers.size(); ++i)
+        table.columns.append(ImportColumn::forFile(QStringLiteral("csv"), i, headers[i], table.fields[i]));
+    textimport::makeParametersUnique(table.columns);
+    double s0 = 0;
+    for (ImportColumn& column : table.columns) {
+        const int i = column.index;
+        const QByteArray& h = headers[i];
+        const QByteArray first = table.fields[i];
+        double v = 0;
+        if (oneOf(h, {"MJD"})) {
+            if (textimport::fieldNumber(table.fields, i, v) && v >= 40000 && v <= 100000) {
+                t = textimport::timeOfMjd(v);
+                table.mjdColumn = i;
+            }
+        } else if (oneOf(h, {"Seconds"})) {
+            if (textimport::fieldNumber(table.fields, i, v)) {
+                table.secondsColumn = i;
+                s0 = v;
+            }
+        } else if (oneOf(h, {"SN"})) {
+            setText(record, "serial", QString::fromLatin1(first));
+        } else if (oneOf(h, {"FirmwareVer", "Firmware#", "Version", "Ver", "FWver"})) {
+            setText(record, "swRev", QString::fromLatin1(first));
+        } else if (oneOf(h, {"Type"})) {
+            bool code = !first.isEmpty() &&
+                        std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
+            const int product = code ? first.toInt(&code) : 0;
+            if (code) {
+                const DeviceIdentity identity(product);
+                if (identity.found) {
+                    setText(record, "type", identity.type);
+                    setText(record, "name", identity.name + QStringLiteral(" (CSV File)"));
+                    setText(record, "hwRev", identity.hwRev);
+                }
+            } else if (!first.isEmpty()) {
+                setText(record, "type", QString::fromLatin1(first));
+                setText(record, "name", QString::fromLatin1(first) + QStringLiteral(" (CSV File)"));
+            }
+        } else {
+            if (!column.parameter.isEmpty())
+                table.addSeries(column);
+            continue;
+        }
+        column.parameter.clear();
+    }
+
+    const QDateTime firstRow = t;
+    const QDateTime start = table.mjdColumn >= 0 ? t.addMSecs(-qint64(std::trunc(s0 * 1000.0))) : t;
+    reader.setStartTime(start);
+    reader.setDeviceInfo(record);
+    table.readRows(start, firstRow);
+    reader.updateCaptureLength();
+    reader.setProgress(1.0);
+    return kest::StatusOk;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// What the comma-separated and phase data importers share: line reading
+// and splitting, header normalisation, the column records and the row loop
+// that fills the series one line at a time.
+
+#include "session/ImportColumn.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class QTextStream;
+class TelemetryReader;
+class TelemetrySeries;
+
+namespace textimport {
+
+// Lines are read at most this many characters at a time; the rest of a
+// longer line is read as the next line.
+constexpr qint64 kMaxLineChars = 65536;
+
+// Reads one line and splits it into fields (UTF-8 for header lines, Latin-1
+// for data lines). Returns the characters consumed (line length + 1), 0 at
+// the end of the stream; an empty line gives no fields.
+qint64 readLine(QTextStream& stream, QString& line, QList<QByteArray>& fields, bool latin1);
+// Splits at commas outside double quotes; "" in a quoted part is one quote.
+void splitFields(const QByteArray& text, QList<QByteArray>& fields);
+
+// Trimmed, "Unknown_<i>" when empty, "Num_" before a number, and unique
+// ("_<i>" appended to a later equal one), for the first count columns.
+QList<QByteArray> normalisedHeaders(const QList<QByteArray>& header, qsizetype count);
+// The parameter names made unique against the earlier columns' names.
+void makeParametersUnique(QList<ImportColumn>& columns);
+
+// A number as the importers read it: the text, else the text trimmed, else 0.
+double fieldValue(const QList<QByteArray>& fields, int column);
+bool fieldNumber(const QList<QByteArray>& fields, int column, double& out);
+// The time of a Modified Julian Date, to the millisecond.
+QDateTime timeOfMjd(double mjd);
+
+struct Table {
+    Table(TelemetryReader& r, QTextStream& s) : reader(r), stream(s) {}
+
+    TelemetryReader& reader;
+    QTextStream& stream;
+    qint64 size = 0;     // of the file, for progress
+    qint64 consumed = 0; // characters read so far
+    QList<QByteArray> header;
+    QList<QByteArray> fields; // the current data line
+    QList<ImportColumn> columns;
+    QList<QPair<int, TelemetrySeries*>> series;
+    int mjdColumn = -1;
+    int secondsColumn = -1;
+
+    // Reads the header line and the first data line; false when either
+    // is missing.
+    bool readFirstLines();
+    // The series of a column that keeps its parameter (series id = column + 1).
+    void addSeries(const ImportColumn& column);
+    // Every data line from the current one on, as points of the series.
+    void readRows(const QDateTime& start, const QDateTime& firstRow);
+};
+
+} // namespace textimport

@@ -1,0 +1,261 @@
+// Comma-separated and phase data files read into telemetries: headers,
+// column roles, row times, odd lines, and files the CSV export wrote.
+
+#include "qtvalue/QtValue.h"
+#include "tests/device/DevtestEnvironment.h"
+#include "session/Telemetry.h"
+#include "session/TelemetryFileCSV.h"
+#include "session/TelemetryReader.h"
+#include "session/TelemetrySeries.h"
+#include "session/TextImport.h"
+#include "tests/session/SqliteCli.h"
+#include "tests/session/TelemetryFileTesting.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace telemetryfiles;
+
+namespace {
+
+kest::Value key(const char* text) { return kest::Value::fromStatic(text); }
+
+struct TextImportTest : ::testing::Test {
+    QTemporaryDir dir;
+
+    QString file(const QString& name) const { return dir.filePath(name); }
+    // Writes the text, sets the file's modification time, and reads it.
+    std::unique_ptr<Telemetry> read(const QString& name, const QByteArray& text, int& status,
+                                    const QDateTime& modified = QDateTime::fromMSecsSinceEpoch(1600000000000,
+                                                                                               Qt::UTC)) const
+    {
+        const QString path = file(name);
+        writeBytes(path, text);
+        QFile f(path);
+        if (f.open(QIODevice::ReadWrite))
+            f.setFileTime(modified, QFileDevice::FileModificationTime);
+        f.close();
+        MessageCapture quiet;
+        TelemetryReader reader;
+        status = reader.read(path);
+        return std::unique_ptr<Telemetry>(reader.takeTelemetry());
+    }
+};
+
+QStringList seriesNames(const Telemetry& t)
+{
+    QStringList names;
+    for (int id : t.seriesIds())
+        names.append(t.findSeries(id)->name());
+    return names;
+}
+
+QList<double> xs(const TelemetrySeries* s)
+{
+    QList<double> out;
+    for (const QPointF& p : s->points())
+        out.append(p.x());
+    return out;
+}
+
+QList<double> ys(const TelemetrySeries* s)
+{
+    QList<double> out;
+    for (const QPointF& p : s->points())
+        out.append(p.y());
+    return out;
+}
+
+QString text(const Telemetry& t, const char* k) { return QtValue::toString(t.deviceInfo().get(key(k))); }
+
+} // namespace
+
+TEST_F(TextImportTest, HeadersAndColumns)
+{
+    const struct {
+        const char* what;
+        QByteArray text;
+        QStringList names;
+    } cases[] = {
+        {"a short header", "A,B\r\n1,2,3,4\r\n", {"A", "B", "Unknown2", "Unknown3"}}, // headers Unknown_2, Unknown_3
+        {"a number as header", "1.5,B\n1,2\n", {"Num15", "B"}},
+        {"equal headers", "Value,Value,Value\n1,2,3\n", {"Value", "Value1", "Value2"}},
+        {"text columns and roles", "SN,Name,Volt (mV),FWver\nX1,abc,5,1.2\n", {"Volt"}},
+        {"quoted fields", "\"A,B\",\"C \"\"q\"\"\"\n1,2\n", {"AB", "C_q"}},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        const auto t = read(QStringLiteral("h.csv"), c.text, status);
+        ASSERT_EQ(status, 0) << c.what;
+        EXPECT_EQ(seriesNames(*t), c.names) << c.what;
+    }
+    int status = -1;
+    const auto t = read(QStringLiteral("id.csv"), "SN,Version,Type,A\n00412,\"2,10\",Custom,1\n", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(text(*t, "serial"), QStringLiteral("00412"));
+    EXPECT_EQ(text(*t, "swRev"), QStringLiteral("2,10"));
+    EXPECT_EQ(text(*t, "type"), QStringLiteral("Custom"));
+    EXPECT_EQ(text(*t, "name"), QStringLiteral("Custom (CSV File)"));
+    const auto unknown = read(QStringLiteral("code.csv"), "Type,A\n987654,1\n", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(text(*unknown, "type"), QStringLiteral("csv"));
+    EXPECT_EQ(text(*unknown, "name"), QStringLiteral("CSV File"));
+    EXPECT_TRUE(unknown->deviceInfo().get(key("hasTimeSeries")).toBool(false));
+}
+
+TEST_F(TextImportTest, ProductCodeNamesTheDevice)
+{
+    DevtestEnvironment environment;
+    ASSERT_TRUE(environment.isValid());
+    int status = -1;
+    const auto known = read(QStringLiteral("known.csv"), "Type,A\n401,1\n", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(text(*known, "type"), QStringLiteral("tessel3"));
+    EXPECT_EQ(text(*known, "name"), QStringLiteral("Devtest Cesium 401 (CSV File)"));
+    EXPECT_EQ(text(*known, "hwRev"), QStringLiteral("Rev C"));
+    EXPECT_EQ(seriesNames(*known), QStringList{QStringLiteral("A")});
+    const auto unknown = read(QStringLiteral("unknown.csv"), "Type,A\n999,1\n", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(text(*unknown, "type"), QStringLiteral("csv"));
+    EXPECT_EQ(text(*unknown, "name"), QStringLiteral("CSV File"));
+}
+
+TEST_F(TextImportTest, RowTimesAndValues)
+{
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(1600000000000, Qt::UTC);
+    const struct {
+        const char* what;
+        QByteArray text;
+        qint64 startMs;
+        QList<double> x;
+        QList<double> y; // of the series "A"
+    } cases[] = {
+        {"no time columns", "A\n1\n2\n3", 1600000000000, {0, 1, 2}, {1, 2, 3}},
+        {"MJD below its range", "MJD,A\n39999,1\n39999,2\n", 1600000000000, {0, 1}, {1, 2}},
+        {"MJD and Seconds",
+         "MJD,Seconds,A\n60000.5,10,1\n60000.5,11,2\n60000.5,11,3\n60000.5,12.5,4\n",
+         1677326400000 - 10000,
+         {10, 11, 11.001, 12.5},
+         {1, 2, 3, 4}},
+        {"Seconds without MJD", "Seconds,A\n5,1\n6,2\n", 1600000000000, {0, 6}, {1, 2}},
+        {"missing fields and placeholders",
+         "A,B\n1,2\n\n---,5\n,6\n7\n  8 ,1\n",
+         1600000000000,
+         {0, 1, 2, 3, 4},
+         {1, 0, 0, 7, 8}},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        const auto t = read(QStringLiteral("rows.csv"), c.text, status, modified);
+        ASSERT_EQ(status, 0) << c.what;
+        EXPECT_EQ(t->startTime().toMSecsSinceEpoch(), c.startMs) << c.what;
+        const TelemetrySeries* a = t->findSeriesByName(QStringLiteral("A"));
+        ASSERT_NE(a, nullptr) << c.what;
+        EXPECT_EQ(xs(a), c.x) << c.what;
+        EXPECT_EQ(ys(a), c.y) << c.what;
+        EXPECT_EQ(seriesNames(*t).filter(QStringLiteral("MJD")), QStringList()) << c.what;
+        EXPECT_EQ(a->startDate(), t->startTime()) << c.what;
+    }
+    for (const QByteArray& incomplete : {QByteArray(), QByteArray("A,B\n"), QByteArray("A,B\n\n\n")}) {
+        int status = -1;
+        read(QStringLiteral("short.csv"), incomplete, status);
+        EXPECT_EQ(status, 304) << incomplete.constData();
+    }
+}
+
+TEST_F(TextImportTest, LongLinesAreReadInPieces)
+{
+    QByteArray text = "A\n1\n";
+    text += QByteArray(70000, '7') + "\n3\n";
+    int status = -1;
+    const auto t = read(QStringLiteral("long.csv"), text, status);
+    ASSERT_EQ(status, 0);
+    // The long line counts as two rows: 65,536 sevens, then the rest.
+    EXPECT_EQ(xs(t->findSeriesByName(QStringLiteral("A"))), (QList<double>{0, 1, 2, 3}));
+}
+
+TEST_F(TextImportTest, SplittingAgreesWithPythonsCsvModule)
+{
+    const QByteArray lines[] = {"a,b,c", "\"a,b\",c", "\"say \"\"hi\"\"\",x", "a,",
+                                ",",     "\"\"",      "\"open, never closed", "\"x\"\"\",\"\"\"y\""};
+    QJsonArray ours;
+    QStringList args{QStringLiteral("-c"),
+                     QStringLiteral("import csv, json, sys\n"
+                                    "print(json.dumps([next(csv.reader([l])) for l in sys.argv[1:]]))")};
+    for (const QByteArray& line : lines) {
+        QList<QByteArray> fields;
+        textimport::splitFields(line, fields);
+        QJsonArray row;
+        for (const QByteArray& f : fields)
+            row.append(QString::fromUtf8(f));
+        ours.append(row);
+        args.append(QString::fromUtf8(line));
+    }
+    const ProgramRun python = runProgram(QStringLiteral("python3"), args);
+    ASSERT_EQ(python.exitCode, 0) << python.err.toStdString();
+    EXPECT_EQ(QJsonDocument(ours).toJson(QJsonDocument::Compact).toStdString(),
+              QJsonDocument::fromJson(python.out).toJson(QJsonDocument::Compact).toStdString());
+    // A quote inside a field opens a quoted part there too (Python's module
+    // keeps such quotes as text).
+    QList<QByteArray> fields;
+    textimport::splitFields("a\"b,c\"d,e", fields);
+    EXPECT_EQ(fields, (QList<QByteArray>{"ab,cd", "e"}));
+}
+
+TEST_F(TextImportTest, ExportedCsvReadsBack)
+{
+    const QString db = file(QStringLiteral("demo.otdb"));
+    ASSERT_EQ(SqliteCli::run(db, QString::fromUtf8(fileBytes(QStringLiteral(OSC_TELEMETRY_DATA "/demo.sql")))),
+              QString());
+    const QString csv = file(QStringLiteral("x.csv"));
+    const ProgramRun convert = runProgram(QStringLiteral(OSC_TELEMETRY_CLI), {QStringLiteral("convert"), db, csv});
+    ASSERT_EQ(convert.exitCode, 0) << convert.err.toStdString();
+    MessageCapture quiet;
+    TelemetryReader reader;
+    ASSERT_EQ(reader.read(csv), 0);
+    std::unique_ptr<Telemetry> t(reader.takeTelemetry());
+    EXPECT_EQ(seriesNames(*t), (QStringList{"Locked", "Tuning", "Offset"}));
+    const TelemetrySeries* tuning = t->findSeriesByName(QStringLiteral("Tuning"));
+    ASSERT_NE(tuning, nullptr);
+    EXPECT_EQ(tuning->displayUnitsText(), QStringLiteral("[V]"));
+    EXPECT_EQ(t->startTime().toMSecsSinceEpoch(), 1700000000000);
+    // x are the Seconds as printed; runs of equal values fold.
+    EXPECT_EQ(xs(tuning), (QList<double>{0, 1, 4, 5}));
+    EXPECT_EQ(ys(tuning), (QList<double>{1.2505, 1.25075, 1.25075, 1.24925}));
+}
+
+TEST_F(TextImportTest, PhaseDataFiles)
+{
+    const struct {
+        const char* what;
+        QByteArray text;
+        qint64 startMs;
+        QStringList names;
+        QList<double> x; // of the last series
+    } cases[] = {
+        {"one column", "Phase\n1e-9\n2e-9\n3e-9", 0, {"Phase"}, {0, 1, 2}},
+        {"no header", "0.5\n1.5\n2.5\n", 0, {"Num05"}, {0, 1}}, // the header Num_0.5
+        {"MJD", "MJD,Phase\n60000.0,1\n60000.5,2\n", 1677283200000, {"Phase"}, {0, 43200}},
+        {"lower-case mjd", "mjd,Phase\n60000.0,1\n60000.5,2\n", 0, {"mjd", "Phase"}, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        const auto t = read(QStringLiteral("p.phd"), c.text, status);
+        ASSERT_EQ(status, 0) << c.what;
+        EXPECT_EQ(t->startTime().toMSecsSinceEpoch(), c.startMs) << c.what;
+        EXPECT_EQ(seriesNames(*t), c.names) << c.what;
+        const TelemetrySeries* s = t->findSeries(t->seriesIds().last());
+        EXPECT_EQ(xs(s), c.x) << c.what;
+        EXPECT_EQ(s->startDate().toMSecsSinceEpoch(), c.startMs) << c.what;
+        EXPECT_EQ(text(*t, "name"), QStringLiteral("Stable32 File"));
+    }
+}
