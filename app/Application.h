@@ -251,6 +251,8 @@ signals:
 protected:
     // The parts the start-up and the openers fill in.
     void setPreferences(Preferences* preferences);
+    // For hosts without the full start-up (tools): the task manager to use.
+    void setTaskManager(TaskManager* manager) { m_taskManager = manager; }
     void setPackManager(PackManager* packManager) { m_packManager = packManager; }
     void setPreferencesSession(Session* session);
     void setOverviewSession(Session* session);

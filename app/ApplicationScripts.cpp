@@ -8,10 +8,7 @@
 #include "app/devices/DeviceCapability.h"
 #include "app/settings/Preferences.h"
 
-QVariant Application::preference(const QString& key)
-{
-    return m_preferences ? m_preferences->get(key) : QVariant();
-}
+QVariant Application::preference(const QString& key) { return m_preferences ? m_preferences->get(key) : QVariant(); }
 
 QVariant Application::deviceCapability(Session& session, const QString& name)
 {

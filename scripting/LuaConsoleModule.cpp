@@ -29,8 +29,7 @@ bool argumentText(lua_State* L, int index, std::string& out)
     lua_rawget(L, -2);
     lua_remove(L, -2);
     lua_pushvalue(L, index);
-    const bool ok = luabind::callProtected(L, 1, 1, luabind::Handler::None) == LUA_OK &&
-                    lua_type(L, -1) == LUA_TSTRING;
+    const bool ok = luabind::callProtected(L, 1, 1, luabind::Handler::None) == LUA_OK && lua_type(L, -1) == LUA_TSTRING;
     if (ok) {
         std::size_t length = 0;
         const char* text = lua_tolstring(L, -1, &length);
@@ -100,9 +99,8 @@ void appendConsoleText(lua_State* L, qint64 sessionId, int firstArg, quint32 att
         return;
     }
     const QString line = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    luamodule::withSession(sessionId, [&](Session& session) {
-        session.log()->append(line, attributes, LogVerbosity::Message);
-    });
+    luamodule::withSession(sessionId,
+                           [&](Session& session) { session.log()->append(line, attributes, LogVerbosity::Message); });
 }
 
 void pushConsoleModule(lua_State* L) { luamodule::pushObjectModule(L, luabind::wrap<consoleNew>, kMethods); }

@@ -40,20 +40,13 @@ void pushVectorType(lua_State* L)
 // In this order: a later module may rely on an earlier one (the globals on
 // os and string, the objects of step 7 on their modules).
 constexpr ModuleSlot kModules[] = {
-    {"os", pushOsModule, Kind::Module},
-    {"string", pushStringModule, Kind::Module},
-    {"vector", pushVectorType, Kind::ValueType},
-    {"DataSeries", nullptr, Kind::ValueType},
-    {"package", nullptr, Kind::Module},
-    {"globals", pushGlobalsModule, Kind::Module},
-    {"app", pushAppModule, Kind::Module},
-    {"Console", pushConsoleModule, Kind::Module},
-    {"Device", nullptr, Kind::Module},
-    {"lmfit", nullptr, Kind::Module},
-    {"task", pushTaskModule, Kind::Module},
-    {"tdb", nullptr, Kind::Module},
-    {"Telemetry", nullptr, Kind::Module},
-    {"Session", nullptr, Kind::Module},
+    {"os", pushOsModule, Kind::Module},          {"string", pushStringModule, Kind::Module},
+    {"vector", pushVectorType, Kind::ValueType}, {"DataSeries", nullptr, Kind::ValueType},
+    {"package", nullptr, Kind::Module},          {"globals", pushGlobalsModule, Kind::Module},
+    {"app", pushAppModule, Kind::Module},        {"Console", pushConsoleModule, Kind::Module},
+    {"Device", nullptr, Kind::Module},           {"lmfit", nullptr, Kind::Module},
+    {"task", pushTaskModule, Kind::Module},      {"tdb", nullptr, Kind::Module},
+    {"Telemetry", nullptr, Kind::Module},        {"Session", nullptr, Kind::Module},
 };
 
 struct StandardLibrary {
@@ -62,9 +55,9 @@ struct StandardLibrary {
 };
 
 constexpr StandardLibrary kLibraries[] = {
-    {"base", luaopen_base},   {"coroutine", luaopen_coroutine}, {"string", luaopen_string},
-    {"math", luaopen_math},   {"table", luaopen_table},         {"io", luaopen_io},
-    {"os", luaopen_os},       {"utf8", luaopen_utf8},
+    {"base", luaopen_base}, {"coroutine", luaopen_coroutine}, {"string", luaopen_string},
+    {"math", luaopen_math}, {"table", luaopen_table},         {"io", luaopen_io},
+    {"os", luaopen_os},     {"utf8", luaopen_utf8},
 };
 
 // The global objects of the own session, made by calling their modules.

@@ -174,8 +174,7 @@ int SessionLuaAPI::execute(const QString& taskName, const QString& code, const Q
     QByteArray chunkName = bytes.left(kChunkNameBytes);
     if (bytes.size() > kChunkNameBytes)
         chunkName += "...";
-    if (luaL_loadbufferx(state, bytes.constData(), std::size_t(bytes.size()), chunkName.constData(), "t") !=
-        LUA_OK) {
+    if (luaL_loadbufferx(state, bytes.constData(), std::size_t(bytes.size()), chunkName.constData(), "t") != LUA_OK) {
         logError(QString::fromUtf8(lua_tostring(state, -1)), attributes, verbosity);
         lua_close(state);
         return 0;
@@ -183,8 +182,7 @@ int SessionLuaAPI::execute(const QString& taskName, const QString& code, const Q
     return submit(state, taskName, args, preamble, attributes, verbosity);
 }
 
-int SessionLuaAPI::runScriptFile(const QString& path, const QList<kest::Value>& args, uint attributes,
-                                 int verbosity)
+int SessionLuaAPI::runScriptFile(const QString& path, const QList<kest::Value>& args, uint attributes, int verbosity)
 {
     const QString file = resolveScript(path);
     if (file.isEmpty())
@@ -207,7 +205,7 @@ int SessionLuaAPI::runScriptFile(const QString& path, const QList<kest::Value>& 
 int SessionLuaAPI::runLua(const QString& source)
 {
     const QString code = source.trimmed().endsWith(QLatin1Char(';')) ? QStringLiteral("%1 return nil;").arg(source)
-                                                                      : QStringLiteral("return %1").arg(source);
+                                                                     : QStringLiteral("return %1").arg(source);
     m_session->log()->append(source, kConsoleEcho, LogVerbosity::Error);
     return execute(QStringLiteral("Lua [{taskId}]"), code, {}, kConsoleTask, LogVerbosity::Error);
 }
@@ -223,7 +221,8 @@ int SessionLuaAPI::runDeviceCommand(const QString& cmd)
     }
     const QByteArray bytes = escapeDeviceCommand(cmd);
     return execute(QStringLiteral("device: ") + cmd, QStringLiteral("return Device():cmd(...)"),
-                   {kest::Value::makeString(bytes.constData(), int(bytes.size()))}, LogAttributes::Device, LogVerbosity::Error);
+                   {kest::Value::makeString(bytes.constData(), int(bytes.size()))}, LogAttributes::Device,
+                   LogVerbosity::Error);
 }
 
 QByteArray SessionLuaAPI::escapeDeviceCommand(const QString& cmd) const

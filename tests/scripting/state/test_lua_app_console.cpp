@@ -37,8 +37,8 @@ TEST_F(AppModule, FindAllGivesTheMatchingSessionsInOrder)
 
 TEST_F(AppModule, CriteriaMustBeTables)
 {
-    for (const char* code : {"app.findAll('x')", "app.find('x')", "app.findAll()", "app.openFile({})",
-                             "app.openPort(5)"}) {
+    for (const char* code :
+         {"app.findAll('x')", "app.find('x')", "app.findAll()", "app.openFile({})", "app.openPort(5)"}) {
         const std::string message = run(withStub(code)).errorMessage();
         EXPECT_NE(message.find("bad argument #1"), std::string::npos) << code << ": " << message;
     }
@@ -83,8 +83,8 @@ TEST_F(AppModule, OpenPortNormalisesSerialAddressesAndReadsItsOptions)
     for (const auto& c : cases) {
         host.openedDevices.clear();
         host.baudAccepted = c.baudAccepted;
-        const std::string result = textOf(run(withStub("local s = %1 return s and tostring(s.sid) or 'nil'")
-                                                  .arg(QLatin1String(c.call))));
+        const std::string result =
+            textOf(run(withStub("local s = %1 return s and tostring(s.sid) or 'nil'").arg(QLatin1String(c.call))));
         if (!c.address) {
             EXPECT_EQ(result, "nil") << c.call;
             EXPECT_TRUE(host.openedDevices.isEmpty()) << c.call;
@@ -109,8 +109,9 @@ TEST_F(AppModule, TheFoldersAreSnapshots)
     host.scriptsPath = QStringLiteral("/home/u/scripts");
     EXPECT_EQ(textOf(run(QStringLiteral("return app.dataPath .. '|' .. app.scriptsPath"))),
               "/home/u/data|/home/u/scripts");
-    EXPECT_EQ(textOf(run(QStringLiteral("app.dataPath = 'x' app.other = 1 return app.dataPath .. tostring(app.other)"))),
-              "xnil");
+    EXPECT_EQ(
+        textOf(run(QStringLiteral("app.dataPath = 'x' app.other = 1 return app.dataPath .. tostring(app.other)"))),
+        "xnil");
 }
 
 using ConsoleModule = SessionState;

@@ -17,8 +17,9 @@ using BaseModules = SessionState;
 
 TEST_F(BaseModules, TheTaskKnowsItsIdNameAndSession)
 {
-    const int id = api->execute(QStringLiteral("probe {taskId}"),
-                                QStringLiteral("return task.id .. '|' .. task.name .. '|' .. task.sid"), {}, 0x10000004, 1);
+    const int id =
+        api->execute(QStringLiteral("probe {taskId}"),
+                     QStringLiteral("return task.id .. '|' .. task.name .. '|' .. task.sid"), {}, 0x10000004, 1);
     ASSERT_GT(id, 0);
     EXPECT_EQ(textOf(finish(id)), std::to_string(id) + "|probe " + std::to_string(id) + "|1");
 }
@@ -31,14 +32,13 @@ TEST_F(BaseModules, TasksOfTwoSessionsAreListedAndAKilledSleepEndsSoon)
     ASSERT_GT(sleeper, 0);
     ASSERT_TRUE(waitUntil([&] { return started.count() == 1; }));
 
-    const int lister =
-        api->execute(QStringLiteral("lister"),
-                     QStringLiteral("local l = task.list(); local ids = {} for id, name in pairs(l) do "
-                                    "ids[#ids + 1] = id .. '=' .. name end table.sort(ids) return table.concat(ids, ',')"),
-                     {}, 0x10000004, 1);
+    const int lister = api->execute(
+        QStringLiteral("lister"),
+        QStringLiteral("local l = task.list(); local ids = {} for id, name in pairs(l) do "
+                       "ids[#ids + 1] = id .. '=' .. name end table.sort(ids) return table.concat(ids, ',')"),
+        {}, 0x10000004, 1);
     ASSERT_GT(lister, 0);
-    EXPECT_EQ(textOf(finish(lister)),
-              std::to_string(sleeper) + "=sleeper," + std::to_string(lister) + "=lister");
+    EXPECT_EQ(textOf(finish(lister)), std::to_string(sleeper) + "=sleeper," + std::to_string(lister) + "=lister");
 
     QElapsedTimer clock;
     clock.start();
@@ -60,8 +60,8 @@ TEST_F(BaseModules, KillAllEndsTheCallerToo)
     EXPECT_EQ(result.errorCode(), 41);
     EXPECT_EQ(lines().last().text, QStringLiteral("Task [%1] aborted").arg(id));
     // And with the session object's sid.
-    const int second = api->execute(QStringLiteral("t"), QStringLiteral("task.killAll(console) while true do end"), {},
-                                    0x10000004, 1);
+    const int second =
+        api->execute(QStringLiteral("t"), QStringLiteral("task.killAll(console) while true do end"), {}, 0x10000004, 1);
     EXPECT_EQ(finish(second).errorCode(), 41);
 }
 
@@ -131,17 +131,15 @@ TEST_F(BaseModules, SplitKeepsOrDropsEmptyParts)
         const char* call;
         const char* parts; // count:parts joined by |
     } cases[] = {
-        {"string.split('a,,b', ',')", "3:a||b"},
-        {"string.split('a,,b', ',', false)", "2:a|b"},
-        {"string.split('a.b', '.')", "2:a|b"},
-        {"string.split('aXbxc', 'x')", "2:aXb|c"},
-        {"string.split('', ',')", "1:"},
-        {"('h=1;w=2'):split(';')", "2:h=1|w=2"},
+        {"string.split('a,,b', ',')", "3:a||b"}, {"string.split('a,,b', ',', false)", "2:a|b"},
+        {"string.split('a.b', '.')", "2:a|b"},   {"string.split('aXbxc', 'x')", "2:aXb|c"},
+        {"string.split('', ',')", "1:"},         {"('h=1;w=2'):split(';')", "2:h=1|w=2"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(textOf(run(QStringLiteral("local p = %1; return #p .. ':' .. table.concat(p, '|')")
-                                 .arg(QLatin1String(c.call)))),
-                  c.parts)
+        EXPECT_EQ(
+            textOf(run(
+                QStringLiteral("local p = %1; return #p .. ':' .. table.concat(p, '|')").arg(QLatin1String(c.call)))),
+            c.parts)
             << c.call;
 }
 
@@ -181,7 +179,8 @@ TEST_F(BaseModules, OpenfileAndRevealGoThroughTheDesktopOpeners)
         platform::setFileBrowserOpener([&](const QString& path, bool select) {
             revealed << path + (select ? QStringLiteral(" selected") : QString());
         });
-    EXPECT_EQ(textOf(run(QStringLiteral("return tostring(os.openfile('/tmp/a.txt')) .. tostring(os.openfile('/tmp/b.bin'))"))),
+    EXPECT_EQ(textOf(run(
+                  QStringLiteral("return tostring(os.openfile('/tmp/a.txt')) .. tostring(os.openfile('/tmp/b.bin'))"))),
               "truefalse");
     run(QStringLiteral("os.reveal('/tmp')"));
     platform::setUrlOpener(savedOpener);

@@ -16,13 +16,12 @@ using StateShape = SessionState;
 
 TEST_F(StateShape, TheRemovedNamesAreGone)
 {
-    const char* removed[] = {"os.exit",    "os.getenv", "os.remove", "os.setlocale", "io.stderr",
-                             "io.stdin",   "io.stdout", "string.dump", "warn",       "base",
-                             "debug.sethook", "_sid"};
+    const char* removed[] = {"os.exit",   "os.getenv",   "os.remove", "os.setlocale", "io.stderr",     "io.stdin",
+                             "io.stdout", "string.dump", "warn",      "base",         "debug.sethook", "_sid"};
     for (const char* name : removed)
         EXPECT_TRUE(run(QStringLiteral("return %1 == nil").arg(QLatin1String(name))).toBool(false)) << name;
-    const char* kept[] = {"io.open", "os.execute", "load", "dofile", "debug.traceback", "utf8.char",
-                          "coroutine.wrap", "math.floor", "table.concat", "_G"};
+    const char* kept[] = {"io.open",   "os.execute",     "load",       "dofile",       "debug.traceback",
+                          "utf8.char", "coroutine.wrap", "math.floor", "table.concat", "_G"};
     for (const char* name : kept)
         EXPECT_TRUE(run(QStringLiteral("return %1 ~= nil").arg(QLatin1String(name))).toBool(false)) << name;
 }

@@ -68,8 +68,9 @@ TEST_F(EntryPoints, AChunkIsNamedAfterItsCode)
 
 TEST_F(EntryPoints, TheArgumentsOfATaskWithoutItsNils)
 {
-    const kest::Value result = run(QStringLiteral("local a, b, c = ...; return select('#', ...) .. ':' .. a .. ',' .. b"),
-                                   {kest::Value(int32_t(4)), kest::Value(), kest::Value(int32_t(6))});
+    const kest::Value result =
+        run(QStringLiteral("local a, b, c = ...; return select('#', ...) .. ':' .. a .. ',' .. b"),
+            {kest::Value(int32_t(4)), kest::Value(), kest::Value(int32_t(6))});
     EXPECT_EQ(textOf(result), "2:4,6");
 }
 
