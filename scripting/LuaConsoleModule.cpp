@@ -47,15 +47,11 @@ int consoleNew(lua_State* L)
     return 1;
 }
 
-int log(lua_State* L)
+// Console:log (attributes 0, journaled) and Console:print (not stored).
+template <quint32 Attributes>
+int append(lua_State* L)
 {
-    appendConsoleText(L, luamodule::methodSessionId(L), 2, 0);
-    return 0;
-}
-
-int print(lua_State* L)
-{
-    appendConsoleText(L, luamodule::methodSessionId(L), 2, LogAttributes::NotStored);
+    appendConsoleText(L, luamodule::methodSessionId(L), 2, Attributes);
     return 0;
 }
 
@@ -73,8 +69,8 @@ int restore(lua_State* L)
 
 constexpr luabind::Member kMethods[] = {
     {"clear", luabind::wrap<clear>},
-    {"log", luabind::wrap<log>},
-    {"print", luabind::wrap<print>},
+    {"log", luabind::wrap<append<0>>},
+    {"print", luabind::wrap<append<LogAttributes::NotStored>>},
     {"restore", luabind::wrap<restore>},
 };
 

@@ -92,15 +92,11 @@ int launch(lua_State* L)
     return 1;
 }
 
-int log(lua_State* L)
+// log (attributes 0, journaled) and print (not stored) for the own session.
+template <quint32 Attributes>
+int append(lua_State* L)
 {
-    appendConsoleText(L, luamodule::ownSessionId(L), 1, 0);
-    return 0;
-}
-
-int print(lua_State* L)
-{
-    appendConsoleText(L, luamodule::ownSessionId(L), 1, LogAttributes::NotStored);
+    appendConsoleText(L, luamodule::ownSessionId(L), 1, Attributes);
     return 0;
 }
 
@@ -119,8 +115,12 @@ int sleep(lua_State* L)
 }
 
 constexpr luabind::Member kFunctions[] = {
-    {"isVector", luabind::wrap<isVector>}, {"type", luabind::wrap<type>},   {"launch", luabind::wrap<launch>},
-    {"log", luabind::wrap<log>},           {"print", luabind::wrap<print>}, {"sleep", luabind::wrap<sleep>},
+    {"isVector", luabind::wrap<isVector>},
+    {"type", luabind::wrap<type>},
+    {"launch", luabind::wrap<launch>},
+    {"log", luabind::wrap<append<0>>},
+    {"print", luabind::wrap<append<LogAttributes::NotStored>>},
+    {"sleep", luabind::wrap<sleep>},
 };
 
 } // namespace

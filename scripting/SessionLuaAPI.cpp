@@ -151,16 +151,31 @@ int SessionLuaAPI::submit(lua_State* state, const QString& taskName, const QList
     return manager->evaluate(m_session, taskName, state, logWord(attributes, verbosity));
 }
 
+lua_State* SessionLuaAPI::newSetUpState()
+{
+    lua_State* state = newTaskState();
+    if (state && !setupState(state)) {
+        lua_close(state);
+        return nullptr;
+    }
+    return state;
+}
+
+bool SessionLuaAPI::loaded(lua_State* state, int status, uint attributes, int verbosity)
+{
+    if (status == LUA_OK)
+        return true;
+    logError(QString::fromUtf8(lua_tostring(state, -1)), attributes, verbosity);
+    lua_close(state);
+    return false;
+}
+
 int SessionLuaAPI::execute(const QString& taskName, const QString& code, const QList<kest::Value>& args,
                            uint attributes, int verbosity)
 {
-    lua_State* state = newTaskState();
+    lua_State* state = newSetUpState();
     if (!state)
         return 0;
-    if (!setupState(state)) {
-        lua_close(state);
-        return 0;
-    }
     QByteArray preamble;
     if (ScriptHost* host = ScriptHost::current()) {
         const QVariant text = host->preference(QStringLiteral("app.preLua"));
@@ -187,18 +202,11 @@ int SessionLuaAPI::runScriptFile(const QString& path, const QList<kest::Value>& 
     const QString file = resolveScript(path);
     if (file.isEmpty())
         return 0;
-    lua_State* state = newTaskState();
+    lua_State* state = newSetUpState();
     if (!state)
         return 0;
-    if (!setupState(state)) {
-        lua_close(state);
+    if (!loaded(state, luaL_loadfilex(state, QFile::encodeName(file).constData(), "t"), attributes, verbosity))
         return 0;
-    }
-    if (luaL_loadfilex(state, QFile::encodeName(file).constData(), "t") != LUA_OK) {
-        logError(QString::fromUtf8(lua_tostring(state, -1)), attributes, verbosity);
-        lua_close(state);
-        return 0;
-    }
     return submit(state, path, args, QByteArray(), attributes, verbosity);
 }
 

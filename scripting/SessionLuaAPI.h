@@ -70,6 +70,11 @@ signals:
     void dataAvailable(QString tag);
 
 private:
+    // A new state set up for this session; null when that failed.
+    lua_State* newSetUpState();
+    // True when the chunk loaded (status); else its message goes to the
+    // log, the state is closed and false comes back.
+    bool loaded(lua_State* state, int status, uint attributes, int verbosity);
     // Loads nothing itself: the chunk is on top of state's stack.
     int submit(lua_State* state, const QString& taskName, const QList<kest::Value>& args, const QByteArray& preamble,
                uint attributes, int verbosity);
