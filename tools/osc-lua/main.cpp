@@ -30,8 +30,6 @@
 namespace {
 
 constexpr int kDefaultTimeoutS = 60;
-// The error bit of log attributes: a line of a failed task.
-constexpr quint32 kErrorBit = 0x10;
 // A script and its arguments as a console tool runs them.
 constexpr quint32 kToolScript = 0x10000004;
 constexpr int kAnyDevice = 47;
@@ -146,13 +144,12 @@ int main(int argc, char** argv)
     // Every entry from here on, as it comes.
     SessionLog* log = session->log();
     int printed = int(log->entries().size());
+    // A task of the script that ended in an error (not a line of the device).
     bool failed = false;
     auto printNew = [&] {
         const LogEntryVector& entries = log->entries();
         for (; printed < entries.size(); ++printed) {
             const LogEntry& entry = entries.at(printed);
-            if (entry.attributes & kErrorBit)
-                failed = true;
             const QByteArray text = entry.text.toUtf8();
             if (options->attrs)
                 std::printf("0x%08X\t%s\n", entry.attributes, text.constData());
