@@ -91,6 +91,23 @@ TEST_F(EntryPoints, ADeviceCommandWithoutAConnectedPortIsNotSent)
     EXPECT_EQ(started.count(), 0);
 }
 
+TEST_F(EntryPoints, ADeviceCommandGoesToTheDeviceModuleEscaped)
+{
+    // Until the Device module is part of every state, the preamble stands in
+    // for it: its cmd hands back what it was given and the task's name.
+    host.preferences.insert(
+        QStringLiteral("app.preLua"),
+        QStringLiteral("Device = function() return {cmd = function(self, s) return s .. '|' .. task.name end} end"));
+    host.capabilities.insert(QStringLiteral("console.deviceCommandEscapeChars"), QStringLiteral("n"));
+    session->device()->setConnected(true);
+    const int id = api->runDeviceCommand(QStringLiteral("say\\nhi"));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(textOf(finish(id)), "say\nhi|device: say\\nhi");
+    // The result of a device task is shown without quotes.
+    EXPECT_EQ(lines(), (QList<LogLine>{{"say\\nhi", 0x0A, 1}, {"say", 0x08, 1}, {"hi|device: say\\nhi", 0x08, 1}}));
+    session->device()->setConnected(false);
+}
+
 TEST(DeviceCommandEscapes, EnabledEscapesBecomeTheirBytes)
 {
     const struct {
