@@ -162,7 +162,7 @@ public:
     // version comparison on "swRev" reads the firmware text up to its first
     // ","). Address, path and tags need the session's device record. An
     // empty map matches every session.
-    void findSessions(const kest::Value& criteria, QList<int>& out);
+    void findSessions(const kest::Value& criteria, QList<int>& out) override;
 
     // ---- QML ----
     // A null image is ignored.
@@ -181,11 +181,11 @@ public:
     // port is sent to the address again and the tab retitled), with another
     // hint 0. "host:N-M" opens the ports N to M, at most ten, and gives the
     // last one's id; portOpened tells of the whole range once.
-    Q_INVOKABLE int openDevice(const QString& address, uint detectHint, bool useFactoryMode, bool visible);
+    Q_INVOKABLE int openDevice(const QString& address, uint detectHint, bool useFactoryMode, bool visible) override;
     // A file session for a local telemetry file; a file already shown (by
     // the system's rule for file names) gives its session, made visible.
     // At most 50 file sessions exist at a time.
-    Q_INVOKABLE int openFile(const QUrl& url);
+    Q_INVOKABLE int openFile(const QUrl& url) override;
     // What was dropped or named on the command line: telemetry files
     // (those not shown yet), folders (their entries in name order, folders
     // last; each folder once, at most 32 deep) and pack archives, which are
@@ -225,6 +225,13 @@ public:
     Session* sessionByTitle(const QString& title) const override;
     // ScriptHost (with the lookups and the task manager above)
     QObject* guiContext() override { return this; }
+    QVariant preference(const QString& key) override;
+    QVariant deviceCapability(Session& session, const QString& name) override;
+    QString dataFolder() override;
+    QString scriptFolder() override;
+    QString resolveScriptPath(const QString& path) override { return resolvePath(path); }
+    int parseDetectHints(const QByteArray& names) override;
+    std::optional<bool> connectModeAcceptsBaud(int detectHint) override;
 
 public slots:
     // The main window closed: every script is told to stop, every session
@@ -247,6 +254,8 @@ signals:
 protected:
     // The parts the start-up and the openers fill in.
     void setPreferences(Preferences* preferences);
+    // For hosts without the full start-up (tools): the task manager to use.
+    void setTaskManager(TaskManager* manager) { m_taskManager = manager; }
     void setPackManager(PackManager* packManager) { m_packManager = packManager; }
     void setPreferencesSession(Session* session);
     void setOverviewSession(Session* session);

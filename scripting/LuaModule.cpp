@@ -156,6 +156,23 @@ void pushFunctionModule(lua_State* L, std::span<const luabind::Member> functions
     lua_setmetatable(L, -2);
 }
 
+void pushExtendedStandardTable(lua_State* L, const char* name, std::span<const luabind::Member> functions)
+{
+    luabind::needStack(L, 4);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushstring(L, name);
+    if (lua_rawget(L, -2) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+    }
+    lua_remove(L, -2);
+    for (const luabind::Member& m : functions) {
+        lua_pushstring(L, m.name);
+        lua_pushcfunction(L, m.function);
+        lua_rawset(L, -3);
+    }
+}
+
 lua_Integer beginConstruction(lua_State* L, const char* module, const char* subModule, int& nextArg)
 {
     const int top = lua_gettop(L);

@@ -61,6 +61,10 @@ void pushSubModule(lua_State* L, lua_CFunction constructor, std::span<const luab
 // (lua_rawset), since __newindex drops new keys.
 void pushFunctionModule(lua_State* L, std::span<const luabind::Member> functions);
 
+// Pushes the standard library table name (a global), with the functions
+// added to it: the program's extensions of os and string.
+void pushExtendedStandardTable(lua_State* L, const char* name, std::span<const luabind::Member> functions);
+
 // The constructor protocol up to the new object. Reads the module from
 // _LOADED (for a sub-module: the parent, then its field subModule) and its
 // `mt`, failing with the not-loaded message; skips a first argument that is

@@ -1,5 +1,8 @@
 #include "scripting/ScriptHost.h"
 
+#include <QByteArray>
+#include <QUrl>
+
 #include <atomic>
 
 namespace {
@@ -17,3 +20,23 @@ bool ScriptHost::withdraw(ScriptHost* host)
     ScriptHost* expected = host;
     return host && installedHost.compare_exchange_strong(expected, nullptr);
 }
+
+QVariant ScriptHost::preference(const QString&) { return {}; }
+
+QVariant ScriptHost::deviceCapability(Session&, const QString&) { return {}; }
+
+QString ScriptHost::dataFolder() { return {}; }
+
+QString ScriptHost::scriptFolder() { return {}; }
+
+QString ScriptHost::resolveScriptPath(const QString& path) { return path; }
+
+void ScriptHost::findSessions(const kest::Value&, QList<int>&) {}
+
+int ScriptHost::openFile(const QUrl&) { return 0; }
+
+int ScriptHost::openDevice(const QString&, uint, bool, bool) { return 0; }
+
+int ScriptHost::parseDetectHints(const QByteArray&) { return 0; }
+
+std::optional<bool> ScriptHost::connectModeAcceptsBaud(int) { return std::nullopt; }

@@ -9,7 +9,16 @@
 // With nothing installed, scripts find no session ("Invalid session id"),
 // crossings to the GUI thread do nothing and result lines go nowhere.
 
+#include "core/value/Value.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
 class QObject;
+class QUrl;
 class Session;
 class TaskManager;
 
@@ -29,6 +38,36 @@ public:
     virtual Session* acquireSession(int id) = 0;
     // GUI thread. The task manager; null while there is none.
     virtual TaskManager* taskManager() const = 0;
+
+    // The application's services that scripts reach. Each has a harmless
+    // answer for hosts that do not offer it.
+
+    // GUI thread. The preference of that key; invalid when unknown.
+    virtual QVariant preference(const QString& key);
+    // GUI thread. The device capability of that name for the session's
+    // device; invalid without a value.
+    virtual QVariant deviceCapability(Session& session, const QString& name);
+    // Any thread. The user's data and scripts folders; empty without them.
+    virtual QString dataFolder();
+    virtual QString scriptFolder();
+    // Any thread. A relative path looked for in the user's folders, as
+    // canonical path when found; anything else unchanged.
+    virtual QString resolveScriptPath(const QString& path);
+    // GUI thread. Appends the ids of the sessions matching the criteria map,
+    // in session order; nothing by default.
+    virtual void findSessions(const kest::Value& criteria, QList<int>& out);
+    // GUI thread. The session showing a telemetry file, opened when needed;
+    // 0 for none.
+    virtual int openFile(const QUrl& url);
+    // GUI thread. The device session for the address, opened when needed;
+    // 0 for none.
+    virtual int openDevice(const QString& address, uint detectHint, bool useFactoryMode, bool visible);
+    // Any thread. The device kind mask of detect-hint names separated by
+    // "|"; 0 when none is known.
+    virtual int parseDetectHints(const QByteArray& names);
+    // Any thread. Whether the connection mode of exactly that detect hint
+    // takes a baud rate in its addresses; nothing when there is no such mode.
+    virtual std::optional<bool> connectModeAcceptsBaud(int detectHint);
 
     // The installed host, or null. Any thread.
     static ScriptHost* current();

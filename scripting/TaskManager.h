@@ -64,6 +64,8 @@ public:
     void abortAll();
     // Set by abortAll; no task is accepted afterwards.
     bool isClosing() const { return m_closing; }
+    // No task is pending or running.
+    bool isIdle() const { return m_pending.isEmpty() && m_running.isEmpty(); }
     // Task id to name of every running task of every session.
     QMap<int, QString> list() const;
 

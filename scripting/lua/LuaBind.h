@@ -245,6 +245,11 @@ std::string callErrorText(lua_State* L, int status);
 // rule above, the panic function and a zeroed extra space (no abort guard,
 // LuaAbortGuard.h); null when memory is short.
 lua_State* newState();
+// The same with an allocator that refuses to hold more than limit bytes:
+// beyond it Lua code meets its memory error. A bound function's body is not
+// held to the limit (its allocations are small and bounded, and a failure
+// there would end the program). The bookkeeping goes with the state's close.
+lua_State* newState(std::size_t limit);
 // Writes the error to stderr and aborts. Every use of the API is protected,
 // so this is never reached; if it is, going on would jump into nowhere.
 int panic(lua_State* L);

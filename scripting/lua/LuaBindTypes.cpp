@@ -212,7 +212,53 @@ void* allocate(void*, void* block, std::size_t, std::size_t size)
     return grown;
 }
 
+// The bookkeeping of a limited state: what it holds and what it may hold.
+struct MemoryAccount {
+    std::size_t used = 0;
+    std::size_t limit = 0;
+};
+
+void* allocateLimited(void* userData, void* block, std::size_t oldSize, std::size_t size)
+{
+    auto* account = static_cast<MemoryAccount*>(userData);
+    // For a new block Lua passes the kind of object in oldSize, not a size.
+    const std::size_t held = block ? oldSize : 0;
+    if (size == 0) {
+        std::free(block);
+        account->used -= held;
+        // The state's own block is freed last, by lua_close.
+        if (account->used == 0)
+            delete account;
+        return nullptr;
+    }
+    if (size > held && account->used - held + size > account->limit && !detail::tl_inBody)
+        return nullptr;
+    void* grown = std::realloc(block, size);
+    if (!grown) {
+        if (detail::tl_inBody) {
+            std::fputs("Lua: out of memory inside a bound function\n", stderr);
+            std::abort();
+        }
+        return nullptr;
+    }
+    account->used = account->used - held + size;
+    return grown;
+}
+
 } // namespace
+
+lua_State* newState(std::size_t limit)
+{
+    auto* account = new MemoryAccount{0, limit};
+    lua_State* L = lua_newstate(allocateLimited, account);
+    // A failed lua_newstate has freed what it made, and the account with it
+    // when it had made anything; the few bytes of the other case stay.
+    if (!L)
+        return nullptr;
+    std::memset(lua_getextraspace(L), 0, LUA_EXTRASPACE);
+    lua_atpanic(L, panic);
+    return L;
+}
 
 lua_State* newState()
 {

@@ -1,0 +1,233 @@
+// A session's entry points into Lua: console lines, device commands, script
+// files, the escapes of device commands and the data post box.
+
+#include "StateFixture.h"
+
+#include "session/SessionLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr quint32 kEcho = 0x10000006;
+constexpr quint32 kConsoleTask = 0x10000004;
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+using EntryPoints = SessionState;
+
+TEST_F(EntryPoints, AConsoleExpressionShowsItsValueAndAStatementNothing)
+{
+    const int id = api->runLua(QStringLiteral("1+1"));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(finish(id).toInt(0), 2);
+    EXPECT_EQ(lines(), (QList<LogLine>{{"1+1", kEcho, 1}, {"2", kConsoleTask, 1}}));
+
+    const int first = int(lines().size());
+    const int statement = api->runLua(QStringLiteral("x=1;"));
+    ASSERT_GT(statement, 0);
+    EXPECT_TRUE(finish(statement).isNull());
+    EXPECT_EQ(lines(first), (QList<LogLine>{{"x=1;", kEcho, 1}}));
+    const int spaced = api->runLua(QStringLiteral("y=2; "));
+    ASSERT_GT(spaced, 0);
+    EXPECT_TRUE(finish(spaced).isNull());
+}
+
+TEST_F(EntryPoints, ALineThatDoesNotLoadIsReportedOnceAndStartsNoTask)
+{
+    QProcess lua;
+    lua.start(QStringLiteral(OSC_LUA_INTERPRETER),
+              {QStringLiteral("-e"), QStringLiteral("print(select(2, load(\"return 1+\", \"return 1+\")))")});
+    ASSERT_TRUE(lua.waitForFinished(10000));
+    const QString expected = QString::fromUtf8(lua.readAllStandardOutput()).trimmed();
+    ASSERT_FALSE(expected.isEmpty());
+
+    QSignalSpy started(&manager, &TaskManager::taskStarted);
+    EXPECT_EQ(api->runLua(QStringLiteral("1+")), 0);
+    EXPECT_EQ(lines(), (QList<LogLine>{{"1+", kEcho, 1}, {expected, kConsoleTask | 0x10, 1}}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(started.count(), 0);
+}
+
+TEST_F(EntryPoints, AChunkIsNamedAfterItsCode)
+{
+    const QString code = QStringLiteral("return debug.getinfo(1, 'S').source --");
+    EXPECT_EQ(textOf(run(code)), code.toStdString());
+    const QString longCode = code + QString(600, QLatin1Char('a'));
+    EXPECT_EQ(textOf(run(longCode)), longCode.left(508).toStdString() + "...");
+}
+
+TEST_F(EntryPoints, TheArgumentsOfATaskWithoutItsNils)
+{
+    const kest::Value result =
+        run(QStringLiteral("local a, b, c = ...; return select('#', ...) .. ':' .. a .. ',' .. b"),
+            {kest::Value(int32_t(4)), kest::Value(), kest::Value(int32_t(6))});
+    EXPECT_EQ(textOf(result), "2:4,6");
+}
+
+TEST_F(EntryPoints, ThePreambleRunsFirst)
+{
+    host.preferences.insert(QStringLiteral("app.preLua"), QStringLiteral("pre = 5"));
+    EXPECT_EQ(run(QStringLiteral("return pre")).toInt(0), 5);
+    host.preferences.insert(QStringLiteral("app.preLua"), 7); // not a text: no preamble
+    EXPECT_TRUE(run(QStringLiteral("return pre")).isNull());
+}
+
+TEST_F(EntryPoints, ADeviceCommandWithoutAConnectedPortIsNotSent)
+{
+    QSignalSpy started(&manager, &TaskManager::taskStarted);
+    EXPECT_EQ(api->runDeviceCommand(QStringLiteral("*IDN?")), 0);
+    EXPECT_EQ(lines(), (QList<LogLine>{{"*IDN?", 0x1000000A, 1}, {"Not connected to device.", 0x10000010, 1}}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(started.count(), 0);
+}
+
+TEST_F(EntryPoints, ADeviceCommandGoesToTheDeviceModuleEscaped)
+{
+    // Until the Device module is part of every state, the preamble stands in
+    // for it: its cmd hands back what it was given and the task's name.
+    host.preferences.insert(
+        QStringLiteral("app.preLua"),
+        QStringLiteral("Device = function() return {cmd = function(self, s) return s .. '|' .. task.name end} end"));
+    host.capabilities.insert(QStringLiteral("console.deviceCommandEscapeChars"), QStringLiteral("n"));
+    session->device()->setConnected(true);
+    const int id = api->runDeviceCommand(QStringLiteral("say\\nhi"));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(textOf(finish(id)), "say\nhi|device: say\\nhi");
+    // The result of a device task is shown without quotes.
+    EXPECT_EQ(lines(), (QList<LogLine>{{"say\\nhi", 0x0A, 1}, {"say", 0x08, 1}, {"hi|device: say\\nhi", 0x08, 1}}));
+    session->device()->setConnected(false);
+}
+
+TEST(DeviceCommandEscapes, EnabledEscapesBecomeTheirBytes)
+{
+    const struct {
+        const char* enabled;
+        const char* command;
+        QByteArray bytes;
+    } cases[] = {
+        {"", "a\\nb", "a\\nb"},
+        {"n", "a\\nb", "a\nb"},
+        {"n", "a\\tb", "a\\tb"},
+        {"bfnrt\\", "\\b\\f\\n\\r\\t\\\\", QByteArray("\x08\x0C\x0A\x0D\x09\x5C")},
+        {"0x", "\\x41", "A"},
+        {"0x", "\\x4a2", "J2"},
+        {"0x", "\\065", "A"},
+        {"0x", "\\300", QByteArray("\x2C")},
+        {"0x", "\\0", QByteArray(1, '\0')},
+        {"0x", "\\0659", "A9"},
+        {"0x", "a\\x", "a"},
+        {"0x", "\\xg", "g"},
+        {"x", "\\065", "\\065"},
+        {"5", "\\5\\9", QByteArray("\x05\\9")},
+        {"q", "\\q", "\\q"},
+        {"q", "\\qq\\", "\\qq\\"},
+        {"n", "\\\\\\n", "\\\\\n"},
+        {"n", "ab\\", "ab\\"},
+        {"n", "\\\\n", "\\\\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SessionLuaAPI::escapeDeviceCommand(QString::fromUtf8(c.command), QString::fromUtf8(c.enabled)),
+                  c.bytes)
+            << c.command << " with " << c.enabled;
+}
+
+TEST_F(EntryPoints, TheEscapesComeFromTheDevicesCapability)
+{
+    EXPECT_EQ(api->escapeDeviceCommand(QStringLiteral("a\\n")), QByteArray("a\\n"));
+    host.capabilities.insert(QStringLiteral("console.deviceCommandEscapeChars"), QStringLiteral("n"));
+    EXPECT_EQ(api->escapeDeviceCommand(QStringLiteral("a\\n")), QByteArray("a\n"));
+}
+
+TEST_F(EntryPoints, ScriptFilesAreFoundInTheScriptsFolder)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    host.scriptsPath = folder.path();
+    writeFile(folder.filePath(QStringLiteral("hello.lua")), "return task.name .. ':' .. select('#', ...)");
+    writeFile(folder.filePath(QStringLiteral("broken.lua")), "return +");
+    QDir(folder.path()).mkdir(QStringLiteral("sub"));
+    writeFile(folder.filePath(QStringLiteral("sub/deep.lua")), "return 'deep'");
+
+    const struct {
+        QString path;
+        std::string result; // empty: no task
+    } cases[] = {
+        {QStringLiteral("hello"), "hello:1"},
+        {QStringLiteral("hello.lua"), "hello.lua:1"},
+        {QStringLiteral("sub/deep"), "deep"},
+        {folder.filePath(QStringLiteral("hello")), (folder.filePath(QStringLiteral("hello")) + ":1").toStdString()},
+        {QStringLiteral("nothing"), ""},
+        {QStringLiteral(":/scripts/hello.lua"), ""},
+        {folder.filePath(QStringLiteral("nothing")), ""},
+    };
+    for (const auto& c : cases) {
+        const int logged = int(lines().size());
+        const int id = api->runScriptFile(c.path, {kest::Value(int32_t(1))}, kConsoleTask, 1);
+        if (c.result.empty()) {
+            EXPECT_EQ(id, 0) << c.path.toStdString();
+            EXPECT_EQ(lines().size(), logged) << c.path.toStdString();
+        } else {
+            ASSERT_GT(id, 0) << c.path.toStdString();
+            EXPECT_EQ(textOf(finish(id)), c.result) << c.path.toStdString();
+        }
+    }
+
+    const int logged = int(lines().size());
+    EXPECT_EQ(api->runScriptFile(QStringLiteral("broken"), {}, kConsoleTask, 3), 0);
+    ASSERT_EQ(lines(logged).size(), 1);
+    EXPECT_TRUE(lines(logged).first().text.contains(QStringLiteral("broken.lua:1:")));
+    EXPECT_EQ(lines(logged).first().attributes, kConsoleTask | 0x10);
+    EXPECT_EQ(lines(logged).first().verbosity, 1);
+}
+
+TEST_F(EntryPoints, APostIsTakenByOneListenerOnly)
+{
+    QObject data;
+    EXPECT_FALSE(api->postData(QStringLiteral("chart"), &data)) << "no listener";
+
+    QObject* taken = nullptr;
+    QObject* second = &data;
+    QStringList tags;
+    bool secondTook = true;
+    bool nested = true;
+    QObject::connect(api, &SessionLuaAPI::dataAvailable, api, [&](const QString& tag) {
+        tags << tag;
+        EXPECT_TRUE(api->takeData(taken));
+        nested = api->postData(QStringLiteral("other"), nullptr);
+    });
+    QObject::connect(api, &SessionLuaAPI::dataAvailable, api,
+                     [&](const QString&) { secondTook = api->takeData(second); });
+
+    auto* owned = new QObject(api);
+    EXPECT_TRUE(api->postData(QStringLiteral("chart"), owned));
+    EXPECT_EQ(tags, QStringList{QStringLiteral("chart")});
+    EXPECT_EQ(taken, owned);
+    EXPECT_EQ(owned->parent(), nullptr) << "the taker owns it";
+    EXPECT_FALSE(secondTook);
+    EXPECT_EQ(second, &data) << "untouched";
+    EXPECT_FALSE(nested) << "a post inside a post";
+    delete owned;
+
+    QObject* outside = nullptr;
+    EXPECT_FALSE(api->takeData(outside));
+    EXPECT_EQ(outside, nullptr);
+}
+
+TEST_F(EntryPoints, TheGatewayIsTheSessionsChild)
+{
+    EXPECT_EQ(api->parent(), session);
+    EXPECT_EQ(SessionLuaAPI::of(session), api);
+    EXPECT_EQ(SessionLuaAPI::of(nullptr), nullptr);
+}
+
+} // namespace

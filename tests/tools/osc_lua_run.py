@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Runs osc-lua on a table of command lines and checks its exit status and
+the log lines it prints: console expressions and statements, a line that
+does not load (its message against the reference interpreter's), a script
+file with arguments, a task that outlives --timeout, and command lines that
+do not read."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def main():
+    osc_lua, lua = sys.argv[1], sys.argv[2]
+    reference = subprocess.run(
+        [lua, "-e", 'print(select(2, load("return 1+", "return 1+")))'],
+        capture_output=True, text=True, check=True).stdout.strip()
+    failures = []
+    with tempfile.TemporaryDirectory() as home:
+        env = dict(os.environ, XDG_CONFIG_HOME=home, HOME=home)
+        script = os.path.join(home, "args.lua")
+        with open(script, "w") as f:
+            f.write("return select('#', ...) .. ':' .. table.concat({...}, ',')\n")
+        cases = [
+            (["-e", "1+1"], 0, ["1+1", "2"]),
+            (["-e", "x=1;"], 0, ["x=1;"]),
+            (["--attrs", "-e", "1+"], 1,
+             ["0x10000006\t1+", "0x10000014\t" + reference]),
+            (["--attrs", "-e", "'a', 2"], 0, ["0x10000006\t'a', 2", "0x10000004\t'a',2"]),
+            ([script, "a", "b"], 0, ["'2:a,b'"]),
+            (["--timeout", "1", "-e", "sleep(60000)"], 1, None),
+            ([os.path.join(home, "missing.lua")], 1, []),
+            ([], 2, []),
+            (["--attrs"], 2, []),
+            (["--open", "f.otdb", "--port", "COM1", "-e", "1"], 2, []),
+            (["--timeout", "x", "-e", "1"], 2, []),
+        ]
+        for args, status, lines in cases:
+            run = subprocess.run([osc_lua] + args, capture_output=True, text=True, env=env, timeout=60)
+            out = run.stdout.splitlines()
+            if run.returncode != status:
+                failures.append("%s: exit %d, expected %d (%s)" % (args, run.returncode, status, run.stderr))
+            if lines is not None and out != lines:
+                failures.append("%s: printed %r, expected %r" % (args, out, lines))
+            if lines is None and not any("aborted" in line for line in out):
+                failures.append("%s: no abort line in %r" % (args, out))
+        error = subprocess.run([osc_lua, "-e", "error('boom')"], capture_output=True, text=True, env=env, timeout=60)
+        if error.returncode != 1 or "boom" not in error.stdout:
+            failures.append("error('boom'): exit %d, %r" % (error.returncode, error.stdout))
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,199 @@
+// osc-lua: runs a Lua expression or script file in a session of a headless
+// application, as the console and the tools run them, and prints the
+// session's log lines as they come.
+//
+//   osc-lua [--open FILE | --port ADDR [--hint N]] [--attrs] [--timeout S]
+//           (-e CODE | SCRIPT) [ARGS...]
+//
+// One line per log entry: the text, or with --attrs the attributes as
+// 0x%08X, a tab and the text. Exit status 0 when the script ended without a
+// Lua error, 1 otherwise (also when it did not load or outlived --timeout,
+// after which it is aborted), 2 for a bad command line.
+
+#include "app/Application.h"
+#include "app/ProgramStart.h"
+#include "app/settings/Preferences.h"
+#include "core/value/Value.h"
+#include "qtvalue/QtValue.h"
+#include "scripting/SessionLuaAPI.h"
+#include "scripting/TaskManager.h"
+#include "session/SessionLog.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr int kDefaultTimeoutS = 60;
+// A script and its arguments as a console tool runs them.
+constexpr quint32 kToolScript = 0x10000004;
+constexpr int kAnyDevice = 47;
+
+struct Options {
+    QString openFile;
+    QString port;
+    uint hint = kAnyDevice;
+    bool attrs = false;
+    int timeoutS = kDefaultTimeoutS;
+    std::optional<QString> code;
+    QString script;
+    QStringList args;
+};
+
+void usage()
+{
+    std::fputs("usage: osc-lua [--open FILE | --port ADDR [--hint N]] [--attrs] [--timeout S] (-e CODE | SCRIPT) "
+               "[ARGS...]\n",
+               stderr);
+}
+
+std::optional<Options> parse(const QStringList& arguments)
+{
+    Options options;
+    int i = 1;
+    auto value = [&](QString& out) {
+        if (i + 1 >= arguments.size())
+            return false;
+        out = arguments.at(++i);
+        return true;
+    };
+    for (; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        QString text;
+        bool ok = true;
+        if (a == QLatin1String("--open"))
+            ok = value(options.openFile);
+        else if (a == QLatin1String("--port"))
+            ok = value(options.port);
+        else if (a == QLatin1String("--hint"))
+            ok = value(text) && (options.hint = text.toUInt(&ok), ok);
+        else if (a == QLatin1String("--timeout"))
+            ok = value(text) && (options.timeoutS = text.toInt(&ok), ok && options.timeoutS > 0);
+        else if (a == QLatin1String("--attrs"))
+            options.attrs = true;
+        else if (a == QLatin1String("-e")) {
+            ok = value(text);
+            options.code = text;
+            ++i;
+            break;
+        } else if (a.startsWith(QLatin1String("--")))
+            ok = false;
+        else {
+            options.script = a;
+            ++i;
+            break;
+        }
+        if (!ok)
+            return std::nullopt;
+    }
+    if (!options.code && options.script.isEmpty())
+        return std::nullopt;
+    if (!options.openFile.isEmpty() && !options.port.isEmpty())
+        return std::nullopt;
+    for (; i < arguments.size(); ++i)
+        options.args << arguments.at(i);
+    return options;
+}
+
+class HeadlessApplication : public Application
+{
+public:
+    using Application::setPreferences;
+    using Application::setTaskManager;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ProgramStart::setProgramNames();
+    QCoreApplication qt(argc, argv);
+    const std::optional<Options> options = parse(qt.arguments());
+    if (!options) {
+        usage();
+        return 2;
+    }
+    QtValue::registerMetaTypes();
+    ToolEnvironment environment;
+    HeadlessApplication app;
+    app.setPreferences(Preferences::instance());
+    TaskManager manager;
+    app.setTaskManager(&manager);
+
+    int sessionId = 0;
+    if (!options->openFile.isEmpty())
+        sessionId = app.openFile(QUrl::fromLocalFile(options->openFile));
+    else if (!options->port.isEmpty())
+        sessionId = app.openDevice(options->port, options->hint, true, true);
+    else
+        sessionId = app.addSession(app.createSession(QStringLiteral("osc-lua"), QString(), true))->sessionId();
+    Session* session = app.getSession(sessionId);
+    if (!session) {
+        std::fputs("osc-lua: no session\n", stderr);
+        return 1;
+    }
+    SessionLuaAPI* api = SessionLuaAPI::of(session);
+    if (!api)
+        api = new SessionLuaAPI(session);
+
+    // Every entry from here on, as it comes.
+    SessionLog* log = session->log();
+    int printed = int(log->entries().size());
+    // A task of the script that ended in an error (not a line of the device).
+    bool failed = false;
+    auto printNew = [&] {
+        const LogEntryVector& entries = log->entries();
+        for (; printed < entries.size(); ++printed) {
+            const LogEntry& entry = entries.at(printed);
+            const QByteArray text = entry.text.toUtf8();
+            if (options->attrs)
+                std::printf("0x%08X\t%s\n", entry.attributes, text.constData());
+            else
+                std::printf("%s\n", text.constData());
+        }
+        std::fflush(stdout);
+    };
+    QObject::connect(log, &QAbstractItemModel::rowsInserted, &qt, printNew, Qt::QueuedConnection);
+
+    int taskId = 0;
+    if (options->code) {
+        taskId = api->runLua(*options->code);
+    } else {
+        QList<kest::Value> args;
+        for (const QString& arg : options->args) {
+            const QByteArray bytes = arg.toUtf8();
+            args.append(kest::Value::makeString(bytes.constData(), int(bytes.size())));
+        }
+        taskId = api->runScriptFile(options->script, args, kToolScript, 1);
+    }
+    printNew();
+    if (taskId == 0)
+        return 1;
+
+    // Done once no task of the program runs: the script's own and the ones
+    // it launched.
+    bool timedOut = false;
+    QTimer::singleShot(options->timeoutS * 1000, &qt, [&] {
+        timedOut = true;
+        manager.abortSession(sessionId, false);
+    });
+    QObject::connect(&manager, &TaskManager::taskFinished, &qt, [&](int, const QtValue& result) {
+        if (result.value().isError())
+            failed = true;
+        QTimer::singleShot(0, &qt, [&] {
+            if (manager.isIdle())
+                qt.quit();
+        });
+    });
+    qt.exec();
+    QCoreApplication::processEvents();
+    printNew();
+    manager.abortAll();
+    app.setTaskManager(nullptr);
+    return failed || timedOut ? 1 : 0;
+}
