@@ -222,6 +222,10 @@ public:
     void sessionFileOpened(const QString& path) override;
     // ScriptHost (with the lookups and the task manager above)
     QObject* guiContext() override { return this; }
+    ScriptPack packByName(const QString& name) const override;
+    ScriptPack packForDevice(const QString& deviceType) const override;
+    const TagDB* tagDatabase() const override { return &m_tagDB; }
+    QString userScriptFolder() const override;
 
 public slots:
     // The main window closed: every script is told to stop, every session

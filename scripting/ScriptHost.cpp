@@ -17,3 +17,11 @@ bool ScriptHost::withdraw(ScriptHost* host)
     ScriptHost* expected = host;
     return host && installedHost.compare_exchange_strong(expected, nullptr);
 }
+
+ScriptPack ScriptHost::packByName(const QString&) const { return {}; }
+
+ScriptPack ScriptHost::packForDevice(const QString&) const { return {}; }
+
+const TagDB* ScriptHost::tagDatabase() const { return nullptr; }
+
+QString ScriptHost::userScriptFolder() const { return {}; }

@@ -9,9 +9,19 @@
 // With nothing installed, scripts find no session ("Invalid session id"),
 // crossings to the GUI thread do nothing and result lines go nowhere.
 
+#include <QString>
+
 class QObject;
 class Session;
+class TagDB;
 class TaskManager;
+
+// A device-support pack as scripts see it: its name (empty for no pack) and
+// the absolute path of its folder.
+struct ScriptPack {
+    QString name;
+    QString folder;
+};
 
 class ScriptHost
 {
@@ -29,6 +39,18 @@ public:
     virtual Session* acquireSession(int id) = 0;
     // GUI thread. The task manager; null while there is none.
     virtual TaskManager* taskManager() const = 0;
+
+    // Packs, the device database and the user's folders, for the modules
+    // that load code and data (require, tdb). The defaults answer as a
+    // program without packs, database or user folders would.
+    // Any thread. The installed pack of that name; no pack when none.
+    virtual ScriptPack packByName(const QString& name) const;
+    // Any thread. The pack registered for the device type; no pack when none.
+    virtual ScriptPack packForDevice(const QString& deviceType) const;
+    // Any thread (it has its own lock). The device database, or null.
+    virtual const TagDB* tagDatabase() const;
+    // Any thread. The user's scripts folder; empty when there is none.
+    virtual QString userScriptFolder() const;
 
     // The installed host, or null. Any thread.
     static ScriptHost* current();
