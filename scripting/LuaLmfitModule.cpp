@@ -182,7 +182,7 @@ std::vector<double> numbers(lua_State* L, int sequence, lua_Integer m)
     for (lua_Integer i = 1; i <= m; ++i) {
         pushElement(L, sequence, i);
         if (lua_type(L, -1) != LUA_TNUMBER)
-            throw luabind::LayerError(luabind::kNotNumeric);
+            luabind::argumentError(L, 1, luabind::kNotNumeric);
         out.push_back(lua_tonumber(L, -1));
         lua_pop(L, 1);
     }
