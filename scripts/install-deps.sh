@@ -15,7 +15,8 @@ PACKAGES=(
   # the least-squares minimiser of the scripts' curve fit (through pkg-config)
   libcminpack-dev
   # tests and benchmarks (lua5.4: the interpreter the Kcl evaluator's benchmark compares with
-  # and the Lua binding's tests load string literals back with)
+  # and the Lua binding's tests load string literals back with; its luac5.4 makes the
+  # precompiled chunk that require must refuse)
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4
   # the JSON oracle and the fixture runners of the Kcl tests, the literal benchmark,
   # the device simulator (tests/sim)
