@@ -117,7 +117,8 @@ TEST(Lmfit, NeedsFourPointsAndFitsTheShorterSequence)
          "bad argument #1 to 'lmfit.lorentzian' (not a numeric type),nil"},
         {"t = {x = 5, y = {1, 2, 9, 2, 1}} return select(2, pcall(lmfit.lorentzian, t))",
          "attempt to get length of a number value"},
-        // a sequence behind metamethods is read through them
+        // a sequence behind metamethods is read through them; these exact samples
+        // end with zero residuals, which counts as converged
         {"local y = setmetatable({}, {__len = function() return 9 end, __index = function(_, i) "
          "return 1 + 2 * 0.25 / (0.0625 + (i * 0.25 + 4 - 5) ^ 2) end}) "
          "t = {x = {4.25, 4.5, 4.75, 5, 5.25, 5.5, 5.75, 6, 6.25}, y = y, a0 = 0.9, a = 2.2, x0 = 5.05, gamma = 0.6} "
