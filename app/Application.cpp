@@ -232,6 +232,23 @@ Session* Application::getSession(int id)
     return nullptr;
 }
 
+namespace {
+
+ScriptPack scriptPackOf(const PackInfo& pack) { return {pack.name, pack.name.isEmpty() ? QString() : pack.path}; }
+
+} // namespace
+
+ScriptPack Application::packByName(const QString& name) const
+{
+    return m_packManager ? scriptPackOf(m_packManager->packByName(name)) : ScriptPack{};
+}
+
+ScriptPack Application::packForDevice(const QString& deviceType) const
+{
+    return m_packManager ? scriptPackOf(m_packManager->packForDevice(deviceType)) : ScriptPack{};
+}
+
+
 Session* Application::findSessionByTitle(const QString& title)
 {
     QMutexLocker lock(&m_sessionMutex);

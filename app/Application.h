@@ -232,6 +232,9 @@ public:
     QString resolveScriptPath(const QString& path) override { return resolvePath(path); }
     int parseDetectHints(const QByteArray& names) override;
     std::optional<bool> connectModeAcceptsBaud(int detectHint) override;
+    ScriptPack packByName(const QString& name) const override;
+    ScriptPack packForDevice(const QString& deviceType) const override;
+    const TagDB* tagDatabase() const override { return &m_tagDB; }
 
 public slots:
     // The main window closed: every script is told to stop, every session

@@ -3,10 +3,13 @@
 #include "scripting/LuaAppModule.h"
 #include "scripting/LuaConsoleModule.h"
 #include "scripting/LuaGlobalsModule.h"
+#include "scripting/LuaLmfitModule.h"
 #include "scripting/LuaModule.h"
 #include "scripting/LuaOsModule.h"
+#include "scripting/LuaPackSearcher.h"
 #include "scripting/LuaStringModule.h"
 #include "scripting/LuaTaskModule.h"
+#include "scripting/LuaTdbModule.h"
 #include "scripting/lua/LuaBind.h"
 #include "scripting/lua/LuaValue.h"
 #include "scripting/lua/LuaVector.h"
@@ -30,6 +33,13 @@ struct ModuleSlot {
     Kind kind;
 };
 
+// The package module registers itself, with the global require.
+void installPackage(lua_State* L)
+{
+    installPackSearcher(L);
+    lua_pushnil(L);
+}
+
 void pushVectorType(lua_State* L)
 {
     lua_pushcfunction(L, registerVector);
@@ -40,13 +50,20 @@ void pushVectorType(lua_State* L)
 // In this order: a later module may rely on an earlier one (the globals on
 // os and string, the objects of step 7 on their modules).
 constexpr ModuleSlot kModules[] = {
-    {"os", pushOsModule, Kind::Module},          {"string", pushStringModule, Kind::Module},
-    {"vector", pushVectorType, Kind::ValueType}, {"DataSeries", nullptr, Kind::ValueType},
-    {"package", nullptr, Kind::Module},          {"globals", pushGlobalsModule, Kind::Module},
-    {"app", pushAppModule, Kind::Module},        {"Console", pushConsoleModule, Kind::Module},
-    {"Device", nullptr, Kind::Module},           {"lmfit", nullptr, Kind::Module},
-    {"task", pushTaskModule, Kind::Module},      {"tdb", nullptr, Kind::Module},
-    {"Telemetry", nullptr, Kind::Module},        {"Session", nullptr, Kind::Module},
+    {"os", pushOsModule, Kind::Module},
+    {"string", pushStringModule, Kind::Module},
+    {"vector", pushVectorType, Kind::ValueType},
+    {"DataSeries", nullptr, Kind::ValueType},
+    {"package", installPackage, Kind::ValueType},
+    {"globals", pushGlobalsModule, Kind::Module},
+    {"app", pushAppModule, Kind::Module},
+    {"Console", pushConsoleModule, Kind::Module},
+    {"Device", nullptr, Kind::Module},
+    {"lmfit", pushLmfitModule, Kind::Module},
+    {"task", pushTaskModule, Kind::Module},
+    {"tdb", pushTdbModule, Kind::Module},
+    {"Telemetry", nullptr, Kind::Module},
+    {"Session", nullptr, Kind::Module},
 };
 
 struct StandardLibrary {

@@ -40,3 +40,8 @@ int ScriptHost::openDevice(const QString&, uint, bool, bool) { return 0; }
 int ScriptHost::parseDetectHints(const QByteArray&) { return 0; }
 
 std::optional<bool> ScriptHost::connectModeAcceptsBaud(int) { return std::nullopt; }
+ScriptPack ScriptHost::packByName(const QString&) const { return {}; }
+
+ScriptPack ScriptHost::packForDevice(const QString&) const { return {}; }
+
+const TagDB* ScriptHost::tagDatabase() const { return nullptr; }

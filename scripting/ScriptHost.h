@@ -20,7 +20,15 @@
 class QObject;
 class QUrl;
 class Session;
+class TagDB;
 class TaskManager;
+
+// A device-support pack as scripts see it: its name (empty for no pack) and
+// the absolute path of its folder.
+struct ScriptPack {
+    QString name;
+    QString folder;
+};
 
 class ScriptHost
 {
@@ -68,6 +76,15 @@ public:
     // Any thread. Whether the connection mode of exactly that detect hint
     // takes a baud rate in its addresses; nothing when there is no such mode.
     virtual std::optional<bool> connectModeAcceptsBaud(int detectHint);
+    // Packs and the device database, for the modules that load code and
+    // data (require, tdb; require also reads scriptFolder above). The
+    // defaults answer as a program without packs or database would.
+    // Any thread. The installed pack of that name; no pack when none.
+    virtual ScriptPack packByName(const QString& name) const;
+    // Any thread. The pack registered for the device type; no pack when none.
+    virtual ScriptPack packForDevice(const QString& deviceType) const;
+    // Any thread (it has its own lock). The device database, or null.
+    virtual const TagDB* tagDatabase() const;
 
     // The installed host, or null. Any thread.
     static ScriptHost* current();

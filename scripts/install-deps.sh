@@ -12,14 +12,18 @@ PACKAGES=(
   clang-format
   # the Lua 5.4 library of the scripting engine (C API, through pkg-config)
   liblua5.4-dev
+  # the least-squares minimiser of the scripts' curve fit (through pkg-config)
+  libcminpack-dev
   # tests and benchmarks (lua5.4: the interpreter the Kcl evaluator's benchmark compares with
-  # and the Lua binding's tests load string literals back with)
+  # and the Lua binding's tests load string literals back with; its luac5.4 makes the
+  # precompiled chunk that require must refuse)
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4
   # the JSON oracle and the fixture runners of the Kcl tests, the literal benchmark,
   # the device simulator (tests/sim)
   python3
-  # the chart metrics' oracle recomputes fits with numpy
-  python3-numpy
+  # the chart metrics' oracle recomputes fits with numpy; the curve fit's oracle
+  # refits with scipy's least squares
+  python3-numpy python3-scipy
   # the device simulator's serial lines (pty pairs), the XMODEM sender its receiver is
   # checked against (sx), and the digest the login tests compare with (openssl md5)
   socat lrzsz openssl

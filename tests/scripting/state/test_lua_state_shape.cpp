@@ -35,6 +35,10 @@ TEST_F(StateShape, TheModulesAreRegistered)
         "return type(Console) == 'table' and getmetatable(console) == Console.mt and console.sid == 1",
         "return debug.getregistry()._sid == 1 and task.sid == 1",
         "return type(vector) == 'table'",
+        "local loaded = debug.getregistry()._LOADED; return loaded.tdb == tdb and type(tdb.keys) == 'function'",
+        "local loaded = debug.getregistry()._LOADED; return loaded.lmfit == lmfit and type(lmfit.lorentzian) == "
+        "'function'",
+        "return package.loaded == debug.getregistry()._LOADED and type(require) == 'function'",
         "return device == nil and session == nil and telemetry == nil",
         "task.newKey = 1; return task.newKey == nil",
     };
