@@ -7,6 +7,7 @@
 #include "app/Version.h"
 #include "qtvalue/QtValue.h"
 #include "platform/PathCompare.h"
+#include "scripting/SessionLuaAPI.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -448,6 +449,9 @@ Session* Application::sessionByTitle(const QString& title) const
     }
     return nullptr;
 }
+
+// Every session gets its Lua interface as it is made; the session owns it.
+QObject* Application::createSessionLuaApi(Session& session) { return new SessionLuaAPI(&session); }
 
 // ---- static helpers ----
 

@@ -223,6 +223,7 @@ public:
     QVariant preference(const QString& key) const override;
     QString dataFolder() const override;
     Session* sessionByTitle(const QString& title) const override;
+    QObject* createSessionLuaApi(Session& session) override;
     // ScriptHost (with the lookups and the task manager above)
     QObject* guiContext() override { return this; }
     QVariant preference(const QString& key) override;
