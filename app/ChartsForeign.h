@@ -3,7 +3,9 @@
 // The chart library's models join the QML module from here: the libraries
 // below the application carry no QML module of their own.
 
+#include "charts/ChartAxis.h"
 #include "charts/ChartMetrics.h"
+#include "charts/ChartModel.h"
 #include "charts/ChartPlot.h"
 #include "charts/TelemetryLists.h"
 
@@ -69,4 +71,16 @@ struct ChartMetricsMaxForeign {
     Q_GADGET
     QML_FOREIGN(ChartMetricsMax)
     QML_NAMED_ELEMENT(ChartMetricsMax)
+};
+
+struct ChartModelForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartModel)
+    QML_NAMED_ELEMENT(ChartModel)
+};
+
+struct ChartAxisForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartAxis)
+    QML_NAMED_ELEMENT(ChartAxis)
 };

@@ -219,11 +219,21 @@ void ChartPlot::attachAxis(QAbstractAxis* axis)
         return;
     const bool isLog = qobject_cast<QLogValueAxis*>(axis) != nullptr;
     bool& flag = (axis->alignment() & (Qt::AlignTop | Qt::AlignBottom)) ? m_logX : m_logY;
-    if (flag != isLog) {
-        flag = isLog;
+    if (flag == isLog) {
+        m_chartSeries->attachAxis(axis);
+        return;
+    }
+    // The chart maps the points through the domain of the axes attached
+    // when they change: drop the non-positive points before a log axis
+    // comes, and bring them back only once a linear axis is in place.
+    flag = isLog;
+    if (isLog) {
+        applyTransformX();
+        m_chartSeries->attachAxis(axis);
+    } else {
+        m_chartSeries->attachAxis(axis);
         applyTransformX();
     }
-    m_chartSeries->attachAxis(axis);
 }
 
 // ---- the series ---------------------------------------------------------------
