@@ -4,6 +4,8 @@
 // below the application carry no QML module of their own.
 
 #include "charts/ChartAxis.h"
+#include "charts/ChartGroup.h"
+#include "charts/ChartGroupView.h"
 #include "charts/ChartMetrics.h"
 #include "charts/ChartModel.h"
 #include "charts/ChartPlot.h"
@@ -83,4 +85,16 @@ struct ChartAxisForeign {
     Q_GADGET
     QML_FOREIGN(ChartAxis)
     QML_NAMED_ELEMENT(ChartAxis)
+};
+
+struct ChartGroupForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartGroup)
+    QML_NAMED_ELEMENT(ChartGroup)
+};
+
+struct ChartGroupViewForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartGroupView)
+    QML_NAMED_ELEMENT(ChartGroupView)
 };

@@ -159,6 +159,9 @@ public:
     double scale() const { return m_scale; }
     QAbstractAxis* axisX() const;
     DataRange dataRange() const { return m_dataRange; }
+    // The selection's ends in data units.
+    double selectionStart() const { return m_x1; }
+    double selectionEnd() const { return m_x2; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
