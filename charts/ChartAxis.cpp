@@ -264,10 +264,22 @@ void ChartAxis::addToChart()
     if (chart == nullptr || m_axisY == nullptr)
         return;
     m_chart = chart;
+    connect(chart, &QObject::destroyed, this, &ChartAxis::onChartDestroyed, Qt::UniqueConnection);
     if (!chart->axes().contains(m_axisY))
         chart->addAxis(m_axisY, m_alignmentY);
     for (ChartPlot* plot : std::as_const(m_plots))
         addPlotToChart(plot);
+}
+
+void ChartAxis::onChartDestroyed()
+{
+    // The chart deletes the axes it holds; a later chart gets a new one.
+    if (m_axisY != nullptr)
+        return;
+    m_axisY = createAxisY(m_rangeModeY == RANGE_Y_LOG);
+    copyFonts();
+    if (!(m_rangeY.min == 0.0 && m_rangeY.max == 0.0))
+        layAxis(m_rangeY.min, m_rangeY.max);
 }
 
 void ChartAxis::addPlotToChart(ChartPlot* plot)

@@ -130,6 +130,7 @@ private:
     QChart* shownOn() const;
     void addToChart();
     void leaveChart();
+    void onChartDestroyed();
     void addPlotToChart(ChartPlot* plot);
     void updateDataRangeX();
     void updateRangeY();

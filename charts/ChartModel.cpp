@@ -232,13 +232,23 @@ void ChartModel::setChart(QObject* item)
     chart->removeAllSeries();
     m_chartItem = item;
     m_chart = chart;
-    connect(chart, &QObject::destroyed, this, [this] {
-        m_chartItem = nullptr;
-        m_chart = nullptr;
-    });
+    connect(chart, &QObject::destroyed, this, &ChartModel::onChartDestroyed);
     chart->setTitle(m_title);
     chart->addAxis(m_axisX, m_alignmentX);
     emit chartChanged();
+}
+
+void ChartModel::onChartDestroyed()
+{
+    m_chartItem = nullptr;
+    m_chart = nullptr;
+    // The chart deletes the axes it holds; a later chart gets a new one.
+    if (m_axisX == nullptr) {
+        m_axisX = createAxisX(m_scalingModeX == SCALE_X_LOG);
+        if (auto* value = qobject_cast<QValueAxis*>(m_axisX.data()))
+            value->setLabelFormat(m_labelFormatX);
+        updateAxisX(m_viewRangeX.x(), m_viewRangeX.width());
+    }
 }
 
 void ChartModel::setTitle(const QString& title)

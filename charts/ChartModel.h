@@ -208,6 +208,7 @@ private:
     static void replaceAxis(QQmlListProperty<ChartAxis>* list, qsizetype index, ChartAxis* axis);
     static void removeLastAxis(QQmlListProperty<ChartAxis>* list);
 
+    void onChartDestroyed();
     void setUpAxis(ChartAxis* axis, bool first);
     void retireAxis(ChartAxis* axis);
     void takeOriginsOf(const ChartAxis* axis);

@@ -632,3 +632,38 @@ TEST_F(ChartModelTest, MovingTheAxesToOtherEdges)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ChartModelScene, AViewDestroyedBeforeItsModelLeavesTheModelSafe)
+{
+    auto series = makeSeries(line(0, 100));
+    auto scene = std::make_unique<ChartScene>(R"(
+        ChartView { id: view; objectName: "view"; anchors.fill: parent }
+        ChartModel { objectName: "model"; chart: view; ChartAxis { objectName: "axis" } }
+    )");
+    ASSERT_TRUE(scene->ok()) << scene->errors().toStdString();
+    auto* model = scene->find<ChartModel>("model");
+    auto* axis = scene->find<ChartAxis>("axis");
+    ASSERT_NE(model->chart(), nullptr);
+    ChartPlot* plot = axis->createPlot(series.get());
+    plot->setPlotType(ChartPlot::PLOT_SCATTER);
+    // The chart deletes the axes and series it shows as it goes.
+    delete scene->item("view");
+    EXPECT_EQ(model->chart(), nullptr);
+    EXPECT_EQ(model->chartItem(), nullptr);
+    ASSERT_NE(model->axisX(), nullptr);
+    ASSERT_NE(axis->axisY(), nullptr);
+    ASSERT_NE(plot->chartSeries(), nullptr);
+    EXPECT_EQ(plot->plotType(), ChartPlot::PLOT_SCATTER);
+    model->setTitleX(QStringLiteral("after"));
+    axis->setTitleY(QStringLiteral("after"));
+    EXPECT_EQ(model->titleX(), QStringLiteral("after"));
+    EXPECT_EQ(axis->titleY(), QStringLiteral("after"));
+    series->appendPoint(QPointF(200, 1));
+    EXPECT_EQ(model->dataRangeX(), QRectF(0, 0, 200, 1));
+    EXPECT_FALSE(plot->chartSeries()->points().isEmpty());
+    scene.reset();
+}
+
+} // namespace
