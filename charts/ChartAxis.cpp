@@ -1,5 +1,6 @@
 #include "charts/ChartAxis.h"
 
+#include "charts/ChartAxes.h"
 #include "charts/ChartModel.h"
 #include "charts/ChartPlot.h"
 #include "session/TelemetrySeries.h"
@@ -390,34 +391,8 @@ void ChartAxis::setRangeModeY(int mode)
 
 QAbstractAxis* ChartAxis::createAxisY(bool log) const
 {
-    QAbstractAxis* axis = nullptr;
-    if (log) {
-        auto* a = new QLogValueAxis();
-        a->setLabelFormat(m_labelFormatY.isEmpty() ? QString::fromLatin1(kDefaultLabelFormat) : m_labelFormatY);
-        a->setBase(10.0);
-        a->setMinorTickCount(-1);
-        axis = a;
-    } else {
-        auto* a = new QValueAxis();
-        a->setLabelFormat(m_labelFormatY.isEmpty() ? QString::fromLatin1(kDefaultLabelFormat) : m_labelFormatY);
-        a->setTickAnchor(0.0);
-        a->setTickInterval(1.0);
-        a->setTickType(QValueAxis::TicksDynamic);
-        axis = a;
-    }
-    axis->setShadesVisible(false);
-    if (const QAbstractAxis* old = m_axisY) {
-        axis->setLinePenColor(old->linePenColor());
-        axis->setLabelsColor(old->labelsColor());
-        axis->setLabelsFont(old->labelsFont());
-        axis->setGridLinePen(old->gridLinePen());
-        axis->setMinorGridLinePen(old->minorGridLinePen());
-        axis->setTitleBrush(old->titleBrush());
-        axis->setTitleFont(old->titleFont());
-        axis->setTitleText(old->titleText());
-    }
-    axis->setParent(const_cast<ChartAxis*>(this));
-    return axis;
+    const QString format = m_labelFormatY.isEmpty() ? QString::fromLatin1(kDefaultLabelFormat) : m_labelFormatY;
+    return makeChartAxis(log, format, m_axisY, false, const_cast<ChartAxis*>(this));
 }
 
 void ChartAxis::putAxisInPlace(QAbstractAxis* axis)

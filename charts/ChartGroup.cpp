@@ -1,5 +1,6 @@
 #include "charts/ChartGroup.h"
 
+#include "charts/ChartAxes.h"
 #include "charts/ChartAxis.h"
 #include "charts/ChartGroupView.h"
 #include "charts/ChartModel.h"
@@ -103,18 +104,9 @@ void ChartGroup::zoomToWidth(double dwidth)
         lo = std::min(lo, it.key()->minX());
         hi = std::max(hi, it.key()->maxX());
     }
-    double x = m_current.tracking ? v.x() + v.width() - dwidth : v.x();
-    double width = dwidth;
-    if (x < lo)
-        x = lo;
-    if (x + width > hi) {
-        x = hi - width;
-        if (x < lo) {
-            width -= lo - x;
-            x = lo;
-        }
-    }
-    setViewRange(QRectF(x, 0.0, width, 0.0), nullptr);
+    const double x = m_current.tracking ? v.x() + v.width() - dwidth : v.x();
+    const Span fitted = fitSpan(x, dwidth, lo, hi);
+    setViewRange(QRectF(fitted.start, 0.0, fitted.width, 0.0), nullptr);
 }
 
 // ---- the group's setters ------------------------------------------------------------

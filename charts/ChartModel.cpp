@@ -1,5 +1,6 @@
 #include "charts/ChartModel.h"
 
+#include "charts/ChartAxes.h"
 #include "charts/ChartAxis.h"
 #include "charts/ChartPlot.h"
 #include "session/TelemetrySeries.h"
@@ -265,36 +266,7 @@ void ChartModel::setTitle(const QString& title)
 
 QAbstractAxis* ChartModel::createAxisX(bool log) const
 {
-    QAbstractAxis* axis = nullptr;
-    if (log) {
-        auto* a = new QLogValueAxis();
-        a->setLabelFormat(QString::fromLatin1(kValueFormat));
-        a->setBase(10.0);
-        a->setMinorTickCount(-1);
-        axis = a;
-    } else {
-        auto* a = new QValueAxis();
-        a->setLabelFormat(QString::fromLatin1(kValueFormat));
-        a->setTickAnchor(0.0);
-        a->setTickInterval(1.0);
-        a->setTickType(QValueAxis::TicksDynamic);
-        axis = a;
-    }
-    axis->setShadesVisible(false);
-    if (const QAbstractAxis* old = m_axisX) {
-        axis->setLinePenColor(old->linePenColor());
-        axis->setLabelsColor(old->labelsColor());
-        axis->setLabelsFont(old->labelsFont());
-        axis->setLabelsVisible(old->labelsVisible());
-        axis->setGridLinePen(old->gridLinePen());
-        axis->setMinorGridLinePen(old->minorGridLinePen());
-        axis->setTitleBrush(old->titleBrush());
-        axis->setTitleFont(old->titleFont());
-        axis->setTitleText(old->titleText());
-        axis->setTitleVisible(old->isTitleVisible());
-    }
-    axis->setParent(const_cast<ChartModel*>(this));
-    return axis;
+    return makeChartAxis(log, QString::fromLatin1(kValueFormat), m_axisX, true, const_cast<ChartModel*>(this));
 }
 
 void ChartModel::putAxisXInPlace(QAbstractAxis* axis)
@@ -612,20 +584,9 @@ void ChartModel::zoomToWidth(double dwidth)
     if (std::isnan(dwidth))
         return;
     const double d = std::max(dwidth, m_minViewX);
-    double start = m_tracking ? m_viewRangeX.x() + m_viewRangeX.width() - d : m_viewRangeX.x();
-    double width = d;
-    const double low = minimumX();
-    const double high = maximumX();
-    if (start < low)
-        start = low;
-    if (start + width > high) {
-        start = high - width;
-        if (start < low) {
-            width -= low - start;
-            start = low;
-        }
-    }
-    setViewRangeX(QRectF(start, 0.0, width, 1.0));
+    const double start = m_tracking ? m_viewRangeX.x() + m_viewRangeX.width() - d : m_viewRangeX.x();
+    const Span fitted = fitSpan(start, d, minimumX(), maximumX());
+    setViewRangeX(QRectF(fitted.start, 0.0, fitted.width, 1.0));
 }
 
 void ChartModel::zoomAll()
