@@ -524,6 +524,9 @@ TEST_F(ChartModelTest, TheLogRangeModeSwapsTheYAxisAndKeepsItsLook)
     QAbstractAxis* original = axis->axisY();
     EXPECT_EQ(original->labelsFont(), font);
 
+    // The point at y = 0 never reaches the log axis, so the chart has
+    // nothing to warn about.
+    MessageCapture messages;
     axis->setRangeModeY(RANGE_Y_LOG);
     auto* log = qobject_cast<QLogValueAxis*>(axis->axisY());
     ASSERT_NE(log, nullptr);
@@ -546,6 +549,7 @@ TEST_F(ChartModelTest, TheLogRangeModeSwapsTheYAxisAndKeepsItsLook)
     EXPECT_EQ(axis->lineColorY(), QColor(70, 80, 90));
     EXPECT_EQ(value->labelsFont(), font);
     EXPECT_TRUE(axis->getPlot(0)->chartSeries()->attachedAxes().contains(value));
+    EXPECT_TRUE(messages.messages().isEmpty());
 }
 
 TEST(ChartModelScene, APlotAddedBeforeTheChartIsDrawnWhenTheChartComes)
