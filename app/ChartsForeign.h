@@ -3,7 +3,11 @@
 // The chart library's models join the QML module from here: the libraries
 // below the application carry no QML module of their own.
 
+#include "charts/ChartAxis.h"
+#include "charts/ChartGroup.h"
+#include "charts/ChartGroupView.h"
 #include "charts/ChartMetrics.h"
+#include "charts/ChartModel.h"
 #include "charts/ChartPlot.h"
 #include "charts/TelemetryLists.h"
 
@@ -69,4 +73,28 @@ struct ChartMetricsMaxForeign {
     Q_GADGET
     QML_FOREIGN(ChartMetricsMax)
     QML_NAMED_ELEMENT(ChartMetricsMax)
+};
+
+struct ChartModelForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartModel)
+    QML_NAMED_ELEMENT(ChartModel)
+};
+
+struct ChartAxisForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartAxis)
+    QML_NAMED_ELEMENT(ChartAxis)
+};
+
+struct ChartGroupForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartGroup)
+    QML_NAMED_ELEMENT(ChartGroup)
+};
+
+struct ChartGroupViewForeign {
+    Q_GADGET
+    QML_FOREIGN(ChartGroupView)
+    QML_NAMED_ELEMENT(ChartGroupView)
 };

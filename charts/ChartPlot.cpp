@@ -35,23 +35,38 @@ QPen linePen(const QColor& color, double width)
 
 } // namespace
 
-ChartPlot::ChartPlot(QObject* parent) : QObject(parent), m_chartSeries(makeChartSeries(PLOT_LINE, this))
-{
-    m_chartSeries->setVisible(true);
-    m_chartSeries->setOpacity(1.0);
-    m_chartSeries->setColor(QColor(50, 79, 140));
-    m_chartSeries->setPen(linePen(QColor(50, 79, 140), 2.0));
-    m_chartSeries->setMarkerSize(6.0);
-    updateVisibility();
-}
+ChartPlot::ChartPlot(QObject* parent) : QObject(parent) { makeDefaultChartSeries(PLOT_LINE); }
 
 ChartPlot::~ChartPlot()
 {
     // A chart takes the series over while it shows it, and hands it back
     // without a parent when it lets it go.
+    disconnect(m_chartSeries, nullptr, this, nullptr);
     if (QChart* chart = m_chartSeries->chart())
         chart->removeSeries(m_chartSeries);
     delete m_chartSeries;
+}
+
+void ChartPlot::makeDefaultChartSeries(int type)
+{
+    m_chartSeries = makeChartSeries(type, this);
+    m_chartSeries->setVisible(true);
+    m_chartSeries->setOpacity(1.0);
+    m_chartSeries->setColor(QColor(50, 79, 140));
+    m_chartSeries->setPen(linePen(QColor(50, 79, 140), 2.0));
+    m_chartSeries->setMarkerSize(6.0);
+    watchChartSeries();
+    updateVisibility();
+}
+
+void ChartPlot::watchChartSeries()
+{
+    // A chart deletes the series it shows when it goes before the plot; the
+    // plot starts again with a series of its own, in the default look.
+    connect(m_chartSeries, &QObject::destroyed, this, [this, type = plotType()] {
+        makeDefaultChartSeries(type);
+        applyTransformX();
+    });
 }
 
 // ---- look -------------------------------------------------------------------
@@ -121,6 +136,8 @@ void ChartPlot::setPlotType(int type)
     }
     m_chartSeries = next;
     // Freed with the plot should no event loop run before.
+    disconnect(old, nullptr, this, nullptr);
+    watchChartSeries();
     old->setParent(this);
     old->deleteLater();
     applyTransformX();
@@ -219,11 +236,21 @@ void ChartPlot::attachAxis(QAbstractAxis* axis)
         return;
     const bool isLog = qobject_cast<QLogValueAxis*>(axis) != nullptr;
     bool& flag = (axis->alignment() & (Qt::AlignTop | Qt::AlignBottom)) ? m_logX : m_logY;
-    if (flag != isLog) {
-        flag = isLog;
+    if (flag == isLog) {
+        m_chartSeries->attachAxis(axis);
+        return;
+    }
+    // The chart maps the points through the domain of the axes attached
+    // when they change: drop the non-positive points before a log axis
+    // comes, and bring them back only once a linear axis is in place.
+    flag = isLog;
+    if (isLog) {
+        applyTransformX();
+        m_chartSeries->attachAxis(axis);
+    } else {
+        m_chartSeries->attachAxis(axis);
         applyTransformX();
     }
-    m_chartSeries->attachAxis(axis);
 }
 
 // ---- the series ---------------------------------------------------------------

@@ -121,6 +121,8 @@ private:
     void onPointChanged(int index);
     void onSeriesDestroyed();
 
+    void makeDefaultChartSeries(int type);
+    void watchChartSeries();
     void clearKept();
     void updatePoints(bool changed);
     void decimate(int direction, double from, double to);

@@ -20,3 +20,16 @@ enum RangeModeY : int {
     RANGE_Y_1SIGMA = 4,
     RANGE_Y_LOG = 5,
 };
+
+// The union of chart ranges: empty items, and items with an end that is not
+// finite, are skipped; the first item left is taken whole, each further one
+// widens min and max.
+DataRange uniteRanges(const DataRange& sum, const DataRange& item);
+
+// The 1-2-5 rule of the axis ticks: the smallest of r, 2r, 5r, 10r (r the
+// power of ten at or below d) that is at least d. mantissa is 1, 2 or 5.
+struct TickStep {
+    double step = 1.0;
+    int mantissa = 1;
+};
+TickStep tickStepFor(double d);

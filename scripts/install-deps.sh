@@ -40,8 +40,8 @@ PACKAGES=(
   libqt6sql6-sqlite sqlite3
   # serial port list (Qt SerialPort); Qt PrintSupport comes with qt6-base-dev
   qt6-serialport-dev
-  # the chart models draw through Qt Charts
-  qt6-charts-dev
+  # the chart models draw through Qt Charts; the chart tests' scenes hold a ChartView
+  qt6-charts-dev qml6-module-qtcharts
   # fontconfig stand-ins for "Segoe UI" and "Courier New"; time zones for the date tests
   fonts-dejavu-core fonts-liberation2 tzdata
   # locale data: the number-text tests run under a German LC_NUMERIC
