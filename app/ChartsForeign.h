@@ -3,9 +3,11 @@
 // The chart library's models join the QML module from here: the libraries
 // below the application carry no QML module of their own.
 
+#include "charts/BitfieldModel.h"
 #include "charts/ChartMetrics.h"
 #include "charts/ChartPlot.h"
 #include "charts/TelemetryLists.h"
+#include "charts/TelemetryParameterProxy.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>
@@ -69,4 +71,22 @@ struct ChartMetricsMaxForeign {
     Q_GADGET
     QML_FOREIGN(ChartMetricsMax)
     QML_NAMED_ELEMENT(ChartMetricsMax)
+};
+
+struct ParameterSelectorForeign {
+    Q_GADGET
+    QML_FOREIGN(ParameterSelector)
+    QML_NAMED_ELEMENT(ParameterSelector)
+};
+
+struct TelemetryParameterProxyForeign {
+    Q_GADGET
+    QML_FOREIGN(TelemetryParameterProxy)
+    QML_NAMED_ELEMENT(TelemetryParameterProxy)
+};
+
+struct BitfieldModelForeign {
+    Q_GADGET
+    QML_FOREIGN(BitfieldModel)
+    QML_NAMED_ELEMENT(BitfieldModel)
 };

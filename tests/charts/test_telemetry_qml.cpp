@@ -104,3 +104,44 @@ TEST_F(SeriesInQml, QmlCannotCreateASeries)
 }
 
 } // namespace
+
+// The selectors declared inside a proxy are its selector list; the bit-field
+// model is creatable beside it.
+TEST_F(SeriesInQml, ParameterProxyTakesTheSelectorsDeclaredInside)
+{
+    Telemetry telemetry;
+    telemetry.findParameter(telemetry.addParameter(0, "Temp", 3, false, 1, {}, {}))
+        ->setHistoricValue(kest::Value::fromDouble(0x13));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQml
+import Oscillarium
+QtObject {
+    id: root
+    required property Telemetry source
+    property TelemetryParameterProxy proxy: TelemetryParameterProxy {
+        telemetry: root.source
+        valueDefault: "none"
+        ParameterSelector { name: "volt" }
+        ParameterSelector { name: "temp"; valueBitset: 16 }
+    }
+    property BitfieldModel bits: BitfieldModel { parameter: root.proxy.parameter; value: 3 }
+    property var shown: proxy.currentValue
+}
+)",
+                      QUrl(QStringLiteral("qrc:/inline/ProxyScene.qml")));
+    ASSERT_EQ(component.status(), QQmlComponent::Ready) << qmlErrorsOf(component).toStdString();
+    std::unique_ptr<QObject> scene(
+        component.createWithInitialProperties({{QStringLiteral("source"), QVariant::fromValue(&telemetry)}}));
+    ASSERT_TRUE(scene) << qmlErrorsOf(component).toStdString();
+    // The selectors are in the list before the telemetry's binding is set.
+    EXPECT_EQ(scene->property("shown"), QVariant(true));
+    auto* proxy = scene->property("proxy").value<QObject*>();
+    ASSERT_NE(proxy, nullptr);
+    proxy->setProperty("telemetry", QVariant::fromValue<Telemetry*>(nullptr));
+    EXPECT_EQ(scene->property("shown"), QVariant(QStringLiteral("none")));
+    auto* bits = scene->property("bits").value<QObject*>();
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(bits->property("isBitfield"), QVariant(false)) << "no device database here";
+    EXPECT_EQ(bits->property("count"), QVariant(0));
+}
