@@ -6,6 +6,9 @@
 #include "charts/BitfieldModel.h"
 #include "charts/ChartMetrics.h"
 #include "charts/ChartPlot.h"
+#include "charts/FilteredSeriesList.h"
+#include "charts/ParameterGroupModel.h"
+#include "charts/ParameterLayoutModel.h"
 #include "charts/TelemetryLists.h"
 #include "charts/TelemetryParameterProxy.h"
 
@@ -89,4 +92,23 @@ struct BitfieldModelForeign {
     Q_GADGET
     QML_FOREIGN(BitfieldModel)
     QML_NAMED_ELEMENT(BitfieldModel)
+};
+
+struct FilteredSeriesListForeign {
+    Q_GADGET
+    QML_FOREIGN(FilteredSeriesList)
+    QML_NAMED_ELEMENT(FilteredSeriesList)
+};
+
+struct ParameterLayoutModelForeign {
+    Q_GADGET
+    QML_FOREIGN(ParameterLayoutModel)
+    QML_NAMED_ELEMENT(ParameterLayoutModel)
+};
+
+struct ParameterGroupModelForeign {
+    Q_GADGET
+    QML_FOREIGN(ParameterGroupModel)
+    QML_NAMED_ELEMENT(ParameterGroupModel)
+    QML_UNCREATABLE("Cannot be created by QML")
 };
