@@ -294,6 +294,7 @@ TEST_F(ParameterLayout, LayoutFilesOfTheWrongShapeWarnAndChangeNothing)
     const QStringList parse = warnings.take();
     ASSERT_EQ(parse.size(), 1);
     EXPECT_TRUE(parse.first().startsWith(QLatin1String("bad.kcl:3 "))) << parse.first().toStdString();
+    EXPECT_EQ(print(stored(kTypeKey)), before) << "nothing stored after a warning";
     // Saving still works: no file is in force.
     EXPECT_TRUE(model.setData(model.index(0, 0), false, 257));
     EXPECT_NE(print(stored(kTypeKey)), before);
