@@ -9,14 +9,6 @@ namespace layoutfixture {
 
 QString packFolder() { return QStringLiteral(OSC_LAYOUT_PACK); }
 
-kest::Value record(std::initializer_list<std::pair<const char*, const char*>> entries)
-{
-    kest::Value map = kest::Value::makeMap();
-    for (const auto& [key, text] : entries)
-        map.set(kest::Value::fromStatic(key), QtValue::fromString(QString::fromUtf8(text)), false);
-    return map;
-}
-
 std::unique_ptr<Telemetry> telemetry(const kest::Value& record, const QStringList& names, bool withSeries)
 {
     auto t = std::make_unique<Telemetry>();

@@ -5,6 +5,7 @@
 // settings store, telemetries of chosen records and parameters, layout
 // files in a temporary folder, and the warnings the models log.
 
+#include "ParamsFixture.h"
 #include "core/value/Value.h"
 #include "session/Telemetry.h"
 #include "tests/device/DevtestEnvironment.h"
@@ -29,8 +30,7 @@ namespace layoutfixture {
 // The fixture pack's folder in the source tree.
 QString packFolder();
 
-// A device record of the given text entries.
-kest::Value record(std::initializer_list<std::pair<const char*, const char*>> entries);
+using paramsfixture::record;
 
 // A telemetry with that record and one parameter, with a series when
 // withSeries, per name, in the given order (ids ascending).
