@@ -8,7 +8,6 @@
 
 #include "charts/TelemetryLists.h"
 
-#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QStringList>
@@ -78,7 +77,9 @@ private:
     int includedPosition(const QString& name) const;
 
     QByteArray m_storageName;
-    QPointer<TelemetrySeriesList> m_watched;
+    // Raw: a guarded pointer would already read null when the list's
+    // destroyed signal arrives, and the list would not be cleared.
+    TelemetrySeriesList* m_watched = nullptr;
     QStringList m_included;
     int m_capacity = 8;
     bool m_usePreferences = true;

@@ -269,3 +269,18 @@ TEST_F(ChartList, LayoutFileAppliesWithoutSavingAndResetBringsTheStoredListBack)
     series.setTelemetry(nullptr);
     EXPECT_EQ(list->rowCount(), 0);
 }
+
+TEST_F(ChartList, TheSourceGoingClearsTheCharts)
+{
+    open(kOther);
+    auto other = std::make_unique<TelemetrySeriesList>();
+    other->setTelemetry(telemetry.get());
+    list->setSourceModel(other.get());
+    EXPECT_EQ(list->include(QStringLiteral("Temp")), 0);
+    other.reset();
+    EXPECT_EQ(list->includedNames(), QStringList());
+    EXPECT_EQ(list->rowCount(), 0);
+    // Back on a series list of the same device: the stored list returns.
+    list->setSourceModel(&series);
+    EXPECT_EQ(list->includedNames(), QStringList{"Temp"}) << "the stored list is back";
+}
