@@ -395,6 +395,22 @@ TEST(ParameterProxy, SelectorListBehavesAsAQmlList)
     EXPECT_EQ(list.count(&list), 1);
     list.clear(&list);
     EXPECT_EQ(list.count(&list), 0);
+
+    // QML owns the selectors: one deleted while listed is passed over, and
+    // the value of a parameter it chose comes untransformed.
+    auto telemetry = paramsfixture::telemetry(record({}));
+    addParameter(*telemetry, "Freq", 4, kest::Value::fromDouble(4));
+    auto* doubling = new ParameterSelector;
+    doubling->setName(QStringLiteral("Freq"));
+    doubling->setValueScalar(2);
+    list.append(&list, doubling);
+    proxy.setTelemetry(telemetry.get());
+    EXPECT_EQ(proxy.currentValue(), QVariant(8.0));
+    delete doubling;
+    EXPECT_EQ(list.at(&list, 0), nullptr);
+    EXPECT_EQ(proxy.currentValue(), QVariant(4.0));
+    proxy.reselect();
+    EXPECT_EQ(proxy.parameter(), nullptr);
 }
 
 TEST(ParameterSelector, SettersAnnounceTheirOwnChangeThenTheCriteria)
