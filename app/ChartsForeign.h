@@ -3,13 +3,18 @@
 // The chart library's models join the QML module from here: the libraries
 // below the application carry no QML module of their own.
 
+#include "charts/BitfieldModel.h"
 #include "charts/ChartAxis.h"
 #include "charts/ChartGroup.h"
 #include "charts/ChartGroupView.h"
 #include "charts/ChartMetrics.h"
 #include "charts/ChartModel.h"
 #include "charts/ChartPlot.h"
+#include "charts/FilteredSeriesList.h"
+#include "charts/ParameterGroupModel.h"
+#include "charts/ParameterLayoutModel.h"
 #include "charts/TelemetryLists.h"
+#include "charts/TelemetryParameterProxy.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>
@@ -97,4 +102,41 @@ struct ChartGroupViewForeign {
     Q_GADGET
     QML_FOREIGN(ChartGroupView)
     QML_NAMED_ELEMENT(ChartGroupView)
+};
+
+struct ParameterSelectorForeign {
+    Q_GADGET
+    QML_FOREIGN(ParameterSelector)
+    QML_NAMED_ELEMENT(ParameterSelector)
+};
+
+struct TelemetryParameterProxyForeign {
+    Q_GADGET
+    QML_FOREIGN(TelemetryParameterProxy)
+    QML_NAMED_ELEMENT(TelemetryParameterProxy)
+};
+
+struct BitfieldModelForeign {
+    Q_GADGET
+    QML_FOREIGN(BitfieldModel)
+    QML_NAMED_ELEMENT(BitfieldModel)
+};
+
+struct FilteredSeriesListForeign {
+    Q_GADGET
+    QML_FOREIGN(FilteredSeriesList)
+    QML_NAMED_ELEMENT(FilteredSeriesList)
+};
+
+struct ParameterLayoutModelForeign {
+    Q_GADGET
+    QML_FOREIGN(ParameterLayoutModel)
+    QML_NAMED_ELEMENT(ParameterLayoutModel)
+};
+
+struct ParameterGroupModelForeign {
+    Q_GADGET
+    QML_FOREIGN(ParameterGroupModel)
+    QML_NAMED_ELEMENT(ParameterGroupModel)
+    QML_UNCREATABLE("Cannot be created by QML")
 };

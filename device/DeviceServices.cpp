@@ -28,6 +28,8 @@ void DeviceServices::setPreference(const QString&, const QVariant&) {}
 
 std::optional<bool> DeviceServices::connectModeBaudDetectable(unsigned) const { return std::nullopt; }
 
+kest::NVDB* DeviceServices::settingsStore() const { return nullptr; }
+
 DeviceServices& DeviceServices::current()
 {
     DeviceServices* services = installed.load();

@@ -25,6 +25,10 @@
 
 #include <optional>
 
+namespace kest {
+class NVDB;
+}
+
 class DeviceServices
 {
 public:
@@ -48,6 +52,9 @@ public:
     // it); nothing when no connect mode has that hint. Read afresh on each
     // call, so that packs installed since count. The base knows no modes.
     virtual std::optional<bool> connectModeBaudDetectable(unsigned hint) const;
+    // The program's settings store, where the views keep per-device
+    // layouts; null (nothing read or kept) in the base. GUI thread.
+    virtual kest::NVDB* settingsStore() const;
 
     // The installed services, or the safe defaults. Any thread.
     static DeviceServices& current();

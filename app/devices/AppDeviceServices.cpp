@@ -41,3 +41,9 @@ std::optional<bool> AppDeviceServices::connectModeBaudDetectable(unsigned hint) 
         return std::nullopt;
     return mode->baudDetectable();
 }
+
+kest::NVDB* AppDeviceServices::settingsStore() const
+{
+    const Preferences* preferences = Preferences::instance();
+    return preferences ? preferences->store() : nullptr;
+}

@@ -28,6 +28,8 @@ public:
     void setPreference(const QString& key, const QVariant& value) override;
     // From a connect-modes model of the database, made for the call.
     std::optional<bool> connectModeBaudDetectable(unsigned hint) const override;
+    // The store of the published Preferences; null without them.
+    kest::NVDB* settingsStore() const override;
 
 private:
     const TagDB& m_database;

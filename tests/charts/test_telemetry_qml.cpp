@@ -6,6 +6,7 @@
 #include "session/TelemetrySeries.h"
 #include "tests/charts/QmlErrors.h"
 
+#include <QAbstractItemModel>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -104,3 +105,98 @@ TEST_F(SeriesInQml, QmlCannotCreateASeries)
 }
 
 } // namespace
+
+// The selectors declared inside a proxy are its selector list; the bit-field
+// model is creatable beside it.
+TEST_F(SeriesInQml, ParameterProxyTakesTheSelectorsDeclaredInside)
+{
+    Telemetry telemetry;
+    telemetry.findParameter(telemetry.addParameter(0, "Temp", 3, false, 1, {}, {}))
+        ->setHistoricValue(kest::Value::fromDouble(0x13));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQml
+import Oscillarium
+QtObject {
+    id: root
+    required property Telemetry source
+    property TelemetryParameterProxy proxy: TelemetryParameterProxy {
+        telemetry: root.source
+        valueDefault: "none"
+        ParameterSelector { name: "volt" }
+        ParameterSelector { name: "temp"; valueBitset: 16 }
+    }
+    property BitfieldModel bits: BitfieldModel { parameter: root.proxy.parameter; value: 3 }
+    property var shown: proxy.currentValue
+}
+)",
+                      QUrl(QStringLiteral("qrc:/inline/ProxyScene.qml")));
+    ASSERT_EQ(component.status(), QQmlComponent::Ready) << qmlErrorsOf(component).toStdString();
+    std::unique_ptr<QObject> scene(
+        component.createWithInitialProperties({{QStringLiteral("source"), QVariant::fromValue(&telemetry)}}));
+    ASSERT_TRUE(scene) << qmlErrorsOf(component).toStdString();
+    // The selectors are in the list before the telemetry's binding is set.
+    EXPECT_EQ(scene->property("shown"), QVariant(true));
+    auto* proxy = scene->property("proxy").value<QObject*>();
+    ASSERT_NE(proxy, nullptr);
+    proxy->setProperty("telemetry", QVariant::fromValue<Telemetry*>(nullptr));
+    EXPECT_EQ(scene->property("shown"), QVariant(QStringLiteral("none")));
+    auto* bits = scene->property("bits").value<QObject*>();
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(bits->property("isBitfield"), QVariant(false)) << "no device database here";
+    EXPECT_EQ(bits->property("count"), QVariant(0));
+}
+
+// The layout models as the telemetry tool declares them; the group models
+// come from the layout only.
+TEST_F(SeriesInQml, LayoutModelsAreDeclaredAsTheToolDoes)
+{
+    Telemetry telemetry;
+    const int volt = telemetry.addParameter(0, "Volt", 4, false, 1, {}, {});
+    telemetry.addSeries(volt, 0, {}, {});
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQml
+import Oscillarium
+QtObject {
+    id: root
+    required property Telemetry source
+    property TelemetrySeriesList series: TelemetrySeriesList { telemetry: root.source }
+    property FilteredSeriesList charts: FilteredSeriesList {
+        sourceModel: root.series
+        storageName: "largeTiles"
+        usePreferences: true
+        capacity: 8
+    }
+    property ParameterLayoutModel groups: ParameterLayoutModel {
+        telemetry: root.source
+        storageName: "telemetry.layout"
+        usePreferences: false
+    }
+    property int shownCharts: charts.rowCount()
+    function includeVolt() { return charts.include("Volt") }
+}
+)",
+                      QUrl(QStringLiteral("qrc:/inline/LayoutScene.qml")));
+    ASSERT_EQ(component.status(), QQmlComponent::Ready) << qmlErrorsOf(component).toStdString();
+    std::unique_ptr<QObject> scene(
+        component.createWithInitialProperties({{QStringLiteral("source"), QVariant::fromValue(&telemetry)}}));
+    ASSERT_TRUE(scene) << qmlErrorsOf(component).toStdString();
+    EXPECT_EQ(scene->property("shownCharts"), QVariant(0));
+    QVariant row;
+    ASSERT_TRUE(QMetaObject::invokeMethod(scene.get(), "includeVolt", Q_RETURN_ARG(QVariant, row)));
+    EXPECT_EQ(row, QVariant(0));
+    auto* groups = scene->property("groups").value<QAbstractItemModel*>();
+    ASSERT_NE(groups, nullptr);
+    ASSERT_EQ(groups->rowCount(), 1);
+    EXPECT_EQ(groups->index(0, 0).data(256), QVariant(QStringLiteral("Parameters")));
+    EXPECT_NE(groups->index(0, 0).data(258).value<QObject*>(), nullptr);
+
+    QQmlComponent uncreatable(&engine);
+    uncreatable.setData("import QtQml\nimport Oscillarium\nParameterGroupModel {}\n",
+                        QUrl(QStringLiteral("qrc:/inline/GroupScene.qml")));
+    std::unique_ptr<QObject> none(uncreatable.create());
+    EXPECT_FALSE(none);
+    EXPECT_TRUE(qmlErrorsOf(uncreatable).contains(QLatin1String("Cannot be created by QML")))
+        << qmlErrorsOf(uncreatable).toStdString();
+}

@@ -7,13 +7,15 @@
 
 QString DevtestEnvironment::packFolder() { return QStringLiteral(OSC_PACK_FIXTURES "/devtest"); }
 
-DevtestEnvironment::DevtestEnvironment()
+DevtestEnvironment::DevtestEnvironment() : DevtestEnvironment(packFolder()) {}
+
+DevtestEnvironment::DevtestEnvironment(const QString& packFolder)
 {
     const QDir root(m_folder.path());
     // The program folder holds the one pack, linked rather than copied.
     m_valid = m_folder.isValid() && root.mkpath(QStringLiteral("program/packs")) &&
               root.mkpath(QStringLiteral("settings")) &&
-              QFile::link(packFolder(), root.filePath(QStringLiteral("program/packs/devtest")));
+              QFile::link(packFolder, root.filePath(QStringLiteral("program/packs/") + QDir(packFolder).dirName()));
     m_packs.refresh({root.filePath(QStringLiteral("program")), root.filePath(QStringLiteral("settings")),
                      root.filePath(QStringLiteral("settings/db"))});
     Preferences::setInstance(&m_preferences);

@@ -22,6 +22,8 @@ class DevtestEnvironment
 {
 public:
     DevtestEnvironment();
+    // The same over another fixture pack folder.
+    explicit DevtestEnvironment(const QString& packFolder);
     ~DevtestEnvironment();
     DevtestEnvironment(const DevtestEnvironment&) = delete;
     DevtestEnvironment& operator=(const DevtestEnvironment&) = delete;
