@@ -249,7 +249,6 @@ ScriptPack Application::packForDevice(const QString& deviceType) const
     return m_packManager ? scriptPackOf(m_packManager->packForDevice(deviceType)) : ScriptPack{};
 }
 
-
 Session* Application::findSessionByTitle(const QString& title)
 {
     QMutexLocker lock(&m_sessionMutex);

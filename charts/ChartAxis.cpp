@@ -1,3 +1,4 @@
+#include "charts/DataRange.h"
 #include "charts/ChartAxis.h"
 
 #include "charts/ChartAxes.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-// Below this a Y span cannot be told from rounding noise.
-constexpr double kMinimumSpan = 1.0625e-12;
 constexpr char kDefaultLabelFormat[] = "%.7g";
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "charts/DataRange.h"
 #include "charts/ChartModel.h"
 
 #include "charts/ChartAxes.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-// Below this a view width cannot be told from rounding noise.
-constexpr double kMinimumSpan = 1.0625e-12;
 constexpr char kValueFormat[] = "%.7G";
 constexpr char kMjdFormat[] = "%.6F";
 // The Modified Julian Date of 1970-01-01.

@@ -16,9 +16,6 @@
 
 namespace {
 
-// Below this an axis span cannot be told from rounding noise.
-constexpr double kMinimumSpan = 1.0625e-12;
-
 QXYSeries* makeChartSeries(int type, QObject* parent)
 {
     QXYSeries* s = type == ChartPlot::PLOT_SCATTER ? static_cast<QXYSeries*>(new QScatterSeries(parent))

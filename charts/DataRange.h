@@ -3,6 +3,9 @@
 // The (min, max, width) triple in which chart X and Y ranges travel, and the
 // modes in which an axis derives its Y range from what is drawn.
 
+// Below this an axis span or a view width cannot be told from rounding noise.
+inline constexpr double kMinimumSpan = 1.0625e-12;
+
 struct DataRange {
     double min = 0.0;
     double max = 0.0;

@@ -334,7 +334,7 @@ void installPackSearcher(lua_State* L)
     lua_pushstring(L, "loaded");
     pushLoaded(L);
     lua_rawset(L, module);
-    const ScriptHost* host = ScriptHost::current();
+    ScriptHost* host = ScriptHost::current();
     const QString userScripts = host ? host->scriptFolder() : QString();
     rawSetString(L, module, "path", userScripts.isEmpty() ? QString() : templatesBelow(userScripts));
     luamodule::registerModule(L, "package");

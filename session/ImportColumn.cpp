@@ -8,7 +8,7 @@ namespace {
 constexpr int kMaxUnitText = 8;
 constexpr int kMinFactorText = 4;
 
-kest::Value key(const char* text) { return kest::Value::fromStatic(text); }
+kest::Value entryKey(const char* text) { return kest::Value::fromStatic(text); }
 
 } // namespace
 
@@ -117,15 +117,15 @@ ImportColumn::ImportColumn(int index_, const QString& header_, const QString& fi
         int position = -1;
         archetype = parseHeaderUnit(header, position, kest::Value(int32_t(1)));
     }
-    if (entry.isMap() && entry.get(key("archetype")).type() != kest::Value::TypeNull)
-        archetype = entry.get(key("archetype"));
+    if (entry.isMap() && entry.get(entryKey("archetype")).type() != kest::Value::TypeNull)
+        archetype = entry.get(entryKey("archetype"));
     if (isNumberLike(archetype)) {
         parameter = parameterName(header, index + 1);
         if (entry.isMap())
-            parameter = QtValue::toString(entry.get(key("parameter")));
+            parameter = QtValue::toString(entry.get(entryKey("parameter")));
     }
     nativeUnits = archetype.isVector() ? archetype : kest::Value::makeVector(1.0, kest::Unit());
-    units = entry.isMap() ? entry.get(key("units")) : kest::Value();
+    units = entry.isMap() ? entry.get(entryKey("units")) : kest::Value();
     if (!units.isVector())
         units = nativeUnits;
 }

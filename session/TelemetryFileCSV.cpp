@@ -23,7 +23,6 @@ namespace {
 constexpr double kLongestStep = 10000000.0; // seconds between rows across a gap
 constexpr qint64 kProgressRows = 2048;
 constexpr int kPlainDecimals = 15;
-const QLatin1String kEol("\r\n");
 
 bool timeStamped(const TelemetrySeries& series) { return series.startDate().toMSecsSinceEpoch() > 0; }
 
@@ -79,7 +78,7 @@ void writeTimeTable(TelemetryWriter& writer, QTextStream& out, const QList<const
         cursors.append(Cursor{s, &points, first});
         out << ',' << WriterCSV::field((s->name() + QLatin1Char(' ') + s->units()).trimmed());
     }
-    out << kEol;
+    out << kTextFileEol;
     if (cursors.isEmpty())
         return;
 
@@ -103,7 +102,7 @@ void writeTimeTable(TelemetryWriter& writer, QTextStream& out, const QList<const
             out << ',';
             c.series->writeValueText(c.points->at(c.at).y() * c.series->scale(), &out);
         }
-        out << kEol;
+        out << kTextFileEol;
         if (++rows % kProgressRows == 0)
             writer.setProgress(std::min((d - a) / span, 1.0));
 
@@ -138,7 +137,7 @@ void writePlainTable(TelemetryWriter& writer, QTextStream& out, const TelemetryS
         if (!extras[i].isEmpty())
             out << titles[i];
     }
-    out << kEol;
+    out << kTextFileEol;
     bool first = true;
     for (const QPointF& p : series.points()) {
         out << QString::number(p.x(), 'f', kPlainDecimals) << ','
@@ -150,7 +149,7 @@ void writePlainTable(TelemetryWriter& writer, QTextStream& out, const TelemetryS
             }
             first = false;
         }
-        out << kEol;
+        out << kTextFileEol;
     }
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 constexpr qsizetype kProgressPoints = 4096;
 constexpr int kMinPointsExclusive = 2;
-const QLatin1String kEol("\r\n");
 
 struct Choice {
     const TelemetrySeries* series = nullptr;
@@ -108,17 +107,17 @@ kest::Status WriterDriftscope::writeFile(TelemetryWriter& writer, const QString&
     {
         QTextStream out(&file);
         out.setEncoding(QStringConverter::Utf8);
-        out << "#Type: " << (choice.phase ? "Phase" : "Freq") << kEol;
+        out << "#Type: " << (choice.phase ? "Phase" : "Freq") << kTextFileEol;
         out << "#Start: " << telemetry.startTime().toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))
-            << kEol;
-        out << "#Title: " << target.completeBaseName() << kEol;
+            << kTextFileEol;
+        out << "#Title: " << target.completeBaseName() << kTextFileEol;
         const TelemetrySeries& s = *choice.series;
         const QList<QPointF>& points = s.points();
         for (qsizetype i = 0; i < points.size(); ++i) {
             const QPointF& p = points[i];
             out << QString::number(p.x(), 'E', QLocale::FloatingPointShortest) << ',';
             s.writeValueText(p.y() * s.scale() * choice.factor, &out);
-            out << kEol;
+            out << kTextFileEol;
             if (i % kProgressPoints == 0)
                 writer.setProgress(std::min(p.x() / span, 1.0));
         }

@@ -25,7 +25,7 @@ constexpr int kPointBytes = 16; // x and y, two doubles
 constexpr qsizetype kWriteProgressStep = 8192;
 constexpr qint64 kReadProgressStep = 3000;
 
-kest::Value key(const char* text) { return kest::Value::fromStatic(text); }
+kest::Value fieldKey(const char* text) { return kest::Value::fromStatic(text); }
 
 // Points in their file form: little-endian doubles, x then y. QPointF is two
 // doubles in that order, so on a little-endian machine the list's memory is
@@ -70,17 +70,17 @@ kest::Value header(const Telemetry& telemetry, const QList<const TelemetrySeries
         categories.append(kest::Value::makeString(""), true);
     }
     kest::Value map = kest::Value::makeMap();
-    map.set(key("company"), QtValue::fromString(telemetry.organization()), true);
-    map.set(key("deviceAddress"), QtValue::fromString(telemetry.address()), true);
-    map.set(key("notes"), QtValue::fromString(telemetry.notes()), true);
-    map.set(key("DeviceInfo"), telemetry.deviceInfo(), true);
-    map.set(key("series"), names, true);
-    map.set(key("types"), types, true);
-    map.set(key("nativeUnits"), natives, true);
-    map.set(key("displayUnits"), displays, true);
-    map.set(key("formats"), formats, true);
-    map.set(key("categories"), categories, true);
-    map.set(key("start"), QtValue::fromDateTime(telemetry.startTime()), true);
+    map.set(fieldKey("company"), QtValue::fromString(telemetry.organization()), true);
+    map.set(fieldKey("deviceAddress"), QtValue::fromString(telemetry.address()), true);
+    map.set(fieldKey("notes"), QtValue::fromString(telemetry.notes()), true);
+    map.set(fieldKey("DeviceInfo"), telemetry.deviceInfo(), true);
+    map.set(fieldKey("series"), names, true);
+    map.set(fieldKey("types"), types, true);
+    map.set(fieldKey("nativeUnits"), natives, true);
+    map.set(fieldKey("displayUnits"), displays, true);
+    map.set(fieldKey("formats"), formats, true);
+    map.set(fieldKey("categories"), categories, true);
+    map.set(fieldKey("start"), QtValue::fromDateTime(telemetry.startTime()), true);
     return map;
 }
 
@@ -415,11 +415,11 @@ kest::Status ReaderOTD::readFile(TelemetryReader& reader, QFile& file)
         return kest::StatusFileIncomplete;
     if (!head.isMap())
         return kest::StatusInvalidFileFormat;
-    reader.setOrganization(QtValue::toString(head.get(key("company"))));
-    reader.setAddress(QtValue::toString(head.get(key("deviceAddress"))));
-    reader.setNotes(QtValue::toString(head.get(key("notes"))));
+    reader.setOrganization(QtValue::toString(head.get(fieldKey("company"))));
+    reader.setAddress(QtValue::toString(head.get(fieldKey("deviceAddress"))));
+    reader.setNotes(QtValue::toString(head.get(fieldKey("notes"))));
 
-    const kest::Value names = head.get(key("series"));
+    const kest::Value names = head.get(fieldKey("series"));
     if (!names.isList() || names.size() > kMaxSeries)
         return kest::StatusInvalidFileFormat;
     const int n = names.size();
@@ -427,19 +427,19 @@ kest::Status ReaderOTD::readFile(TelemetryReader& reader, QFile& file)
         if (!names.at(j).isString() || names.at(j).size() == 0)
             return kest::StatusInvalidFileFormat;
     }
-    const kest::Value types = head.get(key("types"));
-    const kest::Value displays = head.get(key("displayUnits"));
-    const kest::Value natives = head.get(key("nativeUnits"));
-    const kest::Value formats = head.get(key("formats"));
+    const kest::Value types = head.get(fieldKey("types"));
+    const kest::Value displays = head.get(fieldKey("displayUnits"));
+    const kest::Value natives = head.get(fieldKey("nativeUnits"));
+    const kest::Value formats = head.get(fieldKey("formats"));
     for (const kest::Value* list : {&types, &displays, &natives, &formats}) {
         if (!list->isList() || list->size() != n)
             return kest::StatusInvalidFileFormat;
     }
-    const kest::Value record = head.get(key("DeviceInfo"));
+    const kest::Value record = head.get(fieldKey("DeviceInfo"));
     if (!record.isMap())
         return kest::StatusInvalidFileFormat;
     reader.setDeviceInfo(record);
-    const kest::Value start = head.get(key("start"));
+    const kest::Value start = head.get(fieldKey("start"));
     reader.setStartTime(start.isDate() ? QtValue::toDateTime(start) : QDateTime::currentDateTimeUtc());
 
     qint64 pointsRead = 0;
@@ -481,18 +481,18 @@ kest::Status ReaderOTD::readVersion1(TelemetryReader& reader, QFile& file)
         return kest::StatusFileIncomplete;
     if (!head.isMap())
         return kest::StatusInvalidFileFormat;
-    reader.setOrganization(QtValue::toString(head.get(key("company"))));
-    const kest::Value record = head.get(key("DeviceInfo"));
+    reader.setOrganization(QtValue::toString(head.get(fieldKey("company"))));
+    const kest::Value record = head.get(fieldKey("DeviceInfo"));
     if (!record.isMap())
         return kest::StatusFileIncomplete;
     reader.setDeviceInfo(record);
-    kest::Value displayUnits = head.get(key("displayUnits"));
+    kest::Value displayUnits = head.get(fieldKey("displayUnits"));
     if (!displayUnits.isMap())
         displayUnits = kest::Value::makeMap();
-    const kest::Value start = head.get(key("start"));
+    const kest::Value start = head.get(fieldKey("start"));
     reader.setStartTime(start.isDate() ? QtValue::toDateTime(start) : QDateTime::currentDateTimeUtc());
-    const QString deviceType = QtValue::toString(record.get(key("type")));
-    const QString app = QtValue::toString(record.get(key("app")));
+    const QString deviceType = QtValue::toString(record.get(fieldKey("type")));
+    const QString app = QtValue::toString(record.get(fieldKey("app")));
 
     quint32 seriesCount = 0;
     in >> seriesCount;

@@ -4,7 +4,11 @@
 // only by commit(), so that a failed export leaves an older file as it was.
 // Every write is checked; the first refused one fails the file for good.
 
+#include <QLatin1String>
 #include <QSaveFile>
+
+// The line end of the text files the program writes, on every system.
+inline constexpr QLatin1String kTextFileEol("\r\n");
 
 class TelemetryOutputFile : public QSaveFile
 {

@@ -365,7 +365,8 @@ TEST_F(SessionCore, AClipboardExportReachesTheHost)
     session.exportDataSeries(series, QStringLiteral("clipboard://"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host.clipboard.isEmpty() && !session.fileIsWriting(); }, kWaitMs));
     ASSERT_EQ(host.clipboard.size(), 1);
-    const QStringList lines = host.clipboard.first().split(QRegularExpression(QStringLiteral("\\r?\\n")), Qt::SkipEmptyParts);
+    const QStringList lines =
+        host.clipboard.first().split(QRegularExpression(QStringLiteral("\\r?\\n")), Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 4) << host.clipboard.first().toStdString(); // a header and one row per point
     EXPECT_TRUE(lines.value(0).contains(QStringLiteral("Phase"))) << lines.value(0).toStdString();
 }
