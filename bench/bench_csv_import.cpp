@@ -3,6 +3,7 @@
 // telemetry reader against the sqlite3 program importing the same file into
 // an in-memory table, in the same run. The peak memory of the process is
 // printed as a counter (kB).
+#include "BenchQtSupport.h"
 #include "BenchRatio.h"
 #include "session/Telemetry.h"
 #include "session/TelemetryReader.h"
@@ -23,25 +24,10 @@ namespace {
 constexpr int kRows = 1000000;
 constexpr int kColumns = 10;
 
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "bench_csv_import";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
-const QTemporaryDir& scratch()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 const QString& sample()
 {
     static const QString path = [] {
-        app();
+        oscbench::qtApp();
         Telemetry t;
         for (int c = 0; c < kColumns; ++c) {
             QList<QPointF> points;
@@ -52,7 +38,7 @@ const QString& sample()
                                           QStringLiteral("%g.7"));
             t.addSeries(id, 0, kest::Unit(), points);
         }
-        const QString p = scratch().filePath(QStringLiteral("sample.csv"));
+        const QString p = oscbench::scratchDir().filePath(QStringLiteral("sample.csv"));
         TelemetryWriter writer;
         writer.write(p, &t, {}, TelemetryWriter::KindCsv);
         return p;

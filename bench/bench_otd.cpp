@@ -1,6 +1,7 @@
 // Telemetry data files (.otd): reading a file of one series of 10^7 points
 // through the program's reader against a plain QFile::read of the same bytes
 // into one buffer, in the same run. The write of that file is timed too.
+#include "BenchQtSupport.h"
 #include "BenchRatio.h"
 #include "session/Telemetry.h"
 #include "session/TelemetryReader.h"
@@ -18,21 +19,6 @@ namespace {
 
 constexpr int kPoints = 10000000;
 
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "bench_otd";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
-const QTemporaryDir& scratch()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 std::unique_ptr<Telemetry> telemetry()
 {
     QList<QPointF> points;
@@ -49,8 +35,8 @@ std::unique_ptr<Telemetry> telemetry()
 const QString& sample()
 {
     static const QString path = [] {
-        app();
-        const QString p = scratch().filePath(QStringLiteral("sample.otd"));
+        oscbench::qtApp();
+        const QString p = oscbench::scratchDir().filePath(QStringLiteral("sample.otd"));
         auto t = telemetry();
         TelemetryWriter writer;
         writer.write(p, t.get(), {}, TelemetryWriter::KindDataFile);
@@ -93,9 +79,9 @@ BENCHMARK(BM_ReadOtd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WriteOtd(benchmark::State& state)
 {
-    app();
+    oscbench::qtApp();
     auto t = telemetry();
-    const QString path = scratch().filePath(QStringLiteral("written.otd"));
+    const QString path = oscbench::scratchDir().filePath(QStringLiteral("written.otd"));
     for (auto _ : state) {
         TelemetryWriter writer;
         if (writer.write(path, t.get(), {}, TelemetryWriter::KindDataFile) != 0) {

@@ -3,6 +3,7 @@
 // transaction each, persistent journal mode) against the sqlite3 program
 // running the same rows as INSERT statements in one transaction on the same
 // disk, in the same run. Also the time of one journal interval of 200 series.
+#include "BenchQtSupport.h"
 #include "BenchRatio.h"
 #include "session/TelemetryDatabase.h"
 
@@ -21,24 +22,9 @@ constexpr int kRows = 1000000;
 constexpr int kBatch = 10000;
 constexpr int kJournalSeries = 200;
 
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "bench_otdb";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
-const QTemporaryDir& scratch()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 QString fresh(const char* name)
 {
-    const QString path = scratch().filePath(QString::fromLatin1(name));
+    const QString path = oscbench::scratchDir().filePath(QString::fromLatin1(name));
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-journal"));
     return path;
@@ -102,7 +88,7 @@ BENCHMARK(BM_CliInsertBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AddSeries(benchmark::State& state)
 {
-    app();
+    oscbench::qtApp();
     const QList<QPointF> p = points();
     SeriesRecord r;
     r.seriesId = 1;
@@ -121,7 +107,7 @@ BENCHMARK(BM_AddSeries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AppendPoints(benchmark::State& state)
 {
-    app();
+    oscbench::qtApp();
     const QList<QPointF> p = points();
     QList<int> ids(kBatch);
     for (int i = 0; i < kBatch; ++i)
@@ -142,7 +128,7 @@ BENCHMARK(BM_AppendPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 // One sample interval of a live journal: one new point for each of 200 series.
 void BM_JournalInterval(benchmark::State& state)
 {
-    app();
+    oscbench::qtApp();
     auto db = created("interval.otdb");
     QList<int> ids;
     for (int s = 1; s <= kJournalSeries; ++s)
