@@ -256,14 +256,7 @@ kest::Status ReaderCSV::readFile(TelemetryReader& reader, QFile& file)
     if (!table.readFirstLines())
         return kest::StatusFileIncomplete;
 
-    kest::Value record = kest::Value::makeMap();
-    setText(record, "type", QStringLiteral("csv"));
-    setText(record, "name", QStringLiteral("CSV File"));
-    setText(record, "serial", QString());
-    setText(record, "swRev", QString());
-    setText(record, "hwRev", QString());
-    record.set(kest::Value::fromStatic("hasTelemetry"), kest::Value(true), true);
-    record.set(kest::Value::fromStatic("hasTimeSeries"), kest::Value(true), true);
+    kest::Value record = textimport::fileRecord(QStringLiteral("csv"), QStringLiteral("CSV File"));
     reader.setStartTime(t);
 
     const QList<QByteArray> headers = textimport::normalisedHeaders(table.header, table.fields.size());

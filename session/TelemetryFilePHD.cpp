@@ -1,6 +1,5 @@
 #include "session/TelemetryFilePHD.h"
 
-#include "qtvalue/QtValue.h"
 #include "session/TelemetryReader.h"
 #include "session/TextImport.h"
 
@@ -18,13 +17,7 @@ kest::Status ReaderPHD::readFile(TelemetryReader& reader, QFile& file)
     QDateTime t = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     if (!table.readFirstLines())
         return kest::StatusFileIncomplete;
-    kest::Value record = kest::Value::makeMap();
-    record.set(kest::Value::fromStatic("type"), QtValue::fromString(QStringLiteral("phd")), true);
-    record.set(kest::Value::fromStatic("name"), QtValue::fromString(QStringLiteral("Stable32 File")), true);
-    for (const char* k : {"serial", "swRev", "hwRev"})
-        record.set(kest::Value::fromStatic(k), kest::Value::makeString(""), true);
-    record.set(kest::Value::fromStatic("hasTelemetry"), kest::Value(true), true);
-    record.set(kest::Value::fromStatic("hasTimeSeries"), kest::Value(true), true);
+    kest::Value record = textimport::fileRecord(QStringLiteral("phd"), QStringLiteral("Stable32 File"));
     reader.setStartTime(t);
 
     const QList<QByteArray> headers = textimport::normalisedHeaders(table.header, table.fields.size());

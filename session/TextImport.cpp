@@ -114,6 +114,18 @@ double fieldValue(const QList<QByteArray>& fields, int column)
     return fieldNumber(fields, column, v) ? v : 0.0;
 }
 
+kest::Value fileRecord(const QString& type, const QString& name)
+{
+    kest::Value record = kest::Value::makeMap();
+    record.set(kest::Value::fromStatic("type"), QtValue::fromString(type), true);
+    record.set(kest::Value::fromStatic("name"), QtValue::fromString(name), true);
+    for (const char* key : {"serial", "swRev", "hwRev"})
+        record.set(kest::Value::fromStatic(key), kest::Value::makeString(""), true);
+    record.set(kest::Value::fromStatic("hasTelemetry"), kest::Value(true), true);
+    record.set(kest::Value::fromStatic("hasTimeSeries"), kest::Value(true), true);
+    return record;
+}
+
 QDateTime timeOfMjd(double mjd)
 {
     const QDateTime t = QtValue::toDateTime(kest::Value::makeTimestamp(kest::timeFromMjd(mjd)));

@@ -4,6 +4,7 @@
 // and splitting, header normalisation, the column records and the row loop
 // that fills the series one line at a time.
 
+#include "core/value/Value.h"
 #include "session/ImportColumn.h"
 
 #include <QByteArray>
@@ -39,6 +40,10 @@ double fieldValue(const QList<QByteArray>& fields, int column);
 bool fieldNumber(const QList<QByteArray>& fields, int column, double& out);
 // The time of a Modified Julian Date, to the millisecond.
 QDateTime timeOfMjd(double mjd);
+
+// The device record of an imported text file: its type and name, empty
+// serial and revisions, telemetry with time series.
+kest::Value fileRecord(const QString& type, const QString& name);
 
 struct Table {
     Table(TelemetryReader& r, QTextStream& s) : reader(r), stream(s) {}
