@@ -3,6 +3,7 @@ JOBS      ?= $(shell nproc)
 BUILD     ?= build
 ASAN      ?= build-asan
 BENCHDIR  ?= build-bench
+FUZZDIR   ?= build-fuzz
 GENERATOR ?= Ninja
 CMAKE_ARGS ?=
 # Many tests mostly wait (for a simulator, a timeout, a port), so more of them
@@ -15,7 +16,7 @@ TEST_LOAD ?= $(JOBS)
 LINES_ONLY = -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
              -DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1"
 
-.PHONY: all deps configure build test test-main test-asan run bench clean
+.PHONY: all deps configure build test test-main test-asan run bench fuzz clean
 
 all: build
 
@@ -48,5 +49,17 @@ bench: deps
 	cmake --build $(BENCHDIR) -j $(JOBS)
 	@bash scripts/run-benchmarks.sh $(BENCHDIR)
 
+# One fuzz target for real: `make fuzz TARGET=value_read SECONDS=600`. New
+# inputs go to $(FUZZDIR)/new/TARGET; the kept corpus fuzz/corpus/TARGET is
+# read, never written (merge finds into it with -merge=1, see README).
+TARGET  ?= value_read
+SECONDS ?= 60
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSC_FUZZ=ON -DOSC_TESTS=OFF -DOSC_UNITY_BUILD=ON $(LINES_ONLY) $(CMAKE_ARGS)
+	cmake --build $(FUZZDIR) -j $(JOBS) --target fuzz_$(TARGET)
+	mkdir -p $(FUZZDIR)/new/$(TARGET)
+	$(FUZZDIR)/fuzz/fuzz_$(TARGET) -max_total_time=$(SECONDS) -rss_limit_mb=2048 -timeout=10 \
+	  -artifact_prefix=$(FUZZDIR)/ $(FUZZDIR)/new/$(TARGET) fuzz/corpus/$(TARGET)
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(BENCHDIR)
+	rm -rf $(BUILD) $(ASAN) $(BENCHDIR) $(FUZZDIR)

@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   # the linker of the many test executables (three times faster than the default)
   lld
+  # the fuzz targets (make fuzz: clang with libFuzzer)
+  clang
   # the layout tests: formatting (clang-format 14)
   clang-format
   # the Lua 5.4 library of the scripting engine (C API, through pkg-config)
