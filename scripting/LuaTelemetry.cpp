@@ -9,7 +9,7 @@
 #include "session/Telemetry.h"
 #include "session/TelemetrySeries.h"
 
-#include <QStringList>
+#include <QList>
 
 #include <limits>
 #include <string>
@@ -29,6 +29,17 @@ void pushBytes(lua_State* L, const QByteArray& bytes)
 }
 
 void pushUtf8(lua_State* L, const QString& text) { pushBytes(L, text.toUtf8()); }
+
+void pushNameArray(lua_State* L, const QList<QByteArray>& names)
+{
+    luabind::needStack(L, 2);
+    lua_createtable(L, int(names.size()), 0);
+    lua_Integer index = 0;
+    for (const QByteArray& name : names) {
+        pushBytes(L, name);
+        lua_rawseti(L, -2, ++index);
+    }
+}
 
 void pushTelemetryTable(lua_State* L)
 {
@@ -84,25 +95,16 @@ int getStart(lua_State* L)
     return 1;
 }
 
-int getPath(lua_State* L)
+// getPath and getNotes: a text of the telemetry, empty without one.
+template <QString (Telemetry::*Read)() const>
+int getText(lua_State* L)
 {
-    QString path;
+    QString text;
     withTelemetry(L, [&](Telemetry* t) {
         if (t)
-            path = t->path();
+            text = (t->*Read)();
     });
-    pushUtf8(L, path);
-    return 1;
-}
-
-int getNotes(lua_State* L)
-{
-    QString notes;
-    withTelemetry(L, [&](Telemetry* t) {
-        if (t)
-            notes = t->notes();
-    });
-    pushUtf8(L, notes);
+    pushUtf8(L, text);
     return 1;
 }
 
@@ -120,22 +122,16 @@ int setNotes(lua_State* L)
 
 int series(lua_State* L)
 {
-    QStringList names;
+    QList<QByteArray> names;
     withTelemetry(L, [&](Telemetry* t) {
         if (!t)
             return;
         for (int id : t->seriesIds()) {
             if (const TelemetrySeries* s = t->findSeries(id))
-                names.append(s->name());
+                names.append(s->name().toUtf8());
         }
     });
-    luabind::needStack(L, 2);
-    lua_createtable(L, int(names.size()), 0);
-    lua_Integer index = 0;
-    for (const QString& name : std::as_const(names)) {
-        pushUtf8(L, name);
-        lua_rawseti(L, -2, ++index);
-    }
+    luatelemetry::pushNameArray(L, names);
     return 1;
 }
 
@@ -176,9 +172,12 @@ int telemetryNew(lua_State* L)
 }
 
 constexpr luabind::Member kMethods[] = {
-    {"getLength", luabind::wrap<getLength>}, {"getNotes", luabind::wrap<getNotes>},
-    {"getPath", luabind::wrap<getPath>},     {"getSeries", luabind::wrap<luatelemetry::getSeries>},
-    {"getStart", luabind::wrap<getStart>},   {"series", luabind::wrap<series>},
+    {"getLength", luabind::wrap<getLength>},
+    {"getNotes", luabind::wrap<getText<&Telemetry::notes>>},
+    {"getPath", luabind::wrap<getText<&Telemetry::path>>},
+    {"getSeries", luabind::wrap<luatelemetry::getSeries>},
+    {"getStart", luabind::wrap<getStart>},
+    {"series", luabind::wrap<series>},
     {"setNotes", luabind::wrap<setNotes>},
 };
 

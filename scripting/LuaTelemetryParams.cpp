@@ -79,13 +79,7 @@ int listNames(lua_State* L)
     });
     if (!found)
         luamodule::throwInvalidSession(sessionId);
-    luabind::needStack(L, 2);
-    lua_createtable(L, int(names.size()), 0);
-    lua_Integer index = 0;
-    for (const QByteArray& name : std::as_const(names)) {
-        pushBytes(L, name);
-        lua_rawseti(L, -2, ++index);
-    }
+    luatelemetry::pushNameArray(L, names);
     return 1;
 }
 

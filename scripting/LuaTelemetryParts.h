@@ -5,6 +5,7 @@
 // but the snapshot unit implements.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <lua.hpp>
@@ -22,6 +23,8 @@ Session* sessionById(ScriptHost& host, lua_Integer id);
 // Pushes the text as a Lua string of its UTF-8 bytes.
 void pushUtf8(lua_State* L, const QString& text);
 void pushBytes(lua_State* L, const QByteArray& bytes);
+// Pushes an array of the names from index 1 on.
+void pushNameArray(lua_State* L, const QList<QByteArray>& names);
 
 // Pushes _LOADED.Telemetry, or throws "Telemetry library not loaded".
 void pushTelemetryTable(lua_State* L);

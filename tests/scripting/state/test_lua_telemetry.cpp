@@ -9,6 +9,8 @@
 
 #include "StateFixture.h"
 
+#include "scripting/LuaSessionState.h"
+
 #include "session/Telemetry.h"
 #include "session/TelemetryParameter.h"
 #include "session/TelemetrySeries.h"
@@ -278,6 +280,23 @@ TEST_F(TelemetryModule, ASnapshotCopiesTheSeries)
     const qint64 refreshDate = fields.get(kest::Value::makeString("refreshDate")).toInt64(0);
     EXPECT_GE(refreshDate, before);
     EXPECT_LE(refreshDate, QDateTime::currentSecsSinceEpoch());
+}
+
+TEST_F(TelemetryModule, CopiedPointsCountAgainstTheStateMemoryLimit)
+{
+    Telemetry* t = installTelemetry();
+    QList<QPointF> many;
+    for (int i = 0; i < 300000; ++i)
+        many.append(QPointF(i, i % 7));
+    t->findSeries(2)->appendPoints(many);
+    const std::size_t saved = luaMemoryLimit();
+    setLuaMemoryLimit(std::size_t(4) << 20);
+    const std::string text = result(QStringLiteral(
+        "local ok, e = pcall(telemetry.getSeries, telemetry, 2) local light = telemetry:getSeries(2, false) "
+        "return tostring(ok) .. ':' .. tostring(e) .. ':' .. light.maxX .. ':' .. #light.points"));
+    setLuaMemoryLimit(saved);
+    EXPECT_EQ(text, "false:not enough memory:299999.0:0");
+    EXPECT_EQ(result(QStringLiteral("return #telemetry:getSeries(2).points .. ''")), "300000");
 }
 
 TEST_F(TelemetryModule, RefreshAppendsAndRewritesTheLastKnownPoint)
