@@ -20,6 +20,7 @@
 #include "session/SessionLog.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -136,6 +137,17 @@ int main(int argc, char** argv)
     if (!session) {
         std::fputs("osc-lua: no session\n", stderr);
         return 1;
+    }
+    // A file is read on the session's file thread: the script sees its
+    // telemetry only once that is done.
+    if (session->fileIsOpening()) {
+        QEventLoop opening;
+        QObject::connect(session, &Session::fileIsOpeningChanged, &opening, [&] {
+            if (!session->fileIsOpening())
+                opening.quit();
+        });
+        QTimer::singleShot(options->timeoutS * 1000, &opening, &QEventLoop::quit);
+        opening.exec();
     }
     SessionLuaAPI* api = SessionLuaAPI::of(session);
     if (!api)

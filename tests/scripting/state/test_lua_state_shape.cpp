@@ -39,7 +39,9 @@ TEST_F(StateShape, TheModulesAreRegistered)
         "local loaded = debug.getregistry()._LOADED; return loaded.lmfit == lmfit and type(lmfit.lorentzian) == "
         "'function'",
         "return package.loaded == debug.getregistry()._LOADED and type(require) == 'function'",
-        "return device == nil and session == nil and telemetry == nil",
+        "return device == nil and session == nil",
+        "local loaded = debug.getregistry()._LOADED; return loaded.Telemetry == Telemetry and "
+        "getmetatable(telemetry) == Telemetry.mt and telemetry.sid == 1",
         "task.newKey = 1; return task.newKey == nil",
     };
     for (const char* check : checks)
