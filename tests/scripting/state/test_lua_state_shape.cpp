@@ -39,7 +39,11 @@ TEST_F(StateShape, TheModulesAreRegistered)
         "local loaded = debug.getregistry()._LOADED; return loaded.lmfit == lmfit and type(lmfit.lorentzian) == "
         "'function'",
         "return package.loaded == debug.getregistry()._LOADED and type(require) == 'function'",
-        "return device == nil and session == nil and telemetry == nil",
+        "return device == nil and telemetry == nil",
+        "local loaded = debug.getregistry()._LOADED; return loaded.Session == Session and getmetatable(session) == "
+        "Session.mt and session.sid == 1 and getmetatable(session.vars) == Session.Vars.mt",
+        "return type(DataSeries) == 'table' and type(DataSeries.points_mt) == 'table' and "
+        "debug.getregistry()._LOADED.DataSeries == nil",
         "task.newKey = 1; return task.newKey == nil",
     };
     for (const char* check : checks)
