@@ -12,6 +12,7 @@
 #include "scripting/LuaStringModule.h"
 #include "scripting/LuaTaskModule.h"
 #include "scripting/LuaTdbModule.h"
+#include "scripting/LuaTelemetry.h"
 #include "scripting/lua/LuaBind.h"
 #include "scripting/lua/LuaValue.h"
 #include "scripting/lua/LuaVector.h"
@@ -71,7 +72,7 @@ constexpr ModuleSlot kModules[] = {
     {"lmfit", pushLmfitModule, Kind::Module},
     {"task", pushTaskModule, Kind::Module},
     {"tdb", pushTdbModule, Kind::Module},
-    {"Telemetry", nullptr, Kind::Module},
+    {"Telemetry", pushTelemetryModule, Kind::Module},
     {"Session", pushSessionModule, Kind::Module},
 };
 

@@ -250,4 +250,14 @@ TEST_F(PlotSnapshot, OnlyTablesWithTheSnapshotFieldsAreSnapshots)
     EXPECT_EQ(pointsText(chart->data()->points()), "(0,4) (1,5)");
 }
 
+TEST_F(PlotSnapshot, ASnapshotOfTelemetryGetSeriesShowsTheLiveSeries)
+{
+    const QString code = QStringLiteral("local s = telemetry:getSeries(%1, false) "
+                                        "return tostring(session:plot('chartr', s)) .. ' ' .. #s.points.x")
+                             .arg(seriesId);
+    EXPECT_EQ(textOf(run(code)), "true 0");
+    EXPECT_EQ(chartr->data(), telemetry->findSeries(seriesId));
+    EXPECT_EQ(chartr->data()->parent(), telemetry);
+}
+
 } // namespace

@@ -39,7 +39,7 @@ TEST_F(StateShape, TheModulesAreRegistered)
         "local loaded = debug.getregistry()._LOADED; return loaded.lmfit == lmfit and type(lmfit.lorentzian) == "
         "'function'",
         "return package.loaded == debug.getregistry()._LOADED and type(require) == 'function'",
-        "return device == nil and telemetry == nil",
+        "return device == nil and getmetatable(telemetry) == Telemetry.mt and telemetry.sid == 1",
         "local loaded = debug.getregistry()._LOADED; return loaded.Session == Session and getmetatable(session) == "
         "Session.mt and session.sid == 1 and getmetatable(session.vars) == Session.Vars.mt",
         "return type(DataSeries) == 'table' and type(DataSeries.points_mt) == 'table' and "
