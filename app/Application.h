@@ -236,6 +236,8 @@ public:
     ScriptPack packByName(const QString& name) const override;
     ScriptPack packForDevice(const QString& deviceType) const override;
     const TagDB* tagDatabase() const override { return &m_tagDB; }
+    void focusSessionTab(int sessionId) override { emit focusSession(sessionId); }
+    void highlightSessionTab(int sessionId) override { emit highlightSession(sessionId); }
 
 public slots:
     // The main window closed: every script is told to stop, every session

@@ -1,6 +1,7 @@
 #include "scripting/LuaLmfitModule.h"
 
 #include "scripting/LuaModule.h"
+#include "scripting/LuaSequence.h"
 #include "scripting/lua/LuaBind.h"
 
 #include <cminpack.h>
@@ -113,79 +114,14 @@ double numberField(lua_State* L, int table, const char* key, double fallback)
     return value;
 }
 
-// Reads of x and y that may run metamethods (or fail as Lua does for the
-// length of a number) happen in protected calls; a plain table is read raw.
-int lengthOperator(lua_State* L)
-{
-    lua_pushinteger(L, luaL_len(L, 1));
-    return 1;
-}
-
-int indexOperator(lua_State* L)
-{
-    lua_gettable(L, 1);
-    return 1;
-}
-
-bool isPlainTable(lua_State* L, int index)
-{
-    if (lua_type(L, index) != LUA_TTABLE)
-        return false;
-    if (!lua_getmetatable(L, index))
-        return true;
-    lua_pop(L, 1);
-    return false;
-}
-
-// Calls operation with the value at index (and the key i for an index) in
-// protected mode and leaves its result on top; its error is raised as is.
-void protectedRead(lua_State* L, lua_CFunction operation, int index, const lua_Integer* key)
-{
-    luabind::needStack(L, 3);
-    lua_pushcfunction(L, operation);
-    lua_pushvalue(L, index);
-    if (key)
-        lua_pushinteger(L, *key);
-    if (luabind::callProtected(L, key ? 2 : 1, 1, luabind::Handler::None) != LUA_OK) {
-        const std::string message = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : std::string();
-        throw luabind::LayerError(message);
-    }
-}
-
-lua_Integer lengthOf(lua_State* L, int sequence)
-{
-    if (isPlainTable(L, sequence))
-        return lua_Integer(lua_rawlen(L, sequence));
-    protectedRead(L, lengthOperator, sequence, nullptr);
-    const lua_Integer length = lua_tointeger(L, -1);
-    lua_pop(L, 1);
-    return length;
-}
-
-// Pushes sequence[i].
-void pushElement(lua_State* L, int sequence, lua_Integer i)
-{
-    if (isPlainTable(L, sequence)) {
-        luabind::needStack(L, 1);
-        lua_rawgeti(L, sequence, i);
-    } else {
-        protectedRead(L, indexOperator, sequence, &i);
-    }
-}
-
 // The first m numbers of the sequence at index; a non-number is the
 // binding's type error.
 std::vector<double> numbers(lua_State* L, int sequence, lua_Integer m)
 {
     std::vector<double> out;
     out.reserve(size_t(m));
-    for (lua_Integer i = 1; i <= m; ++i) {
-        pushElement(L, sequence, i);
-        if (lua_type(L, -1) != LUA_TNUMBER)
-            luabind::argumentError(L, 1, luabind::kNotNumeric);
-        out.push_back(lua_tonumber(L, -1));
-        lua_pop(L, 1);
-    }
+    for (lua_Integer i = 1; i <= m; ++i)
+        out.push_back(luasequence::numberAt(L, sequence, i, 1));
     return out;
 }
 
@@ -208,12 +144,12 @@ int lorentzian(lua_State* L)
     }
     const int xs = lua_gettop(L) - 1;
     const int ys = xs + 1;
-    const lua_Integer m = std::min(lengthOf(L, ys), lengthOf(L, xs));
+    const lua_Integer m = std::min(luasequence::lengthOf(L, ys), luasequence::lengthOf(L, xs));
     if (m < 4) {
         lua_pushnil(L);
         return 1;
     }
-    pushElement(L, ys, 1);
+    luasequence::pushElement(L, ys, 1);
     const double firstY = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0;
     lua_pop(L, 1);
     lmfit::Lorentzian p{numberField(L, t, "a0", firstY), numberField(L, t, "a", 30), numberField(L, t, "x0", 0),

@@ -2,11 +2,13 @@
 
 #include "scripting/LuaAppModule.h"
 #include "scripting/LuaConsoleModule.h"
+#include "scripting/LuaDataSeries.h"
 #include "scripting/LuaGlobalsModule.h"
 #include "scripting/LuaLmfitModule.h"
 #include "scripting/LuaModule.h"
 #include "scripting/LuaOsModule.h"
 #include "scripting/LuaPackSearcher.h"
+#include "scripting/LuaSession.h"
 #include "scripting/LuaStringModule.h"
 #include "scripting/LuaTaskModule.h"
 #include "scripting/LuaTdbModule.h"
@@ -48,13 +50,20 @@ void pushVectorType(lua_State* L)
     lua_pushnil(L);
 }
 
+void pushDataSeriesType(lua_State* L)
+{
+    lua_pushcfunction(L, registerDataSeries);
+    lua_call(L, 0, 0);
+    lua_pushnil(L);
+}
+
 // In this order: a later module may rely on an earlier one (the globals on
 // os and string, the objects of step 7 on their modules).
 constexpr ModuleSlot kModules[] = {
     {"os", pushOsModule, Kind::Module},
     {"string", pushStringModule, Kind::Module},
     {"vector", pushVectorType, Kind::ValueType},
-    {"DataSeries", nullptr, Kind::ValueType},
+    {"DataSeries", pushDataSeriesType, Kind::ValueType},
     {"package", installPackage, Kind::ValueType},
     {"globals", pushGlobalsModule, Kind::Module},
     {"app", pushAppModule, Kind::Module},
@@ -64,7 +73,7 @@ constexpr ModuleSlot kModules[] = {
     {"task", pushTaskModule, Kind::Module},
     {"tdb", pushTdbModule, Kind::Module},
     {"Telemetry", pushTelemetryModule, Kind::Module},
-    {"Session", nullptr, Kind::Module},
+    {"Session", pushSessionModule, Kind::Module},
 };
 
 struct StandardLibrary {

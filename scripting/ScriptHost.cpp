@@ -45,3 +45,7 @@ ScriptPack ScriptHost::packByName(const QString&) const { return {}; }
 ScriptPack ScriptHost::packForDevice(const QString&) const { return {}; }
 
 const TagDB* ScriptHost::tagDatabase() const { return nullptr; }
+
+void ScriptHost::focusSessionTab(int) {}
+
+void ScriptHost::highlightSessionTab(int) {}

@@ -85,6 +85,11 @@ public:
     virtual ScriptPack packForDevice(const QString& deviceType) const;
     // Any thread (it has its own lock). The device database, or null.
     virtual const TagDB* tagDatabase() const;
+    // GUI thread. Asks the main window to make the session's tab the current
+    // one, or to highlight it briefly without making it current; any id,
+    // known or not. Nothing by default.
+    virtual void focusSessionTab(int sessionId);
+    virtual void highlightSessionTab(int sessionId);
 
     // The installed host, or null. Any thread.
     static ScriptHost* current();

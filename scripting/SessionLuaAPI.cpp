@@ -125,7 +125,7 @@ qsizetype appendEscape(QByteArray& out, const QString& cmd, qsizetype i)
 
 } // namespace
 
-SessionLuaAPI::SessionLuaAPI(Session* session) : QObject(session), m_session(session) {}
+SessionLuaAPI::SessionLuaAPI(Session* session) : DataPostBox(session), m_session(session) {}
 
 SessionLuaAPI* SessionLuaAPI::of(Session* session)
 {

@@ -9,6 +9,7 @@
 // GUI thread only. A state is prepared completely before the worker gets
 // it; nothing is left of it once the task has ended.
 
+#include "charts/DataPostBox.h"
 #include "core/value/Value.h"
 
 #include <QByteArray>
@@ -19,7 +20,7 @@
 struct lua_State;
 class Session;
 
-class SessionLuaAPI : public QObject
+class SessionLuaAPI : public DataPostBox
 {
     Q_OBJECT
 
@@ -64,10 +65,7 @@ public:
     // that begins while another is under way is refused.
     bool postData(const QString& tag, QObject* data);
     // For a listener of dataAvailable: takes the posted object once.
-    bool takeData(QObject*& out);
-
-signals:
-    void dataAvailable(QString tag);
+    bool takeData(QObject*& out) override;
 
 private:
     // A new state set up for this session; null when that failed.

@@ -39,9 +39,13 @@ TEST_F(StateShape, TheModulesAreRegistered)
         "local loaded = debug.getregistry()._LOADED; return loaded.lmfit == lmfit and type(lmfit.lorentzian) == "
         "'function'",
         "return package.loaded == debug.getregistry()._LOADED and type(require) == 'function'",
-        "return device == nil and session == nil",
+        "return device == nil",
         "local loaded = debug.getregistry()._LOADED; return loaded.Telemetry == Telemetry and "
         "getmetatable(telemetry) == Telemetry.mt and telemetry.sid == 1",
+        "local loaded = debug.getregistry()._LOADED; return loaded.Session == Session and getmetatable(session) == "
+        "Session.mt and session.sid == 1 and getmetatable(session.vars) == Session.Vars.mt",
+        "return type(DataSeries) == 'table' and type(DataSeries.points_mt) == 'table' and "
+        "debug.getregistry()._LOADED.DataSeries == nil",
         "task.newKey = 1; return task.newKey == nil",
     };
     for (const char* check : checks)
