@@ -106,8 +106,14 @@ private:
 
     // The work of one get or set: every nested-key read and redirection
     // counts, so that keys whose nested keys and redirections fan out end
-    // promptly, not only chains that run deep.
+    // promptly, not only chains that run deep. The steps go to the thread's
+    // work meter (WorkMeter.h) at the end, so that a Kcl loop that reads such
+    // a key pays for the walk out of its step budget.
     struct Walk {
+        Walk() = default;
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+        ~Walk();
         int steps = 0;
     };
 
