@@ -89,7 +89,7 @@ bool NVDB::addValidatorForTesting(const char* attribute, NVDB_Validator validato
     return true;
 }
 
-NVDB::Walk::~Walk() { chargeWork(steps); }
+NVDB::Walk::~Walk() { chargeWork(int64_t(steps) * kWalkStepWork); }
 
 // ---- reading ----
 

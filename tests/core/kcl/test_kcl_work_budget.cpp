@@ -94,8 +94,8 @@ TEST(KclWorkBudget, NestedHandlersDrawOnTheOutermostBudget)
 // A key whose nested key names itself takes a walk of many reads before the
 // store refuses it, and a key may hold many such nested keys: each read
 // charges its walk to the work meter, so that a loop of such reads ends at
-// the step limit as soon as a plain loop does (uncharged, the loop below ran
-// for minutes).
+// the step limit about as soon as a plain loop does (uncharged, the loop
+// below ran for minutes).
 TEST(KclWorkBudget, StoreReadsChargeTheirKeyWalk)
 {
     NVDB db;
@@ -106,8 +106,10 @@ TEST(KclWorkBudget, StoreReadsChargeTheirKeyWalk)
         int64_t atMost;
     } reads[] = {
         {"app.plain", 0, 2},
-        {"app.k<app.b>", NVDB::kMaxRedirections, 4 * NVDB::kMaxRedirections},
-        {"app.k<app.b><app.b><app.b><app.b>", 4 * NVDB::kMaxRedirections, NVDB::kMaxWalkSteps + 1},
+        {"app.k<app.b>", NVDB::kMaxRedirections * NVDB::kWalkStepWork,
+         4 * NVDB::kMaxRedirections * NVDB::kWalkStepWork},
+        {"app.k<app.b><app.b><app.b><app.b>", 4 * NVDB::kMaxRedirections * NVDB::kWalkStepWork,
+         (NVDB::kMaxWalkSteps + 1) * NVDB::kWalkStepWork},
     };
     for (const auto& r : reads) {
         const int64_t before = kest::workDone();
@@ -128,7 +130,7 @@ TEST(KclWorkBudget, StoreReadsChargeTheirKeyWalk)
     // Each round's read walks at least 8 self-naming chains.
     const int64_t rounds = db.get(key("app.count")).toInt64(0);
     EXPECT_GT(rounds, 0);
-    EXPECT_LE(rounds, Evaluator::kStepLimit / (8 * NVDB::kMaxRedirections));
+    EXPECT_LE(rounds, Evaluator::kStepLimit / (8 * NVDB::kMaxRedirections * NVDB::kWalkStepWork));
 }
 
 // A function value called from a handler runs in the handler's run, on its
