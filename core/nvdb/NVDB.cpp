@@ -7,6 +7,7 @@
 #include "core/nvdb/NVDB_Path.h"
 #include "core/nvdb/NVDB_Validators.h"
 #include "core/value/Status.h"
+#include "core/value/WorkMeter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,6 +88,8 @@ bool NVDB::addValidatorForTesting(const char* attribute, NVDB_Validator validato
     registerValidator(attribute, validator);
     return true;
 }
+
+NVDB::Walk::~Walk() { chargeWork(int64_t(steps) * kWalkStepWork); }
 
 // ---- reading ----
 

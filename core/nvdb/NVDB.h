@@ -49,6 +49,10 @@ public:
     static constexpr int kMaxValidators = 32;   // one bit each in a node's validator mask
     static constexpr int kMaxRedirections = 16; // redirections and nested-key expansions in one chain
     static constexpr int kMaxWalkSteps = 4096;  // the same, summed over one get or set
+    // The work one walk step adds to the thread's work meter (WorkMeter.h):
+    // a nested-key read or redirection parses a key, finds its node and
+    // copies a value, which takes about as long as ten Kcl instructions.
+    static constexpr int kWalkStepWork = 8;
 
     enum LoadMode : uint8_t { LoadNormal = 0, LoadingDefaults = 1, LoadingSettings = 2 };
 
@@ -106,8 +110,14 @@ private:
 
     // The work of one get or set: every nested-key read and redirection
     // counts, so that keys whose nested keys and redirections fan out end
-    // promptly, not only chains that run deep.
+    // promptly, not only chains that run deep. The steps go to the thread's
+    // work meter at the end (kWalkStepWork each), so that a Kcl loop that
+    // reads such a key pays for the walk out of its step budget.
     struct Walk {
+        Walk() = default;
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+        ~Walk();
         int steps = 0;
     };
 

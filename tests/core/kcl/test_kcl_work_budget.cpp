@@ -91,6 +91,48 @@ TEST(KclWorkBudget, NestedHandlersDrawOnTheOutermostBudget)
     EXPECT_EQ(show(e.call(few, 0, nullptr)), "2000000");
 }
 
+// A key whose nested key names itself takes a walk of many reads before the
+// store refuses it, and a key may hold many such nested keys: each read
+// charges its walk to the work meter, so that a loop of such reads ends at
+// the step limit about as soon as a plain loop does (uncharged, the loop
+// below ran for minutes).
+TEST(KclWorkBudget, StoreReadsChargeTheirKeyWalk)
+{
+    NVDB db;
+    db.set(key("app.b"), key("<app.b>"));
+    const struct {
+        const char* key;
+        int64_t atLeast;
+        int64_t atMost;
+    } reads[] = {
+        {"app.plain", 0, 2},
+        {"app.k<app.b>", NVDB::kMaxRedirections * NVDB::kWalkStepWork,
+         4 * NVDB::kMaxRedirections * NVDB::kWalkStepWork},
+        {"app.k<app.b><app.b><app.b><app.b>", 4 * NVDB::kMaxRedirections * NVDB::kWalkStepWork,
+         (NVDB::kMaxWalkSteps + 1) * NVDB::kWalkStepWork},
+    };
+    for (const auto& r : reads) {
+        const int64_t before = kest::workDone();
+        db.get(key(r.key));
+        const int64_t steps = kest::workDone() - before;
+        EXPECT_GE(steps, r.atLeast) << r.key;
+        EXPECT_LE(steps, r.atMost) << r.key;
+    }
+
+    Evaluator e(&db, 64);
+    const Value reader = compiled("function () var n := 0; var x; loop n := n + 1; app.count := n; "
+                                  "x := `app.k<app.b><app.b><app.b><app.b><app.b><app.b><app.b><app.b>`; "
+                                  "end loop; end function");
+    std::string result;
+    const double took = secondsOf([&] { result = show(e.call(reader, 0, nullptr)); });
+    EXPECT_EQ(result, "error 41 Step limit exceeded");
+    EXPECT_LT(took, kGuardSeconds);
+    // Each round's read walks at least 8 self-naming chains.
+    const int64_t rounds = db.get(key("app.count")).toInt64(0);
+    EXPECT_GT(rounds, 0);
+    EXPECT_LE(rounds, Evaluator::kStepLimit / (8 * NVDB::kMaxRedirections * NVDB::kWalkStepWork));
+}
+
 // A function value called from a handler runs in the handler's run, on its
 // budget, and so does each level of a self recursion.
 TEST(KclWorkBudget, FunctionsCalledFromHandlersShareTheirBudget)

@@ -1,0 +1,31 @@
+#pragma once
+// A folder of the fuzz run for readers that take a path: the input goes into
+// in/, what is written from it into out/. out/ is emptied before every input,
+// so that an input that includes a file there reads the same every time.
+
+#include <filesystem>
+#include <string>
+
+namespace fuzz {
+
+class ScratchFolder
+{
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Writes the input as in/<name> and empties out/; returns its path.
+    std::filesystem::path input(const char* name, const void* data, size_t size);
+    std::filesystem::path output(const char* name) const { return outputFolder() / name; }
+    std::filesystem::path outputFolder() const { return root_ / "out"; }
+
+private:
+    std::filesystem::path root_;
+};
+
+// The bytes of a file; empty when it cannot be read.
+std::string fileBytes(const std::filesystem::path& path);
+
+} // namespace fuzz
