@@ -2,6 +2,7 @@
 
 #include "scripting/LuaAppModule.h"
 #include "scripting/LuaConsoleModule.h"
+#include "scripting/LuaDevice.h"
 #include "scripting/LuaGlobalsModule.h"
 #include "scripting/LuaLmfitModule.h"
 #include "scripting/LuaModule.h"
@@ -50,20 +51,13 @@ void pushVectorType(lua_State* L)
 // In this order: a later module may rely on an earlier one (the globals on
 // os and string, the objects of step 7 on their modules).
 constexpr ModuleSlot kModules[] = {
-    {"os", pushOsModule, Kind::Module},
-    {"string", pushStringModule, Kind::Module},
-    {"vector", pushVectorType, Kind::ValueType},
-    {"DataSeries", nullptr, Kind::ValueType},
-    {"package", installPackage, Kind::ValueType},
-    {"globals", pushGlobalsModule, Kind::Module},
-    {"app", pushAppModule, Kind::Module},
-    {"Console", pushConsoleModule, Kind::Module},
-    {"Device", nullptr, Kind::Module},
-    {"lmfit", pushLmfitModule, Kind::Module},
-    {"task", pushTaskModule, Kind::Module},
-    {"tdb", pushTdbModule, Kind::Module},
-    {"Telemetry", nullptr, Kind::Module},
-    {"Session", nullptr, Kind::Module},
+    {"os", pushOsModule, Kind::Module},           {"string", pushStringModule, Kind::Module},
+    {"vector", pushVectorType, Kind::ValueType},  {"DataSeries", nullptr, Kind::ValueType},
+    {"package", installPackage, Kind::ValueType}, {"globals", pushGlobalsModule, Kind::Module},
+    {"app", pushAppModule, Kind::Module},         {"Console", pushConsoleModule, Kind::Module},
+    {"Device", pushDeviceModule, Kind::Module},   {"lmfit", pushLmfitModule, Kind::Module},
+    {"task", pushTaskModule, Kind::Module},       {"tdb", pushTdbModule, Kind::Module},
+    {"Telemetry", nullptr, Kind::Module},         {"Session", nullptr, Kind::Module},
 };
 
 struct StandardLibrary {
