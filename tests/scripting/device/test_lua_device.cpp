@@ -10,6 +10,7 @@
 #include "session/SessionLog.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QtTest/QTest>
 
 namespace {
@@ -79,8 +80,6 @@ TEST_F(EchoSession, CallingAnObjectIsCallingItsCmd)
 
 TEST_F(EchoSession, PortMethodsReachTheDeviceAndReturnItsAnswers)
 {
-    // The port polls by itself once connected.
-    const qsizetype before = echoLog.calls().size();
     EXPECT_EQ(onEcho("local d = Device() return show(d.isConnectable, d.address == '" + echo->device()->address() +
                      "', math.type(d.sid), d.sid)"),
               "true,true,integer,2");
@@ -94,7 +93,9 @@ TEST_F(EchoSession, PortMethodsReachTheDeviceAndReturnItsAnswers)
     EXPECT_EQ(onEcho("return show(Device():metaCmd('nothing'))"), "nil,Invalid meta command,1");
     EXPECT_EQ(onEcho("return show(Device():metaCmd('terminal:blockingRead', 1, 100))"), "nil,Invalid meta command,1");
     EXPECT_EQ(onEcho("local i = Device():info() return show(i.type, i.serial)"), "echo,E-1");
-    EXPECT_EQ(echoLog.calls().mid(before), (QStringList{"set:Freq=5[Hz]", "poll:fast", "meta:fail"}));
+    // The port's own polls (of other groups) may come at any time.
+    const QStringList scripted = echoLog.calls().filter(QRegularExpression(QStringLiteral("^(set|meta):|^poll:fast$")));
+    EXPECT_EQ(scripted, (QStringList{"set:Freq=5[Hz]", "poll:fast", "meta:fail"}));
 
     // The failure happens in the port thread after the script has its true.
     EXPECT_EQ(onEcho("return show(Device():metaCmdAsync('fail'))"), "true");
@@ -232,10 +233,14 @@ TEST_F(TerminalSession, BlockingReadWaitsForBytesOrTheTimeOut)
                                             "return show(r, os.counter() - t)"));
     ASSERT_NE(id, 0);
     QTest::qWait(200);
+    // The waiting read keeps its session from being deleted.
+    EXPECT_FALSE(terminal->lifetimeLock().tryLockForWrite());
     peer.send("hello");
     const std::string got = textOf(finish(id));
     ASSERT_EQ(got.substr(0, 4), "hel,") << got;
     EXPECT_LT(std::stoi(got.substr(4)), 10000) << "it returned when the bytes came";
+    ASSERT_TRUE(terminal->lifetimeLock().tryLockForWrite()) << "let go once the read returned";
+    terminal->lifetimeLock().unlock();
     // The rest waits in the terminal for the next read.
     EXPECT_EQ(textOf(runOn(terminal, QStringLiteral("return Device():metaCmd('terminal:blockingRead', 10, 0)"))), "lo");
 }
