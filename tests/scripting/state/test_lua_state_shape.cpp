@@ -39,7 +39,8 @@ TEST_F(StateShape, TheModulesAreRegistered)
         "local loaded = debug.getregistry()._LOADED; return loaded.lmfit == lmfit and type(lmfit.lorentzian) == "
         "'function'",
         "return package.loaded == debug.getregistry()._LOADED and type(require) == 'function'",
-        "return device == nil and session == nil and telemetry == nil",
+        "return getmetatable(device) == Device.mt and device.sid == 1 and debug.getregistry()._LOADED.Device == Device",
+        "return session == nil and telemetry == nil",
         "task.newKey = 1; return task.newKey == nil",
     };
     for (const char* check : checks)
