@@ -49,16 +49,26 @@ void pushVectorType(lua_State* L)
 }
 
 // In this order: a later module may rely on an earlier one (the globals on
-// os and string, the objects of step 7 on their modules).
+// os and string, the objects of step 7 on their modules). One slot a line,
+// whatever the formatter would make of it.
+// clang-format off
 constexpr ModuleSlot kModules[] = {
-    {"os", pushOsModule, Kind::Module},           {"string", pushStringModule, Kind::Module},
-    {"vector", pushVectorType, Kind::ValueType},  {"DataSeries", nullptr, Kind::ValueType},
-    {"package", installPackage, Kind::ValueType}, {"globals", pushGlobalsModule, Kind::Module},
-    {"app", pushAppModule, Kind::Module},         {"Console", pushConsoleModule, Kind::Module},
-    {"Device", pushDeviceModule, Kind::Module},   {"lmfit", pushLmfitModule, Kind::Module},
-    {"task", pushTaskModule, Kind::Module},       {"tdb", pushTdbModule, Kind::Module},
-    {"Telemetry", nullptr, Kind::Module},         {"Session", nullptr, Kind::Module},
+    {"os", pushOsModule, Kind::Module},
+    {"string", pushStringModule, Kind::Module},
+    {"vector", pushVectorType, Kind::ValueType},
+    {"DataSeries", nullptr, Kind::ValueType},
+    {"package", installPackage, Kind::ValueType},
+    {"globals", pushGlobalsModule, Kind::Module},
+    {"app", pushAppModule, Kind::Module},
+    {"Console", pushConsoleModule, Kind::Module},
+    {"Device", pushDeviceModule, Kind::Module},
+    {"lmfit", pushLmfitModule, Kind::Module},
+    {"task", pushTaskModule, Kind::Module},
+    {"tdb", pushTdbModule, Kind::Module},
+    {"Telemetry", nullptr, Kind::Module},
+    {"Session", nullptr, Kind::Module},
 };
+// clang-format on
 
 struct StandardLibrary {
     const char* name;
