@@ -27,6 +27,10 @@ EchoDevice::EchoDevice(QSharedPointer<ValueTable> values, DeviceConnection* conn
             emit announcement(argument.toByteArray());
         return kest::Value(true);
     });
+    insertMetaCommand("say", [this](const QList<QVariant>& arguments) {
+        logMessage(arguments.value(0).toString(), 0, 2);
+        return kest::Value(true);
+    });
     insertMetaCommand("fail", [this](const QList<QVariant>&) {
         m_log.note(QStringLiteral("meta:fail"));
         return kest::Value::makeError(kest::StatusInvalidArguments, "Refused");

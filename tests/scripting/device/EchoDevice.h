@@ -3,7 +3,8 @@
 // A device for the Device module's tests: it answers a command with the name
 // and the text arguments it received, as a list of strings, and notes what
 // reached it. Meta commands: "announce" sends each argument as an
-// announcement, "fail" answers the error 44 "Refused". It defines the
+// announcement, "say" writes its argument as a log line of the device,
+// "fail" answers the error 44 "Refused". It defines the
 // writable parameter "Freq" (4 Hz) and the read-only "Level". Built by the
 // detector through the program's creator table under the terminal hint.
 

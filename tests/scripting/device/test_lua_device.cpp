@@ -136,6 +136,22 @@ TEST_F(EchoSession, AnnouncementsAreReadBySequenceNumber)
     EXPECT_EQ(onEcho("local d = Device() return show(d.logId, d:getLogLen())"), "4,0");
 }
 
+TEST_F(EchoSession, TheDevicesLinesAndAnnouncementsReachTheSessionLog)
+{
+    const qsizetype first = echo->log()->entries().size();
+    EXPECT_EQ(onEcho("local d = Device() d:metaCmd('say', 'traffic') d:metaCmd('announce', '>alarm') "
+                     "local waited = 0 "
+                     "while d:getLogLen() < 1 and waited < 10000 do sleep(10) waited = waited + 10 end "
+                     "return show(d:getLogLen())"),
+              "1");
+    QList<LogLine> device;
+    for (const LogEntry& entry : echo->log()->entries().mid(first)) {
+        if (entry.attributes & 0x08)
+            device.append({entry.text, entry.attributes, entry.verbosity});
+    }
+    EXPECT_EQ(device, (QList<LogLine>{{"traffic", 0x08, 2}, {">alarm", 0x08, 2}}));
+}
+
 TEST_F(EchoSession, DisconnectAndConnectFollowThePort)
 {
     EXPECT_EQ(onEcho("local d = Device() local off = d:disconnect()\n"
