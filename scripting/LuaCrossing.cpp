@@ -115,16 +115,25 @@ void postToSession(qint64 sessionId, std::function<void(Session& session)> work)
 
 kest::Value callPort(qint64 sessionId, const std::function<kest::Value(DevicePort& port)>& call)
 {
+    kest::Value result = kest::Value::makeError(kest::StatusNotConnected, "No port available");
+    const bool found = withAcquiredSession(
+        sessionId, [&](Session& session) { session.callPort([&](DevicePort& port) { result = call(port); }); });
+    if (!found)
+        throwInvalidSession(sessionId);
+    return result;
+}
+
+bool withAcquiredSession(qint64 sessionId, const std::function<void(Session& session)>& work)
+{
     ScriptHost* host = ScriptHost::current();
     Session* session = nullptr;
     if (host && sessionId > 0 && sessionId <= std::numeric_limits<int>::max())
         session = host->acquireSession(int(sessionId));
     if (!session)
-        throwInvalidSession(sessionId);
+        return false;
     const SessionHold hold(session);
-    kest::Value result = kest::Value::makeError(kest::StatusNotConnected, "No port available");
-    session->callPort([&](DevicePort& port) { result = call(port); });
-    return result;
+    work(*session);
+    return true;
 }
 
 } // namespace luamodule

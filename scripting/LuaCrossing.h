@@ -56,4 +56,10 @@ void postToSession(qint64 sessionId, std::function<void(Session& session)> work)
 // for an unknown session. Never passes through the GUI thread.
 kest::Value callPort(qint64 sessionId, const std::function<kest::Value(DevicePort& port)>& call);
 
+// The lifetime part of the port crossing alone, on the caller's thread:
+// acquires the session (its lifetime lock held for reading), runs work with
+// it and lets it go, also when work throws. False, without running work,
+// for an unknown session.
+bool withAcquiredSession(qint64 sessionId, const std::function<void(Session& session)>& work);
+
 } // namespace luamodule

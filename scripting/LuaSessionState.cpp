@@ -3,6 +3,7 @@
 #include "scripting/LuaAppModule.h"
 #include "scripting/LuaConsoleModule.h"
 #include "scripting/LuaDataSeries.h"
+#include "scripting/LuaDevice.h"
 #include "scripting/LuaGlobalsModule.h"
 #include "scripting/LuaLmfitModule.h"
 #include "scripting/LuaModule.h"
@@ -58,7 +59,9 @@ void pushDataSeriesType(lua_State* L)
 }
 
 // In this order: a later module may rely on an earlier one (the globals on
-// os and string, the objects of step 7 on their modules).
+// os and string, the objects of step 7 on their modules). One slot a line,
+// whatever the formatter would make of it.
+// clang-format off
 constexpr ModuleSlot kModules[] = {
     {"os", pushOsModule, Kind::Module},
     {"string", pushStringModule, Kind::Module},
@@ -68,13 +71,14 @@ constexpr ModuleSlot kModules[] = {
     {"globals", pushGlobalsModule, Kind::Module},
     {"app", pushAppModule, Kind::Module},
     {"Console", pushConsoleModule, Kind::Module},
-    {"Device", nullptr, Kind::Module},
+    {"Device", pushDeviceModule, Kind::Module},
     {"lmfit", pushLmfitModule, Kind::Module},
     {"task", pushTaskModule, Kind::Module},
     {"tdb", pushTdbModule, Kind::Module},
     {"Telemetry", pushTelemetryModule, Kind::Module},
     {"Session", pushSessionModule, Kind::Module},
 };
+// clang-format on
 
 struct StandardLibrary {
     const char* name;

@@ -76,6 +76,7 @@ void DeviceInfo::onDeviceRecord(const QtValue& info)
 void DeviceInfo::update(const QString& address, const kest::Value& record)
 {
     const bool isMap = record.isMap();
+    m_record = isMap ? record.clone() : kest::Value::makeMap();
     const bool hasTimeSeries = isMap && record.get(kest::Value::fromStatic("hasTimeSeries")).toBool(false);
 
     const bool availableChanged_ = session::storeChanged(m_available, isMap && record.size() > 0);

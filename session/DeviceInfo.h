@@ -50,6 +50,8 @@ public:
     QString type() const { return m_type; }
     // True while the last record was a map with at least one entry.
     bool available() const { return m_available; }
+    // A deep copy of the last device record; an empty map when it was none.
+    kest::Value record() const { return m_record.clone(); }
 
     // Takes a new address and device record. A text property takes its
     // record entry when that is a string, else the empty text; a record that
@@ -100,4 +102,5 @@ private:
     QString m_firmware;
     QString m_type;
     bool m_available = false;
+    kest::Value m_record = kest::Value::makeMap();
 };

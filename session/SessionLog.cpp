@@ -4,6 +4,7 @@
 #include "session/Telemetry.h"
 
 #include <QFile>
+#include <QThread>
 #include <QtDebug>
 
 namespace {
@@ -39,6 +40,12 @@ SessionLog::SessionLog(Session* session)
     , m_startTime(QDateTime::currentDateTimeUtc())
 {
     if (m_session) {
+        // The device's own lines and announcements come through the session's
+        // port controller, queued from the port's thread.
+        if (DevicePortController* device = m_session->device()) {
+            connect(device, &DevicePortController::announcement, this, &SessionLog::onAnnouncement);
+            connect(device, &DevicePortController::logEntry, this, &SessionLog::append);
+        }
         connect(m_session, &Session::telemetryChanged, this, &SessionLog::onTelemetryChanged);
         onTelemetryChanged();
     }
@@ -182,8 +189,20 @@ void SessionLog::unarchiveAll()
     emit archivedChanged();
 }
 
+void SessionLog::assertOwnThread() const
+{
+    Q_ASSERT_X(thread() == QThread::currentThread(), "SessionLog", "announcements are read off the log's thread");
+}
+
+quint64 SessionLog::nextAnnouncementId() const
+{
+    assertOwnThread();
+    return m_nextAnnouncementId;
+}
+
 void SessionLog::onAnnouncement(const QByteArray& msg)
 {
+    assertOwnThread();
     append(QString::fromUtf8(msg), LogAttributes::Device,
            msg.startsWith('>') ? LogVerbosity::Message : LogVerbosity::Info);
     // One that alone would overflow the buffer is logged but not kept, so
@@ -201,6 +220,7 @@ void SessionLog::onAnnouncement(const QByteArray& msg)
 
 void SessionLog::getAnnouncements(QList<QByteArray>& out, quint64 fromId) const
 {
+    assertOwnThread();
     out.clear();
     for (auto it = m_announcements.lowerBound(fromId); it != m_announcements.end(); ++it)
         out.append(it.value());
@@ -208,6 +228,7 @@ void SessionLog::getAnnouncements(QList<QByteArray>& out, quint64 fromId) const
 
 qint64 SessionLog::countAnnouncements(quint64 fromId) const
 {
+    assertOwnThread();
     return qint64(std::distance(m_announcements.lowerBound(fromId), m_announcements.end()));
 }
 

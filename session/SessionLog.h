@@ -48,8 +48,10 @@ public:
 
     // The buffer of the device's unsolicited announcements: numbered without
     // gaps, only the oldest are evicted, so it always holds a run of
-    // consecutive numbers ending just below nextAnnouncementId().
-    quint64 nextAnnouncementId() const { return m_nextAnnouncementId; }
+    // consecutive numbers ending just below nextAnnouncementId(). The buffer
+    // belongs to the log's own (GUI) thread: scripts on workers cross to it,
+    // and debug builds assert that they did.
+    quint64 nextAnnouncementId() const;
     // The buffered announcements numbered fromId or later, oldest first.
     void getAnnouncements(QList<QByteArray>& out, quint64 fromId) const;
     qint64 countAnnouncements(quint64 fromId) const;
@@ -100,6 +102,9 @@ private slots:
     void onCapturingChanged();
 
 private:
+    // Debug builds: the caller runs on the log's thread.
+    void assertOwnThread() const;
+
     Session* m_session;
     // "Session[<title>]": made at the first append and kept, so that one
     // session's lines in the application log keep one name.

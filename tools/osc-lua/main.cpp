@@ -5,6 +5,10 @@
 //   osc-lua [--open FILE | --port ADDR [--hint N]] [--attrs] [--timeout S]
 //           (-e CODE | SCRIPT) [ARGS...]
 //
+// With --port the script runs in a device session once its first connection
+// attempt has ended (connected or not); the session keeps retrying as the
+// program's sessions do.
+//
 // One line per log entry: the text, or with --attrs the attributes as
 // 0x%08X, a tab and the text. Exit status 0 when the script ended without a
 // Lua error, 1 otherwise (also when it did not load or outlived --timeout,
@@ -14,9 +18,12 @@
 #include "app/ProgramStart.h"
 #include "app/settings/Preferences.h"
 #include "core/value/Value.h"
+#include "device/DeviceCreators.h"
+#include "device/families/DeviceFamilies.h"
 #include "qtvalue/QtValue.h"
 #include "scripting/SessionLuaAPI.h"
 #include "scripting/TaskManager.h"
+#include "session/DevicePortController.h"
 #include "session/SessionLog.h"
 
 #include <QCoreApplication>
@@ -108,6 +115,24 @@ public:
     using Application::setTaskManager;
 };
 
+// Waits until the device session's connection attempt has ended, or the
+// time is up.
+void awaitConnection(Session* session, int timeoutS)
+{
+    DevicePortController* device = session->device();
+    if (!device->connectable() || device->isConnected())
+        return;
+    QEventLoop wait;
+    QObject::connect(device, &DevicePortController::connected, &wait, &QEventLoop::quit);
+    QObject::connect(device, &DevicePortController::isConnectingChanged, &wait, [&] {
+        if (!device->isConnecting())
+            wait.quit();
+    });
+    QTimer::singleShot(timeoutS * 1000, &wait, &QEventLoop::quit);
+    if (device->isConnecting())
+        wait.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -121,6 +146,7 @@ int main(int argc, char** argv)
     }
     QtValue::registerMetaTypes();
     ToolEnvironment environment;
+    registerDeviceFamilies(installedDeviceCreators());
     HeadlessApplication app;
     app.setPreferences(Preferences::instance());
     TaskManager manager;
@@ -149,6 +175,8 @@ int main(int argc, char** argv)
         QTimer::singleShot(options->timeoutS * 1000, &opening, &QEventLoop::quit);
         opening.exec();
     }
+    if (!options->port.isEmpty())
+        awaitConnection(session, options->timeoutS);
     SessionLuaAPI* api = SessionLuaAPI::of(session);
     if (!api)
         api = new SessionLuaAPI(session);

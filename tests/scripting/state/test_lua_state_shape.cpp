@@ -39,7 +39,7 @@ TEST_F(StateShape, TheModulesAreRegistered)
         "local loaded = debug.getregistry()._LOADED; return loaded.lmfit == lmfit and type(lmfit.lorentzian) == "
         "'function'",
         "return package.loaded == debug.getregistry()._LOADED and type(require) == 'function'",
-        "return device == nil",
+        "return getmetatable(device) == Device.mt and device.sid == 1 and debug.getregistry()._LOADED.Device == Device",
         "local loaded = debug.getregistry()._LOADED; return loaded.Telemetry == Telemetry and "
         "getmetatable(telemetry) == Telemetry.mt and telemetry.sid == 1",
         "local loaded = debug.getregistry()._LOADED; return loaded.Session == Session and getmetatable(session) == "
