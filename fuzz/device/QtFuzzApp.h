@@ -1,0 +1,22 @@
+#pragma once
+
+// The application object Qt code needs, made once before the first input by
+// LLVMFuzzerInitialize (libFuzzer and the replay main both call it). The
+// warnings bad replies cause are dropped: printing them would only slow the
+// fuzzer down.
+
+#include <QCoreApplication>
+#include <QtGlobal>
+
+inline void dropFuzzMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+inline void makeFuzzApplication(int* argc, char*** argv)
+{
+    static QCoreApplication* app = new QCoreApplication(*argc, *argv);
+    (void)app;
+    qInstallMessageHandler(&dropFuzzMessages);
+}
+
+// Runs what the input left queued (deferred deletes, queued signals), so
+// that nothing piles up from one input to the next.
+inline void settleFuzzEvents() { QCoreApplication::sendPostedEvents(nullptr, 0); }

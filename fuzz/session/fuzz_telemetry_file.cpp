@@ -1,0 +1,105 @@
+// One telemetry file format: the input is written to a file whose suffix
+// picks the reader (TELEMETRY_SUFFIX, given by the build) and read as the
+// program opens a file, through the reader's dispatch. Formats the program
+// also writes (TELEMETRY_WRITE_KIND) go round: what was read is written in
+// the same format and read again, and every series must come back with the
+// same name and the same points.
+
+#include "../device/QtFuzzApp.h"
+
+#include "session/Telemetry.h"
+#include "session/TelemetryReader.h"
+#include "session/TelemetrySeries.h"
+#include "session/TelemetryWriter.h"
+
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Removed with its files when the program ends.
+QTemporaryDir& scratch()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+std::unique_ptr<Telemetry> readTelemetry(const QString& path)
+{
+    TelemetryReader reader;
+    if (reader.read(path) != kest::StatusOk)
+        return nullptr;
+    return std::unique_ptr<Telemetry>(reader.takeTelemetry());
+}
+
+bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// Stops the run, so that the fuzzer keeps the input.
+[[noreturn]] void lost(const char* what, int seriesId)
+{
+    std::fprintf(stderr, "round trip changed the telemetry: %s (series %d)\n", what, seriesId);
+    std::abort();
+}
+
+[[maybe_unused]] void checkRoundTrip(Telemetry& first, const QString& path, int kind)
+{
+    TelemetryWriter writer;
+    if (writer.write(path, &first, {}, kind) != kest::StatusOk)
+        return;
+    const std::unique_ptr<Telemetry> second = readTelemetry(path);
+    if (!second)
+        lost("the written file cannot be read", 0);
+    for (const int id : first.seriesIds()) {
+        const TelemetrySeries* before = first.findSeries(id);
+        const TelemetrySeries* after = second->findSeriesByName(before->name());
+        if (!after)
+            lost("a series is missing", id);
+        const QList<QPointF>& a = before->points();
+        const QList<QPointF>& b = after->points();
+        if (a.size() != b.size())
+            lost("a series has another number of points", id);
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (!sameNumber(a[i].x(), b[i].x()) || !sameNumber(a[i].y(), b[i].y()))
+                lost("a point changed", id);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    makeFuzzApplication(argc, argv);
+    scratch();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString path = scratch().filePath(QStringLiteral("input." TELEMETRY_SUFFIX));
+    const QString again = scratch().filePath(QStringLiteral("again." TELEMETRY_SUFFIX));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    {
+        const std::unique_ptr<Telemetry> telemetry = readTelemetry(path);
+#ifdef TELEMETRY_WRITE_KIND
+        if (telemetry)
+            checkRoundTrip(*telemetry, again, TELEMETRY_WRITE_KIND);
+#endif
+    }
+    settleFuzzEvents();
+    QFile::remove(path);
+    QFile::remove(again);
+    return 0;
+}
