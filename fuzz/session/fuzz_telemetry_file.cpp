@@ -3,7 +3,7 @@
 // program opens a file, through the reader's dispatch. Formats the program
 // also writes (TELEMETRY_WRITE_KIND) go round: what was read is written in
 // the same format and read again, and every series must come back with the
-// same name and the same points.
+// same name and the same points, in the same order.
 
 #include "../device/QtFuzzApp.h"
 
@@ -49,6 +49,17 @@ bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::is
     std::abort();
 }
 
+// A series left without points (all of them out of time order) does not
+// come back: the readers skip a series without points.
+QList<int> seriesWithPoints(const Telemetry& telemetry)
+{
+    QList<int> ids;
+    for (const int id : telemetry.seriesIds())
+        if (!telemetry.findSeries(id)->points().isEmpty())
+            ids.append(id);
+    return ids;
+}
+
 [[maybe_unused]] void checkRoundTrip(Telemetry& first, const QString& path, int kind)
 {
     TelemetryWriter writer;
@@ -57,18 +68,23 @@ bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::is
     const std::unique_ptr<Telemetry> second = readTelemetry(path);
     if (!second)
         lost("the written file cannot be read", 0);
-    for (const int id : first.seriesIds()) {
-        const TelemetrySeries* before = first.findSeries(id);
-        const TelemetrySeries* after = second->findSeriesByName(before->name());
-        if (!after)
-            lost("a series is missing", id);
-        const QList<QPointF>& a = before->points();
-        const QList<QPointF>& b = after->points();
+    // Series in id order: names need not be unique.
+    const QList<int> before = seriesWithPoints(first);
+    const QList<int> after = seriesWithPoints(*second);
+    if (before.size() != after.size())
+        lost("another number of series", 0);
+    for (qsizetype k = 0; k < before.size(); ++k) {
+        const TelemetrySeries* was = first.findSeries(before[k]);
+        const TelemetrySeries* is = second->findSeries(after[k]);
+        if (was->name() != is->name())
+            lost("a series has another name", before[k]);
+        const QList<QPointF>& a = was->points();
+        const QList<QPointF>& b = is->points();
         if (a.size() != b.size())
-            lost("a series has another number of points", id);
+            lost("a series has another number of points", before[k]);
         for (qsizetype i = 0; i < a.size(); ++i)
             if (!sameNumber(a[i].x(), b[i].x()) || !sameNumber(a[i].y(), b[i].y()))
-                lost("a point changed", id);
+                lost("a point changed", before[k]);
     }
 }
 
