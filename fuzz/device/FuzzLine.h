@@ -16,15 +16,14 @@
 class FuzzLine : public DeviceConnection
 {
 public:
-    FuzzLine() : DeviceConnection(nullptr)
+    // The reads that follow return the chunks of the input.
+    FuzzLine(const uint8_t* data, size_t size) : DeviceConnection(nullptr)
     {
+        m_chunks.feed(data, size);
         m_address = QStringLiteral("COM9");
         m_serialConfig = SerialConfig{57600, 8, 0, 1};
         m_displayName = serialDisplayName(m_address, m_serialConfig);
     }
-
-    // Queues the chunks of the input for the reads that follow.
-    void feed(const uint8_t* data, size_t size) { m_chunks.feed(data, size); }
 
     int open() override { return 0; }
     void close() override {}

@@ -25,19 +25,12 @@ const char* const kCommands[] = {"!?", "V", "!T?", "!M??", "^", "}", "!S", "\\ra
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    makeFuzzApplication(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
     const uint8_t pick = data[0];
-    FuzzLine line;
-    line.feed(data + 1, size - 1);
+    FuzzLine line(data + 1, size - 1);
     {
         ParameterManager parameters;
         const bool checksums = (pick & 0x40) != 0;

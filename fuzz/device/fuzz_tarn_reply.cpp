@@ -23,19 +23,12 @@ const char* const kLines[] = {"*IDN?\r\n", "SYST:REM 0\r\n", ":PTIM:TCOD?\r\n", 
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    makeFuzzApplication(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
     const uint8_t pick = data[0];
-    FuzzLine line;
-    line.feed(data + 1, size - 1);
+    FuzzLine line(data + 1, size - 1);
     // A fixed clock: the chatter limit is then never reached by waiting.
     const QDateTime fixed = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
     {

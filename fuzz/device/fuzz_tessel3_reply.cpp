@@ -26,19 +26,12 @@ const Reader kReaders[] = {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    makeFuzzApplication(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
     const uint8_t pick = data[0];
-    FuzzLine line;
-    line.feed(data + 1, size - 1);
+    FuzzLine line(data + 1, size - 1);
     const QDateTime fixed = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
     {
         ParameterManager parameters;

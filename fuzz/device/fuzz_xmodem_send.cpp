@@ -13,19 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    makeFuzzApplication(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
     const uint8_t pick = data[0];
-    FuzzLine line;
-    line.feed(data + 1, size - 1);
+    FuzzLine line(data + 1, size - 1);
     {
         XModem sender;
         if (sender.begin(&line)) {

@@ -90,13 +90,6 @@ QList<int> seriesWithPoints(const Telemetry& telemetry)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    makeFuzzApplication(argc, argv);
-    scratch();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = scratch().filePath(QStringLiteral("input." TELEMETRY_SUFFIX));
