@@ -2,6 +2,7 @@
 
 #include "core/value/Value.h"
 #include "qtvalue/QtValue.h"
+#include "session/ClampedTime.h"
 #include "session/Telemetry.h"
 #include "device/DeviceIdentity.h"
 #include "session/TelemetryOutputFile.h"
@@ -307,7 +308,7 @@ kest::Status ReaderCSV::readFile(TelemetryReader& reader, QFile& file)
     }
 
     const QDateTime firstRow = t;
-    const QDateTime start = table.mjdColumn >= 0 ? t.addMSecs(-qint64(std::trunc(s0 * 1000.0))) : t;
+    const QDateTime start = table.mjdColumn >= 0 ? t.addMSecs(-fileSecondsAsMilliseconds(s0)) : t;
     reader.setStartTime(start);
     reader.setDeviceInfo(record);
     table.readRows(start, firstRow);

@@ -1,6 +1,7 @@
 #include "session/TelemetryReader.h"
 
 #include "core/value/Status.h"
+#include "session/ClampedTime.h"
 #include "session/Telemetry.h"
 #include "session/TelemetryFileCSV.h"
 #include "session/TelemetryFileOTD.h"
@@ -189,7 +190,7 @@ void TelemetryReader::extendCaptureLength(int seriesId)
     const QDateTime start = m_telemetry->startTime();
     const qint64 length = std::max<qint64>(0, start.msecsTo(m_telemetry->sampleMark()) / 1000);
     if (x > double(length))
-        m_telemetry->setSampleMark(start.toLocalTime().addSecs(qint64(std::trunc(x))));
+        m_telemetry->setSampleMark(start.toLocalTime().addSecs(fileSecondsAsSeconds(x)));
 }
 
 void TelemetryReader::updateCaptureLength()

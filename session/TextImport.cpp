@@ -2,6 +2,7 @@
 
 #include "core/value/Value.h"
 #include "qtvalue/QtValue.h"
+#include "session/ClampedTime.h"
 #include "session/Telemetry.h"
 #include "session/TelemetryReader.h"
 #include "session/TelemetrySeries.h"
@@ -170,7 +171,7 @@ void Table::readRows(const QDateTime& start, const QDateTime& firstRow)
             double v = 0;
             if (secondsColumn >= 0 && secondsColumn < fields.size()) {
                 fieldNumber(fields, secondsColumn, v);
-                candidate = startMs + qint64(std::trunc(v * 1000.0));
+                candidate = startMs + fileSecondsAsMilliseconds(v);
             } else if (mjdColumn >= 0 && mjdColumn < fields.size()) {
                 fieldNumber(fields, mjdColumn, v);
                 candidate = timeOfMjd(v).toMSecsSinceEpoch();

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -254,3 +255,22 @@ TEST(TelemetryReader, IsTelemetryFileLooksAtTheLastSuffixOnly)
 }
 
 } // namespace
+
+// A series time beyond any date moves the sample mark to the furthest second
+// a date can take here (about 31,700 years on), not to a wrapped-around one.
+TEST(TelemetryReader, CaptureLengthOfTimesBeyondAnyDateIsCut)
+{
+    QTemporaryDir dir;
+    ScopedFormat far("phd", [](TelemetryReader& reader, QFile&) {
+        reader.setStartTime(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+        reader.addSeriesParameter(0, 0, "far", 3, kest::Unit(), kest::Unit(), QStringLiteral("%g"),
+                                  {QPointF(0, 1), QPointF(1e300, 2)});
+        reader.updateCaptureLength();
+        return 0;
+    });
+    TelemetryReader reader;
+    ASSERT_EQ(reader.read(makeFile(dir, "far.phd")), 0);
+    std::unique_ptr<Telemetry> telemetry(reader.takeTelemetry());
+    ASSERT_TRUE(telemetry);
+    EXPECT_EQ(telemetry->sampleMark(), QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC).addSecs(qint64(1e12)));
+}

@@ -259,3 +259,24 @@ TEST_F(TextImportTest, PhaseDataFiles)
         EXPECT_EQ(text(*t, "name"), QStringLiteral("Stable32 File"));
     }
 }
+
+// Row times beyond any date (a damaged or hostile file) are cut at about
+// 31,700 years rather than wrapped around the 64-bit range: the rows keep
+// their order and the start stays a valid date.
+TEST_F(TextImportTest, TimesBeyondAnyDateAreCutNotWrapped)
+{
+    int status = -1;
+    const auto seconds = read(QStringLiteral("far.csv"), "Seconds,A\n0,1\n1e30,2\n-1e30,3\n", status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(seconds);
+    const TelemetrySeries* a = seconds->findSeriesByName(QStringLiteral("A"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(xs(a), (QList<double>{0, 1e12, 1e12 + 0.001}));
+
+    const auto mjd = read(QStringLiteral("farstart.csv"), "MJD,Seconds,A\n60000,1e30,1\n", status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(mjd);
+    const QDateTime expected = textimport::timeOfMjd(60000).addMSecs(-qint64(1e15));
+    EXPECT_TRUE(mjd->startTime().isValid());
+    EXPECT_EQ(mjd->startTime(), expected);
+}
