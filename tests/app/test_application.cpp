@@ -5,6 +5,7 @@
 #include "core/nvdb/NVDB.h"
 
 #include "tests/support/MessageCapture.h"
+#include "tests/support/PostedEvents.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -50,6 +51,8 @@ struct Registry : ::testing::Test {
     TestApplication app;
 
     Registry() { app.setPreferences(&preferences); }
+    // Closed sessions go with deleteLater, which no event loop runs here.
+    ~Registry() override { settlePostedEvents(); }
     QVariant ateModeSetting() const { return preferences.get(QStringLiteral("app.ateMode")); }
 
     Session* open(const QString& title, bool closable = true)
