@@ -16,7 +16,11 @@ TEST_LOAD ?= $(JOBS)
 LINES_ONLY = -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
              -DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1"
 
-.PHONY: all deps configure build test test-main test-asan run bench fuzz clean
+.PHONY: all deps configure build test test-program test-main test-asan run bench fuzz clean
+
+# The program and the developer tools: what `make run` needs, and the
+# optimised half of `make test`.
+PROGRAM_TARGETS = oscillarium devtools
 
 all: build
 
@@ -29,9 +33,16 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# All tests of the normal build, then every test again under ASan/UBSan but
-# those that need an X server (label xserver: the program on Xvfb).
-test: test-main test-asan
+# Every test runs once: those that need an X server (label xserver: the program
+# on Xvfb) and those with nothing to compile (label unsanitized: the source
+# checks, the simulator's own suites) with the optimised program and tools,
+# all others under ASan/UBSan. `make test-main` runs every test of the
+# optimised build as well.
+test: test-program test-asan
+
+test-program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM_TARGETS) xserver_tests
+	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS) --test-load $(TEST_LOAD) --timeout 600 -L 'xserver|unsanitized'
 
 test-main: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS) --test-load $(TEST_LOAD) --timeout 600
@@ -41,7 +52,8 @@ test-asan: deps
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure -j $(TEST_JOBS) --test-load $(TEST_LOAD) --timeout 900 -LE xserver
 
-run: build
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM_TARGETS)
 	@bash scripts/run.sh $(BUILD)
 
 bench: deps

@@ -41,6 +41,43 @@ function(_osc_sanitizer_environment name)
   endif()
 endfunction()
 
+# osc_automoc_when_needed(<target> <source>...)
+# Turns automoc off for an executable none of whose sources (nor the header
+# beside each .cpp) declares a QObject, gadget or meta-object namespace: the
+# moc scan of such a target finds nothing and costs a build step each.
+function(osc_automoc_when_needed target)
+  foreach(source IN LISTS ARGN)
+    if(source MATCHES "^\\$<")
+      return()
+    endif()
+    get_filename_component(file ${source} ABSOLUTE)
+    set(files ${file})
+    if(file MATCHES "\\.cpp$")
+      string(REGEX REPLACE "\\.cpp$" ".h" header ${file})
+      list(APPEND files ${header})
+    endif()
+    foreach(candidate IN LISTS files)
+      if(EXISTS ${candidate})
+        file(STRINGS ${candidate} meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(meta)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  # uic, which the project does not use, would keep the scan step alive.
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+endfunction()
+
+# What every test executable gets: no moc scan unless it needs one, and a
+# place in xserver_tests when it needs the X server.
+function(_osc_test_executable_setup name sources labels)
+  osc_automoc_when_needed(${name} ${sources})
+  if("xserver" IN_LIST labels)
+    add_dependencies(xserver_tests ${name})
+  endif()
+endfunction()
+
 # osc_add_gtest(<name> SOURCES <file>... [LABELS <label>...] [LIBS <target>...]
 #               [DEFINES <NAME=value>...] [ENV <VAR=value>...])
 # One GoogleTest executable registered as one ctest test, labelled by the
@@ -59,6 +96,7 @@ function(osc_add_gtest name)
   if(T_ENV)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${T_ENV})
   endif()
+  _osc_test_executable_setup(${name} "${T_SOURCES}" "${T_LABELS}")
 endfunction()
 
 # osc_add_benchmark(<name> SOURCES <file>... [LIBS <target>...])
@@ -67,6 +105,7 @@ function(osc_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(bench_${name} ${B_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${B_LIBS} benchratio)
+  osc_automoc_when_needed(bench_${name} ${B_SOURCES})
 endfunction()
 
 # ---- Qt -------------------------------------------------------------------
@@ -142,6 +181,7 @@ function(osc_add_qt_gtest name)
   list(GET T_SOURCES 0 first)
   osc_label_test(${name} ${first} ${T_LABELS})
   _osc_qt_test_environment(${name} ${T_ENV})
+  _osc_test_executable_setup(${name} "${T_SOURCES}" "${T_LABELS}")
 endfunction()
 
 # osc_add_qml_test(<name> INPUT <dir-or-file> [LABELS <label>...] [ENV <VAR=value>...])
