@@ -27,6 +27,11 @@ endfunction()
 function(osc_label_test name path)
   osc_folder_label(label ${path})
   set_tests_properties(${name} PROPERTIES LABELS "${label};${ARGN}")
+  # ctest starts the tests of highest cost first: a long test started last
+  # would keep a machine of few cores waiting for it alone.
+  if("slow" IN_LIST ARGN)
+    set_tests_properties(${name} PROPERTIES COST 1000)
+  endif()
   _osc_sanitizer_environment(${name})
 endfunction()
 
