@@ -20,8 +20,6 @@ using kest::NVDB;
 
 namespace {
 
-Value key(const char* text) { return Value::makeString(text); }
-
 // A generous guard only, for a machine shared with other builds: how long
 // each of these takes belongs to the benchmarks. The sanitizer build pays
 // for every allocation and page many times over.
