@@ -8,9 +8,11 @@ GENERATOR ?= Ninja
 CMAKE_ARGS ?=
 # Many tests mostly wait (for a simulator, a timeout, a port), so more of them
 # run side by side than there are cores; ctest starts no new one while the
-# load is above the core count.
+# load, which it rounds up, reaches TEST_LOAD: JOBS + 1 keeps starting tests
+# while fewer than JOBS cores are busy (at JOBS, a 2-core machine ran its
+# tests nearly one at a time).
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 3 )))
-TEST_LOAD ?= $(JOBS)
+TEST_LOAD ?= $(shell echo $$(( $(JOBS) + 1 )))
 # Line tables only (-g1): enough for sanitizer reports and backtraces, and full
 # debug information costs about a quarter of the compile time.
 LINES_ONLY = -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
