@@ -8,15 +8,21 @@ GENERATOR ?= Ninja
 CMAKE_ARGS ?=
 # Many tests mostly wait (for a simulator, a timeout, a port), so more of them
 # run side by side than there are cores; ctest starts no new one while the
-# load is above the core count.
+# load, which it rounds up, reaches TEST_LOAD: JOBS + 1 keeps starting tests
+# while fewer than JOBS cores are busy (at JOBS, a 2-core machine ran its
+# tests nearly one at a time).
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 3 )))
-TEST_LOAD ?= $(JOBS)
+TEST_LOAD ?= $(shell echo $$(( $(JOBS) + 1 )))
 # Line tables only (-g1): enough for sanitizer reports and backtraces, and full
 # debug information costs about a quarter of the compile time.
 LINES_ONLY = -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
              -DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1"
 
-.PHONY: all deps configure build test test-main test-asan run bench fuzz clean
+.PHONY: all deps configure build test test-program test-main test-asan run bench fuzz clean
+
+# The program and the developer tools: what `make run` needs, and the
+# optimised half of `make test`.
+PROGRAM_TARGETS = oscillarium devtools
 
 all: build
 
@@ -29,9 +35,16 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# All tests of the normal build, then every test again under ASan/UBSan but
-# those that need an X server (label xserver: the program on Xvfb).
-test: test-main test-asan
+# Every test runs once: those that need an X server (label xserver: the program
+# on Xvfb) and those with nothing to compile (label unsanitized: the source
+# checks, the simulator's own suites) with the optimised program and tools,
+# all others under ASan/UBSan. `make test-main` runs every test of the
+# optimised build as well.
+test: test-program test-asan
+
+test-program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM_TARGETS) xserver_tests
+	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS) --test-load $(TEST_LOAD) --timeout 600 -L 'xserver|unsanitized'
 
 test-main: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS) --test-load $(TEST_LOAD) --timeout 600
@@ -41,7 +54,8 @@ test-asan: deps
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure -j $(TEST_JOBS) --test-load $(TEST_LOAD) --timeout 900 -LE xserver
 
-run: build
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM_TARGETS)
 	@bash scripts/run.sh $(BUILD)
 
 bench: deps

@@ -27,6 +27,11 @@ endfunction()
 function(osc_label_test name path)
   osc_folder_label(label ${path})
   set_tests_properties(${name} PROPERTIES LABELS "${label};${ARGN}")
+  # ctest starts the tests of highest cost first: a long test started last
+  # would keep a machine of few cores waiting for it alone.
+  if("slow" IN_LIST ARGN)
+    set_tests_properties(${name} PROPERTIES COST 1000)
+  endif()
   _osc_sanitizer_environment(${name})
 endfunction()
 
@@ -38,6 +43,43 @@ function(_osc_sanitizer_environment name)
       "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizer/ubsan.supp")
+  endif()
+endfunction()
+
+# osc_automoc_when_needed(<target> <source>...)
+# Turns automoc off for an executable none of whose sources (nor the header
+# beside each .cpp) declares a QObject, gadget or meta-object namespace: the
+# moc scan of such a target finds nothing and costs a build step each.
+function(osc_automoc_when_needed target)
+  foreach(source IN LISTS ARGN)
+    if(source MATCHES "^\\$<")
+      return()
+    endif()
+    get_filename_component(file ${source} ABSOLUTE)
+    set(files ${file})
+    if(file MATCHES "\\.cpp$")
+      string(REGEX REPLACE "\\.cpp$" ".h" header ${file})
+      list(APPEND files ${header})
+    endif()
+    foreach(candidate IN LISTS files)
+      if(EXISTS ${candidate})
+        file(STRINGS ${candidate} meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(meta)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  # uic, which the project does not use, would keep the scan step alive.
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+endfunction()
+
+# What every test executable gets: no moc scan unless it needs one, and a
+# place in xserver_tests when it needs the X server.
+function(_osc_test_executable_setup name sources labels)
+  osc_automoc_when_needed(${name} ${sources})
+  if("xserver" IN_LIST labels)
+    add_dependencies(xserver_tests ${name})
   endif()
 endfunction()
 
@@ -59,6 +101,7 @@ function(osc_add_gtest name)
   if(T_ENV)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${T_ENV})
   endif()
+  _osc_test_executable_setup(${name} "${T_SOURCES}" "${T_LABELS}")
 endfunction()
 
 # osc_add_benchmark(<name> SOURCES <file>... [LIBS <target>...])
@@ -67,6 +110,7 @@ function(osc_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(bench_${name} ${B_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${B_LIBS} benchratio)
+  osc_automoc_when_needed(bench_${name} ${B_SOURCES})
 endfunction()
 
 # ---- Qt -------------------------------------------------------------------
@@ -142,6 +186,7 @@ function(osc_add_qt_gtest name)
   list(GET T_SOURCES 0 first)
   osc_label_test(${name} ${first} ${T_LABELS})
   _osc_qt_test_environment(${name} ${T_ENV})
+  _osc_test_executable_setup(${name} "${T_SOURCES}" "${T_LABELS}")
 endfunction()
 
 # osc_add_qml_test(<name> INPUT <dir-or-file> [LABELS <label>...] [ENV <VAR=value>...])

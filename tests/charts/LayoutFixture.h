@@ -32,6 +32,9 @@ QString packFolder();
 
 using paramsfixture::record;
 
+// A device of an application the layout test pack has no defaults for.
+inline const kest::Value kOther = record({{"type", "LX-1"}, {"app", "other"}, {"serial", "SN1"}});
+
 // A telemetry with that record and one parameter, with a series when
 // withSeries, per name, in the given order (ids ascending).
 std::unique_ptr<Telemetry> telemetry(const kest::Value& record, const QStringList& names, bool withSeries);

@@ -70,7 +70,6 @@ protected:
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
-const kest::Value kOther = record({{"type", "LX-1"}, {"app", "other"}, {"serial", "SN1"}});
 constexpr const char* kOtherSerialKey = "telemetry.largeTiles.sn_SN1.a_other";
 constexpr const char* kOtherTypeKey = "telemetry.largeTiles.d_LX_1.a_other";
 

@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kTypeKey = "telemetry.layout.d_LX_1.a_other";
 constexpr const char* kSerialKey = "telemetry.layout.sn_SN1.a_other";
-const kest::Value kOther = record({{"type", "LX-1"}, {"app", "other"}, {"serial", "SN1"}});
 
 kest::Value literal(const char* text)
 {

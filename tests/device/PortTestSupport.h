@@ -4,6 +4,7 @@
 // and waited for at the end of the test, a recorder of the port's signals
 // on the test's thread, and a counter of keep-awake requests.
 
+#include "device/DeviceKind.h"
 #include "device/DevicePort.h"
 #include "device/ValueTable.h"
 
@@ -30,6 +31,9 @@ public:
     // The recorded events that begin with the prefix.
     QStringList only(const QString& prefix) const;
 };
+
+// The hint of a port opened as a plain terminal.
+constexpr unsigned kTerminal = DeviceKind::Terminal;
 
 // A port made on the test's thread and stopped when the holder goes.
 class PortHolder

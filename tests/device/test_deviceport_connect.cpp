@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr unsigned kTerminal = DeviceKind::Terminal;
-
 using PortConnect = ScriptedPortTest;
 
 const QStringList kFailureTail = {QStringLiteral("disconnected"), QStringLiteral("stateChanged:Disconnected")};

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr unsigned kTerminal = DeviceKind::Terminal;
-
 using PortRequests = ScriptedPortTest;
 
 TEST_F(PortRequests, AClosedPortServesNothing)

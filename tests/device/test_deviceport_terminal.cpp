@@ -29,7 +29,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr unsigned kTerminal = DeviceKind::Terminal;
 // Long enough for the sender to be listening when rx asks to start.
 constexpr int kGateDelayMs = 300;
 

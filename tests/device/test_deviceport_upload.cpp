@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr unsigned kTerminal = DeviceKind::Terminal;
-
 using PortUpload = ScriptedPortTest;
 
 TEST_F(PortUpload, WithoutAPathItIsRefused)

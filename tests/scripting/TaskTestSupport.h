@@ -96,6 +96,9 @@ QStringList logTexts(const Session& session, int first = 0);
 // start). The manager must be idle.
 kest::Value runToEnd(TaskManager& manager, Session* session, const TaskSetup& setup, quint64 attributesAndVerbosity);
 
+// The attributes of a task started from the console.
+constexpr quint32 kConsoleTask = 0x10000004;
+
 // The attributes and verbosity word.
 constexpr quint64 logWord(quint32 attributes, int verbosity)
 {

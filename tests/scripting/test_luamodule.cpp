@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr quint32 kConsoleTask = 0x10000004;
-
 struct Frame : ::testing::Test {
     MessageCapture capture;
     RecordingScriptHost host;

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr quint32 kConsoleTask = 0x10000004;
-
 class TestApplication : public Application
 {
 public:

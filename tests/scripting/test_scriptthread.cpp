@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr quint32 kConsoleTask = 0x10000004;
 constexpr quint32 kDeviceTask = 0x08;
 
 struct Tasks : ::testing::Test {

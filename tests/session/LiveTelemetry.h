@@ -6,6 +6,7 @@
 // timestamps are emitted as the port's own valuesUpdated from the port's
 // thread, and reach the telemetry queued, as they do in the program.
 
+#include "core/value/Value.h"
 #include "device/ParameterDefinition.h"
 #include "session/Telemetry.h"
 #include "tests/device/LineDevice.h"
@@ -52,3 +53,6 @@ private:
     std::unique_ptr<PortHolder> m_holder;
     Telemetry* m_telemetry = nullptr;
 };
+
+// The number a text reads as ("2.5", "1e3").
+inline kest::Value number(const char* text) { return kest::Value::parseNumber(text, 0); }

@@ -4,6 +4,7 @@
 // signals and the command-line tools the tests run as the other side.
 
 #include "core/units/Unit.h"
+#include "core/value/Value.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -30,6 +31,9 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
+
+// A map key, as the readers look keys up.
+inline kest::Value key(const char* text) { return kest::Value::fromStatic(text); }
 
 inline kest::Unit unit(const char* text)
 {

@@ -13,8 +13,6 @@ using namespace telemetryfiles;
 
 namespace {
 
-kest::Value key(const char* text) { return kest::Value::fromStatic(text); }
-
 QString unitText(const kest::Unit& u)
 {
     char text[kest::Unit::kMaxText + 1];

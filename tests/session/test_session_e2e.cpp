@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kSimulatorWaitMs = 20000;
 
 struct SessionEndToEnd : SessionTestSetup {
     void SetUp() override
@@ -45,7 +45,7 @@ TEST_F(SessionEndToEnd, ALostClockIsRetriedEverySecondAndJournaledAnewWhenBack)
     QObject::connect(device, &DevicePortController::connecting, device, [&] { attempts.append(clock.elapsed()); });
     session.openDevice(first.address(), DeviceKind::Nimb, false);
     session.setAutoReconnect(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return device->isConnected(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device->isConnected(); }, kSimulatorWaitMs));
     QPointer<Telemetry> firstCapture = session.telemetry();
     ASSERT_FALSE(firstCapture.isNull());
     const QString firstJournal = firstCapture->path();
@@ -53,13 +53,13 @@ TEST_F(SessionEndToEnd, ALostClockIsRetriedEverySecondAndJournaledAnewWhenBack)
 
     // The clock goes away.
     ASSERT_TRUE(first.stop());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return device->lastError() == QStringLiteral("Lost device"); }, kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device->lastError() == QStringLiteral("Lost device"); }, kSimulatorWaitMs))
         << device->lastError().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !device->isConnected(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !device->isConnected(); }, kSimulatorWaitMs));
     const qsizetype lostAt = attempts.size();
     // Nothing listens: every attempt fails at once, and the next follows a
     // second later.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return attempts.size() >= lostAt + 3; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attempts.size() >= lostAt + 3; }, kSimulatorWaitMs));
     for (qsizetype i = lostAt + 1; i < attempts.size(); ++i) {
         const qint64 gap = attempts[i] - attempts[i - 1];
         EXPECT_GE(gap, 900) << i;
@@ -73,14 +73,14 @@ TEST_F(SessionEndToEnd, ALostClockIsRetriedEverySecondAndJournaledAnewWhenBack)
         second.start(QStringLiteral("nimb"), SimProcess::Tcp,
                      {QStringLiteral("--serial"), QStringLiteral("E2E-1"), QStringLiteral("--tcp"), first.address()}))
         << second.errorString().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return device->isConnected(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device->isConnected(); }, kSimulatorWaitMs));
     ASSERT_NE(session.telemetry(), nullptr);
     EXPECT_TRUE(firstCapture.isNull()); // replaced, and deleted
     EXPECT_TRUE(session.telemetry()->capturing());
     const QString secondJournal = session.telemetry()->path();
     EXPECT_NE(secondJournal, firstJournal);
     EXPECT_TRUE(secondJournal.endsWith(QStringLiteral(".otdb")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.fileIsWriting(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.fileIsWriting(); }, kSimulatorWaitMs));
     EXPECT_TRUE(QFileInfo::exists(firstJournal));
     EXPECT_TRUE(QFileInfo::exists(secondJournal));
     EXPECT_EQ(host.filesOpened, (QStringList{firstJournal, secondJournal}));
@@ -110,14 +110,14 @@ TEST_F(SessionEndToEnd, AnUploadReachesTheClockAndReconnectsOnlyWhenAsked)
         ControllerRecorder recorder(device);
         session.openDevice(sim.address(), DeviceKind::Nimb, false);
         session.setAutoReconnect(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return device->isConnected(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return device->isConnected(); }, kSimulatorWaitMs));
         // The firmware tool switches automatic reconnection as the user chose.
         session.setAutoReconnect(autoReconnect);
 
         const int connects = int(recorder.events.count(QStringLiteral("connected")));
         session.uploadManager()->uploadFirmware(image);
-        ASSERT_TRUE(recorder.waitFor(QStringLiteral("operationBegan"), 1, kWaitMs));
-        ASSERT_TRUE(recorder.waitFor(QStringLiteral("operationComplete:true"), 1, kWaitMs))
+        ASSERT_TRUE(recorder.waitFor(QStringLiteral("operationBegan"), 1, kSimulatorWaitMs));
+        ASSERT_TRUE(recorder.waitFor(QStringLiteral("operationComplete:true"), 1, kSimulatorWaitMs))
             << recorder.events.join(QLatin1Char(' ')).toStdString() << " " << device->lastError().toStdString();
         QFile got(stored);
         ASSERT_TRUE(got.open(QIODevice::ReadOnly));
@@ -126,7 +126,7 @@ TEST_F(SessionEndToEnd, AnUploadReachesTheClockAndReconnectsOnlyWhenAsked)
         EXPECT_EQ(got.readAll(), sent.readAll());
 
         if (autoReconnect) {
-            EXPECT_TRUE(recorder.waitFor(QStringLiteral("connected"), connects + 1, kWaitMs));
+            EXPECT_TRUE(recorder.waitFor(QStringLiteral("connected"), connects + 1, kSimulatorWaitMs));
         } else {
             EXPECT_FALSE(QTest::qWaitFor([&] { return device->isConnecting() || device->isConnected(); }, 1500));
         }
@@ -173,7 +173,7 @@ TEST_F(SessionEndToEnd, AChannelOfTheTestStationShowsItsFigures)
     host.sessions.append(&station);
     station.openDevice(stationUnit.address(), DeviceKind::T3, false);
     ASSERT_TRUE(station.reconnectPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return station.device()->isConnected(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return station.device()->isConnected(); }, kSimulatorWaitMs));
     ASSERT_NE(station.telemetry(), nullptr);
     ASSERT_NE(station.telemetry()->findParameterByName("adev_ch4_10000s"), nullptr);
 
@@ -189,7 +189,7 @@ TEST_F(SessionEndToEnd, AChannelOfTheTestStationShowsItsFigures)
         channel.setTitle(clock.address());
         channel.openDevice(clock.address(), DeviceKind::Nimb, false);
         ASSERT_TRUE(channel.reconnectPort());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return channel.device()->isConnected(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return channel.device()->isConnected(); }, kSimulatorWaitMs));
         ASSERT_NE(channel.telemetry(), nullptr);
         QStringList linked;
         for (const QString& name : figures) {
@@ -201,7 +201,7 @@ TEST_F(SessionEndToEnd, AChannelOfTheTestStationShowsItsFigures)
             // Freq_1s follows the station's freq_ch4_1s (parameter 130).
             const TelemetryParameter* own = channel.telemetry()->findParameterByName("Freq_1s");
             ASSERT_TRUE(stationUnit.control({{"cmd", "set"}, {"key", "param.130"}, {"value", "freq_ch4_1s,4200"}}));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return own->current().number() == 4200.0; }, kWaitMs))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return own->current().number() == 4200.0; }, kSimulatorWaitMs))
                 << own->current().number();
         }
     }

@@ -14,8 +14,6 @@
 
 namespace {
 
-kest::Value number(const char* text) { return kest::Value::parseNumber(text, 0); }
-
 // A session whose telemetry is live over a port with three sampled
 // parameters A, B and C (plus the script's own, which are not sampled).
 struct JournalFeed : ::testing::Test {

@@ -23,8 +23,6 @@ kest::Unit unit(const char* text)
     return u;
 }
 
-kest::Value number(const char* text) { return kest::Value::parseNumber(text, 0); }
-
 TEST(TelemetryIds, AnAskedIdMovesTheNextOneAndATakenIdIsRefused)
 {
     Telemetry telemetry;

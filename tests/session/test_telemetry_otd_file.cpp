@@ -43,8 +43,6 @@ namespace {
 const QString kCli = QStringLiteral(OSC_TELEMETRY_CLI);
 const QString kOracle = QStringLiteral(OSC_OTD_ORACLE);
 
-kest::Value key(const char* text) { return kest::Value::fromStatic(text); }
-
 QByteArray le32(quint32 v)
 {
     const quint32 le = qToLittleEndian(v);

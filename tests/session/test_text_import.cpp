@@ -27,8 +27,6 @@ using namespace telemetryfiles;
 
 namespace {
 
-kest::Value key(const char* text) { return kest::Value::fromStatic(text); }
-
 struct TextImportTest : ::testing::Test {
     QTemporaryDir dir;
 

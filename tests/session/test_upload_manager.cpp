@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 15000;
+constexpr int kUploadWaitMs = 15000;
 
 // Writes an image of some bytes, then "?" and the trailer when one is given.
 QString writeImage(const QTemporaryDir& dir, const char* name, const char* trailer)
@@ -112,7 +112,7 @@ TEST_F(SessionUpload, ARunningUploadHoldsThePortAndTheTab)
         session.openDevice(line.address(), DeviceKind::Terminal, false);
         session.setAutoReconnect(true);
         DevicePortController* device = session.device();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return device->isConnected(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return device->isConnected(); }, kUploadWaitMs));
         session.setAutoReconnect(autoReconnect);
 
         QTemporaryDir dir;
@@ -120,7 +120,7 @@ TEST_F(SessionUpload, ARunningUploadHoldsThePortAndTheTab)
         const QString second = writeImage(dir, "second.bin", nullptr);
         QSignalSpy closable(&session, &Session::closableChanged);
         session.uploadManager()->uploadFirmware(first);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return device->blocked(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return device->blocked(); }, kUploadWaitMs));
         EXPECT_FALSE(session.closable());
         EXPECT_EQ(closable.count(), 1);
         EXPECT_FALSE(session.reconnectPort()); // blocked
@@ -128,7 +128,7 @@ TEST_F(SessionUpload, ARunningUploadHoldsThePortAndTheTab)
         // Busy: a second request is dropped, not queued behind the first.
         session.uploadManager()->uploadFirmware(second);
         script.release.store(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !device->busy(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !device->busy(); }, kUploadWaitMs));
         EXPECT_TRUE(session.closable());
         EXPECT_EQ(closable.count(), 2);
         EXPECT_EQ(uploads() - before, 1);
@@ -136,9 +136,9 @@ TEST_F(SessionUpload, ARunningUploadHoldsThePortAndTheTab)
 
         // The upload ends the connection; only automatic reconnection
         // brings it back, a second after.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !device->isConnected(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !device->isConnected(); }, kUploadWaitMs));
         if (autoReconnect) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return device->isConnected(); }, kWaitMs));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return device->isConnected(); }, kUploadWaitMs));
         } else {
             EXPECT_FALSE(QTest::qWaitFor([&] { return device->isConnecting() || device->isConnected(); }, 1500));
         }

@@ -8,11 +8,13 @@
 
 #include "AstBuilders.h"
 #include "core/kcl/Kcl_Ast.h"
+#include "core/kcl/Kcl_Code_Generator.h"
 #include "core/kcl/Kcl_Disassembler.h"
 #include "core/kcl/Kcl_Hash.h"
 #include "core/kcl/Kcl_Semantic_Analyzer.h"
 
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -132,6 +134,14 @@ inline kest::Ast_Function_Definition* alias(std::initializer_list<const char*> p
     d->setBuiltinName(Value::makeString(builtin));
     kest::Kcl_Semantic_Analyzer().analyzeFunction(*d);
     return d;
+}
+
+// The function value the generator makes of a definition, which it takes.
+inline kest::Value generated(kest::Ast_Function_Definition* d)
+{
+    std::unique_ptr<kest::Ast_Function_Definition> owner(d);
+    kest::Kcl_Code_Generator g;
+    return g.generateFunction(*d);
 }
 
 inline kest::Ast_Binary_Op* bin(const char* builtin, kest::Ast_Expression* l, kest::Ast_Expression* r)

@@ -61,6 +61,8 @@ inline Value compiled(const std::string& text)
 
 // ---- values ----
 inline Value str(const char* text) { return Value::makeString(text); }
+// A key of the settings store.
+inline Value key(const char* text) { return Value::makeString(text); }
 inline Value list(std::initializer_list<Value> items)
 {
     Value l = Value::makeList(int(items.size()) + 1);

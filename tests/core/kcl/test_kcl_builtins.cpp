@@ -18,12 +18,15 @@
 #include <vector>
 
 using namespace kest;
+
+namespace {
+
+// In the anonymous namespace, so that in a batched compile they hide the
+// syntax-tree builders of the same names that other files bring in.
 using fixtures::list;
 using fixtures::map;
 using fixtures::num;
 using fixtures::str;
-
-namespace {
 
 Value callWith(int index, std::initializer_list<Value> args)
 {

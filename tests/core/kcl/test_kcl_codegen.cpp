@@ -17,14 +17,7 @@ using namespace kcltest;
 
 namespace {
 
-Value generated(Ast_Function_Definition* d)
-{
-    std::unique_ptr<Ast_Function_Definition> owner(d);
-    Kcl_Code_Generator g;
-    return g.generateFunction(*d);
-}
-
-Value str(const char* text) { return Value::makeString(text); }
+using fixtures::str;
 
 TEST(KclCodegen, LiteralsArePushedAsIntegersOrConstantsAndAlwaysEntered)
 {

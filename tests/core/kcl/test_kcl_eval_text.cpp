@@ -18,8 +18,6 @@ using kest::NVDB;
 
 namespace {
 
-Value key(const char* text) { return Value::makeString(text); }
-
 TEST(KclEvalText, AFunctionWithoutReturnGivesNull)
 {
     EXPECT_EQ(run(compiled("function () end function")), "null");

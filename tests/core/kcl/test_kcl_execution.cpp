@@ -207,13 +207,6 @@ TEST(KclExecution, OperatorsGiveWhatTheBuiltinsGiveWhereverTheirOperandsComeFrom
 using namespace kcltest;
 using kest::Ast_Assign;
 
-Value generated(kest::Ast_Function_Definition* d)
-{
-    std::unique_ptr<kest::Ast_Function_Definition> owner(d);
-    kest::Kcl_Code_Generator g;
-    return g.generateFunction(*d);
-}
-
 TEST(KclExecution, GeneratedCodeRunsAsItsWords)
 {
     // (n) var s := 0; var i := 0;

@@ -12,7 +12,7 @@ using namespace kcltest;
 
 namespace {
 
-struct Case {
+struct ErrorCase {
     const char* text;
     const char* expected; // "line:column message"
 };
@@ -20,7 +20,7 @@ struct Case {
 // Columns count from the "f" of "function", so the first statement after
 // "function () " starts at column 13. The end of the text is placed at the
 // column of its last character ("function () return 1" ends at 1:20).
-const Case kParseErrors[] = {
+const ErrorCase kParseErrors[] = {
     {"function () var x := ; end function", "1:22 Expected expression"},
     {"function () return 1", "1:20 Expected ';', found 'EOF'"},
     {"function () return 1 end function", "1:22 Expected ';', found 'end'"},
@@ -105,7 +105,7 @@ const Case kParseErrors[] = {
 TEST(KclParseErrors, MessagesAndPositions)
 {
     Kcl_Parser parser;
-    for (const Case& c : kParseErrors)
+    for (const ErrorCase& c : kParseErrors)
         EXPECT_EQ(parsed(parser, c.text), c.expected) << c.text;
 }
 
@@ -127,7 +127,7 @@ TEST(KclParseErrors, TokenErrorsReachTheCallerAsParseErrors)
 
 TEST(KclParseErrors, EntryPointErrors)
 {
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {"", "0:0 Expected function definition"},
         {"   ", "0:0 Expected function definition"},
         {"5", "0:0 Expected function definition"},
@@ -137,7 +137,7 @@ TEST(KclParseErrors, EntryPointErrors)
     };
     Kcl_Parser parser;
     Kcl_Semantic_Analyzer analyzer;
-    for (const Case& c : cases)
+    for (const ErrorCase& c : cases)
         EXPECT_EQ(analysed(parser, analyzer, c.text), c.expected) << c.text;
     // A NUL first byte ends the text before it is parsed.
     const char withNul[] = "\0function () end function";
@@ -306,7 +306,7 @@ TEST(KclParseErrors, ParserAndAnalyserGoOnAfterEveryFailure)
         "function (a, b := 2)\n  for i is a to b loop exit when i = 3; end loop;\n  return a;\nend function";
     const std::string expected = analysed(parser, analyzer, good);
     ASSERT_EQ(expected.rfind("(function (a (b 2))", 0), 0u) << expected;
-    for (const Case& c : kParseErrors) {
+    for (const ErrorCase& c : kParseErrors) {
         EXPECT_EQ(analysed(parser, analyzer, c.text), c.expected) << c.text;
         // Nothing is left pushed back, half-read or nested.
         EXPECT_EQ(analysed(parser, analyzer, good), expected) << "after " << c.text;

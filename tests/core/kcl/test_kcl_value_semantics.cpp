@@ -20,8 +20,6 @@ using kest::NVDB;
 
 namespace {
 
-Value key(const char* text) { return Value::makeString(text); }
-
 struct Alias_Case {
     const char* name;
     const char* body; // the statements of a function without parameters

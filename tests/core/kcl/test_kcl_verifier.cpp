@@ -242,13 +242,6 @@ TEST(KclVerifier, TheAnswerIsKeptWithTheFunction)
 
 // ---- the generator's functions ----
 
-Value generated(kest::Ast_Function_Definition* d)
-{
-    std::unique_ptr<kest::Ast_Function_Definition> owner(d);
-    kest::Kcl_Code_Generator g;
-    return g.generateFunction(*d);
-}
-
 using namespace kcltest;
 using kest::Ast_Assign;
 

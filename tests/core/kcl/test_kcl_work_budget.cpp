@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -20,11 +20,11 @@ using kest::NVDB;
 
 namespace {
 
-Value key(const char* text) { return Value::makeString(text); }
-
 // A generous guard only, for a machine shared with other builds: how long
 // each of these takes belongs to the benchmarks. The sanitizer build pays
-// for every allocation and page many times over.
+// for every allocation and page many times over. The guard counts the CPU
+// time of the process, not the clock on the wall: a test waiting for its
+// turn on a busy machine is not a runaway program.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double kGuardSeconds = 30;
 #else
@@ -33,9 +33,9 @@ constexpr double kGuardSeconds = 10;
 
 double secondsOf(const std::function<void()>& f)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return double(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 TEST(KclWorkBudget, RunawayProgramsEndAtTheStepLimit)

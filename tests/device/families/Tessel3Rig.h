@@ -8,6 +8,8 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
+#include "core/value/Status.h"
+#include "core/value/Value.h"
 #include "device/DeviceConnection.h"
 #include "device/ValueTable.h"
 #include "device/families/Tessel3Interface.h"
@@ -85,6 +87,13 @@ private:
     QString m_error;
     qsizetype m_seen = 0;
 };
+
+// The bytes that open and close a frame (STX, ETX).
+inline const QByteArray S("\x02");
+inline const QByteArray E("\x03");
+
+// What a request the unit never answered returns.
+inline const kest::Value TimedOut = kest::Value::makeError(kest::StatusTimedOut, "Response timed out");
 
 // The frame STX, inner, ETX.
 QByteArray framed(const QByteArray& inner);

@@ -21,11 +21,7 @@ using namespace devtest;
 
 namespace {
 
-const QByteArray S("\x02");
-const QByteArray E("\x03");
-
 const kest::Value InvalidCommand = kest::Value::makeError(kest::StatusInvalidCommand, "Invalid command");
-const kest::Value TimedOut = kest::Value::makeError(kest::StatusTimedOut, "Response timed out");
 
 struct CommandCase {
     const char* name;

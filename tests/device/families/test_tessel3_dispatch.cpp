@@ -14,9 +14,6 @@ using namespace devtest;
 
 namespace {
 
-const QByteArray S("\x02");
-const QByteArray E("\x03");
-
 class Tessel3Dispatch : public ::testing::Test
 {
 protected:

@@ -20,7 +20,6 @@ using namespace devtest;
 
 namespace {
 
-const kest::Value TimedOut = kest::Value::makeError(kest::StatusTimedOut, "Response timed out");
 const QString TimedOutLine = QStringLiteral("Client: [error 4: Response timed out]");
 
 TEST(Tessel3Lines, ASerialUnitIsIdentifiedOnlyAtTheLinesBaud)

@@ -22,18 +22,15 @@
 
 namespace {
 
-const QByteArray S(1, '\x02');
-const QByteArray E(1, '\x03');
-
 using Unit = Tessel3Unit;
 
-std::string text(const kest::Value& value)
+std::string plainText(const kest::Value& value)
 {
     return (value.isString() ? QtValue::toString(value) : QtValue::toDisplayString(value)).toStdString();
 }
 
 kest::Value number(double x) { return kest::Value::fromDouble(x); }
-kest::Value str(const char* s) { return kest::Value::fromStatic(s); }
+kest::Value staticText(const char* s) { return kest::Value::fromStatic(s); }
 
 // A "D*4" reply with every field "0" but the ones given.
 QByteArray hollinFields(int count, const QList<QPair<int, QByteArray>>& set)
@@ -71,13 +68,13 @@ TEST(Tessel3StartUp, RecordParametersAndTheFirstPollAfterwards)
 {
     Unit unit;
     ASSERT_TRUE(unit.open({"--preset", "varden"})) << unit.rig.errorString().toStdString();
-    EXPECT_EQ(text(unit.info("name")), "Devtest Varden");
-    EXPECT_EQ(text(unit.info("hwRev")), "V1");
-    EXPECT_EQ(text(unit.info("platform")), "tessel3");
-    EXPECT_EQ(text(unit.info("type")), "varden");
-    EXPECT_EQ(text(unit.info("serial")), "12345");
-    EXPECT_EQ(text(unit.info("swRev")), "2.0");
-    EXPECT_EQ(text(unit.info("authMode")), "Customer");
+    EXPECT_EQ(plainText(unit.info("name")), "Devtest Varden");
+    EXPECT_EQ(plainText(unit.info("hwRev")), "V1");
+    EXPECT_EQ(plainText(unit.info("platform")), "tessel3");
+    EXPECT_EQ(plainText(unit.info("type")), "varden");
+    EXPECT_EQ(plainText(unit.info("serial")), "12345");
+    EXPECT_EQ(plainText(unit.info("swRev")), "2.0");
+    EXPECT_EQ(plainText(unit.info("authMode")), "Customer");
     // The capabilities of the type decide the parameter set.
     EXPECT_TRUE(unit.defined("SupplyP5V"));
     EXPECT_TRUE(unit.defined("E1Config"));
@@ -92,11 +89,11 @@ TEST(Tessel3StartUp, RecordParametersAndTheFirstPollAfterwards)
     const QByteArray sent = unit.rig.receivedSinceLastLook();
     for (const char* request : {"D*2 12345 ", "D*5 12345 ", "C10 12345 ", "D*1 12345 ", "A08 12345 "})
         EXPECT_TRUE(sent.contains(S + request + E)) << request;
-    EXPECT_EQ(text(unit.value("SerialBaud")), "9600");
-    EXPECT_EQ(text(unit.value("PowerOnHours")), "1234");
-    EXPECT_EQ(text(unit.value("Date")), "2024/05/17");
-    EXPECT_EQ(text(unit.value("OCXOStatus")), "Ready");
-    EXPECT_EQ(text(unit.value("TelecomCh2")), "5,6,7,8");
+    EXPECT_EQ(plainText(unit.value("SerialBaud")), "9600");
+    EXPECT_EQ(plainText(unit.value("PowerOnHours")), "1234");
+    EXPECT_EQ(plainText(unit.value("Date")), "2024/05/17");
+    EXPECT_EQ(plainText(unit.value("OCXOStatus")), "Ready");
+    EXPECT_EQ(plainText(unit.value("TelecomCh2")), "5,6,7,8");
     EXPECT_EQ(kest::Value::compare(unit.value("SecurityEnabled"), kest::Value(true)), 0);
     EXPECT_NEAR(unit.value("MJD").number(), 60447 + 37230.0 / 86400, 1e-6); // 2024-05-17 10:20:30
 }
@@ -111,10 +108,10 @@ TEST(Tessel3StartUp, AMissingDescriptorIsWarnedAboutAndTheTelemetryStillReads)
     EXPECT_FALSE(unit.defined("OCXOOven"));
     EXPECT_TRUE(unit.defined("MicrowaveError"));
     EXPECT_FALSE(unit.defined("E1Config"));
-    EXPECT_EQ(text(unit.info("name")), "Devtest Hollin");
+    EXPECT_EQ(plainText(unit.info("name")), "Devtest Hollin");
     EXPECT_TRUE(unit.device->pollTelemetryHollin());
-    EXPECT_EQ(text(unit.value("Temperature")), "38.5[dC]");
-    EXPECT_EQ(text(unit.value("OCXOStatus")), "Ready");
+    EXPECT_EQ(plainText(unit.value("Temperature")), "38.5[dC]");
+    EXPECT_EQ(plainText(unit.value("OCXOStatus")), "Ready");
 }
 
 TEST(Tessel3StartUp, FirmwareVersionKeepsOneCharacterAfterTheLastDot)
@@ -182,14 +179,14 @@ TEST(Tessel3Polls, ReplyFormsAndTheirEdgeCases)
          hollinFields(53, {{36, "2.5"}}),
          &Tessel3Interface::pollTelemetryHollin,
          true,
-         {{"OCXOStatus", str("Cold")}}},
+         {{"OCXOStatus", staticText("Cold")}}},
         {"oven at 2.49",
          "hollin",
          "D*4",
          hollinFields(53, {{36, "2.49"}, {14, "0.5"}}),
          &Tessel3Interface::pollTelemetryHollin,
          true,
-         {{"OCXOStatus", str("Ready")}, {"OCXO_CV", number(500)}, {"Date", str("2024/5/17")}}},
+         {{"OCXOStatus", staticText("Ready")}, {"OCXO_CV", number(500)}, {"Date", staticText("2024/5/17")}}},
         {"hex alarms",
          "hollin",
          "D*4",
@@ -203,7 +200,7 @@ TEST(Tessel3Polls, ReplyFormsAndTheirEdgeCases)
          labelled(kLine2),
          &Tessel3Interface::pollTelemetry,
          true,
-         {{"OCXOStatus", str("Ready")},
+         {{"OCXOStatus", staticText("Ready")},
           {"ClockRabiError", number(-0.05)},
           {"DCLevel", number(0.12)},
           {"OCXO_CV", number(2.5)},
@@ -216,7 +213,7 @@ TEST(Tessel3Polls, ReplyFormsAndTheirEdgeCases)
          labelled(kLine2, "OL"),
          &Tessel3Interface::pollTelemetry,
          true,
-         {{"OCXOStatus", str("Cold")}}},
+         {{"OCXOStatus", staticText("Cold")}}},
         // Without "RR " the search for "Z" starts after the "R" value, not
         // at the start of the line.
         {"no RR label",
@@ -260,21 +257,21 @@ TEST(Tessel3Polls, ReplyFormsAndTheirEdgeCases)
          "\r\nCurrent Date and Time is 2/29/2024 10:00:00\r\n",
          &Tessel3Interface::pollTime,
          true,
-         {{"Date", str("2024/02/29")}, {"Time", str("10:00:00")}, {"MJD", number(60369 + 10.0 / 24)}}},
+         {{"Date", staticText("2024/02/29")}, {"Time", staticText("10:00:00")}, {"MJD", number(60369 + 10.0 / 24)}}},
         {"parity NONE, stored baud",
          "varden",
          "D*5",
          settingsFields({{8, "2"}, {6, "-27136"}, {0, "00042"}}),
          &Tessel3Interface::pollNvram,
          true,
-         {{"SerialParity", str("NONE")}, {"SerialBaud", number(38400)}, {"UnitId", number(42)}}},
+         {{"SerialParity", staticText("NONE")}, {"SerialBaud", number(38400)}, {"UnitId", number(42)}}},
         {"parity out of range",
          "varden",
          "D*5",
          settingsFields({{8, "9"}, {0, "4200"}}),
          &Tessel3Interface::pollNvram,
          true,
-         {{"SerialParity", str("UNKNOWN")}, {"UnitId", number(12345)}}},
+         {{"SerialParity", staticText("UNKNOWN")}, {"UnitId", number(12345)}}},
         {"35 settings",
          "varden",
          "D*5",
@@ -307,7 +304,7 @@ TEST(Tessel3Polls, ReplyFormsAndTheirEdgeCases)
                 EXPECT_NEAR(actual.number(), expected.number(), 1e-9) << check.name;
             else
                 EXPECT_EQ(kest::Value::compare(actual, expected), 0)
-                    << check.name << " is " << text(actual) << ", not " << text(expected);
+                    << check.name << " is " << plainText(actual) << ", not " << plainText(expected);
         }
     }
     // A valid unit id in the settings becomes the address of later polls.

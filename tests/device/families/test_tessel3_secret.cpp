@@ -15,9 +15,6 @@ using namespace devtest;
 
 namespace {
 
-const QByteArray S("\x02");
-const QByteArray E("\x03");
-
 TEST(Tessel3Secret, TheSecretUnitShowsNowhereButOnTheWire)
 {
     Tessel3Rig rig;

@@ -21,9 +21,6 @@ using namespace devtest;
 
 namespace {
 
-const QByteArray S(1, '\x02');
-const QByteArray E(1, '\x03');
-
 // The factory code of the device test pack, and a user password.
 const QByteArray kFactoryCode = "24680";
 const QByteArray kPassword = "01234";

@@ -14,9 +14,6 @@ using namespace devtest;
 
 namespace {
 
-const QByteArray S("\x02");
-const QByteArray E("\x03");
-
 struct TransactionCase {
     const char* name;
     QByteArray code;           // requested of unit 00000 with empty data

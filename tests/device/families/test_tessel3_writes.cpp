@@ -21,13 +21,10 @@ using namespace devtest;
 
 namespace {
 
-const QByteArray S(1, '\x02');
-const QByteArray E(1, '\x03');
-
 // The simulated "varden" unit with a factory code and guarded codes like
 // those of the device test pack.
-const QStringList kGuardedUnit = {"--set", "factory_code=24680",    "--set", "factory_commands=C05",
-                                  "--set", "password_commands=C08", "--set", "password=01234"};
+const QStringList kSerialGuardedUnit = {"--set", "factory_code=24680",    "--set", "factory_commands=C05",
+                                        "--set", "password_commands=C08", "--set", "password=01234"};
 
 kest::Value dbl(double x) { return kest::Value::fromDouble(x); }
 
@@ -44,7 +41,7 @@ struct WriteCase {
 TEST(Tessel3Writes, EachWriteSendsItsRequestOrNothing)
 {
     Tessel3Unit unit;
-    ASSERT_TRUE(unit.open(kGuardedUnit, true)) << unit.rig.errorString().toStdString();
+    ASSERT_TRUE(unit.open(kSerialGuardedUnit, true)) << unit.rig.errorString().toStdString();
     ASSERT_TRUE(unit.device->factoryMode());
 
     const WriteCase cases[] = {
@@ -99,7 +96,7 @@ TEST(Tessel3Writes, EachWriteSendsItsRequestOrNothing)
 TEST(Tessel3Writes, ARefusedOrUnconfirmedWriteKeepsTheValue)
 {
     Tessel3Unit unit;
-    ASSERT_TRUE(unit.open(kGuardedUnit, true)) << unit.rig.errorString().toStdString();
+    ASSERT_TRUE(unit.open(kSerialGuardedUnit, true)) << unit.rig.errorString().toStdString();
     // The device refuses the date; it confirms another unit id than asked,
     // or the right one without the line end after it.
     ASSERT_TRUE(unit.rig.respond("A06", {{S + "\r\nA06 00000 03/07/24?\r\n" + E, 0}}));
@@ -224,7 +221,7 @@ TEST(Tessel3Serial, TheUnitSwitchesAndTheLineFollows)
 TEST(Tessel3Serial, InFactoryModeTheRequestCarriesTheFactoryCode)
 {
     Tessel3Unit unit;
-    ASSERT_TRUE(unit.open(kGuardedUnit, true)) << unit.rig.errorString().toStdString();
+    ASSERT_TRUE(unit.open(kSerialGuardedUnit, true)) << unit.rig.errorString().toStdString();
     unit.rig.receivedSinceLastLook();
     // Over TCP the unit switches, and the line behind it is not ours.
     EXPECT_TRUE(same(unit.device->metaCommand("setSerial", {4800, 7, "odd", 2}), kest::Value(true)));

@@ -23,7 +23,14 @@ QString withShow(const QString& code) { return QString::fromLatin1(kShow) + code
 
 std::string messageOf(const kest::Value& result) { return result.isError() ? result.errorMessage() : ""; }
 
-class EchoSession : public DeviceSessions
+// The echo devices write to the log from their ports' threads until the
+// sessions are gone, which the fixture's base destroys: the log must go
+// after it, so it is held by a base declared first.
+struct EchoLogHolder {
+    EchoLog echoLog;
+};
+
+class EchoSession : protected EchoLogHolder, public DeviceSessions
 {
 protected:
     EchoSession() : creators(echoLog) { echo = addConnectedSession(2, peer); }
@@ -31,7 +38,6 @@ protected:
     // The text of the script's result on the echo session.
     std::string onEcho(const QString& code) { return textOf(runOn(echo, withShow(code))); }
 
-    EchoLog echoLog;
     EchoCreators creators;
     Loopback peer;
     Session* echo = nullptr;
