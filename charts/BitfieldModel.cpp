@@ -5,6 +5,49 @@
 #include "qtvalue/QtValue.h"
 #include "session/TelemetryParameter.h"
 
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// The bits of a value that is a whole number from 0 to 2^64 - 1. Anything
+// else (NaN, a negative or fractional number, one too large, a text that is
+// no such number) has no bits: read as an integer it would light bits that
+// mean nothing, all 64 for -1, the top one for NaN.
+std::optional<quint64> bitsOf(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        constexpr double kTwoTo64 = 18446744073709551616.0;
+        if (!(d >= 0.0 && d < kTwoTo64) || d != std::floor(d))
+            return std::nullopt;
+        return quint64(d);
+    }
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::Char: {
+        const qlonglong v = value.toLongLong();
+        if (v < 0)
+            return std::nullopt;
+        return quint64(v);
+    }
+    default: {
+        bool ok = false;
+        const quint64 v = value.toULongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+        return v;
+    }
+    }
+}
+
+} // namespace
+
 BitfieldModel::BitfieldModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void BitfieldModel::setParameter(TelemetryParameter* parameter)
@@ -59,13 +102,7 @@ void BitfieldModel::setValue(const QVariant& value)
 
 void BitfieldModel::rebuild(bool force)
 {
-    quint64 bits = 0;
-    bool ok = false;
-    if (m_isBitfield) {
-        const quint64 converted = m_value.toULongLong(&ok);
-        if (ok)
-            bits = converted;
-    }
+    const quint64 bits = m_isBitfield ? bitsOf(m_value).value_or(0) : 0;
     if (!force && bits == m_lastValue)
         return;
     beginResetModel();

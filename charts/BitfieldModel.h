@@ -33,6 +33,7 @@ public:
     // Reads the parameter's bit descriptions and always rebuilds the rows.
     void setParameter(TelemetryParameter* parameter);
     QVariant value() const { return m_value; }
+    // A value that is no whole number from 0 to 2^64 - 1 shows no bits.
     void setValue(const QVariant& value);
     // The parameter's descriptor has a "bits" map.
     bool isBitfield() const { return m_isBitfield; }

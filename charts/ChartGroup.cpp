@@ -339,6 +339,26 @@ void ChartGroup::restoreViewState(ChartGroupView* view)
     applyTrackingWidth(view, st.trackingWidth);
     applyTracking(view, st.tracking);
     applySelection(view, st.x1, st.x2, st.selectionActive);
+    if (st.synchronized)
+        followSlidChart(view);
+}
+
+void ChartGroup::followSlidChart(ChartGroupView* view)
+{
+    // Tracking slides a chart whose data ends later than the group's view to
+    // its own end. A chart that joins is not heard yet, so the group takes
+    // that view itself and hands it on, as it does for any synchronised
+    // chart that moves: every synchronised chart shows one range.
+    const ChartModel* chart = view->chart();
+    const QRectF group = m_current.viewRangeX;
+    if (chart == nullptr || !(group.width() > 0))
+        return;
+    const QRectF shown = chart->viewRangeX();
+    if (shown.x() == group.x() && shown.width() == group.width())
+        return;
+    if (ViewState* saved = stateOf(view))
+        saved->viewRangeX = shown;
+    setViewRange(shown, view);
 }
 
 // ---- reactions to a view's signals ---------------------------------------------------------

@@ -118,6 +118,8 @@ private:
     void applyTrackingWidth(ChartGroupView* view, double width);
     void applySelection(ChartGroupView* view, double x1, double x2, bool active);
     void forEachFollower(ChartGroupView* except, const std::function<void(ChartGroupView*)>& apply);
+    // The group takes the view a synchronised chart slid to while restored.
+    void followSlidChart(ChartGroupView* view);
 
     void onRangeMetricChanged(ChartGroupView* view);
     void onRangeModeY0Changed(ChartGroupView* view);

@@ -13,7 +13,42 @@ namespace {
 constexpr double kViewLow = -3.0;
 constexpr double kViewHigh = 4.0;
 
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+
 double clampToView(double v) { return std::isnan(v) ? kViewLow : std::clamp(v, kViewLow, kViewHigh); }
+
+// A metric is a number or NaN, never infinite.
+double finiteOrNaN(double v) { return std::isfinite(v) ? v : kNotANumber; }
+
+// The right edge of a selection that travels as left edge and width. left +
+// width may round below the x the user chose (0.2 + (0.9 - 0.2) is just under
+// 0.9), and a sample on that edge would be missed: the edge is the largest x
+// whose distance from left rounds to at most width, the very test the width
+// passed when it was made.
+double selectionRight(double left, double width)
+{
+    double right = left + width;
+    if (!std::isfinite(right))
+        return right;
+    const auto within = [left, width](double x) { return x - left <= width; };
+    // A rounded sum lies at most a step or two beyond.
+    for (int k = 0; k < 4 && !within(right); ++k)
+        right = std::nextafter(right, -std::numeric_limits<double>::infinity());
+    // Upwards in growing steps: next to a far larger left many doubles share
+    // one distance.
+    double step = std::nextafter(right, std::numeric_limits<double>::infinity()) - right;
+    while (std::isfinite(step) && step >= std::nextafter(right, std::numeric_limits<double>::infinity()) - right) {
+        if (within(right + step) && right + step > right) {
+            right += step;
+            step *= 2.0;
+        } else {
+            step /= 2.0;
+        }
+    }
+    return right;
+}
+
+double windowRight(const QRectF& window) { return selectionRight(window.x(), window.width()); }
 
 // The series' points with y in display units.
 class Samples
@@ -27,6 +62,8 @@ public:
     int count() const { return int(m_points.size()); }
     double x(int k) const { return m_points.at(k).x(); }
     double y(int k) const { return m_points.at(k).y() * m_scale; }
+    // A NaN or infinite y counts in no metric.
+    bool counts(int k) const { return std::isfinite(y(k)); }
     int lowerBound(double at, int lo, int hi) const { return m_series.lowerBound(at, lo, hi); }
     // The sample in force at x: the last at or before it, the first before
     // all of them.
@@ -56,12 +93,28 @@ private:
     double m_scale;
 };
 
-// The mean of the held signal over [left, right] from sample g.
-double heldAverage(const Samples& s, int g, double left, double right)
+// The mean of the held signal over [left, right] from sample g. Stretches
+// held at a NaN or infinite value are left out, and the mean is taken over
+// the rest (NaN when nothing is left); the length of the counted stretches
+// goes to `counted`.
+double heldAverage(const Samples& s, int g, double left, double right, double* counted = nullptr)
 {
     double sum = 0.0;
-    s.forEachHeld(g, left, right, [&sum](double y, double length) { sum += y * length; });
-    return sum / (right - left);
+    double length = 0.0;
+    bool skipped = false;
+    s.forEachHeld(g, left, right, [&](double y, double stretch) {
+        if (!std::isfinite(y)) {
+            skipped = true;
+            return;
+        }
+        sum += y * stretch;
+        length += stretch;
+    });
+    if (!skipped)
+        length = right - left;
+    if (counted != nullptr)
+        *counted = length;
+    return length > 0 ? sum / length : kNotANumber;
 }
 
 bool differs(double a, double b) { return !(a == b); }
@@ -152,12 +205,13 @@ void ChartMetrics::takeView()
 
 void ChartMetrics::computeEdges()
 {
+    const double right = selectionRight(m_selectedData.x(), m_selectedData.width());
     m_edge1 = QPointF(m_selectedData.left(), 0.0);
-    m_edge2 = QPointF(m_selectedData.right(), 1.0);
+    m_edge2 = QPointF(right, 1.0);
     if (m_series == nullptr)
         return;
     m_edge1.setY(valueAt(m_selectedData.left()));
-    m_edge2.setY(m_selectedData.width() > 0 ? valueAt(m_selectedData.right()) : m_edge1.y());
+    m_edge2.setY(m_selectedData.width() > 0 ? valueAt(right) : m_edge1.y());
 }
 
 void ChartMetrics::updateEdges()
@@ -324,6 +378,9 @@ QPolygonF ChartMetricsCalculator::mapPathToView() const
     bool outside = false;
     for (const QPointF& p : m_path) {
         const QPointF v = m_metrics->mapToView(p.x(), p.y());
+        // A metric without a number has no overlay.
+        if (std::isnan(v.x()) || std::isnan(v.y()))
+            return {};
         outside = outside || !(v.x() >= kViewLow && v.x() <= kViewHigh && v.y() >= kViewLow && v.y() <= kViewHigh);
         mapped.append(QPointF(v.x(), 1.0 - v.y()));
     }
@@ -342,11 +399,11 @@ void ChartMetricsAverage::calculate(TelemetrySeries* series, const QRectF& windo
 {
     const Samples s(*series);
     const double left = window.left();
-    const double right = window.right();
+    const double right = windowRight(window);
     const int g = s.inForceAt(left);
     const int m = s.lowerBound(right, g, s.count() - 1) - 1;
     const double old = m_average;
-    m_average = g >= m || left >= right ? s.y(g) : heldAverage(s, g, left, right);
+    m_average = g >= m || left >= right ? finiteOrNaN(s.y(g)) : heldAverage(s, g, left, right);
     m_path << QPointF(left, m_average) << QPointF(right, m_average);
     if (differs(m_average, old))
         emit averageChanged();
@@ -358,22 +415,33 @@ void ChartMetricsStdDev::calculate(TelemetrySeries* series, const QRectF& window
 {
     const Samples s(*series);
     const double left = window.left();
-    const double right = window.right();
+    const double right = windowRight(window);
     const int g = s.inForceAt(left);
     const int m = s.lowerBound(right, g, s.count() - 1) - 1;
-    const int h = m + 1;
     const double oldAverage = m_average;
     const double oldDeviation = m_deviation;
     if (g >= m || left >= right) {
-        m_average = s.y(g);
+        m_average = finiteOrNaN(s.y(g));
         m_deviation = 0.0;
     } else {
-        const double a = heldAverage(s, g, left, right);
+        double length = 0.0;
+        const double a = heldAverage(s, g, left, right, &length);
+        // The samples involved, g to m, less those without a number.
+        int involved = 0;
+        for (int k = g; k <= m; ++k)
+            involved += s.counts(k) ? 1 : 0;
         double total = 0.0;
-        s.forEachHeld(g, left, right, [&total, a](double y, double length) { total += (y - a) * (y - a) * length; });
-        total /= (double(m - g) / double(h - g)) * (right - left);
+        s.forEachHeld(g, left, right, [&total, a](double y, double stretch) {
+            if (std::isfinite(y))
+                total += (y - a) * (y - a) * stretch;
+        });
         m_average = a;
-        m_deviation = std::sqrt(total);
+        if (involved > 1) {
+            total /= (double(involved - 1) / double(involved)) * length;
+            m_deviation = std::sqrt(total);
+        } else {
+            m_deviation = 0.0;
+        }
     }
     const double a = m_average;
     const double d = m_deviation;
@@ -402,7 +470,7 @@ void ChartMetricsSlope::calculate(TelemetrySeries* series, const QRectF& window)
     const Samples s(*series);
     const int n = s.count();
     const double b = std::max(window.left(), series->minX());
-    const double d = std::min(window.right(), series->maxX());
+    const double d = std::min(windowRight(window), series->maxX());
     const int h = s.lowerBound(b, 0, n - 1);
     int l = std::min(s.lowerBound(d, h, n - 1), n - 1);
     if (d < s.x(l))
@@ -417,20 +485,23 @@ void ChartMetricsSlope::calculate(TelemetrySeries* series, const QRectF& window)
         intercept0 = h > n - 1 ? 0.0 : s.y(h);
     } else {
         x0 = s.x(h);
-        const double count = l - h + 1;
+        double count = 0.0;
         double sxx = 0.0, sx = 0.0, sxy = 0.0, sy = 0.0;
         for (int k = h; k <= l; ++k) {
+            if (!s.counts(k))
+                continue;
             const double x = s.x(k) - x0;
             const double y = s.y(k);
             sxx += x * x;
             sx += x;
             sxy += x * y;
             sy += y;
+            count += 1.0;
         }
         const double det = count * sxx - sx * sx;
         if (det == 0.0) {
             m_slope = 0.0;
-            intercept0 = sy / count;
+            intercept0 = count > 0 ? sy / count : kNotANumber;
         } else {
             m_slope = (count * sxy - sy * sx) / det;
             intercept0 = (sxx * sy - sxy * sx) / det;
@@ -457,16 +528,18 @@ void ChartMetricsExtreme::calculate(TelemetrySeries* series, const QRectF& windo
 {
     const Samples s(*series);
     const int n = s.count();
+    const double right = windowRight(window);
     const int i = s.lowerBound(window.left(), 0, n - 1);
     QPointF extreme;
-    if (i == n || window.right() < s.x(i)) {
+    if (i == n || right < s.x(i)) {
         const int k = std::max(i - 1, 0);
-        extreme = QPointF(s.x(k), s.y(k));
+        extreme = QPointF(s.x(k), finiteOrNaN(s.y(k)));
     } else {
-        extreme = QPointF(s.x(i), s.y(i));
-        for (int k = i; k < n && s.x(k) <= window.right(); ++k) {
+        // The first sample with a number starts the search.
+        extreme = QPointF(s.x(i), kNotANumber);
+        for (int k = i; k < n && s.x(k) <= right; ++k) {
             const double y = s.y(k);
-            if (m_maximum ? y > extreme.y() : y < extreme.y())
+            if (s.counts(k) && (std::isnan(extreme.y()) || (m_maximum ? y > extreme.y() : y < extreme.y())))
                 extreme = QPointF(s.x(k), y);
         }
     }

@@ -450,6 +450,10 @@ void ChartPlot::decimate(int direction, double from, double to)
             return direction > 0 ? edge - margin : edge + margin;
         };
         const QPointF* p = points.constData();
+        // A NaN or infinite y is never kept: it would be drawn as the
+        // bucket's outlier, and as the reference it would leave every point
+        // of the next bucket equally far (or not far at all).
+        const auto drawable = [&y](int index) { return std::isfinite(y(index)); };
         double edge = sureEdge(c);
         int best = lastAppended;
         double bestDeviation = 0.0;
@@ -467,21 +471,26 @@ void ChartPlot::decimate(int direction, double from, double to)
                     if ((bi - c) * direction > 1) {
                         // Both edges of a gap are kept.
                         const int before = i - direction;
-                        if ((before - lastAppended) * direction > 0) {
+                        if ((before - lastAppended) * direction > 0 && drawable(before)) {
                             append(before);
                             m = y(before);
                         }
-                        if (i != lastAppended)
+                        if (i != lastAppended && drawable(i))
                             append(i);
                     }
                     c = bi;
                     edge = sureEdge(c);
-                    best = i;
-                    bestDeviation = 0.0;
+                    // Until a drawable point of this bucket is seen there is
+                    // nothing new to keep.
+                    best = lastAppended;
+                    bestDeviation = -1.0;
                 }
             }
-            const double d = std::abs(p[i].y() * scale - m);
-            if (d >= bestDeviation) {
+            // A NaN y fails the first test; an infinite one the second,
+            // which runs only for a candidate.
+            const double yi = p[i].y() * scale;
+            const double d = std::abs(yi - m);
+            if (d >= bestDeviation && std::isfinite(yi)) {
                 best = i;
                 bestDeviation = d;
             }

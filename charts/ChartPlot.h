@@ -3,10 +3,10 @@
 // One telemetry series drawn as a line or scatter series of a chart. The
 // chart never gets the whole series: for the current view the plot keeps
 // about one point per horizontal bucket (the one farthest in y from the point
-// kept before it, plus both edges of every gap), and keeps that copy up to
-// date incrementally as the view pans and points arrive. Buckets are counted
-// from x = 0, so at a constant view width only the buckets at the edges are
-// walked again. GUI thread only.
+// kept before it, plus both edges of every gap; a NaN or infinite y is never
+// kept), and keeps that copy up to date incrementally as the view pans and
+// points arrive. Buckets are counted from x = 0, so at a constant view width
+// only the buckets at the edges are walked again. GUI thread only.
 
 #include "charts/DataRange.h"
 

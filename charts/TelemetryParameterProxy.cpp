@@ -25,6 +25,10 @@ void assign(ParameterSelector* selector, T& member, const T& value, void (Parame
     emit selector->criteriaChanged();
 }
 
+// Equal values of one type: a bool and a double that compare equal still
+// read differently in QML.
+bool sameValue(const QVariant& a, const QVariant& b) { return a.metaType() == b.metaType() && a == b; }
+
 bool wildcardMatches(const QString& pattern, const QString& text)
 {
     const QByteArray p = pattern.toUtf8();
@@ -89,6 +93,8 @@ TelemetryParameterProxy::Score TelemetryParameterProxy::score(TelemetryParameter
         // Once scored, a selector's edits select again.
         connect(selector, &ParameterSelector::criteriaChanged, this, &TelemetryParameterProxy::reselect,
                 Qt::UniqueConnection);
+        connect(selector, &QObject::destroyed, this, &TelemetryParameterProxy::onSelectorDestroyed,
+                Qt::UniqueConnection);
         int total = 0;
         if (selector->timeSeries() != nullptr) {
             const int seriesId = parameter->seriesId();
@@ -132,7 +138,19 @@ void TelemetryParameterProxy::reselect()
     }
     m_chosen = best.selector;
     m_bestScore = best.value;
-    select(chosen);
+    if (chosen != m_parameter) {
+        select(chosen);
+    } else {
+        // The same parameter through changed transforms (a new scale, mask
+        // or bit test, or another selector): bindings must hear it.
+        announceIfValueChanged();
+    }
+}
+
+void TelemetryParameterProxy::onSelectorDestroyed()
+{
+    // The chosen selector's transforms went with it.
+    announceIfValueChanged();
 }
 
 void TelemetryParameterProxy::onParameterAdded(int parameterId)
@@ -159,8 +177,22 @@ void TelemetryParameterProxy::select(TelemetryParameter* parameter)
                 &TelemetryParameterProxy::onParameterValueChanged);
     emit parameterChanged();
     emit hasValueChanged();
-    emit currentValueChanged();
+    announceValue();
     emit timeSeriesChanged();
+}
+
+void TelemetryParameterProxy::announceValue()
+{
+    m_announced = currentValue();
+    emit currentValueChanged();
+}
+
+void TelemetryParameterProxy::announceIfValueChanged()
+{
+    // Without a parameter the default shows, and setValueDefault and the
+    // loss of the parameter announce that.
+    if (m_parameter != nullptr && !sameValue(currentValue(), m_announced))
+        announceValue();
 }
 
 void TelemetryParameterProxy::onParameterValueChanged()
@@ -170,7 +202,7 @@ void TelemetryParameterProxy::onParameterValueChanged()
         m_hasValue = has;
         emit hasValueChanged();
     }
-    emit currentValueChanged();
+    announceValue();
 }
 
 void TelemetryParameterProxy::setTelemetry(Telemetry* telemetry)
@@ -196,7 +228,7 @@ void TelemetryParameterProxy::setTelemetry(Telemetry* telemetry)
     if (hadParameter && m_parameter == nullptr) {
         emit parameterChanged();
         emit hasValueChanged();
-        emit currentValueChanged();
+        announceValue();
     }
 }
 
@@ -246,7 +278,7 @@ void TelemetryParameterProxy::setValueDefault(const QVariant& value)
     m_valueDefault = value;
     emit valueDefaultChanged();
     if (!hasValue())
-        emit currentValueChanged();
+        announceValue();
 }
 
 QString TelemetryParameterProxy::valueFormatted() const

@@ -134,7 +134,11 @@ private:
     void select(TelemetryParameter* parameter);
     void onParameterAdded(int parameterId);
     void onParameterValueChanged();
+    void onSelectorDestroyed();
     void dropTelemetry();
+    // Emits currentValueChanged and notes the value it announced.
+    void announceValue();
+    void announceIfValueChanged();
 
     static void appendSelector(QQmlListProperty<ParameterSelector>* list, ParameterSelector* selector);
     static qsizetype selectorCount(QQmlListProperty<ParameterSelector>* list);
@@ -154,4 +158,6 @@ private:
     QList<QPointer<ParameterSelector>> m_selectors;
     QPointer<ParameterSelector> m_chosen;
     int m_bestScore = 0;
+    // The value the last currentValueChanged announced.
+    QVariant m_announced;
 };

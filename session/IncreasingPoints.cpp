@@ -6,7 +6,7 @@ namespace {
 
 bool fits(const QPointF& p, const QPointF* previous)
 {
-    return !std::isnan(p.x()) && (previous == nullptr || p.x() > previous->x());
+    return std::isfinite(p.x()) && (previous == nullptr || p.x() > previous->x());
 }
 
 } // namespace

@@ -6,6 +6,6 @@
 #include <QList>
 #include <QPointF>
 
-// The points whose x is a number greater than the x kept before them, in
-// their order; dropped counts the others.
+// The points whose x is a finite number greater than the x kept before them,
+// in their order; dropped counts the others.
 QList<QPointF> increasingPoints(const QList<QPointF>& points, int& dropped);

@@ -235,11 +235,23 @@ void TelemetrySeries::writeValueText(double value, QTextStream* stream) const
     *stream << QString::fromUtf8(text.chars(), text.size());
 }
 
+void TelemetrySeries::refuseX()
+{
+    // Once per series: a broken source must not flood the log.
+    if (m_refusedX)
+        return;
+    m_refusedX = true;
+    qWarning("Telemetry: series '%s': samples whose time is not a finite number are skipped", qUtf8Printable(m_name));
+}
+
 void TelemetrySeries::appendPoint(const QPointF& point)
 {
-    // A NaN x would pass the order test below and spoil every later search.
-    if (std::isnan(point.x()))
+    // A NaN x would pass the order test and spoil every later search; an
+    // infinite one would stay last and shut out every later sample.
+    if (Q_UNLIKELY(!std::isfinite(point.x()))) {
+        refuseX();
         return;
+    }
     const qsizetype count = m_points.size();
     if (count > 0 && m_points.last().x() >= point.x())
         return;
@@ -260,7 +272,11 @@ void TelemetrySeries::appendPoints(const QList<QPointF>& points)
 {
     const qsizetype before = m_points.size();
     for (const QPointF& p : points) {
-        if (std::isnan(p.x()) || (!m_points.isEmpty() && m_points.last().x() >= p.x()))
+        if (Q_UNLIKELY(!std::isfinite(p.x()))) {
+            refuseX();
+            continue;
+        }
+        if (!m_points.isEmpty() && m_points.last().x() >= p.x())
             continue;
         m_points.append(p);
     }

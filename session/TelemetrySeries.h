@@ -103,10 +103,12 @@ public:
     void writeValueText(double value, QTextStream* stream) const;
 
 public slots:
-    // A sample: dropped unless after the last point (a NaN x never is); a
-    // run of equal values keeps only its first and its latest point.
+    // A sample: dropped unless its x is finite and after the last point; a
+    // run of equal values keeps only its first and its latest point. The
+    // first sample refused for a non-finite x is logged as a warning.
     void appendPoint(const QPointF& point);
-    // A batch, each point dropped unless after the last one; no folding.
+    // A batch, each point dropped unless its x is finite and after the last
+    // one; no folding.
     void appendPoints(const QList<QPointF>& points);
     // A sample of a parameter: y is the value as a number, 0 for others.
     void appendSample(double x, const QtValue& value);
@@ -126,6 +128,9 @@ signals:
 private:
     // The y title follows the units, or reads "On/Off", until one is set.
     void updateAxisTitleY();
+    // Notes a sample refused for a NaN or infinite x: a warning, the first
+    // time only.
+    void refuseX();
 
     int m_id;
     QString m_name;
@@ -139,6 +144,7 @@ private:
     QList<QPointF> m_points;
     QString m_axisTitleX;
     QString m_axisTitleY;
+    bool m_refusedX = false;
 };
 
 // The bracketed text of a unit ("[mV]"); empty for the empty unit.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -62,6 +63,8 @@ TEST_F(BitfieldModelTest, OneRowPerSetBitWithItsDescription)
     TelemetryParameter* alarm = addParameter(*telemetry, "Alarm", 3);
     model.setParameter(alarm);
     ASSERT_TRUE(model.isBitfield());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     const struct {
         const char* label;
         QVariant value;
@@ -76,6 +79,22 @@ TEST_F(BitfieldModelTest, OneRowPerSetBitWithItsDescription)
         {"not a number", QStringLiteral("alarm"), {}},
         // The descriptor's key "x2" is no bit number: bit 2 has no text.
         {"a bit behind a key that is no number", 4, {{2, ""}}},
+        {"2^53 as a double", 9007199254740992.0, {{53, ""}}},
+        {"2^63 as a double", 9223372036854775808.0, {{63, "Top bit"}}},
+        // Only a whole number from 0 to 2^64 - 1 has bits: read as an
+        // integer, NaN would show the top bit, -1 and -0.5 all 64, 3.7 the
+        // bits of 4.
+        {"NaN", nan, {}},
+        {"-1", -1.0, {}},
+        {"-0.5", -0.5, {}},
+        {"3.7", 3.7, {}},
+        {"infinity", inf, {}},
+        {"minus infinity", -inf, {}},
+        {"2^64 as a double", 18446744073709551616.0, {}},
+        {"-1 as an integer", -1, {}},
+        {"-1 as a 64-bit integer", QVariant::fromValue<qlonglong>(-1), {}},
+        {"-1 as text", QStringLiteral("-1"), {}},
+        {"3.7 as text", QStringLiteral("3.7"), {}},
     };
     for (const auto& c : cases) {
         model.setValue(c.value);
@@ -152,7 +171,7 @@ TEST_F(BitfieldModelTest, RowsAreRebuiltOnlyWhenTheBitsChange)
     model.setValue(0x13);
     EXPECT_EQ(valueChanged.count(), 0) << "an equal value";
     // Its integer is the same: the value is new, the rows are not.
-    model.setValue(19.25);
+    model.setValue(QByteArray("19"));
     EXPECT_EQ(valueChanged.count(), 1) << "another value with the same bits";
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(count.count(), 0);

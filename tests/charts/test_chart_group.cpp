@@ -329,6 +329,54 @@ TEST_F(ChartGroupTest, ViewsForgetWhatIsDestroyed)
     EXPECT_EQ(groupGone.count(), 1);
 }
 
+// A chart joins a group whose first chart shows the series 0..1000.
+struct JoinCase {
+    const char* what;
+    QRectF firstView; // set on the first chart before the join; null: as shown
+    double joiningEnd;
+    QRectF shown;           // by every chart and the group afterwards
+    int groupAnnouncements; // of its view range, during the join
+};
+
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.what; }
+
+class AJoiningChart : public ChartGroupTest, public ::testing::WithParamInterface<JoinCase>
+{};
+
+TEST_P(AJoiningChart, ShowsTheSameRangeAsTheGroup)
+{
+    const JoinCase& c = GetParam();
+    SCOPED_TRACE(c.what);
+    show(0, newSeries(line(0, 1000)));
+    if (!c.firstView.isNull())
+        charts[0]->setViewRangeX(c.firstView);
+    QSignalSpy groupRange(group, &ChartGroup::viewRangeXChanged);
+    show(1, newSeries(line(0, c.joiningEnd)));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(charts[i]->viewRangeX().x(), c.shown.x()) << "chart " << i;
+        EXPECT_EQ(charts[i]->viewRangeX().width(), c.shown.width()) << "chart " << i;
+    }
+    EXPECT_EQ(group->viewRangeX().x(), c.shown.x());
+    EXPECT_EQ(group->viewRangeX().width(), c.shown.width());
+    EXPECT_EQ(groupRange.count(), c.groupAnnouncements);
+    // Both series remember the range, and the charts stay in step.
+    for (const auto& s : series) {
+        EXPECT_EQ(group->savedState(s.get()).viewRangeX.x(), c.shown.x());
+        EXPECT_EQ(group->savedState(s.get()).viewRangeX.width(), c.shown.width());
+    }
+    charts[1]->setViewRangeX(view(250, 100));
+    EXPECT_EQ(charts[0]->viewRangeX(), view(250, 100));
+}
+
+// The rule: a tracking group follows the chart that slides to the end of
+// its later data; a group away from the end keeps its view.
+INSTANTIATE_TEST_SUITE_P(ChartGroup, AJoiningChart,
+                         ::testing::Values(JoinCase{"tracking, data ends later", {}, 2000, view(1000, 1000), 1},
+                                           JoinCase{"tracking, data ends earlier", {}, 500, view(0, 1000), 0},
+                                           JoinCase{"tracking, data ends at once", {}, 1000, view(0, 1000), 0},
+                                           JoinCase{"panned away from the end, data ends later", view(100, 200), 2000,
+                                                    view(100, 200), 0}));
+
 class PinnedScalingMode : public ChartGroupTest
 {
 protected:

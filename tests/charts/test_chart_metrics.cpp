@@ -22,6 +22,7 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // A series in a plot with a view, and the metrics over it.
 struct Rig {
@@ -198,6 +199,73 @@ TEST(ChartMetricsCalculators, Extremes)
         // The line follows the Y view.
         rig.plot.setViewRangeY(QRectF(0, 0, 0, 10));
         EXPECT_EQ(max->seriesPath(), QPolygonF({QPointF(c.maximum.x(), 0), QPointF(c.maximum.x(), 10)}));
+    }
+}
+
+TEST(ChartMetricsCalculators, ASampleOnTheSelectionsRightEdgeCounts)
+{
+    // A selection travels as left edge and width; for the first three,
+    // left + (right - left) rounds to just below right.
+    const struct {
+        double left, right;
+        bool rounds;
+    } cases[] = {{0.2, 0.9, true}, {-0.3, 0.35, true}, {1.1, 5.55, true}, {1.7e9 + 1, 1.7e9 + 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        const double width = c.right - c.left;
+        ASSERT_EQ(c.left + width < c.right, c.rounds);
+        const double mid = (c.left + c.right) / 2.0;
+        // The next x after the edge lies outside, with a larger value still.
+        const double beyond = std::nextafter(c.right, kInf);
+        Rig rig(pts({{c.left - 1, 1}, {mid, 2}, {c.right, 50}, {beyond, 80}, {c.right + 1, 3}}),
+                QRectF(c.left - 2, 0, 10, 100));
+        rig.metrics.setSelectedData(QRectF(c.left, 0, width, 1));
+        auto max = rig.make<ChartMetricsMax>();
+        auto min = rig.make<ChartMetricsMin>();
+        auto slope = rig.make<ChartMetricsSlope>();
+        EXPECT_EQ(rig.metrics.y2(), 50.0);
+        EXPECT_EQ(max->maximum().x(), c.right);
+        EXPECT_EQ(max->maximum().y(), 50.0);
+        EXPECT_EQ(min->minimum(), QPointF(mid, 2));
+        // Two samples: the one in the middle and the one on the edge.
+        EXPECT_NEAR(slope->slopePerSecond(), 48.0 / (c.right - mid), 1e-6 * 48.0 / (c.right - mid));
+    }
+}
+
+TEST(ChartMetricsCalculators, AValueThatIsNoFiniteNumberCountsInNoMetric)
+{
+    for (const double bad : {kNaN, kInf, -kInf}) {
+        SCOPED_TRACE(bad);
+        Rig rig(pts({{0, 10}, {10, bad}, {20, 20}, {30, 0}, {40, bad}, {50, bad}}), QRectF(-10, -10, 80, 50));
+        rig.metrics.setSelectedData(QRectF(0, 0, 30, 0));
+        auto average = rig.make<ChartMetricsAverage>();
+        auto dev = rig.make<ChartMetricsStdDev>();
+        auto slope = rig.make<ChartMetricsSlope>();
+        auto max = rig.make<ChartMetricsMax>();
+        auto min = rig.make<ChartMetricsMin>();
+        // The stretch held at the bad value, 10 to 20, is left out: 10 for
+        // 10 s and 20 for 10 s.
+        EXPECT_DOUBLE_EQ(average->average(), 15.0);
+        EXPECT_DOUBLE_EQ(dev->average(), 15.0);
+        // (25 * 10 + 25 * 10) over 20 s from 2 samples: 500 / (1/2 * 20).
+        EXPECT_NEAR(dev->deviation(), std::sqrt(50.0), 1e-12);
+        // Through (0, 10), (20, 20) and (30, 0).
+        EXPECT_NEAR(slope->slopePerSecond(), -300.0 / 1400.0, 1e-12);
+        EXPECT_EQ(max->maximum(), QPointF(20, 20));
+        EXPECT_EQ(min->minimum(), QPointF(30, 0));
+
+        // A window with nothing but bad values has no number, and no overlay.
+        rig.metrics.setSelectedData(QRectF(41, 0, 8, 0));
+        EXPECT_TRUE(std::isnan(average->average()));
+        EXPECT_TRUE(std::isnan(dev->average()));
+        EXPECT_EQ(dev->deviation(), 0.0);
+        EXPECT_TRUE(std::isnan(max->maximum().y()));
+        EXPECT_TRUE(std::isnan(min->minimum().y()));
+        EXPECT_TRUE(average->mapPathToView().isEmpty());
+        rig.metrics.setSelectedData(QRectF(40, 0, 10, 0));
+        EXPECT_TRUE(std::isnan(average->average()));
+        EXPECT_TRUE(std::isnan(max->maximum().y()));
+        EXPECT_EQ(slope->slopePerSecond(), 0.0);
     }
 }
 

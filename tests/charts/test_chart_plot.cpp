@@ -248,6 +248,72 @@ TEST(ChartPlotDecimation, AWidthOrLimitChangeRebuildsFromNothing)
     EXPECT_EQ(plot.keptIndices(), fresh(QRectF(27.1, 0, 250, 0), 300));
 }
 
+TEST(ChartPlotDecimation, AValueThatIsNoFiniteNumberIsNeverABucketsFarthestPoint)
+{
+    // Buckets of 1 from x 0. Bucket 2 holds only the bad value.
+    const auto points = [](double bad) {
+        return QList<QPointF>{{0.2, 1}, {0.5, bad}, {0.8, 2}, {1.2, 3}, {1.5, 9},
+                              {1.8, 4}, {2.5, bad}, {3.2, 8}, {3.5, 0}, {3.8, 9.5}};
+    };
+    for (const double bad : {kNaN, kInf, -kInf}) {
+        SCOPED_TRACE(bad);
+        TelemetrySeries series(nullptr, 1, QStringLiteral("s"), {}, points(bad));
+        // Rightwards: bucket 0 measures from 0, bucket 1 from 2, bucket 3
+        // from 9, the point kept last: the bad values in between count for
+        // nothing.
+        ChartPlot right;
+        right.setPointLimit(10);
+        right.setSeries(&series);
+        right.setViewRangeX(QRectF(0, 0, 10, 0));
+        EXPECT_EQ(right.keptIndices(), (QList<int>{2, 4, 8}));
+        // Leftwards, after a pan: bucket 1 measures from 9.5, bucket 0 from 3.
+        ChartPlot left;
+        left.setPointLimit(10);
+        left.setSeries(&series);
+        left.setViewRangeX(QRectF(3.5, 0, 10, 0));
+        ASSERT_EQ(left.keptIndices(), QList<int>{9});
+        left.setViewRangeX(QRectF(0, 0, 10, 0));
+        EXPECT_EQ(left.keptIndices(), (QList<int>{0, 3, 9}));
+        for (const ChartPlot* plot : {&right, &left}) {
+            for (const QPointF& p : plot->chartSeries()->points())
+                EXPECT_TRUE(std::isfinite(p.y())) << p.x();
+            EXPECT_TRUE(std::isfinite(plot->rangeY().min) && std::isfinite(plot->rangeY().max));
+        }
+    }
+}
+
+TEST(ChartPlotDecimation, BadValuesAmongGoodOnesLeaveTheDrawnPointsAsWithoutThem)
+{
+    // Points every 0.1; buckets of 8 hold 80 of them. A bad value sits
+    // between two good ones and never opens or closes a bucket, so leaving
+    // it out must give exactly the points drawn without it.
+    auto clean = randomSeries(81, 0, 0.1, 6000);
+    QList<QPointF> mixed;
+    const double bad[] = {kNaN, kInf, -kInf};
+    const QList<QPointF>& good = clean->points();
+    for (qsizetype i = 0; i < good.size(); ++i) {
+        mixed.append(good[i]);
+        const double inBucket = std::fmod(good[i].x(), 8.0);
+        if (i % 7 == 3 && inBucket > 1.0 && inBucket < 7.0)
+            mixed.append(QPointF(good[i].x() + 0.05, bad[i % 3]));
+    }
+    TelemetrySeries withBad(nullptr, 1, QStringLiteral("s"), {}, mixed);
+    ASSERT_GT(withBad.points().size(), good.size() + 500);
+    ChartPlot expected;
+    ChartPlot plot;
+    for (ChartPlot* p : {&expected, &plot})
+        p->setPointLimit(50);
+    expected.setSeries(clean.get());
+    plot.setSeries(&withBad);
+    for (const double x : {100.0, 137.3, 90.0, 12.5, -40.0, 211.0, 205.5}) {
+        expected.setViewRangeX(QRectF(x, 0, 400, 0));
+        plot.setViewRangeX(QRectF(x, 0, 400, 0));
+        EXPECT_EQ(plot.keptPoints(), expected.keptPoints()) << "view from " << x;
+        EXPECT_EQ(plot.rangeY().min, expected.rangeY().min) << "view from " << x;
+        EXPECT_EQ(plot.rangeY().max, expected.rangeY().max) << "view from " << x;
+    }
+}
+
 TEST(ChartPlotLive, AnAppendWalksOnlyTheLastBuckets)
 {
     auto series = randomSeries(61, 0, 0.1, 100000);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -299,7 +300,7 @@ TEST(ParameterProxy, ScoredSelectorsSelectAgainWhenTheyChange)
     EXPECT_EQ(proxy.parameter(), temp);
     EXPECT_EQ(log.take(), kSelected);
     selector.setValueScalar(10);
-    EXPECT_EQ(log.take(), QStringList()) << "the same parameter: nothing to announce";
+    EXPECT_EQ(log.take(), QStringList{"currentValue"}) << "the same parameter, another value";
     EXPECT_EQ(proxy.currentValue(), QVariant(20.0));
 
     // A selector appended later is connected at the next scoring only.
@@ -317,6 +318,83 @@ TEST(ParameterProxy, ScoredSelectorsSelectAgainWhenTheyChange)
     selector.setName(QStringLiteral("Level"));
     EXPECT_EQ(proxy.parameter(), nullptr);
     EXPECT_FALSE(proxy.hasValue());
+}
+
+TEST(ParameterProxy, EveryChangeOfTheTransformedValueIsAnnounced)
+{
+    // The parameter holds 25000 [units]; its selector is chosen first.
+    const struct {
+        const char* what;
+        int valueType;
+        std::function<void(ParameterSelector& chosen, ParameterSelector& other)> change;
+        QVariant value;
+        int announcements;
+    } cases[] = {
+        {"a new scale", 4, [](ParameterSelector& s, ParameterSelector&) { s.setValueScalar(0.001); }, 25.0, 1},
+        {"the same scale again", 4, [](ParameterSelector& s, ParameterSelector&) { s.setValueScalar(1.0); }, 25000.0,
+         0},
+        {"a scale on a text", 6, [](ParameterSelector& s, ParameterSelector&) { s.setValueScalar(0.5); },
+         QStringLiteral("25000"), 0},
+        {"a mask", 3, [](ParameterSelector& s, ParameterSelector&) { s.setValueBitmask(0xFF); }, 0xA8 * 1.0, 1},
+        {"a bit test", 3, [](ParameterSelector& s, ParameterSelector&) { s.setValueBitset(8); }, true, 1},
+        // 25000 has bit 3 set: the bool true after the double 1.0 is news.
+        {"a bit test after a mask to one", 3,
+         [](ParameterSelector& s, ParameterSelector&) {
+             s.setValueBitmask(8);
+             s.setValueScalar(0.125);
+             s.setValueBitset(8);
+         },
+         true, 3},
+        {"the mask of a selector not chosen", 3,
+         [](ParameterSelector&, ParameterSelector& other) { other.setValueBitmask(0xFF); }, 25000.0, 0},
+        {"another selector wins", 4,
+         [](ParameterSelector&, ParameterSelector& other) {
+             other.setValueScalar(2.0);
+             other.setDeviceType(QStringLiteral("TX-100"));
+         },
+         50000.0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto telemetry = paramsfixture::telemetry(record({{"type", "TX-100"}}));
+        TelemetryParameter* freq = addParameter(*telemetry, "Freq", c.valueType,
+                                                c.valueType == 6 ? QtValue::fromString(QStringLiteral("25000"))
+                                                                 : kest::Value::fromDouble(25000));
+        ParameterSelector chosen;
+        chosen.setName(QStringLiteral("Freq"));
+        ParameterSelector other;
+        other.setName(QStringLiteral("freq"));
+        other.setDeviceType(QStringLiteral("RX*"));
+        TelemetryParameterProxy proxy;
+        append(proxy, &chosen);
+        append(proxy, &other);
+        proxy.setTelemetry(telemetry.get());
+        ASSERT_EQ(proxy.parameter(), freq);
+        QSignalSpy announced(&proxy, &TelemetryParameterProxy::currentValueChanged);
+        QSignalSpy parameter(&proxy, &TelemetryParameterProxy::parameterChanged);
+        c.change(chosen, other);
+        EXPECT_EQ(proxy.currentValue(), c.value);
+        EXPECT_EQ(proxy.currentValue().metaType(), c.value.metaType());
+        EXPECT_EQ(announced.count(), c.announcements);
+        EXPECT_EQ(parameter.count(), 0);
+    }
+}
+
+TEST(ParameterProxy, LosingTheChosenSelectorIsAnnounced)
+{
+    auto telemetry = paramsfixture::telemetry(record({}));
+    addParameter(*telemetry, "Freq", 4, kest::Value::fromDouble(25000));
+    auto selector = std::make_unique<ParameterSelector>();
+    selector->setName(QStringLiteral("Freq"));
+    selector->setValueScalar(0.001);
+    TelemetryParameterProxy proxy;
+    append(proxy, selector.get());
+    proxy.setTelemetry(telemetry.get());
+    ASSERT_EQ(proxy.currentValue(), QVariant(25.0));
+    QSignalSpy announced(&proxy, &TelemetryParameterProxy::currentValueChanged);
+    selector.reset();
+    EXPECT_EQ(proxy.currentValue(), QVariant(25000.0)) << "no transform without its selector";
+    EXPECT_EQ(announced.count(), 1);
 }
 
 TEST(ParameterProxy, LosingTheTelemetryFallsBackToTheDefault)

@@ -320,8 +320,10 @@ TEST_F(OtdbFileTest, SkippedSeriesStillCountForProgress)
 
 TEST_F(OtdbFileTest, ReaderKeepsOnlyPointsThatMoveForward)
 {
-    const QString path = demo("order.otdb", QStringLiteral("INSERT INTO SeriesData (seriesId, x, y) VALUES "
-                                                           "(3, 2.0, 7), (3, 'NaN', 8), (3, 3.5, 9), (3, 1, 10);"));
+    // 9e999 reads as an infinite x, which would shut out every later point.
+    const QString path =
+        demo("order.otdb", QStringLiteral("INSERT INTO SeriesData (seriesId, x, y) VALUES "
+                                          "(3, 2.0, 7), (3, 'NaN', 8), (3, 9e999, 8.5), (3, 3.5, 9), (3, 1, 10);"));
     MessageCapture capture;
     TelemetryReader reader;
     ASSERT_EQ(reader.read(path), kest::StatusOk);

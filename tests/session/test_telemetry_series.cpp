@@ -5,6 +5,7 @@
 #include "session/Telemetry.h"
 #include "session/TelemetryParameter.h"
 #include "session/TelemetrySeries.h"
+#include "tests/support/MessageCapture.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -13,13 +14,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 kest::Unit unit(const char* text)
 {
@@ -144,7 +148,7 @@ TEST(TelemetrySeriesPoints, AFlatRunFoldsIntoItsFirstAndLatestSample)
 
 TEST(TelemetrySeriesPoints, PointsThatBreakTheOrderAreDroppedSilently)
 {
-    for (const QPointF& bad : {QPointF(4, 1), QPointF(3, 7), QPointF(-1, 7), QPointF(kNaN, 7), QPointF(kNaN, 1)}) {
+    for (const QPointF& bad : {QPointF(4, 1), QPointF(3, 7), QPointF(-1, 7)}) {
         TelemetrySeries s(nullptr, 1, QStringLiteral("s"), {});
         s.appendPoint(QPointF(2, 1));
         s.appendPoint(QPointF(4, 1));
@@ -156,6 +160,49 @@ TEST(TelemetrySeriesPoints, PointsThatBreakTheOrderAreDroppedSilently)
         s.appendPoint(QPointF(5, 2));
         EXPECT_EQ(s.points().size(), 3);
     }
+}
+
+TEST(TelemetrySeriesPoints, ASampleAtATimeThatIsNoFiniteNumberIsRefusedAndLaterOnesKept)
+{
+    const auto appendOne = [](TelemetrySeries& s, const QPointF& p) { s.appendPoint(p); };
+    const auto appendBatch = [](TelemetrySeries& s, const QPointF& p) { s.appendPoints({p}); };
+    const auto appendSample = [](TelemetrySeries& s, const QPointF& p) {
+        s.appendSample(p.x(), QtValue(kest::Value::fromDouble(p.y())));
+    };
+    const struct {
+        const char* what;
+        std::function<void(TelemetrySeries&, const QPointF&)> append;
+    } paths[] = {{"appendPoint", appendOne}, {"appendPoints", appendBatch}, {"appendSample", appendSample}};
+    for (const double bad : {kInf, -kInf, kNaN}) {
+        for (const auto& path : paths) {
+            SCOPED_TRACE(std::string(path.what) + " of x " + std::to_string(bad));
+            TelemetrySeries s(nullptr, 1, QStringLiteral("Offset"), {});
+            path.append(s, QPointF(1, 1));
+            SignalLog log(&s);
+            MessageCapture capture;
+            path.append(s, QPointF(bad, 2));
+            EXPECT_EQ(s.points(), pts({{1, 1}}));
+            EXPECT_TRUE(log.take().isEmpty());
+            const QStringList warnings = capture.texts(QtWarningMsg);
+            ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+            EXPECT_TRUE(warnings[0].contains(QStringLiteral("'Offset'"))) << warnings[0].toStdString();
+            // The samples that follow are kept; a second bad one is refused
+            // without another warning.
+            path.append(s, QPointF(2, 3));
+            path.append(s, QPointF(bad, 4));
+            path.append(s, QPointF(3, 5));
+            EXPECT_EQ(s.points(), pts({{1, 1}, {2, 3}, {3, 5}}));
+            EXPECT_EQ(s.maxX(), 3);
+            EXPECT_EQ(capture.texts(QtWarningMsg).size(), 1);
+        }
+    }
+    // Nor can an infinite x open a series.
+    TelemetrySeries fresh(nullptr, 1, QStringLiteral("s"), {});
+    MessageCapture capture;
+    fresh.appendPoints(pts({{-kInf, 1}, {kNaN, 2}, {5, 3}, {kInf, 4}, {6, 4}}));
+    EXPECT_EQ(fresh.points(), pts({{5, 3}, {6, 4}}));
+    EXPECT_EQ(fresh.minX(), 5);
+    EXPECT_EQ(capture.texts(QtWarningMsg).size(), 1);
 }
 
 TEST(TelemetrySeriesPoints, ANaNValueIsKeptAndNeverFolds)
