@@ -18,10 +18,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr double kLongestStep = 10000000.0; // seconds between rows across a gap
+// The rows that fill gaps are at most as many as the table's points, or this
+// many when it has fewer, so that the table's length follows its points
+// whatever their times.
+constexpr qint64 kLeastFillRows = 1000;
 constexpr qint64 kProgressRows = 2048;
 constexpr int kPlainDecimals = 15;
 
@@ -96,6 +101,15 @@ void writeTimeTable(TelemetryWriter& writer, QTextStream& out, const QList<const
     const double span = std::max(b - a, 1.0);
     const QDateTime start = telemetry.startTime().toLocalTime();
     qint64 rows = 0;
+    qint64 fillBudget = kLeastFillRows;
+    {
+        qint64 points = 0;
+        for (const Cursor& c : cursors)
+            points += c.points->size();
+        fillBudget = std::max(fillBudget, points);
+    }
+    double fillingUntil = 0; // the far end of the gap being filled
+    bool filling = false;
     for (double d = a;;) {
         const QDateTime time = start.addMSecs(qint64(std::trunc(d * 1000.0)));
         out << mjdText(time) << ',' << time.toString(Qt::ISODateWithMs) << ',' << shortest(d);
@@ -107,17 +121,28 @@ void writeTimeTable(TelemetryWriter& writer, QTextStream& out, const QList<const
         if (++rows % kProgressRows == 0)
             writer.setProgress(std::min((d - a) / span, 1.0));
 
-        double e = d + kLongestStep;
-        bool more = false;
+        // Every cursor's next point lies after d, so the next row time is
+        // the nearest of them, or a fill row across a gap.
+        double next = std::numeric_limits<double>::infinity();
         for (const Cursor& c : cursors) {
-            if (!c.hasNext())
-                continue;
-            more = true;
-            if (c.nextX() > d)
-                e = std::min(e, c.nextX());
+            if (c.hasNext() && c.nextX() > d)
+                next = std::min(next, c.nextX());
         }
-        if (!more)
+        if (std::isinf(next))
             break;
+        double e = next;
+        if (next - d > kLongestStep) {
+            // A gap is filled whole or not at all: one that needs more rows
+            // than the budget still holds gets none.
+            if (!(filling && fillingUntil == next)) {
+                filling = std::ceil((next - d) / kLongestStep) - 1 <= double(fillBudget);
+                fillingUntil = next;
+            }
+            if (filling && fillBudget > 0 && d + kLongestStep > d) {
+                e = d + kLongestStep;
+                --fillBudget;
+            }
+        }
         for (Cursor& c : cursors) {
             if (c.hasNext() && c.nextX() <= e)
                 c.at = c.next();

@@ -138,6 +138,55 @@ TEST_F(TextExportTest, MergedRowsHoldValuesBothWays)
     }
 }
 
+TEST_F(TextExportTest, GapsAreFilledOnlyWithinABudgetOfRows)
+{
+    // Points at 0 .. n - 1 s, then at two gaps of 10^10 s, each of which
+    // would take 999 fill rows; the fill rows in all are at most as many as
+    // the points, or 1000 when there are fewer.
+    const struct {
+        int n;
+        int filledGaps;
+    } cases[] = {{2, 1}, {1000, 1}, {1995, 1}, {1996, 2}};
+    for (const auto& c : cases) {
+        QList<QPointF> points;
+        for (int i = 0; i < c.n; ++i)
+            points.append(QPointF(i, i));
+        const double last = c.n - 1;
+        points.append({QPointF(last + 1e10, -1), QPointF(last + 2e10, -2)});
+        auto t = telemetryOf({{"A", points}});
+        const QList<double> seconds = column(render(*t), 2);
+        ASSERT_EQ(seconds.size(), c.n + 2 + 999 * c.filledGaps) << c.n;
+        EXPECT_EQ(seconds[c.n], last + 1e7) << c.n;
+        EXPECT_EQ(seconds[c.n + 998], last + 999e7) << c.n;
+        EXPECT_EQ(seconds[c.n + 999], last + 1e10) << c.n;
+        EXPECT_EQ(seconds[c.n + 1000], c.filledGaps == 2 ? last + 1e10 + 1e7 : last + 2e10) << c.n;
+        EXPECT_EQ(seconds.last(), last + 2e10) << c.n;
+    }
+}
+
+TEST_F(TextExportTest, AFarPointIsARowOfItsOwn)
+{
+    const struct {
+        const char* what;
+        QList<SeriesSpec> series;
+        QList<double> seconds;
+        QList<double> a;
+    } cases[] = {
+        {"one series", {{"A", {{0, 1}, {1, 2}, {1e15, 3}}}}, {0, 1, 1e15}, {1, 2, 3}},
+        {"a second series far away",
+         {{"A", {{0, 1}, {1, 2}}}, {"B", {{1e15, 5}, {1e15 + 2, 6}}}},
+         {0, 1, 1e15 + 2},
+         {1, 2, 2}},
+        {"far before", {{"A", {{-1e15, 1}, {0, 2}, {1, 3}}}}, {-1e15, 0, 1}, {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        auto t = telemetryOf(c.series);
+        const QByteArray text = render(*t);
+        EXPECT_EQ(column(text, 2), c.seconds) << c.what;
+        EXPECT_EQ(column(text, 3), c.a) << c.what;
+    }
+}
+
 TEST_F(TextExportTest, RepeatedAndMissingTimesStillEndTheTable)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
