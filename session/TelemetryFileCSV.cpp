@@ -1,5 +1,6 @@
 #include "session/TelemetryFileCSV.h"
 
+#include "core/time/Calendar.h"
 #include "core/value/Value.h"
 #include "qtvalue/QtValue.h"
 #include "session/ClampedTime.h"
@@ -35,17 +36,35 @@ bool timeStamped(const TelemetrySeries& series) { return series.startDate().toMS
 // The exact double in the fewest digits; readers parse any double.
 QString shortest(double d) { return QString::number(d, 'g', QLocale::FloatingPointShortest); }
 
-QString mjdText(const QDateTime& time)
+// The MJD of a row time, with 8 decimals. It is a plain number of the
+// milliseconds since the epoch, so it is written also for times the date
+// types cannot hold (before 1970, or beyond their last year).
+QString mjdText(qint64 ms)
 {
-    int day = 0;
-    double fraction = 0;
-    kest::timeToMjd(QtValue::fromDateTime(time).dateTime(), day, fraction);
+    constexpr qint64 msPerDay = qint64(kest::calendar::kSecondsPerDay) * 1000;
+    qint64 day = ms / msPerDay;
+    qint64 intoDay = ms % msPerDay;
+    if (intoDay < 0) {
+        --day;
+        intoDay += msPerDay;
+    }
+    const double fraction = double(intoDay * 1000000) / double(msPerDay * 1000000);
     auto digits = qint64(std::llround(fraction * 1e8));
     if (digits >= 100000000) { // rounds up into the next day
         ++day;
         digits -= 100000000;
     }
-    return QStringLiteral("%1.%2").arg(day).arg(digits, 8, 10, QLatin1Char('0'));
+    return QStringLiteral("%1.%2").arg(day + kest::calendar::kEpochMjd).arg(digits, 8, 10, QLatin1Char('0'));
+}
+
+// The row time in milliseconds since the epoch: the start plus d seconds,
+// truncated; false when that is beyond what 64 bits hold.
+bool rowMilliseconds(qint64 startMs, double d, qint64& ms)
+{
+    const double offset = std::trunc(d * 1000.0);
+    if (!(std::abs(offset) < 9.0e18)) // also false for a NaN
+        return false;
+    return !__builtin_add_overflow(startMs, qint64(offset), &ms);
 }
 
 // One series of the merge: its points and a cursor on one of them.
@@ -100,6 +119,7 @@ void writeTimeTable(TelemetryWriter& writer, QTextStream& out, const QList<const
     }
     const double span = std::max(b - a, 1.0);
     const QDateTime start = telemetry.startTime().toLocalTime();
+    const qint64 startMs = start.toMSecsSinceEpoch();
     qint64 rows = 0;
     qint64 fillBudget = kLeastFillRows;
     {
@@ -111,8 +131,15 @@ void writeTimeTable(TelemetryWriter& writer, QTextStream& out, const QList<const
     double fillingUntil = 0; // the far end of the gap being filled
     bool filling = false;
     for (double d = a;;) {
-        const QDateTime time = start.addMSecs(qint64(std::trunc(d * 1000.0)));
-        out << mjdText(time) << ',' << time.toString(Qt::ISODateWithMs) << ',' << shortest(d);
+        // DateTime stays empty where the date cannot be written (ISO text
+        // ends with year 9999).
+        qint64 ms = 0;
+        if (rowMilliseconds(startMs, d, ms))
+            out << mjdText(ms) << ',' << start.addMSecs(ms - startMs).toString(Qt::ISODateWithMs);
+        else
+            out << QString::number(double(kest::calendar::kEpochMjd) + (double(startMs) / 1000.0 + d) / 86400.0, 'f', 8)
+                << ',';
+        out << ',' << shortest(d);
         for (const Cursor& c : cursors) {
             out << ',';
             c.series->writeValueText(c.points->at(c.at).y() * c.series->scale(), &out);

@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -242,6 +243,47 @@ TEST_F(TextExportTest, FileFieldsCheckedIndependently)
         EXPECT_EQ(check.exitCode, 0) << zone << "\n" << check.out.constData() << check.err.toStdString();
     }
     tzset();
+}
+
+TEST_F(TextExportTest, TimesBeyondTheDatesKeepTheirMjd)
+{
+    // Before 1970, in the 27th century (beyond the library's dates), in the
+    // last ISO year and beyond it: the MJD is always the row time's.
+    ScopedVariable tz("TZ", QByteArray("UTC"));
+    tzset();
+    const QList<QPointF> points{{-1e12, 1}, {-1e11, 2}, {0, 3}, {2e10, 4}, {2.5e11, 5}, {2.65e11, 6}, {1e12, 7}};
+    auto t = telemetryOf({{"A", points}});
+    const QString path = file(QStringLiteral("far.csv"));
+    TelemetryWriter writer;
+    ASSERT_EQ(writer.write(path, t.get(), {}, TelemetryWriter::KindCsv), kest::StatusOk);
+    QJsonArray rows;
+    for (const QPointF& p : points)
+        rows.append(QJsonArray{p.x(), p.y()});
+    const QJsonObject expect{
+        {"header", QJsonArray{"MJD", "DateTime", "Seconds", "A"}}, {"start_ms", double(kStartMs)}, {"rows", rows}};
+    const QString expectPath = file(QStringLiteral("expect.json"));
+    ASSERT_TRUE(writeBytes(expectPath, QJsonDocument(expect).toJson()));
+    const ProgramRun check = runProgram(QStringLiteral("python3"), {kCsvCheck, path, expectPath});
+    EXPECT_EQ(check.exitCode, 0) << check.out.constData() << check.err.toStdString();
+    const QList<QStringList> lines = table(fileBytes(path));
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines[4][0], QStringLiteral("291744.40740741")); // 2023-11-14T22:13:20 + 2e10 s
+    EXPECT_EQ(lines[4][1], QStringLiteral("2657-08-24T09:46:40.000"));
+    EXPECT_EQ(lines[7][1], QString());
+    tzset();
+
+    // Beyond the milliseconds that 64 bits hold: the MJD as a plain number.
+    for (double x : {1e300, -1e300, 1e17}) {
+        auto far = telemetryOf({{"A", x > 0 ? QList<QPointF>{{0, 1}, {x, 2}} : QList<QPointF>{{x, 1}, {0, 2}}}});
+        QList<QStringList> farRows = table(render(*far));
+        ASSERT_EQ(farRows.size(), 3) << x;
+        const QStringList& row = farRows[x > 0 ? 2 : 1];
+        const double mjd = 40587.0 + (double(kStartMs) / 1000.0 + x) / 86400.0;
+        EXPECT_NEAR(row[0].toDouble(), mjd, std::abs(mjd) * 1e-15) << x;
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?[0-9]+\\.[0-9]{8}$")).match(row[0]).hasMatch()) << x;
+        EXPECT_EQ(row[1], QString()) << x;
+        EXPECT_EQ(row[2].toDouble(), x);
+    }
 }
 
 TEST_F(TextExportTest, SecondsTextsReadBackExactly)
