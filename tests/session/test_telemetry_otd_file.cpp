@@ -34,6 +34,9 @@
 
 #include <sys/resource.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace telemetryfiles;
@@ -252,6 +255,29 @@ TEST_F(OtdFileTest, WriterKeepsParameterSeriesAndReaderTheirFacts)
     EXPECT_EQ(v->displayUnitsText(), QStringLiteral("[V]"));
     EXPECT_DOUBLE_EQ(v->scale(), 0.001);
     EXPECT_EQ(v->points(), (QList<QPointF>{{0, 1500}, {0.5, 1499.5}}));
+}
+
+TEST_F(OtdFileTest, NaNAndInfinitiesReadBackBitForBit)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QList<QPointF> points{{0, 1}, {1, nan}, {2, -nan}, {3, -inf}, {4, inf}, {5, 2}};
+    Telemetry t;
+    const int id = t.addParameter(0, "A", 3, true, 1, kest::Unit(), QStringLiteral("%g"));
+    t.addSeries(id, 0, kest::Unit(), points);
+    const QString path = file(QStringLiteral("nan.otd"));
+    TelemetryWriter writer;
+    ASSERT_EQ(writer.write(path, &t, {}, TelemetryWriter::KindDataFile), kest::StatusOk);
+    int status = -1;
+    const auto back = read(path, status);
+    ASSERT_EQ(status, 0);
+    const TelemetrySeries* a = back->findSeriesByName(QStringLiteral("A"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->points().size(), points.size());
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(a->points()[i].x(), points[i].x());
+        EXPECT_EQ(std::bit_cast<quint64>(a->points()[i].y()), std::bit_cast<quint64>(points[i].y())) << i;
+    }
 }
 
 TEST_F(OtdFileTest, DecoderAgreesWithTheReaderOnEveryPoint)

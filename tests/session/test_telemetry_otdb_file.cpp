@@ -487,6 +487,37 @@ TEST_F(OtdbFileTest, AHotJournalOfAForeignDatabaseIsLeftAlone)
     EXPECT_EQ(fileBytes(journalPath), journalBefore);
 }
 
+TEST_F(OtdbFileTest, NaNAndInfinitiesReadBack)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QList<QPointF> points{{0, 1}, {1, nan}, {2, -inf}, {3, inf}, {4, 2}};
+    auto telemetry = telemetryWith({{"A", points}});
+    const QString path = file("nan.otdb");
+    TelemetryWriter writer;
+    ASSERT_EQ(writer.write(path, telemetry.get(), {}, 0), kest::StatusOk);
+    // The live journal's samples take the same way into the file.
+    {
+        TelemetryDatabase journal(path);
+        ASSERT_TRUE(journal.open());
+        ASSERT_TRUE(journal.appendPoints({1, 1}, {QPointF(5, nan), QPointF(6, 3)}));
+    }
+    TelemetryReader reader;
+    ASSERT_EQ(reader.read(path), kest::StatusOk);
+    std::unique_ptr<Telemetry> read(reader.takeTelemetry());
+    const QList<QPointF> back = read->findSeries(1)->points();
+    const QList<QPointF> expected = points + QList<QPointF>{{5, nan}, {6, 3}};
+    ASSERT_EQ(back.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(back[i].x(), expected[i].x());
+        if (std::isnan(expected[i].y())) {
+            EXPECT_TRUE(std::isnan(back[i].y())) << i;
+        } else {
+            EXPECT_EQ(back[i].y(), expected[i].y()) << i;
+        }
+    }
+}
+
 // ---- the writer's cases ----
 
 TEST_F(OtdbFileTest, EmptyTelemetryMakesAValidFile)
