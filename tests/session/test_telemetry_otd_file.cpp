@@ -476,6 +476,16 @@ TEST_F(OtdFileTest, LimitsAndDamagedFiles)
     twoTypes.append(kest::Value(int32_t(3)), true);
     kest::Value emptyName = kest::Value::makeList(1);
     emptyName.append(kest::Value::makeString(""), true);
+    // A header record with its last count (or length) field replaced: the
+    // map's own count, or the count of the list the one pair holds.
+    auto countReplaced = [](const kest::Value& header, quint32 count) {
+        QByteArray bytes = valueBytes(header);
+        return QByteArray("QOTF") + le32(2) + bytes.left(bytes.size() - 4) + le32(count);
+    };
+    kest::Value holdsList = kest::Value::makeMap();
+    holdsList.set(key("series"), kest::Value::makeList(1), true);
+    kest::Value holdsText = kest::Value::makeMap();
+    holdsText.set(key("notes"), kest::Value::makeString(""), true);
     const struct {
         const char* what;
         QByteArray bytes;
@@ -489,6 +499,11 @@ TEST_F(OtdFileTest, LimitsAndDamagedFiles)
         {"cut inside the data", good.chopped(5), 304},
         {"cut inside a count", version2(one, le32(1).left(2)), 304},
         {"cut inside the header", good.left(30), 304},
+        {"header map count over the limit", countReplaced(kest::Value::makeMap(), 10000001), 27},
+        {"header map count at the limit", countReplaced(kest::Value::makeMap(), 10000000), 304},
+        {"header list count over the limit", countReplaced(holdsList, 10000001), 27},
+        {"header text length over the limit", countReplaced(holdsText, 64 * 1024 * 1024 + 1), 27},
+        {"header text length beyond the file", countReplaced(holdsText, 1000), 304},
         {"wrong magic", QByteArray("QOTG") + good.mid(4), 27},
         {"unknown version", QByteArray("QOTF") + le32(3) + good.mid(8), 27},
         {"empty file", QByteArray(), 27},
