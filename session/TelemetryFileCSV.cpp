@@ -67,6 +67,22 @@ bool rowMilliseconds(qint64 startMs, double d, qint64& ms)
     return !__builtin_add_overflow(startMs, qint64(offset), &ms);
 }
 
+// The MJD, DateTime and Seconds fields of the row d seconds after the start
+// (startMs: the start in milliseconds since the epoch).
+// DateTime stays empty where no date can be written: ISO text ends with the
+// year 9999, and beyond 64 bits of milliseconds there is no date at all.
+void writeRowTime(QTextStream& out, const QDateTime& start, qint64 startMs, double d)
+{
+    qint64 ms = 0;
+    if (rowMilliseconds(startMs, d, ms)) {
+        out << mjdText(ms) << ',' << start.addMSecs(ms - startMs).toString(Qt::ISODateWithMs);
+    } else {
+        const double days = (double(startMs) / 1000.0 + d) / double(kest::calendar::kSecondsPerDay);
+        out << QString::number(double(kest::calendar::kEpochMjd) + days, 'f', 8) << ',';
+    }
+    out << ',' << shortest(d);
+}
+
 // One series of the merge: its points and a cursor on one of them.
 struct Cursor {
     const TelemetrySeries* series;
@@ -131,15 +147,7 @@ void writeTimeTable(TelemetryWriter& writer, QTextStream& out, const QList<const
     double fillingUntil = 0; // the far end of the gap being filled
     bool filling = false;
     for (double d = a;;) {
-        // DateTime stays empty where the date cannot be written (ISO text
-        // ends with year 9999).
-        qint64 ms = 0;
-        if (rowMilliseconds(startMs, d, ms))
-            out << mjdText(ms) << ',' << start.addMSecs(ms - startMs).toString(Qt::ISODateWithMs);
-        else
-            out << QString::number(double(kest::calendar::kEpochMjd) + (double(startMs) / 1000.0 + d) / 86400.0, 'f', 8)
-                << ',';
-        out << ',' << shortest(d);
+        writeRowTime(out, start, startMs, d);
         for (const Cursor& c : cursors) {
             out << ',';
             c.series->writeValueText(c.points->at(c.at).y() * c.series->scale(), &out);
