@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QtEndian>
 
 namespace {
 
@@ -55,6 +56,32 @@ QString canonicalFilePath(const QString& path)
 
 QSqlError storeError(const QString& message) { return QSqlError(QString(), message, QSqlError::ConnectionError); }
 
+// The first bytes of a rollback journal's header.
+constexpr char kJournalMagic[] = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+// The database header fields read before a journal is played back.
+constexpr qsizetype kUserVersionOffset = 60;
+constexpr qsizetype kApplicationIdOffset = 68;
+constexpr qsizetype kHeaderBytes = 72;
+
+QByteArray leadingBytes(const QString& path, qsizetype count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(count);
+}
+
+bool hasJournalHeader(const QString& path)
+{
+    const QByteArray magic(kJournalMagic, sizeof kJournalMagic - 1);
+    return leadingBytes(path + QStringLiteral("-journal"), magic.size()) == magic;
+}
+
+quint32 headerField(const QByteArray& header, qsizetype offset)
+{
+    return qFromBigEndian<quint32>(header.constData() + offset);
+}
+
 } // namespace
 
 TelemetryDatabase::TelemetryDatabase(const QString& path) : m_path(path)
@@ -83,6 +110,17 @@ bool TelemetryDatabase::isHeldForWriting(const QString& path)
 {
     const QMutexLocker lock(&liveFilesMutex);
     return liveFiles().contains(canonicalFilePath(path));
+}
+
+bool TelemetryDatabase::hasHotJournal(const QString& path)
+{
+    if (!hasJournalHeader(path) || isHeldForWriting(path))
+        return false;
+    // Only a file of this format is played back; any other stays as it is.
+    const QByteArray header = leadingBytes(path, kHeaderBytes);
+    return header.size() == kHeaderBytes && header.startsWith(QByteArrayLiteral("SQLite format 3\0")) &&
+           headerField(header, kUserVersionOffset) == quint32(kUserVersion) &&
+           headerField(header, kApplicationIdOffset) == kApplicationId;
 }
 
 bool TelemetryDatabase::holdForWriting()
@@ -187,42 +225,52 @@ bool TelemetryDatabase::open(Access access)
 {
     if (m_database.isOpen())
         return succeed();
-    if (access == Access::Write && !holdForWriting())
+    if (access != Access::Read && !holdForWriting())
         return fail(QStringLiteral("Failed to write file"));
     m_lastRows.clear();
+    m_recovered = false;
     if (!openConnection(access)) {
         releaseHold();
         return false;
     }
     // Both checks read before anything can change the file: a foreign
-    // database keeps its header as it was.
-    auto reject = [this](const QString& message) {
+    // database keeps its header as it was. (A hot journal is played back
+    // by the first read; hasHotJournal looked at the header before.)
+    auto reject = [this](const QSqlError& error) {
         closeConnection();
         releaseHold();
-        return fail(message);
+        return fail(error);
     };
     QSqlQuery query(m_database);
     quint32 id = 0;
-    if (query.exec(QStringLiteral("PRAGMA application_id")) && query.next())
+    const bool idRead = query.exec(QStringLiteral("PRAGMA application_id"));
+    if (idRead && query.next())
         id = query.value(0).toUInt();
     if (id != kApplicationId) {
+        const QSqlError error = query.lastError();
         query.finish();
-        return reject(QStringLiteral("Invalid database id"));
+        // A journal that could not be played back fails the first read:
+        // its reason says more than the id would.
+        if (access == Access::Recover && !idRead)
+            return reject(error);
+        return reject(storeError(QStringLiteral("Invalid database id")));
     }
     int version = 0;
     if (query.exec(QStringLiteral("PRAGMA user_version")) && query.next())
         version = query.value(0).toInt();
     query.finish();
     if (version < kUserVersion)
-        return reject(QStringLiteral("Failed to update database schema"));
+        return reject(storeError(QStringLiteral("Failed to update database schema")));
     if (version > kUserVersion)
-        return reject(QStringLiteral("Unsupported file version"));
+        return reject(storeError(QStringLiteral("Unsupported file version")));
     if (access == Access::Write && !execute(QStringLiteral("PRAGMA journal_mode=persist"))) {
         const QSqlError error = m_lastError;
         closeConnection();
         releaseHold();
         return fail(error);
     }
+    if (access == Access::Recover)
+        m_recovered = !hasJournalHeader(m_path);
     return succeed();
 }
 

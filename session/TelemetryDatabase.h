@@ -60,8 +60,9 @@ public:
     using Progress = std::function<void(int)>;
 
     enum class Access {
-        Write, // the journal: persistent journal mode, the file counts as live
-        Read,  // a reader: validation only; nothing is written to the file
+        Write,   // the journal: persistent journal mode, the file counts as live
+        Read,    // a reader: validation only; nothing is written to the file
+        Recover, // a reader of a file with a hot journal: SQLite plays it back
     };
 
     static constexpr quint32 kApplicationId = 1364153414; // "QOTF"
@@ -92,6 +93,16 @@ public:
     // Whether a store of this process holds the file open for writing (a
     // live journal, or a file being created). Such a file is not replaced.
     static bool isHeldForWriting(const QString& path);
+    // Whether a writer died inside a transaction on this file of ours after
+    // it began to change the file: its "-journal" still starts with the
+    // header mark SQLite writes just before the first change (a finished
+    // transaction zeroes it, or removes the file). SQLite calls such a
+    // journal hot and plays it back on the next read, which a read-only
+    // connection cannot do: it fails instead. A file that a store of this
+    // process holds has no hot journal; its writer is alive.
+    static bool hasHotJournal(const QString& path);
+    // After an open with Access::Recover: whether the journal was played back.
+    bool recovered() const { return m_recovered; }
 
     // ---- writing ----
     bool writeProperty(const QString& name, const QVariant& value);
@@ -136,4 +147,5 @@ private:
     QSqlError m_lastError;
     QMap<qint64, LastRow> m_lastRows;
     int m_transactionDepth = 0;
+    bool m_recovered = false;
 };

@@ -1,5 +1,6 @@
 #include "session/TelemetryFileCSV.h"
 
+#include "core/time/Calendar.h"
 #include "core/value/Value.h"
 #include "qtvalue/QtValue.h"
 #include "session/ClampedTime.h"
@@ -18,10 +19,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr double kLongestStep = 10000000.0; // seconds between rows across a gap
+// The rows that fill gaps are at most as many as the table's points, or this
+// many when it has fewer, so that the table's length follows its points
+// whatever their times.
+constexpr qint64 kLeastFillRows = 1000;
 constexpr qint64 kProgressRows = 2048;
 constexpr int kPlainDecimals = 15;
 
@@ -30,17 +36,51 @@ bool timeStamped(const TelemetrySeries& series) { return series.startDate().toMS
 // The exact double in the fewest digits; readers parse any double.
 QString shortest(double d) { return QString::number(d, 'g', QLocale::FloatingPointShortest); }
 
-QString mjdText(const QDateTime& time)
+// The MJD of a row time, with 8 decimals. It is a plain number of the
+// milliseconds since the epoch, so it is written also for times the date
+// types cannot hold (before 1970, or beyond their last year).
+QString mjdText(qint64 ms)
 {
-    int day = 0;
-    double fraction = 0;
-    kest::timeToMjd(QtValue::fromDateTime(time).dateTime(), day, fraction);
+    constexpr qint64 msPerDay = qint64(kest::calendar::kSecondsPerDay) * 1000;
+    qint64 day = ms / msPerDay;
+    qint64 intoDay = ms % msPerDay;
+    if (intoDay < 0) {
+        --day;
+        intoDay += msPerDay;
+    }
+    const double fraction = double(intoDay * 1000000) / double(msPerDay * 1000000);
     auto digits = qint64(std::llround(fraction * 1e8));
     if (digits >= 100000000) { // rounds up into the next day
         ++day;
         digits -= 100000000;
     }
-    return QStringLiteral("%1.%2").arg(day).arg(digits, 8, 10, QLatin1Char('0'));
+    return QStringLiteral("%1.%2").arg(day + kest::calendar::kEpochMjd).arg(digits, 8, 10, QLatin1Char('0'));
+}
+
+// The row time in milliseconds since the epoch: the start plus d seconds,
+// truncated; false when that is beyond what 64 bits hold.
+bool rowMilliseconds(qint64 startMs, double d, qint64& ms)
+{
+    const double offset = std::trunc(d * 1000.0);
+    if (!(std::abs(offset) < 9.0e18)) // also false for a NaN
+        return false;
+    return !__builtin_add_overflow(startMs, qint64(offset), &ms);
+}
+
+// The MJD, DateTime and Seconds fields of the row d seconds after the start
+// (startMs: the start in milliseconds since the epoch).
+// DateTime stays empty where no date can be written: ISO text ends with the
+// year 9999, and beyond 64 bits of milliseconds there is no date at all.
+void writeRowTime(QTextStream& out, const QDateTime& start, qint64 startMs, double d)
+{
+    qint64 ms = 0;
+    if (rowMilliseconds(startMs, d, ms)) {
+        out << mjdText(ms) << ',' << start.addMSecs(ms - startMs).toString(Qt::ISODateWithMs);
+    } else {
+        const double days = (double(startMs) / 1000.0 + d) / double(kest::calendar::kSecondsPerDay);
+        out << QString::number(double(kest::calendar::kEpochMjd) + days, 'f', 8) << ',';
+    }
+    out << ',' << shortest(d);
 }
 
 // One series of the merge: its points and a cursor on one of them.
@@ -95,10 +135,19 @@ void writeTimeTable(TelemetryWriter& writer, QTextStream& out, const QList<const
     }
     const double span = std::max(b - a, 1.0);
     const QDateTime start = telemetry.startTime().toLocalTime();
+    const qint64 startMs = start.toMSecsSinceEpoch();
     qint64 rows = 0;
+    qint64 fillBudget = kLeastFillRows;
+    {
+        qint64 points = 0;
+        for (const Cursor& c : cursors)
+            points += c.points->size();
+        fillBudget = std::max(fillBudget, points);
+    }
+    double fillingUntil = 0; // the far end of the gap being filled
+    bool filling = false;
     for (double d = a;;) {
-        const QDateTime time = start.addMSecs(qint64(std::trunc(d * 1000.0)));
-        out << mjdText(time) << ',' << time.toString(Qt::ISODateWithMs) << ',' << shortest(d);
+        writeRowTime(out, start, startMs, d);
         for (const Cursor& c : cursors) {
             out << ',';
             c.series->writeValueText(c.points->at(c.at).y() * c.series->scale(), &out);
@@ -107,17 +156,28 @@ void writeTimeTable(TelemetryWriter& writer, QTextStream& out, const QList<const
         if (++rows % kProgressRows == 0)
             writer.setProgress(std::min((d - a) / span, 1.0));
 
-        double e = d + kLongestStep;
-        bool more = false;
+        // Every cursor's next point lies after d, so the next row time is
+        // the nearest of them, or a fill row across a gap.
+        double next = std::numeric_limits<double>::infinity();
         for (const Cursor& c : cursors) {
-            if (!c.hasNext())
-                continue;
-            more = true;
-            if (c.nextX() > d)
-                e = std::min(e, c.nextX());
+            if (c.hasNext() && c.nextX() > d)
+                next = std::min(next, c.nextX());
         }
-        if (!more)
+        if (std::isinf(next))
             break;
+        double e = next;
+        if (next - d > kLongestStep) {
+            // A gap is filled whole or not at all: one that needs more rows
+            // than the budget still holds gets none.
+            if (!(filling && fillingUntil == next)) {
+                filling = std::ceil((next - d) / kLongestStep) - 1 <= double(fillBudget);
+                fillingUntil = next;
+            }
+            if (filling && fillBudget > 0 && d + kLongestStep > d) {
+                e = d + kLongestStep;
+                --fillBudget;
+            }
+        }
         for (Cursor& c : cursors) {
             if (c.hasNext() && c.nextX() <= e)
                 c.at = c.next();

@@ -411,6 +411,10 @@ kest::Status ReaderOTD::readFile(TelemetryReader& reader, QFile& file)
         return kest::StatusInvalidFileFormat;
 
     const kest::Value head = kest::Value::read(in);
+    // The value reader fails a record that breaks the form or a limit, and
+    // leaves only end of input for one the file cuts short.
+    if (in.isFailed())
+        return kest::StatusInvalidFileFormat;
     if (!in.isGood())
         return kest::StatusFileIncomplete;
     if (!head.isMap())

@@ -151,9 +151,19 @@ kest::Status ReaderOTDB::readFile(TelemetryReader& reader, QFile& file)
 {
     reader.setProgress(0);
     file.close();
-    TelemetryDatabase db(file.fileName());
-    if (!db.open(TelemetryDatabase::Access::Read))
+    const QString path = file.fileName();
+    // An intact file is opened read-only; only one whose writer died inside
+    // a transaction needs the write that rolls the transaction back.
+    const bool hot = TelemetryDatabase::hasHotJournal(path);
+    TelemetryDatabase db(path);
+    if (!db.open(hot ? TelemetryDatabase::Access::Recover : TelemetryDatabase::Access::Read)) {
+        if (hot)
+            qWarning("Telemetry: %s: Failed to roll back the interrupted write - %s", qUtf8Printable(path),
+                     qUtf8Printable(db.lastError().text()));
         return kest::StatusInvalidFileFormat;
+    }
+    if (db.recovered())
+        qWarning("Telemetry: %s: Recovered: the write interrupted there was rolled back", qUtf8Printable(path));
 
     QMap<QString, QVariant> properties;
     if (!db.readProperties(properties))
@@ -195,7 +205,7 @@ kest::Status ReaderOTDB::readFile(TelemetryReader& reader, QFile& file)
             const QList<QPointF> kept = increasingPoints(points, dropped);
             if (dropped > 0)
                 qWarning("Telemetry: %s: %d points of series '%s' do not move forward in time and were skipped",
-                         qUtf8Printable(file.fileName()), dropped, qUtf8Printable(r.name));
+                         qUtf8Printable(path), dropped, qUtf8Printable(r.name));
             const int type = r.valueType == 1 || r.valueType == 4 ? r.valueType : 3;
             reader.addSeriesParameter(0, int(r.seriesId), r.name.toUtf8(), type, native, display,
                                       r.property(QStringLiteral("format")), kept);

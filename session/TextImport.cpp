@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <limits>
 
 namespace textimport {
 
@@ -111,6 +112,9 @@ bool fieldNumber(const QList<QByteArray>& fields, int column, double& out)
 
 double fieldValue(const QList<QByteArray>& fields, int column)
 {
+    // The export writes a value that is no number as an empty field.
+    if (column >= 0 && column < fields.size() && fields[column].trimmed().isEmpty())
+        return std::numeric_limits<double>::quiet_NaN();
     double v = 0;
     return fieldNumber(fields, column, v) ? v : 0.0;
 }

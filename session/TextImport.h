@@ -35,7 +35,8 @@ QList<QByteArray> normalisedHeaders(const QList<QByteArray>& header, qsizetype c
 // The parameter names made unique against the earlier columns' names.
 void makeParametersUnique(QList<ImportColumn>& columns);
 
-// A number as the importers read it: the text, else the text trimmed, else 0.
+// A number as the importers read it: the text, else the text trimmed; an
+// empty field (blanks only) is NaN; any other text, and a missing field, 0.
 double fieldValue(const QList<QByteArray>& fields, int column);
 bool fieldNumber(const QList<QByteArray>& fields, int column, double& out);
 // The time of a Modified Julian Date, to the millisecond.

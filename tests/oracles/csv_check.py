@@ -10,7 +10,8 @@ the start and its values in display units. The check:
   - no byte order mark, every line ends in CR LF;
   - the header as given;
   - MJD = 40587 + Unix ms / 86400000, 8 decimals, computed exactly;
-  - DateTime = the row time in the local zone (TZ) as yyyy-MM-ddTHH:mm:ss.zzz;
+  - DateTime = the row time in the local zone (TZ) as yyyy-MM-ddTHH:mm:ss.zzz,
+    empty for a time outside the years 1 to 9999;
   - Seconds read back as exactly the given double;
   - every value equal to the given one to 15 significant digits.
 """
@@ -37,8 +38,11 @@ def mjd_text(ms):
 
 
 def local_text(ms):
-    t = datetime.datetime.fromtimestamp(ms / 1000.0)
-    return t.strftime("%Y-%m-%dT%H:%M:%S.") + "%03d" % (ms % 1000)
+    try:
+        t = datetime.datetime.fromtimestamp(ms // 1000)
+    except (ValueError, OverflowError, OSError):
+        return ""
+    return "%04d" % t.year + t.strftime("-%m-%dT%H:%M:%S.") + "%03d" % (ms % 1000)
 
 
 def main(argv):

@@ -455,4 +455,55 @@ TEST_F(TelemetryDatabaseTest, LiveFileIsReadButNeverTakenOver)
     EXPECT_FALSE(TelemetryDatabase::isHeldForWriting(path));
 }
 
+TEST_F(TelemetryDatabaseTest, OnlyAJournalLeftInsideATransactionIsHot)
+{
+    const QString journalPath = path + QStringLiteral("-journal");
+    const QString copy = dir.filePath(QStringLiteral("copy.otdb"));
+    auto copyWithJournal = [&] {
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-journal"));
+        return QFile::copy(path, copy) && QFile::copy(journalPath, copy + QStringLiteral("-journal"));
+    };
+    auto journal = created();
+    ASSERT_TRUE(journal->addSeries(series(1, QStringLiteral("A")), {QPointF(1, 1)}, {}));
+    ASSERT_TRUE(QFile::exists(journalPath));
+    // Between transactions the persistent journal is kept, its header zeroed.
+    EXPECT_FALSE(TelemetryDatabase::hasHotJournal(path));
+    ASSERT_TRUE(copyWithJournal());
+    EXPECT_FALSE(TelemetryDatabase::hasHotJournal(copy));
+
+    ASSERT_TRUE(journal->beginTransaction());
+    ASSERT_TRUE(journal->appendPoints({1}, {QPointF(2, 2)}));
+    // The writer of the live file is alive: its journal is not for a reader.
+    EXPECT_FALSE(TelemetryDatabase::hasHotJournal(path));
+    {
+        TelemetryDatabase reader(path);
+        ASSERT_TRUE(reader.open(TelemetryDatabase::Access::Read)) << reader.lastError().text().toStdString();
+        EXPECT_EQ(reader.countPoints(), 1);
+    }
+    // The same bytes without their writer, as a capture killed now leaves
+    // them: the journal's header gets its mark only when the journal is
+    // synced before the file's first change, and until then there is
+    // nothing to play back. A plain read-only open reads the file as it is.
+    ASSERT_TRUE(copyWithJournal());
+    EXPECT_FALSE(TelemetryDatabase::hasHotJournal(copy));
+    const QByteArray copied = fileBytes(copy);
+    {
+        TelemetryDatabase reader(copy);
+        ASSERT_TRUE(reader.open(TelemetryDatabase::Access::Read)) << reader.lastError().text().toStdString();
+        EXPECT_EQ(reader.countPoints(), 1);
+    }
+    EXPECT_EQ(fileBytes(copy), copied);
+    ASSERT_TRUE(journal->commitTransaction());
+
+    // Something else by the journal's name is no journal.
+    journal.reset();
+    ASSERT_FALSE(QFile::exists(journalPath));
+    QFile other(journalPath);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("not a journal, just text");
+    other.close();
+    EXPECT_FALSE(TelemetryDatabase::hasHotJournal(path));
+}
+
 } // namespace

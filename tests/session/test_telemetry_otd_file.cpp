@@ -34,6 +34,9 @@
 
 #include <sys/resource.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace telemetryfiles;
@@ -254,6 +257,29 @@ TEST_F(OtdFileTest, WriterKeepsParameterSeriesAndReaderTheirFacts)
     EXPECT_EQ(v->points(), (QList<QPointF>{{0, 1500}, {0.5, 1499.5}}));
 }
 
+TEST_F(OtdFileTest, NaNAndInfinitiesReadBackBitForBit)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QList<QPointF> points{{0, 1}, {1, nan}, {2, -nan}, {3, -inf}, {4, inf}, {5, 2}};
+    Telemetry t;
+    const int id = t.addParameter(0, "A", 3, true, 1, kest::Unit(), QStringLiteral("%g"));
+    t.addSeries(id, 0, kest::Unit(), points);
+    const QString path = file(QStringLiteral("nan.otd"));
+    TelemetryWriter writer;
+    ASSERT_EQ(writer.write(path, &t, {}, TelemetryWriter::KindDataFile), kest::StatusOk);
+    int status = -1;
+    const auto back = read(path, status);
+    ASSERT_EQ(status, 0);
+    const TelemetrySeries* a = back->findSeriesByName(QStringLiteral("A"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->points().size(), points.size());
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(a->points()[i].x(), points[i].x());
+        EXPECT_EQ(std::bit_cast<quint64>(a->points()[i].y()), std::bit_cast<quint64>(points[i].y())) << i;
+    }
+}
+
 TEST_F(OtdFileTest, DecoderAgreesWithTheReaderOnEveryPoint)
 {
     Telemetry t;
@@ -450,6 +476,16 @@ TEST_F(OtdFileTest, LimitsAndDamagedFiles)
     twoTypes.append(kest::Value(int32_t(3)), true);
     kest::Value emptyName = kest::Value::makeList(1);
     emptyName.append(kest::Value::makeString(""), true);
+    // A header record with its last count (or length) field replaced: the
+    // map's own count, or the count of the list the one pair holds.
+    auto countReplaced = [](const kest::Value& header, quint32 count) {
+        QByteArray bytes = valueBytes(header);
+        return QByteArray("QOTF") + le32(2) + bytes.left(bytes.size() - 4) + le32(count);
+    };
+    kest::Value holdsList = kest::Value::makeMap();
+    holdsList.set(key("series"), kest::Value::makeList(1), true);
+    kest::Value holdsText = kest::Value::makeMap();
+    holdsText.set(key("notes"), kest::Value::makeString(""), true);
     const struct {
         const char* what;
         QByteArray bytes;
@@ -463,6 +499,11 @@ TEST_F(OtdFileTest, LimitsAndDamagedFiles)
         {"cut inside the data", good.chopped(5), 304},
         {"cut inside a count", version2(one, le32(1).left(2)), 304},
         {"cut inside the header", good.left(30), 304},
+        {"header map count over the limit", countReplaced(kest::Value::makeMap(), 10000001), 27},
+        {"header map count at the limit", countReplaced(kest::Value::makeMap(), 10000000), 304},
+        {"header list count over the limit", countReplaced(holdsList, 10000001), 27},
+        {"header text length over the limit", countReplaced(holdsText, 64 * 1024 * 1024 + 1), 27},
+        {"header text length beyond the file", countReplaced(holdsText, 1000), 304},
         {"wrong magic", QByteArray("QOTG") + good.mid(4), 27},
         {"unknown version", QByteArray("QOTF") + le32(3) + good.mid(8), 27},
         {"empty file", QByteArray(), 27},

@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -89,6 +90,30 @@ Cli telemetryCli(const QStringList& args)
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
+
+// Runs the SQL in the sqlite3 program on the file, then kills the program
+// (SIGKILL) as soon as it has said so: a transaction the SQL opened stays
+// unfinished, as a capture's is when its process dies. False when the
+// program never got there.
+bool killedAfter(const QString& path, const QString& sql)
+{
+    QProcess cli;
+    cli.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), path});
+    // Standard input stays open, so the program waits for more.
+    cli.write((sql + QStringLiteral("\nSELECT 'ready';\n")).toUtf8());
+    QByteArray out;
+    while (!out.contains("ready") && cli.waitForReadyRead(60000))
+        out += cli.readAllStandardOutput();
+    cli.kill();
+    cli.waitForFinished(60000);
+    return out.contains("ready");
+}
+
+// Rows enough that the sqlite3 program's small cache spills some of them
+// into the database file before the transaction ends.
+const QString kUnfinishedInsert = QStringLiteral(
+    "PRAGMA journal_mode=persist; PRAGMA cache_size=10; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+    "SELECT i + 1 FROM n WHERE i < 20000) INSERT INTO %1 SELECT %2 FROM n;");
 
 struct OtdbFileTest : ::testing::Test {
     QTemporaryDir dir;
@@ -362,6 +387,136 @@ TEST_F(OtdbFileTest, DamagedAndForeignFilesAreRefused)
         EXPECT_EQ(reader.takeTelemetry(), nullptr);
         EXPECT_TRUE(messagesOf(capture, QtCriticalMsg).contains(QStringLiteral("Telemetry: Failed to load ") + path));
         EXPECT_EQ(fileBytes(path), before);
+    }
+}
+
+TEST_F(OtdbFileTest, AWriterKilledInsideATransactionLeavesAFileThatOpens)
+{
+    // A capture: the whole-file write, then samples the journal committed.
+    QList<QPointF> committed;
+    for (int i = 0; i < 40; ++i)
+        committed.append(QPointF(i, i * 0.5));
+    const QString path = file("capture.otdb");
+    auto telemetry = telemetryWith({{"A", committed}});
+    TelemetryWriter writer;
+    ASSERT_EQ(writer.write(path, telemetry.get(), {}, 0), kest::StatusOk);
+    {
+        TelemetryDatabase journal(path);
+        ASSERT_TRUE(journal.open());
+        for (int i = 40; i < 50; ++i) {
+            ASSERT_TRUE(journal.appendPoints({1}, {QPointF(i, i * 0.5)}));
+            committed.append(QPointF(i, i * 0.5));
+        }
+    }
+    const QByteArray captured = fileBytes(path);
+    const QString journalPath = path + QStringLiteral("-journal");
+
+    struct Case {
+        const char* name;
+        QString sql; // run by a writer that is killed after it
+        bool hot;    // the writer died inside a transaction
+    };
+    const Case cases[] = {
+        {"killed inside a transaction",
+         kUnfinishedInsert.arg(QStringLiteral("SeriesData (seriesId, x, y)"), QStringLiteral("1, 1000 + i, i")), true},
+        // A persistent journal keeps its file, zeroed, between transactions.
+        {"killed between transactions",
+         QStringLiteral("PRAGMA journal_mode=persist; UPDATE Properties SET value = 'door open' WHERE name = 'notes';"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QFile::remove(journalPath);
+        ASSERT_NO_FATAL_FAILURE(writeBytes(path, captured));
+        ASSERT_TRUE(killedAfter(path, c.sql));
+        ASSERT_TRUE(QFile::exists(journalPath));
+        ASSERT_EQ(TelemetryDatabase::hasHotJournal(path), c.hot);
+        // The unfinished rows reached the file itself, not only the cache.
+        if (c.hot) {
+            ASSERT_NE(fileBytes(path), captured);
+        }
+        const QByteArray before = fileBytes(path);
+        const QByteArray journalBefore = fileBytes(journalPath);
+
+        MessageCapture capture;
+        TelemetryReader reader;
+        ASSERT_EQ(reader.read(path), kest::StatusOk);
+        std::unique_ptr<Telemetry> read(reader.takeTelemetry());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->findSeries(1)->points(), committed);
+        const QStringList recovered = messagesOf(capture, QtWarningMsg).filter(QStringLiteral("Recovered"));
+        if (c.hot) {
+            // Rolled back to what was committed, and the journal is done with.
+            EXPECT_EQ(recovered,
+                      QStringList{QStringLiteral("Telemetry: ") + path +
+                                  QStringLiteral(": Recovered: the write interrupted there was rolled back")});
+            EXPECT_EQ(fileBytes(path), captured);
+            EXPECT_FALSE(QFile::exists(journalPath));
+            EXPECT_EQ(SqliteCli::run(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        } else {
+            // Opened without a write: the file and its journal as they were.
+            EXPECT_TRUE(recovered.isEmpty()) << recovered.join('\n').toStdString();
+            EXPECT_EQ(fileBytes(path), before);
+            EXPECT_EQ(fileBytes(journalPath), journalBefore);
+        }
+
+        // From now on the file is intact and is read without a write.
+        const QByteArray settled = fileBytes(path);
+        TelemetryReader again;
+        ASSERT_EQ(again.read(path), kest::StatusOk);
+        std::unique_ptr<Telemetry> second(again.takeTelemetry());
+        EXPECT_EQ(second->findSeries(1)->points(), committed);
+        EXPECT_EQ(fileBytes(path), settled);
+        EXPECT_EQ(messagesOf(capture, QtWarningMsg).filter(QStringLiteral("Recovered")).size(), c.hot ? 1 : 0);
+    }
+}
+
+TEST_F(OtdbFileTest, AHotJournalOfAForeignDatabaseIsLeftAlone)
+{
+    const QString path = file("foreign.otdb");
+    ASSERT_EQ(SqliteCli::run(path, QStringLiteral("CREATE TABLE t (a); INSERT INTO t VALUES (1);")), QString());
+    ASSERT_TRUE(killedAfter(path, kUnfinishedInsert.arg(QStringLiteral("t (a)"), QStringLiteral("i"))));
+    const QString journalPath = path + QStringLiteral("-journal");
+    ASSERT_TRUE(QFile::exists(journalPath));
+    EXPECT_FALSE(TelemetryDatabase::hasHotJournal(path));
+    const QByteArray before = fileBytes(path);
+    const QByteArray journalBefore = fileBytes(journalPath);
+    MessageCapture capture;
+    TelemetryReader reader;
+    EXPECT_EQ(reader.read(path), kest::StatusInvalidFileFormat);
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(fileBytes(journalPath), journalBefore);
+}
+
+TEST_F(OtdbFileTest, NaNAndInfinitiesReadBack)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QList<QPointF> points{{0, 1}, {1, nan}, {2, -inf}, {3, inf}, {4, 2}};
+    auto telemetry = telemetryWith({{"A", points}});
+    const QString path = file("nan.otdb");
+    TelemetryWriter writer;
+    ASSERT_EQ(writer.write(path, telemetry.get(), {}, 0), kest::StatusOk);
+    // The live journal's samples take the same way into the file.
+    {
+        TelemetryDatabase journal(path);
+        ASSERT_TRUE(journal.open());
+        ASSERT_TRUE(journal.appendPoints({1, 1}, {QPointF(5, nan), QPointF(6, 3)}));
+    }
+    TelemetryReader reader;
+    ASSERT_EQ(reader.read(path), kest::StatusOk);
+    std::unique_ptr<Telemetry> read(reader.takeTelemetry());
+    const QList<QPointF> back = read->findSeries(1)->points();
+    const QList<QPointF> expected = points + QList<QPointF>{{5, nan}, {6, 3}};
+    ASSERT_EQ(back.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(back[i].x(), expected[i].x());
+        if (std::isnan(expected[i].y())) {
+            EXPECT_TRUE(std::isnan(back[i].y())) << i;
+        } else {
+            EXPECT_EQ(back[i].y(), expected[i].y()) << i;
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -138,6 +139,55 @@ TEST_F(TextExportTest, MergedRowsHoldValuesBothWays)
     }
 }
 
+TEST_F(TextExportTest, GapsAreFilledOnlyWithinABudgetOfRows)
+{
+    // Points at 0 .. n - 1 s, then at two gaps of 10^10 s, each of which
+    // would take 999 fill rows; the fill rows in all are at most as many as
+    // the points, or 1000 when there are fewer.
+    const struct {
+        int n;
+        int filledGaps;
+    } cases[] = {{2, 1}, {1000, 1}, {1995, 1}, {1996, 2}};
+    for (const auto& c : cases) {
+        QList<QPointF> points;
+        for (int i = 0; i < c.n; ++i)
+            points.append(QPointF(i, i));
+        const double last = c.n - 1;
+        points.append({QPointF(last + 1e10, -1), QPointF(last + 2e10, -2)});
+        auto t = telemetryOf({{"A", points}});
+        const QList<double> seconds = column(render(*t), 2);
+        ASSERT_EQ(seconds.size(), c.n + 2 + 999 * c.filledGaps) << c.n;
+        EXPECT_EQ(seconds[c.n], last + 1e7) << c.n;
+        EXPECT_EQ(seconds[c.n + 998], last + 999e7) << c.n;
+        EXPECT_EQ(seconds[c.n + 999], last + 1e10) << c.n;
+        EXPECT_EQ(seconds[c.n + 1000], c.filledGaps == 2 ? last + 1e10 + 1e7 : last + 2e10) << c.n;
+        EXPECT_EQ(seconds.last(), last + 2e10) << c.n;
+    }
+}
+
+TEST_F(TextExportTest, AFarPointIsARowOfItsOwn)
+{
+    const struct {
+        const char* what;
+        QList<SeriesSpec> series;
+        QList<double> seconds;
+        QList<double> a;
+    } cases[] = {
+        {"one series", {{"A", {{0, 1}, {1, 2}, {1e15, 3}}}}, {0, 1, 1e15}, {1, 2, 3}},
+        {"a second series far away",
+         {{"A", {{0, 1}, {1, 2}}}, {"B", {{1e15, 5}, {1e15 + 2, 6}}}},
+         {0, 1, 1e15 + 2},
+         {1, 2, 2}},
+        {"far before", {{"A", {{-1e15, 1}, {0, 2}, {1, 3}}}}, {-1e15, 0, 1}, {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        auto t = telemetryOf(c.series);
+        const QByteArray text = render(*t);
+        EXPECT_EQ(column(text, 2), c.seconds) << c.what;
+        EXPECT_EQ(column(text, 3), c.a) << c.what;
+    }
+}
+
 TEST_F(TextExportTest, RepeatedAndMissingTimesStillEndTheTable)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -193,6 +243,47 @@ TEST_F(TextExportTest, FileFieldsCheckedIndependently)
         EXPECT_EQ(check.exitCode, 0) << zone << "\n" << check.out.constData() << check.err.toStdString();
     }
     tzset();
+}
+
+TEST_F(TextExportTest, TimesBeyondTheDatesKeepTheirMjd)
+{
+    // Before 1970, in the 27th century (beyond the library's dates), in the
+    // last ISO year and beyond it: the MJD is always the row time's.
+    ScopedVariable tz("TZ", QByteArray("UTC"));
+    tzset();
+    const QList<QPointF> points{{-1e12, 1}, {-1e11, 2}, {0, 3}, {2e10, 4}, {2.5e11, 5}, {2.65e11, 6}, {1e12, 7}};
+    auto t = telemetryOf({{"A", points}});
+    const QString path = file(QStringLiteral("far.csv"));
+    TelemetryWriter writer;
+    ASSERT_EQ(writer.write(path, t.get(), {}, TelemetryWriter::KindCsv), kest::StatusOk);
+    QJsonArray rows;
+    for (const QPointF& p : points)
+        rows.append(QJsonArray{p.x(), p.y()});
+    const QJsonObject expect{
+        {"header", QJsonArray{"MJD", "DateTime", "Seconds", "A"}}, {"start_ms", double(kStartMs)}, {"rows", rows}};
+    const QString expectPath = file(QStringLiteral("expect.json"));
+    ASSERT_TRUE(writeBytes(expectPath, QJsonDocument(expect).toJson()));
+    const ProgramRun check = runProgram(QStringLiteral("python3"), {kCsvCheck, path, expectPath});
+    EXPECT_EQ(check.exitCode, 0) << check.out.constData() << check.err.toStdString();
+    const QList<QStringList> lines = table(fileBytes(path));
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines[4][0], QStringLiteral("291744.40740741")); // 2023-11-14T22:13:20 + 2e10 s
+    EXPECT_EQ(lines[4][1], QStringLiteral("2657-08-24T09:46:40.000"));
+    EXPECT_EQ(lines[7][1], QString());
+    tzset();
+
+    // Beyond the milliseconds that 64 bits hold: the MJD as a plain number.
+    for (double x : {1e300, -1e300, 1e17}) {
+        auto far = telemetryOf({{"A", x > 0 ? QList<QPointF>{{0, 1}, {x, 2}} : QList<QPointF>{{x, 1}, {0, 2}}}});
+        QList<QStringList> farRows = table(render(*far));
+        ASSERT_EQ(farRows.size(), 3) << x;
+        const QStringList& row = farRows[x > 0 ? 2 : 1];
+        const double mjd = 40587.0 + (double(kStartMs) / 1000.0 + x) / 86400.0;
+        EXPECT_NEAR(row[0].toDouble(), mjd, std::abs(mjd) * 1e-15) << x;
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?[0-9]+\\.[0-9]{8}$")).match(row[0]).hasMatch()) << x;
+        EXPECT_EQ(row[1], QString()) << x;
+        EXPECT_EQ(row[2].toDouble(), x);
+    }
 }
 
 TEST_F(TextExportTest, SecondsTextsReadBackExactly)

@@ -7,6 +7,7 @@
 #include "session/TelemetryFileCSV.h"
 #include "session/TelemetryReader.h"
 #include "session/TelemetrySeries.h"
+#include "session/TelemetryWriter.h"
 #include "session/TextImport.h"
 #include "tests/session/SqliteCli.h"
 #include "tests/session/TelemetryFileTesting.h"
@@ -21,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace telemetryfiles;
@@ -74,6 +78,16 @@ QList<double> ys(const TelemetrySeries* s)
 }
 
 QString text(const Telemetry& t, const char* k) { return QtValue::toString(t.deviceInfo().get(key(k))); }
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Equal lists, a NaN matching a NaN.
+bool sameValues(const QList<double>& a, const QList<double>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](double u, double v) {
+               return u == v || (std::isnan(u) && std::isnan(v));
+           });
+}
 
 } // namespace
 
@@ -146,10 +160,10 @@ TEST_F(TextImportTest, RowTimesAndValues)
          {1, 2, 3, 4}},
         {"Seconds without MJD", "Seconds,A\n5,1\n6,2\n", 1600000000000, {0, 6}, {1, 2}},
         {"missing fields and placeholders",
-         "A,B\n1,2\n\n---,5\n,6\n7\n  8 ,1\n",
+         "A,B\n1,2\n\n---,5\n,6\n7\n  8 ,1\n  ,2\n",
          1600000000000,
-         {0, 1, 2, 3, 4},
-         {1, 0, 0, 7, 8}},
+         {0, 1, 2, 3, 4, 5},
+         {1, 0, kNaN, 7, 8, kNaN}},
     };
     for (const auto& c : cases) {
         int status = -1;
@@ -159,7 +173,7 @@ TEST_F(TextImportTest, RowTimesAndValues)
         const TelemetrySeries* a = t->findSeriesByName(QStringLiteral("A"));
         ASSERT_NE(a, nullptr) << c.what;
         EXPECT_EQ(xs(a), c.x) << c.what;
-        EXPECT_EQ(ys(a), c.y) << c.what;
+        EXPECT_TRUE(sameValues(ys(a), c.y)) << c.what;
         EXPECT_EQ(seriesNames(*t).filter(QStringLiteral("MJD")), QStringList()) << c.what;
         EXPECT_EQ(a->startDate(), t->startTime()) << c.what;
     }
@@ -229,6 +243,35 @@ TEST_F(TextImportTest, ExportedCsvReadsBack)
     // x are the Seconds as printed; runs of equal values fold.
     EXPECT_EQ(xs(tuning), (QList<double>{0, 1, 4, 5}));
     EXPECT_EQ(ys(tuning), (QList<double>{1.2505, 1.25075, 1.25075, 1.24925}));
+}
+
+TEST_F(TextImportTest, NaNSurvivesTheTextExportAndImport)
+{
+    // The export writes NaN as an empty field; the importers read an empty
+    // field back as NaN, so both the sample and the held rows keep it.
+    Telemetry source;
+    source.setStartTime(QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC));
+    const int a = source.addParameter(0, "A", 3, true, 1, kest::Unit(), QStringLiteral("%g"));
+    source.addSeries(a, 0, kest::Unit(), {{0, 1}, {1, kNaN}, {3, 3}});
+    const int b = source.addParameter(0, "B", 3, true, 1, kest::Unit(), QStringLiteral("%g"));
+    source.addSeries(b, 0, kest::Unit(), {{0, 5}, {2, 6}, {3, kNaN}});
+    for (const char* suffix : {"csv", "qxd"}) {
+        const QString path = file(QStringLiteral("nan.") + QLatin1String(suffix));
+        TelemetryWriter writer;
+        ASSERT_EQ(writer.write(path, &source, {}, TelemetryWriter::KindCsv), kest::StatusOk) << suffix;
+        MessageCapture quiet;
+        TelemetryReader reader;
+        ASSERT_EQ(reader.read(path), kest::StatusOk) << suffix;
+        std::unique_ptr<Telemetry> t(reader.takeTelemetry());
+        const TelemetrySeries* readA = t->findSeriesByName(QStringLiteral("A"));
+        const TelemetrySeries* readB = t->findSeriesByName(QStringLiteral("B"));
+        ASSERT_NE(readA, nullptr) << suffix;
+        ASSERT_NE(readB, nullptr) << suffix;
+        // Rows at 0, 1, 2 and 3 s; A holds its NaN through the row of 2 s.
+        EXPECT_EQ(xs(readA), (QList<double>{0, 1, 2, 3})) << suffix;
+        EXPECT_TRUE(sameValues(ys(readA), {1, kNaN, kNaN, 3})) << suffix;
+        EXPECT_TRUE(sameValues(ys(readB), {5, 5, 6, kNaN})) << suffix;
+    }
 }
 
 TEST_F(TextImportTest, PhaseDataFiles)
