@@ -29,6 +29,12 @@ MenuBar {
         Menu {
             property MenuSetMenu description
             title: description.title
+
+            // The items that open submenus.
+            delegate: MenuItem {
+                id: opener
+                Accessible.onPressAction: opener.triggered()
+            }
         }
     }
     readonly property Component itemComponent: Component {
