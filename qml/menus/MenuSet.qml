@@ -15,10 +15,10 @@ QtObject {
     property bool nativeForm: Oscillarium.nativeMenuBar
     property QtObject menuBar: null
 
-    property Component nativeComponent: Component {
+    readonly property Component nativeComponent: Component {
         NativeMenuBar {}
     }
-    property Component inWindowComponent: Component {
+    readonly property Component inWindowComponent: Component {
         InWindowMenuBar {}
     }
 
