@@ -11,4 +11,11 @@
 #   )
 osc_add_qml_files(app FILES
   MainWindow.qml
+  menus/InWindowMenuBar.qml
+  menus/MenuSet.qml
+  menus/MenuSetItem.qml
+  menus/MenuSetMenu.qml
+  menus/MenuSetRows.qml
+  menus/MenuSetSeparator.qml
+  menus/NativeMenuBar.qml
 )

@@ -37,6 +37,8 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qttest
   # the main window: ApplicationWindow (templates) in the Universal style (controls), layouts
   qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  # the window's menus in the desktop's native menu bar (Qt Labs Platform)
+  qml6-module-qt-labs-platform
   # telemetry database files: Qt SQL's SQLite driver; the sqlite3 CLI is the tests'
   # independent reader and fixture writer and the benchmarks' baseline
   libqt6sql6-sqlite sqlite3
@@ -60,6 +62,14 @@ PACKAGES=(
   # the program without a display (make run, start-up tests): an X server, OpenGL
   # through Mesa, and Xlib for the tests' window-manager stand-in
   xvfb xauth libgl1-mesa-dri libx11-dev
+  # the tests that drive the program as a user does: keyboard and mouse input
+  # (xdotool), a window manager (openbox), and for looking into a failed run by
+  # hand the window queries xwininfo, xprop (x11-utils) and wmctrl
+  xdotool x11-utils wmctrl openbox
+  # ... and read its window as a tree of controls: a private D-Bus session
+  # (dbus-daemon, dbus-send; dbus-x11 for dbus-launch), the accessibility bus
+  # (at-spi-bus-launcher) and its Python reader
+  at-spi2-core dbus-x11 python3-pyatspi
 )
 
 missing=()

@@ -1,9 +1,10 @@
 #pragma once
 
-// A small X11 client for the start-up tests: it finds the program's window
-// on the test's own X server, waits until the window has been drawn, reads
-// what the window manager would read, and closes the window the way a
-// window manager's close button does (a WM_DELETE_WINDOW client message).
+// A small X11 client for the tests that drive the program: it finds the
+// program's window on the test's own X server (framed by a window manager
+// or not), waits until the window has been drawn, reads what the window
+// manager would read, and closes the window the way a window manager's
+// close button does (a WM_DELETE_WINDOW client message).
 
 #include <QByteArray>
 #include <QRect>
@@ -25,6 +26,10 @@ public:
     // The mapped top-level window of the process pid (by its _NET_WM_PID),
     // waiting for it to appear for at most timeoutMs; 0 when none appeared.
     unsigned long waitForWindow(qint64 pid, int timeoutMs);
+
+    // Waits at most timeoutMs until a window manager manages the screen
+    // (_NET_SUPPORTING_WM_CHECK on the root window names a live window).
+    bool waitForWindowManager(int timeoutMs);
 
     // Waits at most timeoutMs until the window shows at least minColours
     // distinct colours, that is until something more than a cleared
@@ -51,6 +56,8 @@ private:
     // what arrived; the callers re-examine the server afterwards.
     void waitForEvents(int timeoutMs);
     unsigned long findWindow(qint64 pid);
+    // The value of a window property holding one window id; 0 when none.
+    unsigned long windowProperty(unsigned long window, const char* name);
 
     _XDisplay* m_display = nullptr;
 };

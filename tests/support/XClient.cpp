@@ -50,31 +50,87 @@ unsigned long XClient::findWindow(qint64 pid)
 {
     const Window root = DefaultRootWindow(m_display);
     const Atom pidAtom = atom("_NET_WM_PID");
+    // A window manager lists the windows it manages (inside its frames);
+    // without one they are the root window's children.
+    Window* windows = nullptr;
+    unsigned int count = 0;
+    bool fromManager = false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* list = nullptr;
+    if (XGetWindowProperty(m_display, root, atom("_NET_CLIENT_LIST"), 0, 4096, False, XA_WINDOW, &type, &format, &items,
+                           &after, &list) == Success &&
+        list) {
+        if (format == 32 && items > 0) {
+            windows = reinterpret_cast<Window*>(list);
+            count = unsigned(items);
+            fromManager = true;
+        } else {
+            XFree(list);
+        }
+    }
     Window rootReturn = 0, parentReturn = 0;
     Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(m_display, root, &rootReturn, &parentReturn, &children, &count))
-        return 0;
+    if (!fromManager) {
+        if (!XQueryTree(m_display, root, &rootReturn, &parentReturn, &children, &count))
+            return 0;
+        windows = children;
+    }
     unsigned long found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i) {
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
+        if (!XGetWindowAttributes(m_display, windows[i], &attributes) || attributes.map_state != IsViewable)
             continue;
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                               &after, &data) == Success &&
+        if (XGetWindowProperty(m_display, windows[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success &&
             data) {
             if (format == 32 && items == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid)
-                found = children[i];
+                found = windows[i];
             XFree(data);
         }
     }
-    if (children)
-        XFree(children);
+    if (windows)
+        XFree(windows);
     return found;
+}
+
+unsigned long XClient::windowProperty(unsigned long window, const char* name)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long value = 0;
+    if (XGetWindowProperty(m_display, window, atom(name), 0, 1, False, XA_WINDOW, &type, &format, &items, &after,
+                           &data) == Success &&
+        data) {
+        if (format == 32 && items == 1)
+            value = *reinterpret_cast<unsigned long*>(data);
+        XFree(data);
+    }
+    return value;
+}
+
+bool XClient::waitForWindowManager(int timeoutMs)
+{
+    if (!m_display)
+        return false;
+    const Window root = DefaultRootWindow(m_display);
+    XSelectInput(m_display, root, PropertyChangeMask);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        // The check window names itself: the manager that set it is alive.
+        const unsigned long check = windowProperty(root, "_NET_SUPPORTING_WM_CHECK");
+        if (check != 0 && windowProperty(check, "_NET_SUPPORTING_WM_CHECK") == check)
+            return true;
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        waitForEvents(int(std::min<qint64>(left, 100)));
+    }
 }
 
 unsigned long XClient::waitForWindow(qint64 pid, int timeoutMs)
