@@ -83,8 +83,7 @@ int Application::initialize()
     // 9.-11. The managers. Every pack and device database is loaded before
     //    any session exists.
     m_taskManager = new TaskManager(this);
-    m_packManager = new PackManager(this, &m_tagDB);
-    m_packManager->refresh();
+    m_packManager = ProgramStart::loadPacks(m_tagDB, this);
     // From here on device code finds the packs, the database and the
     // preferences.
     m_deviceServices = std::make_unique<AppDeviceServices>(m_tagDB, m_packManager);
