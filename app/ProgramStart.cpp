@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QtDebug>
 
 namespace {
@@ -44,6 +45,8 @@ void setProgramNames()
     QCoreApplication::setOrganizationName(QStringLiteral("Quellstar Technology"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("quellstar.example"));
 }
+
+void setIconTheme() { QIcon::setThemeName(QStringLiteral("oscillarium")); }
 
 QString selectConfigFolder(const QString& programFolder)
 {

@@ -231,7 +231,7 @@ protected:
         if (!QFile::copy(kProgram, program))
             return QString();
         const QString programFolder = QFileInfo(kProgram).absolutePath();
-        for (const char* name : {"prefs", "db", "docs", "icons"}) {
+        for (const char* name : {"prefs", "db", "docs"}) {
             if (!copyTree(programFolder + QLatin1Char('/') + QLatin1String(name),
                           folder + QLatin1Char('/') + QLatin1String(name)))
                 return QString();
