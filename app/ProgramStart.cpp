@@ -98,7 +98,7 @@ void migrateRetiredKeys(kest::NVDB& store)
 
 ToolEnvironment::ToolEnvironment()
 {
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString programFolder = PathSupport::executable();
     ProgramStart::selectConfigFolder(programFolder);
     m_settings.reset(ProgramStart::loadSettings(programFolder));
     m_preferences = std::make_unique<Preferences>(nullptr, m_settings.get());
