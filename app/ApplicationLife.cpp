@@ -59,7 +59,13 @@ void Application::createPageServices()
 
 int Application::initialize()
 {
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    initializeServices();
+    return loadMainWindow();
+}
+
+void Application::initializeServices()
+{
+    const QString programFolder = PathSupport::executable();
 
     // 1. The configuration folder: beside the program for a portable
     //    installation (a writable app.nvd there), else the user's.
@@ -108,6 +114,11 @@ int Application::initialize()
     // 15. Text drawn by the system's own renderer unless turned off.
     if (preferences->get(QStringLiteral("app.nativeText"), true).toBool())
         QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+}
+
+int Application::loadMainWindow()
+{
+    const QString programFolder = PathSupport::executable();
 
     // 16.-18. The main window.
     m_engine->addImportPath(QStringLiteral("qrc:/"));

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QtDebug>
 
 namespace {
@@ -44,6 +45,8 @@ void setProgramNames()
     QCoreApplication::setOrganizationName(QStringLiteral("Quellstar Technology"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("quellstar.example"));
 }
+
+void setIconTheme() { QIcon::setThemeName(QStringLiteral("oscillarium")); }
 
 QString selectConfigFolder(const QString& programFolder)
 {
@@ -104,7 +107,7 @@ ToolEnvironment::ToolEnvironment() : ToolEnvironment(m_ownTagDB) {}
 
 ToolEnvironment::ToolEnvironment(TagDB& database)
 {
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString programFolder = PathSupport::executable();
     ProgramStart::selectConfigFolder(programFolder);
     m_settings.reset(ProgramStart::loadSettings(programFolder));
     m_preferences = std::make_unique<Preferences>(nullptr, m_settings.get());

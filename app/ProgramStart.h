@@ -25,6 +25,12 @@ namespace ProgramStart {
 // configuration folder. Callable before the application object exists.
 void setProgramNames();
 
+// The program's icon theme, "oscillarium". It lies in the program's
+// resources ("/icons/oscillarium/"), where Qt's own icon search path finds
+// it, so no search path is added. Called before the application object is
+// constructed.
+void setIconTheme();
+
 // The configuration folder: beside the program for a portable installation
 // (a writable app.nvd there), else the user's, created when missing. Sets
 // it for PathSupport and returns it.
