@@ -12,6 +12,8 @@
 #include "device/families/ScpiErrors.h"
 #include "qtvalue/QtValue.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kDrainBytes = 256;
@@ -118,12 +120,21 @@ kest::Value CsTarnInterface::exchange(const QByteArray& line, bool logTraffic)
     ReplyBudget budget(replyLimits());
     QByteArray buffer;
     QByteArray chunk;
+    qsizetype echoAt = -1;
+    qsizetype searched = 0; // the echo does not begin before this
+    // What came before the echo was no part of the reply: the device's own lines.
+    const auto dropBeforeEcho = [&] {
+        QByteArray before = buffer.left(echoAt);
+        logDeviceLines(before, true);
+        buffer.remove(0, echoAt);
+    };
     for (;;) {
-        const qsizetype echoAt = buffer.indexOf(line);
+        if (echoAt < 0) {
+            echoAt = buffer.indexOf(line, searched);
+            searched = std::max<qsizetype>(0, buffer.size() - line.size() + 1);
+        }
         if (echoAt >= 0 && buffer.endsWith(kPromptEnd)) {
-            QByteArray before = buffer.left(echoAt);
-            logDeviceLines(before, true);
-            buffer.remove(0, echoAt);
+            dropBeforeEcho();
             break;
         }
         const int wait = buffer.size() > line.size() ? kTrailingWaitMs : kReplyWaitMs;
@@ -138,12 +149,9 @@ kest::Value CsTarnInterface::exchange(const QByteArray& line, bool logTraffic)
                 return failure(kest::StatusCommunicationFailed, "Read failed", logTraffic);
             continue;
         }
-        // Silence: whatever came before the echo was no part of the reply.
-        if (echoAt > 0) {
-            QByteArray before = buffer.left(echoAt);
-            logDeviceLines(before, true);
-            buffer.remove(0, echoAt);
-        }
+        // Silence: the echo without its prompt, or no echo at all.
+        if (echoAt > 0)
+            dropBeforeEcho();
         // A prompt without the echo of this line will never become a reply.
         if (m_replyOptional) {
             buffer.truncate(line.size());
