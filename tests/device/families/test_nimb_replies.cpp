@@ -9,6 +9,9 @@
 #include "device/ValueTable.h"
 #include "device/families/NimbInterface.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +82,37 @@ TEST(NimbReplies, AnOlderSweepThatNeverEndsIsCutByItsBytes)
     EXPECT_GT(far.nowMs(), kLimitMs);
     EXPECT_EQ(far.line.writes.value(1), "!yS100\r\n");
     EXPECT_EQ(far.line.writes.last(), "!Mv\r\n");
+}
+
+TEST(NimbReplies, ResultLinesThatNeverEndFailTheLoad)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString image = folder.filePath(QStringLiteral("nimb_image.bin"));
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, 'i'));
+    file.close();
+
+    // A boot loader that erases, takes the image over XMODEM and then never
+    // stops printing without ending its result line.
+    FloodLine far;
+    NimbInterface nimb(QSharedPointer<ValueTable>::create(), &far.line, "nimb", "bsl", "nimb", false);
+    nimb.setReplyLimits(far.limits(kLimitMs, kLimitBytes));
+    const QByteArray ack(1, 0x06);
+    far.answer = [&ack](const QByteArray& request) -> FloodLine::Reply {
+        if (request == "L+ERASE\r")
+            return {{"Continue\r\n"}, {}};
+        if (request == "Y\r")
+            return {{"Ready\r\n", {}, "C"}, {}}; // the drain finds nothing, the start wait a "C"
+        if (request == QByteArray(1, 0x04))
+            return {{ack}, "Loading..."};
+        return {{ack}, {}}; // the lone STX and the block
+    };
+    const kest::Value result = nimb.metaCommand("uploadFirmware", {image});
+    EXPECT_TRUE(sameResult(result, kest::Value::makeError(5, "Load failure - firmware recovery required")))
+        << text(result);
+    EXPECT_LE(far.readSinceWrite(), kLimitBytes + 256);
 }
 
 TEST(NimbReplies, AnOrdinaryReplyKeepsItsOwnLimit)
