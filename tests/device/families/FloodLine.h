@@ -29,6 +29,10 @@ public:
         QByteArray flood;         // then this on every read, without end
     };
 
+    // The far end gives up after this many bytes since a write, so that an
+    // interface that never ends a reply fails its test instead of hanging it.
+    static constexpr qsizetype kRunawayBytes = qsizetype(4) << 20;
+
     FloodLine()
     {
         line.beforeRead = [this](int) {
@@ -38,7 +42,7 @@ public:
             QByteArray next;
             if (!m_chunks.isEmpty())
                 next = m_chunks.takeFirst();
-            else if (flooding)
+            else if (flooding && m_fed < kRunawayBytes)
                 next = m_flood;
             m_fed += next.size();
             line.feed(next);
