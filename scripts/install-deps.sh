@@ -37,16 +37,12 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qttest
   # the main window: ApplicationWindow (templates) in the Universal style (controls), layouts
   qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
-<<<<<<< HEAD
-  # the window's menus in the desktop's native menu bar (Qt Labs Platform)
-  qml6-module-qt-labs-platform
-=======
-  # the pages' file dialogs (the Quick FileDialog crashes when opened without the folder
-  # list model) and their native menus
-  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qt-labs-platform
+  # the window's menus in the desktop's native menu bar and the pages' native menus
+  # (Qt Labs Platform); the pages' file dialogs (the Quick FileDialog crashes when
+  # opened without the folder list model)
+  qml6-module-qt-labs-platform qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   # the icon theme's scalable glyphs (Qt's SVG image and icon engine plugins)
   libqt6svg6
->>>>>>> qml-test-harness
   # telemetry database files: Qt SQL's SQLite driver; the sqlite3 CLI is the tests'
   # independent reader and fixture writer and the benchmarks' baseline
   libqt6sql6-sqlite sqlite3
