@@ -10,6 +10,8 @@
 #     tabs/TabStart.qml
 #   )
 osc_add_qml_files(app FILES
+  BasicTab.qml
+  Console.qml
   MainWindow.qml
   menus/InWindowMenuBar.qml
   menus/MenuSet.qml
@@ -18,4 +20,12 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
+  StatusBar.qml
+  TabContainer.qml
+  TabLoader.qml
+  tabs/TabDevice.qml
+  tabs/TabFile.qml
+  tabs/TabOverview.qml
+  tabs/TabPreferences.qml
+  tabs/TabStart.qml
 )
