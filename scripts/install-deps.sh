@@ -37,9 +37,10 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qttest
   # the main window: ApplicationWindow (templates) in the Universal style (controls), layouts
   qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
-  # telemetry database files: Qt SQL's SQLite driver; the sqlite3 CLI is the tests'
+  # telemetry database files: Qt SQL's SQLite driver, the headers of the SQLite
+  # library under it (bulk inserts use its C API); the sqlite3 CLI is the tests'
   # independent reader and fixture writer and the benchmarks' baseline
-  libqt6sql6-sqlite sqlite3
+  libqt6sql6-sqlite libsqlite3-dev sqlite3
   # serial port list (Qt SerialPort); Qt PrintSupport comes with qt6-base-dev
   qt6-serialport-dev
   # the chart models draw through Qt Charts; the chart tests' scenes hold a ChartView
