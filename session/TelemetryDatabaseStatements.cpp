@@ -265,7 +265,8 @@ bool TelemetryDatabase::insertPointsNative(sqlite3* connection, qint64 seriesId,
             progress(int(i));
         i += rows;
     }
-    lastRowId = sqlite3_last_insert_rowid(connection);
+    if (!points.isEmpty())
+        lastRowId = sqlite3_last_insert_rowid(connection);
     finish();
     return true;
 }

@@ -263,12 +263,9 @@ void Table::readRows(const QDateTime& start, const QDateTime& firstRow)
     qint64 row = firstRow.toMSecsSinceEpoch();
     for (const auto& s : std::as_const(series))
         s.second->setStartDate(start);
-    // The first data line is in fields; every later one in line, split in place.
+    // The first data line is in fields; each later one in line, split in place.
     QString line;
     LineFields later;
-    auto number = [&](qint64 rows, int column, double& v) {
-        return rows == 0 ? fieldNumber(fields, column, v) : later.number(column, v);
-    };
     for (qint64 rows = 0;; ++rows) {
         if (rows > 0) {
             const qsizetype count = later.size();
@@ -276,10 +273,10 @@ void Table::readRows(const QDateTime& start, const QDateTime& firstRow)
             bool timed = true;
             double v = 0;
             if (secondsColumn >= 0 && secondsColumn < count) {
-                number(rows, secondsColumn, v);
+                later.number(secondsColumn, v);
                 candidate = startMs + fileSecondsAsMilliseconds(v);
             } else if (mjdColumn >= 0 && mjdColumn < count) {
-                number(rows, mjdColumn, v);
+                later.number(mjdColumn, v);
                 candidate = timeOfMjd(v).toMSecsSinceEpoch();
             } else {
                 timed = false;
@@ -287,10 +284,8 @@ void Table::readRows(const QDateTime& start, const QDateTime& firstRow)
             row = timed ? (candidate > row ? candidate : row + 1) : row + 1000;
         }
         const double x = double(row - startMs) / 1000.0;
-        for (const auto& s : std::as_const(series)) {
-            double v = 0;
-            s.second->appendPoint(QPointF(x, number(rows, s.first, v) ? v : 0.0));
-        }
+        for (const auto& s : std::as_const(series))
+            s.second->appendPoint(QPointF(x, rows == 0 ? fieldValue(fields, s.first) : later.value(s.first)));
         // The next data line; empty lines are skipped.
         qint64 n = 0;
         do {
