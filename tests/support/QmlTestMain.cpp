@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QObject>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
@@ -37,7 +38,16 @@ int main(int argc, char** argv)
     const std::unique_ptr<Application> application(Application::instance());
     application->createPageServices();
     Setup setup;
-    return quick_test_main_with_setup(argc, argv, "oscillarium", nullptr, &setup);
+    const int result = quick_test_main_with_setup(argc, argv, "oscillarium", nullptr, &setup);
+    // The image cache lets go of its images only when the test window goes,
+    // after the window's last frame; their textures wait for the next frame
+    // on the shared render context to be freed. One frame of a window of our
+    // own frees them, so that the leak check sees nothing of Qt's left over.
+    {
+        QQuickWindow flush;
+        flush.grabWindow();
+    }
+    return result;
 }
 
 #include "QmlTestMain.moc"
