@@ -37,6 +37,8 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qttest
   # the main window: ApplicationWindow (templates) in the Universal style (controls), layouts
   qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  # the icon theme's scalable glyphs (Qt's SVG image and icon engine plugins)
+  libqt6svg6
   # telemetry database files: Qt SQL's SQLite driver; the sqlite3 CLI is the tests'
   # independent reader and fixture writer and the benchmarks' baseline
   libqt6sql6-sqlite sqlite3
@@ -45,7 +47,7 @@ PACKAGES=(
   # the chart models draw through Qt Charts; the chart tests' scenes hold a ChartView
   qt6-charts-dev qml6-module-qtcharts
   # fontconfig stand-ins for "Segoe UI" and "Courier New"; time zones for the date tests
-  fonts-dejavu-core fonts-liberation2 tzdata
+  fontconfig fonts-dejavu-core fonts-liberation2 tzdata
   # locale data: the number-text tests run under a German LC_NUMERIC
   locales
   # wandermath.dll, the 32-bit Windows build of the stability library (brings
