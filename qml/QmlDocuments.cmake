@@ -11,4 +11,11 @@
 #   )
 osc_add_qml_files(app FILES
   MainWindow.qml
+  ParameterText.qml
+  SelectableText.qml
+  TextH1.qml
+  TextH2.qml
+  TextH3.qml
+  TextH3Caps.qml
+  TextNormal.qml
 )

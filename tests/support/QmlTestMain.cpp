@@ -16,6 +16,7 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(OscillariumPlugin)
+Q_IMPORT_QML_PLUGIN(OscControlsFixturePlugin)
 
 namespace {
 
