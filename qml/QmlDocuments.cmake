@@ -6,13 +6,18 @@
 # qrc:/qml/tabs/TabStart.qml, and becomes the module type named after its file:
 #
 #   osc_add_qml_files(app FILES
-#     MainWindow.qml
+#     IconTextButton.qml
+  ImageOfIcon.qml
+  MainWindow.qml
 #     tabs/TabStart.qml
 #   )
 osc_add_qml_files(app FILES
+  IconTextButton.qml
+  ImageOfIcon.qml
   MainWindow.qml
   ParameterText.qml
   SelectableText.qml
+  TextButton.qml
   TextH1.qml
   TextH2.qml
   TextH3.qml

@@ -55,6 +55,10 @@ Item {
             TextH3Caps {}
         }
         Component {
+            id: textButton
+            TextButton {}
+        }
+        Component {
             id: selectableText
             SelectableText {}
         }
@@ -121,7 +125,8 @@ Item {
         function test_markup_data() {
             return [
                 {tag: "TextNormal", component: textNormal, literal: true},
-                    {tag: "TextH1", component: textH1, literal: false},
+                {tag: "TextButton", component: textButton, literal: true},
+                {tag: "TextH1", component: textH1, literal: false},
                 {tag: "TextH2", component: textH2, literal: false},
                 {tag: "TextH3", component: textH3, literal: false},
                 {tag: "TextH3Caps", component: textH3Caps, literal: false}
@@ -199,7 +204,8 @@ Item {
                 {type: "TextH3", font: Theme.H3Font},
                 {type: "TextH3Caps", font: Theme.H3CapsFont},
                 {type: "TextNormal", font: Theme.font},
-                {type: "SelectableText", font: Theme.font}
+                {type: "SelectableText", font: Theme.font},
+                {type: "TextButton", font: Theme.font}
             ]
             var parts = [
                 {part: "underline", value: true, keepsSize: true},
