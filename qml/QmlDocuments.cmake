@@ -6,12 +6,12 @@
 # qrc:/qml/tabs/TabStart.qml, and becomes the module type named after its file:
 #
 #   osc_add_qml_files(app FILES
-#     IconTextButton.qml
-  ImageOfIcon.qml
-  MainWindow.qml
+#     MainWindow.qml
 #     tabs/TabStart.qml
 #   )
 osc_add_qml_files(app FILES
+  AboutDialog.qml
+  DropDialog.qml
   IconTextButton.qml
   ImageOfIcon.qml
   MainWindow.qml
