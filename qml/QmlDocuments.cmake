@@ -9,6 +9,8 @@
 #     MainWindow.qml
 #     tabs/TabStart.qml
 #   )
+# Parts of the module's own types that are no types of their own.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
 osc_add_qml_files(app FILES
   AboutDialog.qml
   DropDialog.qml
@@ -18,9 +20,12 @@ osc_add_qml_files(app FILES
   ParameterText.qml
   SelectableText.qml
   TextButton.qml
+  TextFieldNormal.qml
+  TextFieldX.qml
   TextH1.qml
   TextH2.qml
   TextH3.qml
   TextH3Caps.qml
   TextNormal.qml
+  ThemedTextField.qml
 )
