@@ -13,6 +13,8 @@
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
 osc_add_qml_files(app FILES
   AboutDialog.qml
+  ComboBoxSolid.qml
+  ComboBoxX.qml
   DropDialog.qml
   IconTextButton.qml
   ImageOfIcon.qml
