@@ -16,10 +16,12 @@ osc_add_qml_files(app FILES
   ComboBoxSolid.qml
   ComboBoxX.qml
   DropDialog.qml
+  FadingText.qml
   IconTextButton.qml
   ImageOfIcon.qml
   MainWindow.qml
   ParameterText.qml
+  ProgressEstimator.qml
   SelectableText.qml
   TextButton.qml
   TextFieldNormal.qml
