@@ -32,4 +32,11 @@ osc_add_qml_files(app FILES
   TextH3Caps.qml
   TextNormal.qml
   ThemedTextField.qml
+  menus/InWindowMenuBar.qml
+  menus/MenuSet.qml
+  menus/MenuSetItem.qml
+  menus/MenuSetMenu.qml
+  menus/MenuSetRows.qml
+  menus/MenuSetSeparator.qml
+  menus/NativeMenuBar.qml
 )

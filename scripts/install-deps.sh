@@ -37,6 +37,10 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qttest
   # the main window: ApplicationWindow (templates) in the Universal style (controls), layouts
   qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  # the window's menus in the desktop's native menu bar and the pages' native menus (Qt Labs
+  # Platform); the pages' file dialogs (the Quick FileDialog crashes when opened without the
+  # folder list model)
+  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qt-labs-platform
   # the icon theme's scalable glyphs (Qt's SVG image and icon engine plugins)
   libqt6svg6
   # telemetry database files: Qt SQL's SQLite driver; the sqlite3 CLI is the tests'
@@ -46,7 +50,8 @@ PACKAGES=(
   qt6-serialport-dev
   # the chart models draw through Qt Charts; the chart tests' scenes hold a ChartView
   qt6-charts-dev qml6-module-qtcharts
-  # fontconfig stand-ins for "Segoe UI" and "Courier New"; time zones for the date tests
+  # fontconfig stand-ins for "Segoe UI" and "Courier New" (the QML tests bind them with
+  # their own fonts.conf and log fc-match); time zones for the date tests
   fontconfig fonts-dejavu-core fonts-liberation2 tzdata
   # locale data: the number-text tests run under a German LC_NUMERIC
   locales
@@ -62,6 +67,14 @@ PACKAGES=(
   # the program without a display (make run, start-up tests): an X server, OpenGL
   # through Mesa, and Xlib for the tests' window-manager stand-in
   xvfb xauth libgl1-mesa-dri libx11-dev
+  # the tests that drive the program as a user does: keyboard and mouse input
+  # (xdotool), a window manager (openbox), and for looking into a failed run by
+  # hand the window queries xwininfo, xprop (x11-utils) and wmctrl
+  xdotool x11-utils wmctrl openbox
+  # ... and read its window as a tree of controls: a private D-Bus session
+  # (dbus-daemon, dbus-send; dbus-x11 for dbus-launch), the accessibility bus
+  # (at-spi-bus-launcher) and its Python reader
+  at-spi2-core dbus-x11 python3-pyatspi
 )
 
 missing=()

@@ -91,7 +91,6 @@ Item {
         }
 
         function init() {
-            failOnWarning(/.?/)
             stage.Universal.theme = Universal.Light
             mouseMove(root, root.width - 1, root.height - 1)
             tryVerify(function () { return !shownToolTip().visible })

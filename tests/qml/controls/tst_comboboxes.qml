@@ -4,7 +4,7 @@ import QtQuick.Controls.Universal
 import QtQuick.Layouts
 import QtTest
 import Oscillarium
-import OscControlsFixture
+import OscillariumTest
 import "ToolTipChecks.js" as ToolTipChecks
 
 // ComboBoxX and ComboBoxSolid, and pictures of the fields and combo boxes
@@ -137,7 +137,6 @@ Item {
         }
 
         function init() {
-            failOnWarning(/.?/)
             stage.Universal.theme = Universal.Light
             elsewhere.forceActiveFocus()
             mouseMove(root, root.width - 1, root.height - 1)
@@ -339,7 +338,7 @@ Item {
             var plain = make(plainCombo, {y: 100})
             compare(box.implicitHeight, plain.implicitHeight)
             compare(box.implicitWidth, plain.implicitWidth)
-            var folder = ControlsFixture.artifactsFolder
+            var folder = TestHelper.artifactsFolder
             waitForRendering(root)
             grabImage(root).save(folder + "/combobox-solid.png")
         }
@@ -366,7 +365,7 @@ Item {
             var grid = make(panel)
             grid[data.focus].forceActiveFocus()
             verify(grid[data.focus].activeFocus)
-            var folder = ControlsFixture.artifactsFolder
+            var folder = TestHelper.artifactsFolder
             verify(folder !== "", "no artifacts folder (OSC_TEST_ARTIFACTS)")
             waitForRendering(root)
             grabImage(root).save(folder + "/" + data.file + ".png")

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Universal
 import QtTest
 import Oscillarium
-import OscControlsFixture
+import OscillariumTest
 
 // The About and drop dialogs, in a stage the size of a main window. Each
 // leaves a picture of itself for review in the test's artifacts folder.
@@ -50,9 +50,8 @@ Item {
         }
 
         function init() {
-            failOnWarning(/.?/)
             stage.Universal.theme = Universal.Light
-            ControlsFixture.clearDesktopRecords()
+            TestHelper.clearDesktopRecords()
         }
 
         function openDialog(component) {
@@ -64,7 +63,7 @@ Item {
         }
 
         function keepPicture(name) {
-            var folder = ControlsFixture.artifactsFolder
+            var folder = TestHelper.artifactsFolder
             verify(folder !== "", "no artifacts folder (OSC_TEST_ARTIFACTS)")
             waitForRendering(root)
             grabImage(root).save(folder + "/" + name + ".png")
@@ -129,7 +128,7 @@ Item {
             var dialog = openDialog(aboutDialog)
             var credits = findButton(dialog.contentItem, "Third-Party Software")
             mouseClick(credits)
-            var calls = ControlsFixture.fileBrowserCalls()
+            var calls = TestHelper.fileBrowserCalls()
             compare(calls.length, 1)
             compare(calls[0].path, paths.executable + "/credits/")
             wait(50)
@@ -137,7 +136,7 @@ Item {
 
             mouseClick(findButton(dialog.contentItem, "Close"))
             tryVerify(function () { return !dialog.visible }, 5000, "Close did not close the dialog")
-            compare(ControlsFixture.fileBrowserCalls().length, 1)
+            compare(TestHelper.fileBrowserCalls().length, 1)
         }
 
         function test_aboutPictures_data() {

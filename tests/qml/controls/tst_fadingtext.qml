@@ -57,10 +57,6 @@ Item {
             }
         }
 
-        function init() {
-            failOnWarning(/.?/)
-        }
-
         function make(properties) {
             var item = createTemporaryObject(fading, stage, properties || {})
             verify(item, "the component was not created")

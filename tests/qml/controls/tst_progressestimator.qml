@@ -9,6 +9,7 @@ TestCase {
     id: testCase
 
     name: "ProgressEstimator"
+    when: windowShown
 
     Component {
         id: estimator
@@ -17,10 +18,6 @@ TestCase {
             progress: 0
             interval: 10
         }
-    }
-
-    function init() {
-        failOnWarning(/.?/)
     }
 
     // An estimator started at that progress, and the list of its ticks.

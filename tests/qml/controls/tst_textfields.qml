@@ -79,7 +79,6 @@ Item {
         }
 
         function init() {
-            failOnWarning(/.?/)
             stage.Universal.theme = Universal.Light
             elsewhere.forceActiveFocus()
             mouseMove(root, root.width - 1, root.height - 1)

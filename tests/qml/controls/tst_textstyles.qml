@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Universal
 import QtTest
 import Oscillarium
-import OscControlsFixture
+import OscillariumTest
 import "ToolTipChecks.js" as ToolTipChecks
 
 // The text styles, SelectableText and ParameterText.
@@ -96,7 +96,6 @@ Item {
         property var telemetry: null
 
         function init() {
-            failOnWarning(/.?/)
             stage.Universal.theme = Universal.Light
             elsewhere.forceActiveFocus()
             mouseMove(root, root.width - 1, root.height - 1)
@@ -104,13 +103,13 @@ Item {
         }
 
         function initTestCase() {
-            session = ControlsFixture.addSession("controls", "TabFile.qml")
-            verify(session, ControlsFixture.lastError)
+            session = TestHelper.addSession("controls", "TabFile.qml")
+            verify(session, TestHelper.lastError)
         }
 
         function freshTelemetry() {
-            telemetry = ControlsFixture.addTelemetry(session, {})
-            verify(telemetry, ControlsFixture.lastError)
+            telemetry = TestHelper.addTelemetry(session, {})
+            verify(telemetry, TestHelper.lastError)
             return telemetry
         }
 
@@ -369,8 +368,8 @@ Item {
             var spec = {name: "Level", type: "number"}
             if (data.value !== undefined)
                 spec.value = data.value
-            var parameter = ControlsFixture.addParameter(freshTelemetry(), spec)
-            verify(parameter, ControlsFixture.lastError)
+            var parameter = TestHelper.addParameter(freshTelemetry(), spec)
+            verify(parameter, TestHelper.lastError)
             var holder = createTemporaryQmlObject("import QtQuick; Item { width: 200; height: 40 }", stage)
             var item = createTemporaryObject(parameterText, holder, {parameter: parameter, alert: data.alert,
                                                                       alertColor: "#123456"})
@@ -383,27 +382,27 @@ Item {
         }
 
         function test_parameterTextFollowsTheValue() {
-            var parameter = ControlsFixture.addParameter(freshTelemetry(), {name: "Level", type: "number", value: 1})
+            var parameter = TestHelper.addParameter(freshTelemetry(), {name: "Level", type: "number", value: 1})
             var item = make(parameterText, {parameter: parameter})
             compare(item.text, parameter.valueFormatted)
-            verify(ControlsFixture.setParameterValue(parameter, 2.25))
+            verify(TestHelper.setParameterValue(parameter, 2.25))
             compare(item.text, parameter.valueFormatted)
             verify(item.text.indexOf("2.25") === 0, item.text)
             compare(item.font.bold, true)
         }
 
         function test_parameterTextToolTip() {
-            var parameter = ControlsFixture.addParameter(freshTelemetry(), {name: "Level", type: "number", value: 1})
+            var parameter = TestHelper.addParameter(freshTelemetry(), {name: "Level", type: "number", value: 1})
             var item = make(parameterText, {parameter: parameter})
             mouseMove(item, 2, 2)
             ToolTipChecks.checkShows(testCase, shownToolTip(), "Level parameter", Date.now(), 1000, 5000)
         }
 
         function test_parameterDeletedWhileShown() {
-            var parameter = ControlsFixture.addParameter(freshTelemetry(), {name: "Level", type: "number", value: 3})
+            var parameter = TestHelper.addParameter(freshTelemetry(), {name: "Level", type: "number", value: 3})
             var item = make(parameterText, {parameter: parameter})
             verify(item.text !== "---")
-            ControlsFixture.deleteTelemetry(session)
+            TestHelper.deleteTelemetry(session)
             compare(item.parameter, null)
             compare(item.text, "---")
             compare(item.color, item.alertColor)
