@@ -6,13 +6,35 @@
 # qrc:/qml/tabs/TabStart.qml, and becomes the module type named after its file:
 #
 #   osc_add_qml_files(app FILES
+#   
 #     MainWindow.qml
 #     tabs/TabStart.qml
-#   )
+)
+# Parts of the module's own types that are no types of their own.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
 osc_add_qml_files(app FILES
   BasicTab.qml
   Console.qml
+  AboutDialog.qml
+  ComboBoxSolid.qml
+  ComboBoxX.qml
+  DropDialog.qml
+  FadingText.qml
+  IconTextButton.qml
+  ImageOfIcon.qml
   MainWindow.qml
+  ParameterText.qml
+  ProgressEstimator.qml
+  SelectableText.qml
+  TextButton.qml
+  TextFieldNormal.qml
+  TextFieldX.qml
+  TextH1.qml
+  TextH2.qml
+  TextH3.qml
+  TextH3Caps.qml
+  TextNormal.qml
+  ThemedTextField.qml
   menus/InWindowMenuBar.qml
   menus/MenuSet.qml
   menus/MenuSetItem.qml

@@ -15,6 +15,7 @@
 #include "tests/support/StagedDevices.h"
 #include "tests/support/StagedProgram.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -101,6 +102,14 @@ QString TestHelper::homeFolder() const
 {
     const StagedProgram* staged = StagedProgram::current();
     return staged ? staged->homeFolder() : QString();
+}
+
+QString TestHelper::artifactsFolder() const
+{
+    const QString folder = qEnvironmentVariable("OSC_TEST_ARTIFACTS");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return QString();
+    return folder;
 }
 
 QString TestHelper::fixture(const QString& relativePath) const

@@ -41,6 +41,7 @@ class TestHelper : public QObject
 
     Q_PROPERTY(QString programFolder READ programFolder CONSTANT)
     Q_PROPERTY(QString homeFolder READ homeFolder CONSTANT)
+    Q_PROPERTY(QString artifactsFolder READ artifactsFolder CONSTANT)
     Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
 
 public:
@@ -49,6 +50,9 @@ public:
 
     QString programFolder() const;
     QString homeFolder() const;
+    // Where a test keeps what it leaves for review (pictures): the folder
+    // OSC_TEST_ARTIFACTS names, made when missing; empty without it.
+    QString artifactsFolder() const;
     QString lastError() const { return m_lastError; }
 
     // A fixture file below tests/data ("telemetry/x.otdb").
