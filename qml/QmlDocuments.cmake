@@ -6,18 +6,17 @@
 # qrc:/qml/tabs/TabStart.qml, and becomes the module type named after its file:
 #
 #   osc_add_qml_files(app FILES
-#   
 #     MainWindow.qml
 #     tabs/TabStart.qml
-)
+#   )
 # Parts of the module's own types that are no types of their own.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
 osc_add_qml_files(app FILES
-  BasicTab.qml
-  Console.qml
   AboutDialog.qml
+  BasicTab.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
+  Console.qml
   DropDialog.qml
   FadingText.qml
   IconTextButton.qml
@@ -26,6 +25,9 @@ osc_add_qml_files(app FILES
   ParameterText.qml
   ProgressEstimator.qml
   SelectableText.qml
+  StatusBar.qml
+  TabContainer.qml
+  TabLoader.qml
   TextButton.qml
   TextFieldNormal.qml
   TextFieldX.qml
@@ -42,9 +44,6 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
-  StatusBar.qml
-  TabContainer.qml
-  TabLoader.qml
   tabs/TabDevice.qml
   tabs/TabFile.qml
   tabs/TabOverview.qml
