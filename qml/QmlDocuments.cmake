@@ -20,7 +20,10 @@ osc_add_qml_files(app FILES
   IconTextButton.qml
   ImageOfIcon.qml
   MainWindow.qml
+  ParameterCheckBox.qml
+  ParameterComboBox.qml
   ParameterText.qml
+  ParameterTextField.qml
   ProgressEstimator.qml
   SelectableText.qml
   TextButton.qml
