@@ -13,6 +13,7 @@
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
 osc_add_qml_files(app FILES
   AboutDialog.qml
+  BitfieldButton.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
   DropDialog.qml

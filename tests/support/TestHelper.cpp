@@ -19,7 +19,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QJsonObject>
+#include <QPixmap>
+#include <QScreen>
 #include <QUrl>
 
 namespace {
@@ -492,6 +495,18 @@ QString TestHelper::readTextFile(const QString& path)
         return QString();
     }
     return QString::fromUtf8(file.readAll());
+}
+
+// ---- pictures ----
+
+bool TestHelper::saveScreen(const QString& path)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !screen->grabWindow(0).save(path)) {
+        fail(QStringLiteral("saveScreen: cannot save the screen as %1").arg(path));
+        return false;
+    }
+    return true;
 }
 
 // ---- fonts ----

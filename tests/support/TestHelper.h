@@ -152,6 +152,11 @@ public:
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
     Q_INVOKABLE QString readTextFile(const QString& path);
 
+    // ---- pictures ----
+    // The whole screen, every window on it (a native menu too), saved as an
+    // image file; false, with lastError, when it cannot be written.
+    Q_INVOKABLE bool saveScreen(const QString& path);
+
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.
     Q_INVOKABLE QVariantMap fontInfo(const QFont& font) const;
