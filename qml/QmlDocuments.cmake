@@ -17,6 +17,7 @@ osc_add_qml_files(app FILES
   ComboBoxSolid.qml
   ComboBoxX.qml
   DropDialog.qml
+  EditableParameterValue.qml
   FadingText.qml
   IconTextButton.qml
   ImageOfIcon.qml

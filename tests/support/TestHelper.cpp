@@ -53,7 +53,10 @@ int valueTypeNamed(const QString& name)
         return kest::Value::TypeBoolean;
     if (name.isEmpty() || name == QLatin1String("number"))
         return kest::Value::TypeNumber;
-    return -1;
+    // A code of its own, as a device or a file may give one.
+    bool isCode = false;
+    const int code = name.toInt(&isCode);
+    return isCode && code >= 0 ? code : -1;
 }
 
 // The units of a unit text such as "[mV]"; empty text, no units.
