@@ -1,24 +1,16 @@
 #pragma once
 
-// The session and telemetry types join the QML module from here: the
-// session library below the application carries no QML module of its own.
-// QML reads the sessions the application hands out, their telemetry, its
-// parameters and series, never creates them.
+// The telemetry types join the QML module from here: the session library
+// below the application carries no QML module of its own. QML reads the
+// telemetry a session hands out, its parameters and series, never creates
+// them.
 
-#include "session/Session.h"
 #include "session/Telemetry.h"
 #include "session/TelemetryParameter.h"
 #include "session/TelemetrySeries.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>
-
-struct SessionForeign {
-    Q_GADGET
-    QML_FOREIGN(Session)
-    QML_NAMED_ELEMENT(Session)
-    QML_UNCREATABLE("Cannot be created by QML")
-};
 
 struct TelemetryForeign {
     Q_GADGET

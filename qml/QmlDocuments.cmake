@@ -13,9 +13,11 @@
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
 osc_add_qml_files(app FILES
   AboutDialog.qml
+  BasicTab.qml
   BitfieldButton.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
+  Console.qml
   DropDialog.qml
   EditableParameterValue.qml
   FadingText.qml
@@ -28,6 +30,9 @@ osc_add_qml_files(app FILES
   ParameterTextField.qml
   ProgressEstimator.qml
   SelectableText.qml
+  StatusBar.qml
+  TabContainer.qml
+  TabLoader.qml
   TextButton.qml
   TextFieldNormal.qml
   TextFieldX.qml
@@ -44,4 +49,9 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
+  tabs/TabDevice.qml
+  tabs/TabFile.qml
+  tabs/TabOverview.qml
+  tabs/TabPreferences.qml
+  tabs/TabStart.qml
 )

@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     Setup setup;
     int failures = quick_test_main_with_setup(argc, argv, "oscillarium", nullptr, &setup);
     // The image cache lets go of its images only when the test window goes,
-    // after the window's last frame; their textures wait for the next frame
+    // after that window's last frame; their textures wait for the next frame
     // on the shared render context to be freed. One frame of a window of our
     // own frees them, so that the leak check sees nothing of Qt's left over.
     {
