@@ -10,5 +10,6 @@
 #     tabs/TabStart.qml
 #   )
 osc_add_qml_files(app FILES
+  ChartInteractionArea.qml
   MainWindow.qml
 )

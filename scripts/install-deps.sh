@@ -44,6 +44,8 @@ PACKAGES=(
   qt6-serialport-dev
   # the chart models draw through Qt Charts; the chart tests' scenes hold a ChartView
   qt6-charts-dev qml6-module-qtcharts
+  # the chart interaction views draw their selection, cursors and metrics with Qt Quick Shapes
+  qml6-module-qtquick-shapes
   # fontconfig stand-ins for "Segoe UI" and "Courier New"; time zones for the date tests
   fonts-dejavu-core fonts-liberation2 tzdata
   # locale data: the number-text tests run under a German LC_NUMERIC
