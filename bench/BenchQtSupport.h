@@ -1,11 +1,19 @@
 #pragma once
 // What the benchmarks of Qt code share: one QCoreApplication for the whole
-// run and one scratch folder, both made on first use.
+// run and one scratch folder, both made on first use. A benchmark of the
+// user interface takes uiApp() instead of qtApp(): a process holds one
+// application object.
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+class QApplication;
+
 namespace oscbench {
+
+// A QApplication on the offscreen platform, made on first use; linked from
+// the library benchui (Qt Widgets).
+QApplication& uiApp();
 
 inline QCoreApplication& qtApp()
 {
