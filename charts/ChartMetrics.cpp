@@ -153,7 +153,7 @@ QPolygonF clipSegment(QPointF a, QPointF b)
 
 // ---- ChartMetrics -------------------------------------------------------------------
 
-ChartMetrics::ChartMetrics(QObject* parent) : QObject(parent), m_edge2(0.0, 1.0) {}
+ChartMetrics::ChartMetrics(QObject* parent) : QObject(parent) {}
 
 void ChartMetrics::setPlot(ChartPlot* plot)
 {
@@ -207,7 +207,7 @@ void ChartMetrics::computeEdges()
 {
     const double right = selectionRight(m_selectedData.x(), m_selectedData.width());
     m_edge1 = QPointF(m_selectedData.left(), 0.0);
-    m_edge2 = QPointF(right, 1.0);
+    m_edge2 = QPointF(right, 0.0);
     if (m_series == nullptr)
         return;
     m_edge1.setY(valueAt(m_selectedData.left()));
