@@ -11,5 +11,6 @@
 #   )
 osc_add_qml_files(app FILES
   ChartInteractionArea.qml
+  ChartSummaryBar.qml
   MainWindow.qml
 )
