@@ -1,8 +1,9 @@
 // The chart interaction area over a chart of 10^6 points: a left-drag pan,
 // wheel zooms and a right-drag selection sent as mouse events through the
-// area, each followed by a rendered frame, against the same model calls made
-// from C++ on the same model, also each followed by a frame. The area adds
-// one model call per event; the frame and the model's work should dominate.
+// area, and a drag along the summary bar, each followed by a rendered frame,
+// against the same model calls made from C++ on the same model, also each
+// followed by a frame. The views add one model call per event; the frame and
+// the model's work should dominate.
 #include "BenchQtSupport.h"
 #include "BenchRatio.h"
 #include "charts/ChartModel.h"
@@ -41,11 +42,13 @@ Item {
     property alias model: model
     property alias plot: plot
     property alias area: area
+    property alias bar: bar
     width: 640
     height: 480
     ChartView { id: view; anchors.fill: parent; antialiasing: false }
     ChartModel { id: model; chart: view; ChartAxis { ChartPlot { id: plot } } }
     ChartInteractionArea { id: area; anchors.fill: parent; chartModel: model; allowSelection: true }
+    ChartSummaryBar { id: bar; width: 640; height: 6; chartModel: model }
 }
 )";
 
@@ -99,9 +102,9 @@ struct Scene {
         benchmark::DoNotOptimize(image.constBits());
     }
 
-    void mouse(QEvent::Type type, double x, Qt::MouseButton button, Qt::MouseButtons buttons)
+    void mouse(QEvent::Type type, double x, Qt::MouseButton button, Qt::MouseButtons buttons, double y = kHeight / 2.0)
     {
-        const QPointF at(x, kHeight / 2.0);
+        const QPointF at(x, y);
         QMouseEvent event(type, at, at, area->mapToGlobal(at), button, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &event);
     }
@@ -246,6 +249,42 @@ void BM_SelectModelCalls(benchmark::State& state)
     }
 }
 
+// The view recentred on the pointer, as the bar computes it, written from C++.
+void BM_RecenterModelWrites(benchmark::State& state)
+{
+    Scene& s = scene();
+    if (!s.ok()) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    s.reset();
+    Sweep sweep;
+    for (auto _ : state) {
+        const QRectF data = s.model->dataRangeX();
+        QRectF view = s.model->viewRangeX();
+        view.moveLeft(data.left() + sweep.next() / double(kWidth) * data.width() - view.width() / 2);
+        s.model->setViewRangeX(view);
+        s.frame();
+    }
+}
+
+void BM_DragAlongSummaryBar(benchmark::State& state)
+{
+    Scene& s = scene();
+    if (!s.ok()) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    s.reset();
+    Sweep sweep;
+    s.mouse(QEvent::MouseButtonPress, 320, Qt::LeftButton, Qt::LeftButton, 3);
+    for (auto _ : state) {
+        s.mouse(QEvent::MouseMove, sweep.next(), Qt::NoButton, Qt::LeftButton, 3);
+        s.frame();
+    }
+    s.mouse(QEvent::MouseButtonRelease, 320, Qt::LeftButton, Qt::NoButton, 3);
+}
+
 } // namespace
 
 BENCHMARK(BM_PanModelCalls)->Iterations(1000)->Unit(benchmark::kMicrosecond);
@@ -254,8 +293,11 @@ BENCHMARK(BM_ZoomModelCalls)->Iterations(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WheelThroughArea)->Iterations(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SelectModelCalls)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SelectThroughArea)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecenterModelWrites)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragAlongSummaryBar)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 // Per event, each with its frame.
 OSC_BENCH_RATIO("BM_PanThroughArea/iterations:1000", "BM_PanModelCalls/iterations:1000", 1.5);
 OSC_BENCH_RATIO("BM_WheelThroughArea/iterations:100", "BM_ZoomModelCalls/iterations:100", 1.5);
 OSC_BENCH_RATIO("BM_SelectThroughArea/iterations:1000", "BM_SelectModelCalls/iterations:1000", 1.5);
+OSC_BENCH_RATIO("BM_DragAlongSummaryBar/iterations:1000", "BM_RecenterModelWrites/iterations:1000", 1.5);
