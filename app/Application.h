@@ -100,6 +100,11 @@ public:
     // main window is up; -1 when it could not be loaded (after telling the
     // user). Either way finalize comes later.
     int initialize();
+    // The two halves of initialize: everything up to the main window, read
+    // from the program's folder (PathSupport::executable); then the main
+    // window. Test runners that show pages of their own run the first alone.
+    void initializeServices();
+    int loadMainWindow();
 
     // The Lua documentation index and the print manager, children of this
     // object: the services that pages reach beside it (through the module

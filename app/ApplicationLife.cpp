@@ -59,7 +59,13 @@ void Application::createPageServices()
 
 int Application::initialize()
 {
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    initializeServices();
+    return loadMainWindow();
+}
+
+void Application::initializeServices()
+{
+    const QString programFolder = PathSupport::executable();
 
     // 1. The configuration folder: beside the program for a portable
     //    installation (a writable app.nvd there), else the user's.
@@ -83,8 +89,7 @@ int Application::initialize()
     // 9.-11. The managers. Every pack and device database is loaded before
     //    any session exists.
     m_taskManager = new TaskManager(this);
-    m_packManager = new PackManager(this, &m_tagDB);
-    m_packManager->refresh();
+    m_packManager = ProgramStart::loadPacks(m_tagDB, this);
     // From here on device code finds the packs, the database and the
     // preferences.
     m_deviceServices = std::make_unique<AppDeviceServices>(m_tagDB, m_packManager);
@@ -109,6 +114,11 @@ int Application::initialize()
     // 15. Text drawn by the system's own renderer unless turned off.
     if (preferences->get(QStringLiteral("app.nativeText"), true).toBool())
         QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+}
+
+int Application::loadMainWindow()
+{
+    const QString programFolder = PathSupport::executable();
 
     // 16.-18. The main window.
     m_engine->addImportPath(QStringLiteral("qrc:/"));

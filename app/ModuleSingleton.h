@@ -1,9 +1,10 @@
 #pragma once
 
 // The singleton "Oscillarium" of the QML module: the one way pages reach the
-// application object, the Lua documentation index and the print manager.
-// Each is fixed for the run: the engine makes the singleton when a page
-// first names it, after start-up has made all three.
+// application object, the Lua documentation index and the print manager,
+// and where the window's menus show. Each is fixed for the run: the engine
+// makes the singleton when a page first names it, after start-up has made
+// all three.
 
 #include "app/Application.h"
 #include "app/packs/DocManager.h"
@@ -24,6 +25,9 @@ class ModuleSingleton : public QObject
     Q_PROPERTY(Application* app READ app CONSTANT FINAL)
     Q_PROPERTY(DocManager* docManager READ docManager CONSTANT FINAL)
     Q_PROPERTY(PrintManager* printManager READ printManager CONSTANT FINAL)
+    // True: the menus go to the desktop's own menu bar; false: the window
+    // shows them in a menu bar of its own (platform/MenuBarForm.h).
+    Q_PROPERTY(bool nativeMenuBar READ nativeMenuBar CONSTANT FINAL)
 
 public:
     // The application's objects as they are now; none is owned.
@@ -35,9 +39,11 @@ public:
     Application* app() const { return m_app; }
     DocManager* docManager() const { return m_docManager; }
     PrintManager* printManager() const { return m_printManager; }
+    bool nativeMenuBar() const { return m_nativeMenuBar; }
 
 private:
     Application* m_app;
     DocManager* m_docManager;
     PrintManager* m_printManager;
+    bool m_nativeMenuBar;
 };

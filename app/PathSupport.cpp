@@ -18,10 +18,11 @@ const QString kDataFolderKey = QStringLiteral("app.saveFolder");
 const QString kScriptFolderKey = QStringLiteral("app.scriptFolder");
 const QString kTdbFolderKey = QStringLiteral("app.tdbFolder");
 
-// The configuration folder and its (plain) lock live from start to end of
-// the process.
+// The configuration folder, the program folder set by a test runner, and
+// their (plain) lock live from start to end of the process.
 QMutex configMutex;
 QString configFolderValue;
+QString programFolderValue;
 
 QString joinClean(const QString& folder, const QString& name)
 {
@@ -72,7 +73,23 @@ PathSupport::PathSupport(QObject* parent) : QObject(parent), m_preferences(Prefe
                 Qt::DirectConnection);
 }
 
-// ---- configuration folder ----
+// ---- program and configuration folders ----
+
+void PathSupport::setProgramFolder(const QString& folder)
+{
+    QMutexLocker lock(&configMutex);
+    programFolderValue = folder;
+}
+
+QString PathSupport::executable()
+{
+    {
+        QMutexLocker lock(&configMutex);
+        if (!programFolderValue.isEmpty())
+            return programFolderValue;
+    }
+    return QCoreApplication::applicationDirPath();
+}
 
 void PathSupport::setConfigFolder(const QString& folder)
 {
@@ -172,7 +189,6 @@ QUrl PathSupport::urlFromPath(const QString& path) { return QUrl::fromLocalFile(
 QString PathSupport::desktop() { return location(QStandardPaths::DesktopLocation); }
 QString PathSupport::documents() { return location(QStandardPaths::DocumentsLocation); }
 QString PathSupport::download() { return location(QStandardPaths::DownloadLocation); }
-QString PathSupport::executable() { return QCoreApplication::applicationDirPath(); }
 QString PathSupport::home() { return location(QStandardPaths::HomeLocation); }
 QString PathSupport::movies() { return location(QStandardPaths::MoviesLocation); }
 QString PathSupport::music() { return location(QStandardPaths::MusicLocation); }

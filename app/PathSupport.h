@@ -56,6 +56,14 @@ public:
     // with the defaults.
     explicit PathSupport(QObject* parent = nullptr);
 
+    // ---- the program's folder (any thread) ----
+    // Where the program reads what ships beside it (default settings, device
+    // database, packs, documents): the folder of the running program file,
+    // unless a test runner that starts the application in a folder of its
+    // own has set another before start-up. An empty folder puts the
+    // program's own back.
+    static void setProgramFolder(const QString& folder);
+
     // ---- the configuration folder (any thread) ----
     // Set once, by start-up.
     static void setConfigFolder(const QString& folder);
@@ -101,11 +109,12 @@ public:
     Q_INVOKABLE static QString pathFromUrl(const QUrl& url);
     Q_INVOKABLE static QUrl urlFromPath(const QString& path);
 
+    // The program's folder (see setProgramFolder).
+    static QString executable();
     // The system's standard locations, looked up at every read.
     static QString desktop();
     static QString documents();
     static QString download();
-    static QString executable();
     static QString home();
     static QString movies();
     static QString music();

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QtDebug>
 
 namespace {
@@ -44,6 +45,8 @@ void setProgramNames()
     QCoreApplication::setOrganizationName(QStringLiteral("Quellstar Technology"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("quellstar.example"));
 }
+
+void setIconTheme() { QIcon::setThemeName(QStringLiteral("oscillarium")); }
 
 QString selectConfigFolder(const QString& programFolder)
 {
@@ -91,18 +94,26 @@ void migrateRetiredKeys(kest::NVDB& store)
     store.set(key("app.lightDarkAuto"), null);
 }
 
+PackManager* loadPacks(TagDB& database, QObject* parent)
+{
+    auto* packs = new PackManager(parent, &database);
+    packs->refresh();
+    return packs;
+}
+
 } // namespace ProgramStart
 
-ToolEnvironment::ToolEnvironment()
+ToolEnvironment::ToolEnvironment() : ToolEnvironment(m_ownTagDB) {}
+
+ToolEnvironment::ToolEnvironment(TagDB& database)
 {
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString programFolder = PathSupport::executable();
     ProgramStart::selectConfigFolder(programFolder);
     m_settings.reset(ProgramStart::loadSettings(programFolder));
     m_preferences = std::make_unique<Preferences>(nullptr, m_settings.get());
     Preferences::setInstance(m_preferences.get());
-    m_packs = std::make_unique<PackManager>(nullptr, &m_tagDB);
-    m_packs->refresh();
-    m_services = std::make_unique<AppDeviceServices>(m_tagDB, m_packs.get());
+    m_packs.reset(ProgramStart::loadPacks(database, nullptr));
+    m_services = std::make_unique<AppDeviceServices>(database, m_packs.get());
     DeviceServices::install(m_services.get());
 }
 

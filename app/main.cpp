@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QIcon>
 #include <QList>
 #include <QQuickStyle>
 #include <QUrl>
@@ -30,7 +29,7 @@ int main(int argc, char* argv[])
     ProgramStart::setProgramNames();
 
     platform::selectGraphicsApi();
-    QIcon::setThemeName(QStringLiteral("oscillarium"));
+    ProgramStart::setIconTheme();
 
     QApplication qtApp(argc, argv);
 
@@ -41,8 +40,6 @@ int main(int argc, char* argv[])
     // Relative names (packs, documents) are taken from the program's folder.
     const QString programFolder = QCoreApplication::applicationDirPath();
     QDir::setCurrent(programFolder);
-    // The icon theme ships beside the program.
-    QIcon::setThemeSearchPaths(QStringList{programFolder + QStringLiteral("/icons")} + QIcon::themeSearchPaths());
     QQuickStyle::setStyle(QStringLiteral("Universal"));
 
     Application* app = Application::instance();

@@ -140,11 +140,13 @@ function(osc_qml_module_at_root target)
     QT_QML_MODULE_RESOURCE_PREFIX "/")
 endfunction()
 
-# osc_add_qml_files(<target> FILES <file>...)
+# osc_add_qml_files(<target> [AT <folder>] FILES <file>...)
 # Adds QML documents to the module of <target>, each at qrc:/ plus its path
-# from the project root and registered under its file's base name.
+# from the project root and registered under its file's base name. With AT,
+# each lies at qrc:/<folder>/ plus its file name instead: test pages stand
+# where the program looks for its own ("qml/tabs").
 function(osc_add_qml_files target)
-  cmake_parse_arguments(Q "" "" "FILES" ${ARGN})
+  cmake_parse_arguments(Q "" "AT" "FILES" ${ARGN})
   if(NOT Q_FILES)
     return()
   endif()
@@ -153,11 +155,29 @@ function(osc_add_qml_files target)
     # Relative to the list file that names them (an included one too).
     get_filename_component(abs ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_LIST_DIR})
     list(APPEND files ${abs})
-    file(RELATIVE_PATH alias ${PROJECT_SOURCE_DIR} ${abs})
+    if(Q_AT)
+      get_filename_component(name ${abs} NAME)
+      set(alias ${Q_AT}/${name})
+    else()
+      file(RELATIVE_PATH alias ${PROJECT_SOURCE_DIR} ${abs})
+    endif()
     set_source_files_properties(${abs} PROPERTIES QT_RESOURCE_ALIAS ${alias})
     set_source_files_properties(${abs} TARGET_DIRECTORY ${target} PROPERTIES QT_RESOURCE_ALIAS ${alias})
   endforeach()
   qt_target_qml_sources(${target} QML_FILES ${files})
+endfunction()
+
+# osc_qmlcache_without_shadow(<target>)
+# The C++ that qmlcachegen writes for the documents of <target> shadows its
+# own lambda parameters: not code of ours to change, so it is built without
+# that warning. Call after the module's documents are added.
+function(osc_qmlcache_without_shadow target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "/\\.rcc/qmlcache/")
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-Wno-shadow")
+    endif()
+  endforeach()
 endfunction()
 
 # The environment of every Qt test: no display (the offscreen platform renders
@@ -189,13 +209,19 @@ function(osc_add_qt_gtest name)
   _osc_test_executable_setup(${name} "${T_SOURCES}" "${T_LABELS}")
 endfunction()
 
-# osc_add_qml_test(<name> INPUT <dir-or-file> [LABELS <label>...] [ENV <VAR=value>...])
+# osc_add_qml_test(<name> INPUT <dir-or-file> [STAGED] [LABELS <label>...] [ENV <VAR=value>...])
 # Runs the tst_*.qml files of a folder (or one file) with the Qt Quick Test
-# runner of tests/support, which imports the module "Oscillarium".
+# runner of tests/support, which imports the modules "Oscillarium" and
+# "OscillariumTest". STAGED starts the application as the program does, in a
+# program folder and home of the test's own (tests/support/StagedProgram.h).
 function(osc_add_qml_test name)
-  cmake_parse_arguments(T "" "INPUT" "LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "STAGED" "INPUT" "LABELS;ENV" ${ARGN})
   get_filename_component(input ${T_INPUT} ABSOLUTE)
-  add_test(NAME ${name} COMMAND osc_qmltest_runner -input ${input})
+  set(staged)
+  if(T_STAGED)
+    set(staged -staged)
+  endif()
+  add_test(NAME ${name} COMMAND osc_qmltest_runner ${staged} -input ${input})
   osc_label_test(${name} ${input} ${T_LABELS})
   _osc_qt_test_environment(${name} ${T_ENV})
 endfunction()

@@ -20,6 +20,26 @@ ApplicationWindow {
     Universal.theme: Universal.Light
     Universal.accent: Universal.Cobalt
 
+    Action {
+        id: closeWindowAction
+        onTriggered: window.close()
+    }
+
+    // The window's menus, in the native menu bar or in the window's own.
+    MenuSet {
+        id: windowMenus
+        window: window
+
+        MenuSetMenu {
+            title: qsTr("File")
+
+            MenuSetItem {
+                text: qsTr("Quit")
+                action: closeWindowAction
+            }
+        }
+    }
+
     header: ToolBar {
         Label {
             anchors.fill: parent
@@ -35,6 +55,8 @@ ApplicationWindow {
         spacing: Theme.em(1)
 
         Image {
+            Accessible.role: Accessible.Graphic
+            Accessible.name: qsTr("Oscillarium logo")
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: Theme.em(24)
             Layout.preferredHeight: Theme.em(6)

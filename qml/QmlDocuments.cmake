@@ -13,4 +13,11 @@ osc_add_qml_files(app FILES
   ChartInteractionArea.qml
   ChartSummaryBar.qml
   MainWindow.qml
+  menus/InWindowMenuBar.qml
+  menus/MenuSet.qml
+  menus/MenuSetItem.qml
+  menus/MenuSetMenu.qml
+  menus/MenuSetRows.qml
+  menus/MenuSetSeparator.qml
+  menus/NativeMenuBar.qml
 )

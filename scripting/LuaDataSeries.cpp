@@ -2,6 +2,7 @@
 
 #include "core/value/Value.h"
 #include "scripting/LuaSequence.h"
+#include "scripting/lua/LuaAbortGuard.h"
 #include "scripting/lua/LuaBind.h"
 #include "scripting/lua/LuaVector.h"
 #include "session/TelemetrySeries.h"
@@ -230,7 +231,7 @@ int getPoints(lua_State* L)
     if (lua_rawget(L, -2) == LUA_TTABLE) {
         lua_pushstring(L, "points_mt");
         if (lua_rawget(L, -2) == LUA_TTABLE)
-            lua_setmetatable(L, table);
+            luabind::setMetatable(L, table);
     }
     lua_settop(L, table);
     return 1;
@@ -366,7 +367,7 @@ int registerGlobal(lua_State* L)
     lua_pushvalue(L, type);
     lua_pushcclosure(L, wrap<construct>, 1);
     lua_setfield(L, -2, "__call");
-    lua_setmetatable(L, type);
+    luabind::setMetatable(L, type);
     lua_rawset(L, -3); // raw: a metatable on the globals must not run here
     lua_pop(L, 1);
     return 0;

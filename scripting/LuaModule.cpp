@@ -1,5 +1,7 @@
 #include "scripting/LuaModule.h"
 
+#include "scripting/lua/LuaAbortGuard.h"
+
 #include <optional>
 
 namespace luamodule {
@@ -130,7 +132,7 @@ void pushObjectModule(lua_State* L, lua_CFunction constructor, std::span<const l
     rawSetField(L, -2, "__call");
     lua_pushcfunction(L, ignoreWrites);
     rawSetField(L, -2, "__newindex");
-    lua_setmetatable(L, module);
+    luabind::setMetatable(L, module);
 }
 
 void pushSubModule(lua_State* L, lua_CFunction constructor, std::span<const luabind::Member> methods)
@@ -153,7 +155,7 @@ void pushFunctionModule(lua_State* L, std::span<const luabind::Member> functions
     lua_createtable(L, 0, 1);
     lua_pushcfunction(L, ignoreWrites);
     rawSetField(L, -2, "__newindex");
-    lua_setmetatable(L, -2);
+    luabind::setMetatable(L, -2);
 }
 
 void pushExtendedStandardTable(lua_State* L, const char* name, std::span<const luabind::Member> functions)
@@ -207,7 +209,7 @@ void pushObject(lua_State* L, lua_Integer sessionId)
     lua_pushinteger(L, sessionId);
     rawSetField(L, -2, "sid");
     lua_insert(L, -2);
-    lua_setmetatable(L, -2);
+    luabind::setMetatable(L, -2);
 }
 
 lua_Integer methodSessionId(lua_State* L)

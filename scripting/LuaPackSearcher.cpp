@@ -3,6 +3,7 @@
 #include "scripting/LuaCrossing.h"
 #include "scripting/LuaModule.h"
 #include "scripting/ScriptHost.h"
+#include "scripting/lua/LuaAbortGuard.h"
 #include "scripting/lua/LuaBind.h"
 #include "session/DeviceInfo.h"
 #include "session/Session.h"
@@ -225,7 +226,7 @@ void installModuleEnvironment(lua_State* L, const PackContext& context, Place pl
     lua_pushstring(L, "__index");
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
     lua_rawset(L, -3);
-    lua_setmetatable(L, environment);
+    luabind::setMetatable(L, environment);
     if (place == Place::Pack || (place == Place::Path && context.from == ContextFrom::Caller)) {
         rawSetString(L, environment, kPackField, context.pack);
         rawSetString(L, environment, kPackPathField, context.searchPath);

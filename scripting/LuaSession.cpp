@@ -4,6 +4,7 @@
 #include "scripting/LuaModule.h"
 #include "scripting/LuaSessionPlot.h"
 #include "scripting/ScriptHost.h"
+#include "scripting/lua/LuaAbortGuard.h"
 #include "scripting/lua/LuaBind.h"
 #include "scripting/lua/LuaValue.h"
 #include "session/SecretVariables.h"
@@ -79,7 +80,7 @@ void pushIdTable(lua_State* L, lua_Integer sessionId, int mtIndex)
     lua_pushinteger(L, sessionId);
     lua_rawset(L, -3);
     lua_pushvalue(L, mtIndex);
-    lua_setmetatable(L, -2);
+    luabind::setMetatable(L, -2);
 }
 
 int varsNew(lua_State* L)
@@ -125,7 +126,7 @@ int sessionNew(lua_State* L)
     }
     lua_settop(L, object);
     lua_pushvalue(L, mt);
-    lua_setmetatable(L, object);
+    luabind::setMetatable(L, object);
     return 1;
 }
 
@@ -296,7 +297,7 @@ void pushVarsModule(lua_State* L)
     rawSetField(L, -2, "__call");
     lua_pushcfunction(L, luamodule::ignoreWrites);
     rawSetField(L, -2, "__newindex");
-    lua_setmetatable(L, module);
+    luabind::setMetatable(L, module);
 }
 
 constexpr luabind::Member kMethods[] = {

@@ -8,6 +8,7 @@
 #include "scripting/LuaModule.h"
 #include "scripting/LuaTelemetryParts.h"
 #include "scripting/ScriptHost.h"
+#include "scripting/lua/LuaAbortGuard.h"
 #include "scripting/lua/LuaBind.h"
 #include "scripting/lua/LuaValue.h"
 #include "session/Session.h"
@@ -221,7 +222,7 @@ int paramsNew(lua_State* L)
     lua_pushinteger(L, sessionId);
     lua_rawset(L, -3);
     lua_pushvalue(L, mt);
-    lua_setmetatable(L, -2);
+    luabind::setMetatable(L, -2);
     return 1;
 }
 
@@ -253,7 +254,7 @@ void pushParamsModule(lua_State* L)
     lua_createtable(L, 0, 2);
     rawSetFunction(L, "__call", luabind::wrap<paramsNew>);
     rawSetFunction(L, "__newindex", luamodule::ignoreWrites);
-    lua_setmetatable(L, -2);
+    luabind::setMetatable(L, -2);
 }
 
 } // namespace luatelemetry

@@ -14,6 +14,7 @@
 #include "scripting/LuaTelemetryParts.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/TelemetrySerials.h"
+#include "scripting/lua/LuaAbortGuard.h"
 #include "scripting/lua/LuaBind.h"
 #include "scripting/lua/LuaVector.h"
 #include "session/Session.h"
@@ -171,11 +172,11 @@ int buildSnapshot(lua_State* L)
     lua_setfield(L, pointTable, "y");
     lua_setfield(L, pointTable, "x");
     lua_pushvalue(L, 5);
-    lua_setmetatable(L, pointTable);
+    luabind::setMetatable(L, pointTable);
     lua_setfield(L, snapshot, "points");
 
     lua_pushvalue(L, 4);
-    lua_setmetatable(L, snapshot);
+    luabind::setMetatable(L, snapshot);
     return 1;
 }
 
@@ -426,7 +427,7 @@ void pushSeriesModule(lua_State* L)
     rawSetFunction(L, "__tostring", luabind::wrap<pointsText>);
     lua_rawset(L, -3);
 
-    lua_setmetatable(L, -2);
+    luabind::setMetatable(L, -2);
 }
 
 } // namespace luatelemetry

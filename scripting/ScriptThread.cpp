@@ -64,7 +64,9 @@ void ScriptThread::run(int taskId, const QString& name, lua_State* state)
         else
             postLine(outcome.text, attributes, verbosity);
     }
-    // The hook stays through the close: finalisers of an aborted task end too.
+    // Finalisers that the close runs are watched by their own hook: those of
+    // an aborted task end too.
+    luabind::detachAbortGuard(state);
     lua_close(state);
 
     QMutexLocker lock(&m_mutex);
@@ -118,6 +120,9 @@ void ScriptThread::abort(bool wait)
     if (!m_running && !m_assigned)
         return;
     m_abortRequested = true;
+    // Under the mutex, as the run takes it to read the flag: a run either
+    // sees the flag when it starts or is interrupted here.
+    interruptScript();
     while (wait && (m_running || m_assigned))
         m_runEnded.wait(&m_mutex);
 }

@@ -6,8 +6,9 @@
 // so queued calls to it (run) execute there.
 //
 // Aborting is a flag: the running script notices it at its next abort check
-// (every 100 instructions, between the slices of a sleep, before a device
-// call) and ends with "Task [id] aborted". Nothing a script does catches the
+// (within 100 instructions of the request, which interrupts the worker;
+// between the slices of a sleep; before a device call) and ends with "Task
+// [id] aborted". Nothing a script does catches the
 // abort (see luabind's abort guard), and the GUI thread never waits for a
 // worker.
 

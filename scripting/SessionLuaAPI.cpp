@@ -210,12 +210,14 @@ int SessionLuaAPI::runScriptFile(const QString& path, const QList<kest::Value>& 
     return submit(state, path, args, QByteArray(), attributes, verbosity);
 }
 
-int SessionLuaAPI::runLua(const QString& source)
+int SessionLuaAPI::runLua(const QString& source) { return runLua(source, {}); }
+
+int SessionLuaAPI::runLua(const QString& source, const QList<kest::Value>& args)
 {
     const QString code = source.trimmed().endsWith(QLatin1Char(';')) ? QStringLiteral("%1 return nil;").arg(source)
                                                                      : QStringLiteral("return %1").arg(source);
     m_session->log()->append(source, kConsoleEcho, LogVerbosity::Error);
-    return execute(QStringLiteral("Lua [{taskId}]"), code, {}, kConsoleTask, LogVerbosity::Error);
+    return execute(QStringLiteral("Lua [{taskId}]"), code, args, kConsoleTask, LogVerbosity::Error);
 }
 
 int SessionLuaAPI::runDeviceCommand(const QString& cmd)

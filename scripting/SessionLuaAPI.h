@@ -51,6 +51,8 @@ public:
     // A console Lua line: an expression whose value is shown, or a
     // statement when it ends in ";".
     Q_INVOKABLE int runLua(const QString& source);
+    // The same with arguments, which the line reads as "..." (a tool's).
+    int runLua(const QString& source, const QList<kest::Value>& args);
     // A console device command, sent when the port is connected.
     Q_INVOKABLE int runDeviceCommand(const QString& cmd);
 

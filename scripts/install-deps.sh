@@ -37,17 +37,11 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qttest
   # the main window: ApplicationWindow (templates) in the Universal style (controls), layouts
   qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
-  # telemetry database files: Qt SQL's SQLite driver; the sqlite3 CLI is the tests'
-  # independent reader and fixture writer and the benchmarks' baseline
-  libqt6sql6-sqlite sqlite3
-  # serial port list (Qt SerialPort); Qt PrintSupport comes with qt6-base-dev
-  qt6-serialport-dev
-  # the chart models draw through Qt Charts; the chart tests' scenes hold a ChartView
-  qt6-charts-dev qml6-module-qtcharts
   # the chart interaction views draw their selection, cursors and metrics with Qt Quick Shapes
   qml6-module-qtquick-shapes
-  # fontconfig stand-ins for "Segoe UI" and "Courier New"; time zones for the date tests
-  fonts-dejavu-core fonts-liberation2 tzdata
+  # fontconfig stand-ins for "Segoe UI" and "Courier New" (the QML tests bind them with
+  # their own fonts.conf and log fc-match); time zones for the date tests
+  fontconfig fonts-dejavu-core fonts-liberation2 tzdata
   # locale data: the number-text tests run under a German LC_NUMERIC
   locales
   # wandermath.dll, the 32-bit Windows build of the stability library (brings
@@ -62,6 +56,14 @@ PACKAGES=(
   # the program without a display (make run, start-up tests): an X server, OpenGL
   # through Mesa, and Xlib for the tests' window-manager stand-in
   xvfb xauth libgl1-mesa-dri libx11-dev
+  # the tests that drive the program as a user does: keyboard and mouse input
+  # (xdotool), a window manager (openbox), and for looking into a failed run by
+  # hand the window queries xwininfo, xprop (x11-utils) and wmctrl
+  xdotool x11-utils wmctrl openbox
+  # ... and read its window as a tree of controls: a private D-Bus session
+  # (dbus-daemon, dbus-send; dbus-x11 for dbus-launch), the accessibility bus
+  # (at-spi-bus-launcher) and its Python reader
+  at-spi2-core dbus-x11 python3-pyatspi
 )
 
 missing=()

@@ -4,7 +4,6 @@
 #include "app/packs/PackManager.h"
 #include "app/PathSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QUrl>
@@ -72,7 +71,7 @@ QString DocManager::getLuaDocIndexPath() const
         QDir::cleanPath(PathSupport::configFolder() + QDir::separator() + QStringLiteral("index.html"));
     const PackManager* packs = m_packs ? m_packs : Application::instance()->packManager();
     const QList<PackInfo> list = packs ? packs->installedPacks() : QList<PackInfo>();
-    if (!writeIndex(path, QCoreApplication::applicationDirPath(), list))
+    if (!writeIndex(path, PathSupport::executable(), list))
         return {};
     return path;
 }

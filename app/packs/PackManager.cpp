@@ -7,7 +7,6 @@
 #include "qtvalue/QtValue.h"
 #include "platform/PathCompare.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +80,7 @@ QHash<int, QByteArray> PackManager::roleNames() const
 
 void PackManager::refresh()
 {
-    refresh({QCoreApplication::applicationDirPath(), PathSupport::configFolder(), PathSupport::tdbFolder()});
+    refresh({PathSupport::executable(), PathSupport::configFolder(), PathSupport::tdbFolder()});
 }
 
 void PackManager::refresh(const Folders& folders)

@@ -1,15 +1,69 @@
-// The abort hook and the functions the guard wraps. The wrappers raise Lua
-// errors themselves, so they are plain C in spirit: no C++ object is alive
-// in any of them when lua_error or a luaL_ check may jump.
+// The abort source, the interruption that installs the hook on request, the
+// calls that catch errors, the coroutine functions and the installation.
 #include "scripting/lua/LuaAbortGuard.h"
 
+#include "scripting/lua/LuaAbortGuardParts.h"
 #include "scripting/lua/LuaBind.h"
+#include "scripting/lua/LuaValue.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace luabind {
 
 static_assert(LUA_EXTRASPACE >= sizeof(AbortSource*), "the abort source lives in the extra space");
+static_assert(std::atomic<lua_State*>::is_always_lock_free, "read in a signal handler");
+
+namespace {
+
+// Go's runtime preempts its threads with this signal for the same reasons:
+// ignored by default, left alone by debuggers, used by nothing else here.
+constexpr int kInterruptSignal = SIGURG;
+
+// The Lua thread that runs on this OS thread while a guarded state is
+// attached here (null otherwise): the signal handler installs the hook in
+// it. Written on this thread only, so the handler always sees where the
+// script is.
+thread_local std::atomic<lua_State*> tl_running{nullptr};
+
+void onInterrupt(int)
+{
+    const int savedErrno = errno;
+    if (lua_State* L = tl_running.load())
+        guard::watch(L, 1);
+    errno = savedErrno;
+}
+
+// Once per process; false when the handler could not be installed.
+bool installInterruptHandler()
+{
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART; // a blocking read of the script goes on
+        return sigaction(kInterruptSignal, &action, nullptr) == 0;
+    }();
+    return installed;
+}
+
+} // namespace
+
+struct AbortSourceAccess {
+    static void attach(AbortSource& source)
+    {
+        source.thread_.store(pthread_self());
+        source.attached_.store(true);
+    }
+    static void detach(AbortSource& source) { source.attached_.store(false); }
+};
+
+void AbortSource::interruptScript() noexcept
+{
+    if (attached_.load())
+        pthread_kill(thread_.load(), kInterruptSignal);
+}
 
 AbortSource* abortSource(lua_State* L) noexcept
 {
@@ -30,58 +84,117 @@ void checkAborted(lua_State* L)
         throw LayerError(kAborted);
 }
 
-namespace {
+// ---- the hook and the runs of coroutines -------------------------------------
+
+namespace guard {
 
 void abortHook(lua_State* L, lua_Debug*)
 {
-    if (abortRequested(L)) {
-        // From now on every instruction asks: a bound function that reports
-        // a failed callback as a value instead of raising it would otherwise
-        // let a loop around it run on, the count always running out inside
-        // the callback.
-        lua_sethook(L, abortHook, LUA_MASKCOUNT, 1);
-        lua_pushstring(L, kAborted);
-        lua_error(L);
-    }
+    // Never unhooked here: an interruption may arm the thread between the
+    // question and any change made after it.
+    if (!abortRequested(L))
+        return;
+    // From now on every instruction asks: a bound function that reports a
+    // failed callback as a value instead of raising it would otherwise let a
+    // loop around it run on, the count always running out inside the
+    // callback.
+    watch(L, 1);
+    lua_pushstring(L, kAborted);
+    lua_error(L);
 }
+
+void watch(lua_State* L, int count) noexcept { lua_sethook(L, abortHook, LUA_MASKCOUNT, count); }
+
+namespace {
+
+// co runs on this OS thread from here; the thread that ran before.
+lua_State* enter(lua_State* L, lua_State* co, bool askAtOnce)
+{
+    if (lua_gethook(L) == abortHook)
+        watch(co, kAbortCheckInstructions);
+    lua_State* previous = tl_running.exchange(co);
+    // A request that came before the exchange reached the thread before.
+    if (askAtOnce && abortRequested(L))
+        watch(co, 1);
+    return previous;
+}
+
+void leave(lua_State* L, lua_State* previous)
+{
+    tl_running.store(previous);
+    if (abortRequested(L))
+        watch(L, 1);
+}
+
+int closeThread(lua_State* co, lua_State* from)
+{
+#if LUA_VERSION_RELEASE_NUM >= 50406
+    return lua_closethread(co, from);
+#else
+    (void)from;
+    return lua_resetthread(co);
+#endif
+}
+
+} // namespace
+
+int resumeWatched(lua_State* L, lua_State* co, int nargs, int* results, bool askAtOnce)
+{
+    lua_State* previous = enter(L, co, askAtOnce);
+    const int status = lua_resume(co, L, nargs, results);
+    leave(L, previous);
+    return status;
+}
+
+int closeWatched(lua_State* L, lua_State* co)
+{
+    lua_State* previous = enter(L, co, true);
+    const int status = closeThread(co, L);
+    leave(L, previous);
+    return status;
+}
+
+} // namespace guard
+
+namespace {
 
 // ---- calls that catch errors -----------------------------------------------
-// Each wrapper checks its arguments as the original does (so that the
-// messages name the wrapper's call site, as they named the original's),
-// calls the original (upvalue 1) with a continuation, so that yields across
-// it keep working, and then raises a failure again while an abort is
-// requested. Every original returns false and the error value on failure.
+// The base library's pcall and xpcall, written again: a failure is raised
+// again while the abort is requested.
 
-int finishCatching(lua_State* L, int, lua_KContext)
+int finishCatching(lua_State* L, int status, lua_KContext extra)
 {
-    if (lua_type(L, 1) == LUA_TBOOLEAN && !lua_toboolean(L, 1) && abortRequested(L)) {
-        lua_settop(L, 2);
-        return lua_error(L);
+    if (status != LUA_OK && status != LUA_YIELD) {
+        if (abortRequested(L))
+            return lua_error(L); // the error value is on top
+        lua_pushboolean(L, 0);
+        lua_pushvalue(L, -2);
+        return 2;
     }
-    return lua_gettop(L);
-}
-
-int callOriginal(lua_State* L)
-{
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, finishCatching);
-    return finishCatching(L, LUA_OK, 0);
+    return lua_gettop(L) - int(extra);
 }
 
 int guardedPcall(lua_State* L)
 {
     luaL_checkany(L, 1);
-    return callOriginal(L);
+    lua_pushboolean(L, 1); // the first result of a success
+    lua_insert(L, 1);
+    const int status = lua_pcallk(L, lua_gettop(L) - 2, LUA_MULTRET, 0, 0, finishCatching);
+    return finishCatching(L, status, 0);
 }
 
 int guardedXpcall(lua_State* L)
 {
+    const int n = lua_gettop(L);
     luaL_checktype(L, 2, LUA_TFUNCTION);
     lua_pushvalue(L, 2);
     shieldMessageHandler(L);
     lua_replace(L, 2);
-    return callOriginal(L);
+    lua_pushboolean(L, 1);
+    lua_pushvalue(L, 1);
+    lua_rotate(L, 3, 2); // handler, true, function, arguments
+    const int status = lua_pcallk(L, n - 2, LUA_MULTRET, 2, 2, finishCatching);
+    return finishCatching(L, status, 2);
 }
 
 int shieldedHandler(lua_State* L)
@@ -96,154 +209,128 @@ int shieldedHandler(lua_State* L)
     return 1;
 }
 
-int guardedCoroutineCall(lua_State* L) // resume and close
+// ---- coroutines ------------------------------------------------------------
+// The coroutine library's resume, wrap and close, written again: each runs
+// the coroutine through resumeWatched or closeWatched, and resume and close
+// raise a failure again while the abort is requested.
+
+lua_State* checkCoroutine(lua_State* L, int arg)
 {
-    luaL_checktype(L, 1, LUA_TTHREAD);
-    return callOriginal(L);
+    lua_State* co = lua_tothread(L, arg);
+    luaL_argexpected(L, co, arg, lua_typename(L, LUA_TTHREAD));
+    return co;
 }
 
-} // namespace
-
-void shieldMessageHandler(lua_State* L)
+// Moves narg values to co and resumes it: the number of results moved back,
+// or -1 with the error value on top.
+int resumeMoving(lua_State* L, lua_State* co, int narg)
 {
-    if (lua_type(L, -1) != LUA_TFUNCTION || lua_iscfunction(L, -1))
-        return;
-    lua_pushcclosure(L, shieldedHandler, 1);
-}
-
-namespace {
-
-// ---- finalisers ------------------------------------------------------------
-// A sentinel is the table {object, armed}: its private metatable (upvalue 3
-// of the setters) has __gc = runFinalizer, so Lua finalises the sentinel
-// exactly when it would have finalised the object, which the sentinel
-// resurrects for the call. The table of sentinels (upvalue 2) has weak keys:
-// an object's sentinel lives as long as the object. (Upvalue 1, the
-// original setter, is not needed: the setters do its work themselves.)
-
-int runFinalizer(lua_State* L)
-{
-    if (lua_type(L, 1) != LUA_TTABLE || lua_rawgeti(L, 1, 2) != LUA_TBOOLEAN)
-        return 0; // never armed: its setter failed half way
-    lua_rawgeti(L, 1, 1);
-    if (!lua_getmetatable(L, 3))
-        return 0;
-    lua_pushstring(L, "__gc"); // as Lua does, the finaliser is looked up now
-    if (lua_rawget(L, 4) == LUA_TNIL)
-        return 0;
-    // A new coroutine runs with hooks; it inherits the hook and the source.
-    lua_State* co = lua_newthread(L);
-    lua_pushvalue(L, 5);
-    lua_pushvalue(L, 3);
-    lua_xmove(L, co, 2);
+    if (!lua_checkstack(co, narg)) {
+        lua_pushliteral(L, "too many arguments to resume");
+        return -1;
+    }
+    lua_xmove(L, co, narg);
     int results = 0;
-    (void)lua_resume(co, L, 1, &results); // errors in finalisers are dropped, as Lua drops them
-    return 0;
+    const int status = guard::resumeWatched(L, co, narg, &results);
+    if (status == LUA_OK || status == LUA_YIELD) {
+        if (!lua_checkstack(L, results + 1)) {
+            lua_pop(co, results);
+            lua_pushliteral(L, "too many results to resume");
+            return -1;
+        }
+        lua_xmove(co, L, results);
+        return results;
+    }
+    lua_xmove(co, L, 1);
+    return -1;
 }
 
-// Sets the metatable at 2 (a table or nil) on the value at 1. When the value
-// is finalisable and the metatable has a __gc field, Lua is kept from
-// marking the value (the field is hidden while the metatable is set) and a
-// sentinel takes the finaliser over.
-void setGuardedMetatable(lua_State* L)
+int guardedResume(lua_State* L)
 {
-    luaL_checkstack(L, 6, nullptr);
-    const int type = lua_type(L, 1);
-    bool finalisable = false;
-    if ((type == LUA_TTABLE || type == LUA_TUSERDATA) && lua_type(L, 2) == LUA_TTABLE) {
-        lua_pushstring(L, "__gc");
-        finalisable = lua_rawget(L, 2) != LUA_TNIL;
-        lua_pop(L, 1);
+    lua_State* co = checkCoroutine(L, 1);
+    const int results = resumeMoving(L, co, lua_gettop(L) - 1);
+    if (results < 0) {
+        if (abortRequested(L))
+            return lua_error(L);
+        lua_pushboolean(L, 0);
+        lua_insert(L, -2);
+        return 2;
     }
-    if (!finalisable) {
-        lua_pushvalue(L, 2);
-        lua_setmetatable(L, 1);
-        return;
+    lua_pushboolean(L, 1);
+    lua_insert(L, -(results + 1));
+    return results + 1;
+}
+
+// The function coroutine.wrap makes; upvalue 1 is its coroutine.
+int resumeWrapped(lua_State* L)
+{
+    lua_State* co = lua_tothread(L, lua_upvalueindex(1));
+    const int results = resumeMoving(L, co, lua_gettop(L));
+    if (results >= 0)
+        return results;
+    int status = lua_status(co);
+    if (status != LUA_OK && status != LUA_YIELD) { // the coroutine failed: close it
+        status = guard::closeWatched(L, co);
+        lua_xmove(co, L, 1);
     }
-    // Everything that allocates comes first: the sentinel, unarmed.
+    if (status != LUA_ERRMEM && lua_type(L, -1) == LUA_TSTRING) {
+        luaL_where(L, 1);
+        lua_insert(L, -2);
+        lua_concat(L, 2);
+    }
+    return lua_error(L);
+}
+
+int guardedWrap(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_State* co = lua_newthread(L);
     lua_pushvalue(L, 1);
-    const bool hasSentinel = lua_rawget(L, lua_upvalueindex(2)) != LUA_TNIL;
-    lua_pop(L, 1);
-    if (!hasSentinel) {
-        lua_createtable(L, 2, 0);
-        lua_pushvalue(L, 1);
-        lua_rawseti(L, -2, 1);
-        lua_pushvalue(L, lua_upvalueindex(3));
-        lua_setmetatable(L, -2);
-        lua_pushvalue(L, 1);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, lua_upvalueindex(2));
-    } else {
-        lua_pushnil(L); // keeps the slots below in place
+    lua_xmove(L, co, 1);
+    lua_pushcclosure(L, resumeWrapped, 1);
+    return 1;
+}
+
+enum CoroutineState { Running, Dead, Suspended, Normal };
+constexpr const char* kStateNames[] = {"running", "dead", "suspended", "normal"};
+
+CoroutineState stateOf(lua_State* L, lua_State* co)
+{
+    if (L == co)
+        return Running;
+    switch (lua_status(co)) {
+    case LUA_YIELD:
+        return Suspended;
+    case LUA_OK: {
+        lua_Debug ar;
+        if (lua_getstack(co, 0, &ar))
+            return Normal;
+        return lua_gettop(co) == 0 ? Dead : Suspended; // a function not started yet
     }
-    lua_pushstring(L, "__gc");
-    lua_pushvalue(L, -1);
-    lua_rawget(L, 2);
-    // 3 sentinel or nil, 4 "__gc", 5 the finaliser. Nothing below allocates:
-    // the key exists, so clearing and restoring it only writes its slot.
-    lua_pushvalue(L, 4);
-    lua_pushnil(L);
-    lua_rawset(L, 2);
-    lua_pushvalue(L, 2);
-    lua_setmetatable(L, 1);
-    lua_pushvalue(L, 4);
-    lua_pushvalue(L, 5);
-    lua_rawset(L, 2);
-    if (!hasSentinel) {
+    default:
+        return Dead; // ended with an error
+    }
+}
+
+int guardedClose(lua_State* L)
+{
+    lua_State* co = checkCoroutine(L, 1);
+    const CoroutineState state = stateOf(L, co);
+    if (state != Dead && state != Suspended)
+        return luaL_error(L, "cannot close a %s coroutine", kStateNames[state]);
+    if (guard::closeWatched(L, co) == LUA_OK) {
         lua_pushboolean(L, 1);
-        lua_rawseti(L, 3, 2); // within the array part made above
+        return 1;
     }
-    lua_settop(L, 2);
-}
-
-int guardedSetmetatable(lua_State* L)
-{
-    const int t = lua_type(L, 2);
-    luaL_checktype(L, 1, LUA_TTABLE);
-    luaL_argexpected(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table");
-    if (luaL_getmetafield(L, 1, "__metatable") != LUA_TNIL)
-        return luaL_error(L, "cannot change a protected metatable");
-    lua_settop(L, 2);
-    setGuardedMetatable(L);
-    lua_settop(L, 1);
-    return 1;
-}
-
-int guardedDebugSetmetatable(lua_State* L)
-{
-    const int t = lua_type(L, 2);
-    luaL_argexpected(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table");
-    lua_settop(L, 2);
-    setGuardedMetatable(L);
-    lua_settop(L, 1);
-    return 1;
+    lua_xmove(co, L, 1);
+    if (abortRequested(L))
+        return lua_error(L);
+    lua_pushboolean(L, 0);
+    lua_insert(L, -2);
+    return 2;
 }
 
 // ---- installation (a body: raw access only) --------------------------------
-
-// Replaces table[name], when it is a function, by function with the
-// original as upvalue 1 and the extraUpvalues values on top of the stack
-// (popped either way) after it.
-void wrapField(lua_State* L, int table, const char* name, lua_CFunction function, int extraUpvalues)
-{
-    lua_pushstring(L, name);
-    if (lua_rawget(L, table) != LUA_TFUNCTION) {
-        lua_pop(L, 1 + extraUpvalues);
-        return;
-    }
-    lua_insert(L, -1 - extraUpvalues);
-    lua_pushcclosure(L, function, 1 + extraUpvalues);
-    lua_pushstring(L, name);
-    lua_insert(L, -2);
-    lua_rawset(L, table);
-}
-
-// Pushes upvalue copies for the setters: the sentinels and their metatable.
-void pushSentinelUpvalues(lua_State* L, int sentinels, int sentinelMeta)
-{
-    lua_pushvalue(L, sentinels);
-    lua_pushvalue(L, sentinelMeta);
-}
 
 // The table global name, pushed, or false (nothing pushed).
 bool pushLibrary(lua_State* L, int globals, const char* name)
@@ -257,42 +344,70 @@ bool pushLibrary(lua_State* L, int globals, const char* name)
 
 } // namespace
 
+namespace guard {
+
+void replaceField(lua_State* L, int table, const char* name, lua_CFunction function)
+{
+    lua_pushstring(L, name);
+    const bool present = lua_rawget(L, table) == LUA_TFUNCTION;
+    lua_pop(L, 1);
+    if (!present)
+        return;
+    lua_pushstring(L, name);
+    lua_pushcfunction(L, function);
+    lua_rawset(L, table);
+}
+
+} // namespace guard
+
+void shieldMessageHandler(lua_State* L)
+{
+    // The program's own handler reads the error value and the stack only:
+    // it may run (and it writes its traceback from the right level).
+    if (lua_type(L, -1) != LUA_TFUNCTION || lua_tocfunction(L, -1) == luaErrorHandler)
+        return;
+    lua_pushcclosure(L, shieldedHandler, 1);
+}
+
 void installAbortGuard(lua_State* L, AbortSource* source)
 {
     needStack(L, 12);
     std::memcpy(lua_getextraspace(L), &source, sizeof source);
-    lua_sethook(L, abortHook, LUA_MASKCOUNT, kAbortCheckInstructions);
-
     const int top = lua_gettop(L);
+    guard::createPrivateTable(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
     const int globals = lua_gettop(L);
-
-    lua_createtable(L, 0, 0); // the sentinels, by object
-    lua_createtable(L, 0, 1);
-    lua_pushstring(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    const int sentinels = lua_gettop(L);
-    lua_createtable(L, 0, 1);
-    lua_pushcfunction(L, runFinalizer);
-    lua_setfield(L, -2, "__gc");
-    const int sentinelMeta = lua_gettop(L);
-
-    wrapField(L, globals, "pcall", guardedPcall, 0);
-    wrapField(L, globals, "xpcall", guardedXpcall, 0);
-    pushSentinelUpvalues(L, sentinels, sentinelMeta);
-    wrapField(L, globals, "setmetatable", guardedSetmetatable, 2);
+    guard::replaceField(L, globals, "pcall", guardedPcall);
+    guard::replaceField(L, globals, "xpcall", guardedXpcall);
     if (pushLibrary(L, globals, "coroutine")) {
         const int coroutine = lua_gettop(L);
-        wrapField(L, coroutine, "resume", guardedCoroutineCall, 0);
-        wrapField(L, coroutine, "close", guardedCoroutineCall, 0);
+        guard::replaceField(L, coroutine, "resume", guardedResume);
+        guard::replaceField(L, coroutine, "wrap", guardedWrap);
+        guard::replaceField(L, coroutine, "close", guardedClose);
     }
-    if (pushLibrary(L, globals, "debug")) {
-        const int debug = lua_gettop(L);
-        pushSentinelUpvalues(L, sentinels, sentinelMeta);
-        wrapField(L, debug, "setmetatable", guardedDebugSetmetatable, 2);
-    }
+    const int debug = pushLibrary(L, globals, "debug") ? lua_gettop(L) : 0;
+    guard::replaceMetatableFunctions(L, globals, debug);
+    if (debug)
+        guard::replaceDebugFunctions(L, debug);
+    guard::sealRegisteredMetatables(L);
     lua_settop(L, top);
+
+    // Without the signal the state is watched all the time.
+    if (!installInterruptHandler())
+        guard::watch(L, kAbortCheckInstructions);
+    tl_running.store(L);
+    if (source) {
+        AbortSourceAccess::attach(*source);
+        if (source->abortRequested())
+            guard::watch(L, 1);
+    }
+}
+
+void detachAbortGuard(lua_State* L) noexcept
+{
+    if (AbortSource* source = abortSource(L))
+        AbortSourceAccess::detach(*source);
+    tl_running.store(nullptr);
 }
 
 } // namespace luabind

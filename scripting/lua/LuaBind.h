@@ -215,8 +215,9 @@ struct UserType {
 
 // Creates the type's metatable once per state: __name, __type = {name =
 // ...}, __gc, __index for methods and properties (an unknown key reads as
-// nil), __newindex raising kReadonly, and the given metamethods. Leaves the
-// stack as it was.
+// nil), __newindex raising kReadonly, and the given metamethods; sealed in
+// a state with the abort guard (LuaAbortGuard.h). Leaves the stack as it
+// was.
 void registerType(lua_State* L, const UserType& type);
 
 // ---- protected calls and states --------------------------------------------

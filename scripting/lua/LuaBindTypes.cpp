@@ -121,6 +121,9 @@ void registerType(lua_State* L, const UserType& type)
         lua_pushcfunction(L, m.function);
         lua_setfield(L, -2, m.name);
     }
+    // Lua finalises these objects itself, with hooks off: in a guarded
+    // state no script may reach the metatable.
+    sealMetatable(L, -1);
     lua_pop(L, 1);
 }
 

@@ -46,13 +46,29 @@ Unit parseUnits(const std::string& given)
 
 Value valueOf(lua_State* L, int arg) { return checkUserdata<OsVector>(L, arg).value(); }
 
+const char* statusText(int code)
+{
+    const char* text = kest::errorText(code);
+    return text ? text : kest::errorText(kest::StatusUnknownError);
+}
+
+// The vector of a script's number, or its failure (a NaN) as the operators
+// raise it.
+Value numberVector(double magnitude, const Unit& unit)
+{
+    Value value = Value::makeVector(magnitude, unit);
+    if (value.isError())
+        throw luabind::Error(statusText(value.errorCode()));
+    return value;
+}
+
 int construct(lua_State* L)
 {
     // vector(x) and vector:new(x) hand the constructor table first.
     const int arg = lua_type(L, 1) == LUA_TTABLE ? 2 : 1;
     const double magnitude = luabind::checkNumber(L, arg);
     const std::string units = lua_type(L, arg + 1) == LUA_TSTRING ? luabind::checkString(L, arg + 1) : std::string();
-    pushVector(L, Value::makeVector(magnitude, parseUnits(units)));
+    pushVector(L, numberVector(magnitude, parseUnits(units)));
     return 1;
 }
 
@@ -105,12 +121,6 @@ int toText(lua_State* L)
 
 // ---- operators ---------------------------------------------------------------
 
-const char* statusText(int code)
-{
-    const char* text = kest::errorText(code);
-    return text ? text : kest::errorText(kest::StatusUnknownError);
-}
-
 // A vector operand's value, or a Lua number as a vector without unit.
 Value operand(lua_State* L, int index, const char* mismatch)
 {
@@ -118,10 +128,7 @@ Value operand(lua_State* L, int index, const char* mismatch)
         return vector->value();
     if (lua_type(L, index) != LUA_TNUMBER)
         throw luabind::Error(mismatch);
-    Value value = Value::makeVector(lua_tonumber(L, index), kNoUnit);
-    if (value.isError()) // a NaN
-        throw luabind::Error(statusText(value.errorCode()));
-    return value;
+    return numberVector(lua_tonumber(L, index), kNoUnit);
 }
 
 enum class NumberResult { Refused, Dimensionless };

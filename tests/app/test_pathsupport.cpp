@@ -201,6 +201,13 @@ TEST_F(PathSupportTest, TheElementsPropertiesInOrder)
     // Computed again at every read.
     PathSupport::setConfigFolder(QStringLiteral("/cfg"));
     EXPECT_EQ(element.property("logFolder").toString(), QStringLiteral("/cfg/logs"));
+
+    // A test runner's program folder stands in for the program's own until
+    // it is cleared.
+    PathSupport::setProgramFolder(QStringLiteral("/staged/program"));
+    EXPECT_EQ(element.property("executable").toString(), QStringLiteral("/staged/program"));
+    PathSupport::setProgramFolder(QString());
+    EXPECT_EQ(element.property("executable").toString(), QCoreApplication::applicationDirPath());
 }
 
 TEST_F(PathSupportTest, DirExists)

@@ -20,13 +20,22 @@ std::unique_ptr<Telemetry> telemetry(const kest::Value& record)
     return t;
 }
 
-TelemetryParameter* addParameter(Telemetry& telemetry, const QByteArray& name, int valueType, const kest::Value& value)
+TelemetryParameter* addParameter(Telemetry& telemetry, const ParameterShape& shape, const kest::Value& value)
 {
-    TelemetryParameter* parameter =
-        telemetry.findParameter(telemetry.addParameter(0, name, valueType, false, 1.0, {}, {}));
+    TelemetryParameter* parameter = telemetry.findParameter(telemetry.addParameter(
+        0, shape.name, shape.valueType, shape.readonly, shape.scale, shape.units, shape.displayFormat));
     if (parameter != nullptr && !value.isNull())
         parameter->setHistoricValue(value);
     return parameter;
+}
+
+TelemetryParameter* addParameter(Telemetry& telemetry, const QByteArray& name, int valueType, const kest::Value& value)
+{
+    ParameterShape shape;
+    shape.name = name;
+    shape.valueType = valueType;
+    shape.readonly = false;
+    return addParameter(telemetry, shape, value);
 }
 
 BitfieldDatabase::BitfieldDatabase()

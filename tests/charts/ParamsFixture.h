@@ -25,8 +25,21 @@ kest::Value record(std::initializer_list<std::pair<const char*, const char*>> en
 // A telemetry with that record.
 std::unique_ptr<Telemetry> telemetry(const kest::Value& record);
 
+// A parameter as a device family defines it for a telemetry.
+struct ParameterShape {
+    QByteArray name;
+    int valueType = kest::Value::TypeNumber;
+    bool readonly = true;
+    double scale = 1.0; // from the device's units to the units shown
+    kest::Unit units;   // the units shown
+    QString displayFormat;
+};
+
 // Adds a parameter with the next id and gives it the value when the value
 // is not null.
+TelemetryParameter* addParameter(Telemetry& telemetry, const ParameterShape& shape,
+                                 const kest::Value& value = kest::Value());
+// The same for a writable parameter without units.
 TelemetryParameter* addParameter(Telemetry& telemetry, const QByteArray& name, int valueType,
                                  const kest::Value& value = kest::Value());
 

@@ -1,5 +1,8 @@
 #include "tests/device/ScriptedInterface.h"
 
+#include "core/value/Status.h"
+#include "device/DeviceOperation.h"
+#include "device/DevicePort.h"
 #include "device/ParameterManager.h"
 #include "qtvalue/QtValue.h"
 
@@ -7,6 +10,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QMutexLocker>
+#include <QThread>
 
 QStringList InterfaceScript::calls() const
 {
@@ -38,6 +42,8 @@ ScriptedInterface::ScriptedInterface(QSharedPointer<ValueTable> values, DeviceCo
     , m_script(script)
 {
     registerMetaCommand("echo", &ScriptedInterface::echo);
+    registerMetaCommand("publish", &ScriptedInterface::publish);
+    registerMetaCommand("operate", &ScriptedInterface::operate);
     registerMetaCommand("uploadFirmware", &ScriptedInterface::runUpload);
     registerMetaCommand("lose", &ScriptedInterface::lose);
     m_script.noteBuilt();
@@ -106,6 +112,42 @@ kest::Value ScriptedInterface::echo(const QList<QVariant>& arguments)
 {
     m_script.note(QStringLiteral("meta:echo"));
     return arguments.isEmpty() ? kest::Value() : QtValue::fromVariant(arguments.first());
+}
+
+kest::Value ScriptedInterface::publish(const QList<QVariant>& arguments)
+{
+    ParameterManager* manager = parameterManager();
+    if (manager == nullptr || arguments.size() % 2 != 0)
+        return kest::Value::makeError(kest::StatusInvalidArgument, "publish: name, value pairs");
+    for (qsizetype i = 0; i + 1 < arguments.size(); i += 2) {
+        const QString name = arguments.at(i).toString();
+        const kest::Value value = QtValue::fromVariant(arguments.at(i + 1));
+        m_script.note(QStringLiteral("publish:%1=%2").arg(name, QtValue::toDisplayString(value)));
+        manager->setValue(name, value);
+    }
+    manager->publishChanged(QDateTime::currentDateTimeUtc());
+    return kest::Value(true);
+}
+
+kest::Value ScriptedInterface::operate(const QList<QVariant>& arguments)
+{
+    if (arguments.size() != 4)
+        return kest::Value::makeError(kest::StatusInvalidArgument, "operate: name, blocking, fractions, success");
+    const QString name = arguments.at(0).toString();
+    m_script.note(QStringLiteral("operate:") + name);
+    kest::Value result = arguments.at(3).toBool()
+                             ? kest::Value(true)
+                             : kest::Value::makeError(kest::StatusInvalidOperation, "Scripted failure");
+    DeviceOperation operation(qobject_cast<DevicePort*>(parent()), name, arguments.at(1).toBool());
+    for (const QVariant& fraction : arguments.at(2).toList())
+        operation.setProgress(fraction.toDouble());
+    // Serves the port's queued requests meanwhile, as a transfer does.
+    while (!m_script.release.exchange(false)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    operation.finish(result);
+    return result;
 }
 
 kest::Value ScriptedInterface::lose(const QList<QVariant>&)

@@ -45,7 +45,8 @@ public:
 
     // ---- what happened, any thread ----
     // "initialize", "command:X", "poll:G", "set:Freq=5[Hz]", "meta:name",
-    // "upload", "shutdown", in order, over every interface built.
+    // "publish:Freq=5[Hz]", "operate:name", "upload", "shutdown", in order,
+    // over every interface built.
     QStringList calls() const;
     void note(const QString& call);
     int built() const;
@@ -75,6 +76,14 @@ public:
 
 private:
     kest::Value echo(const QList<QVariant>& arguments);
+    // "publish": name, value, name, value ...: the values set and published
+    // as a poll result with them alone.
+    kest::Value publish(const QList<QVariant>& arguments);
+    // "operate": name, blocking, a list of progress fractions, success: a
+    // device operation of the port that reports each fraction in turn, then
+    // waits for the script's release (and takes it back) and ends, with an
+    // error value ("Scripted failure") unless success.
+    kest::Value operate(const QList<QVariant>& arguments);
     kest::Value runUpload(const QList<QVariant>& arguments);
     // "lose": the device goes away in the middle of a request.
     kest::Value lose(const QList<QVariant>& arguments);

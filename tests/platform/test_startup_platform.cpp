@@ -1,8 +1,9 @@
-// The start-up facilities of the platform layer: the graphics interface and
-// the unattended (non-interactive) run.
+// The start-up facilities of the platform layer: the graphics interface,
+// the unattended (non-interactive) run and the form of the menu bar.
 
 #include "platform/Graphics.h"
 #include "platform/Interaction.h"
+#include "platform/MenuBarForm.h"
 
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -50,6 +51,28 @@ TEST(StartupPlatform, NonInteractiveFollowsTheEnvironment)
         SCOPED_TRACE(s.value ? s.value->constData() : "<unset>");
         ScopedVariable variable(platform::kNonInteractiveVariable, s.value);
         EXPECT_EQ(platform::isNonInteractive(), s.on);
+    }
+}
+
+TEST(StartupPlatform, MenuBarFormIsForcedOnlyByItsTwoWords)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    const bool platformForm = true; // the desktop draws the window's menu bar
+#else
+    const bool platformForm = false; // nothing would show a native one
+#endif
+    const struct {
+        std::optional<QByteArray> value;
+        bool native;
+    } cases[] = {
+        {std::nullopt, platformForm},    {QByteArray("native"), true},        {QByteArray("window"), false},
+        {QByteArray(" Native "), true},  {QByteArray("WINDOW"), false},       {QByteArray(""), platformForm},
+        {QByteArray("1"), platformForm}, {QByteArray("nativ"), platformForm}, {QByteArray("in-window"), platformForm},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value->constData() : "<unset>");
+        ScopedVariable variable(platform::kMenuBarVariable, c.value);
+        EXPECT_EQ(platform::nativeMenuBar(), c.native);
     }
 }
 

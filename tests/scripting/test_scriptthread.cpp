@@ -7,6 +7,7 @@
 #include "core/value/Status.h"
 #include "device/LogEntry.h"
 #include "scripting/ScriptThread.h"
+#include "scripting/lua/LuaBind.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ModelTestSupport.h"
 
@@ -158,8 +159,13 @@ TEST_F(Tasks, ArgumentsReachTheChunkAndAFailingLengthIsTheRunnersError)
     setup.arguments = {kest::Value::fromInteger(40), kest::Value::fromInteger(2)};
     EXPECT_EQ(runToEnd(manager, session, setup, logWord(kConsoleTask, 1)).toInt64(0), 42);
 
-    // The preamble makes the length of _args fail: the runner's own step.
-    setup.preamble = "setmetatable(debug.getregistry()._args, {__len = function() error('no length', 0) end})";
+    // The length of _args fails: the runner's own step. (No script reaches
+    // the registry; the setup puts the metatable there.)
+    setup.more = [](lua_State* L) {
+        luaL_loadstring(L, "setmetatable(..., {__len = function() error('no length', 0) end})");
+        lua_getfield(L, LUA_REGISTRYINDEX, "_args");
+        ASSERT_EQ(luabind::callProtected(L, 1, 0, luabind::Handler::None), LUA_OK);
+    };
     const kest::Value result = runToEnd(manager, session, setup, logWord(kConsoleTask, 1));
     EXPECT_EQ(result.errorCode(), 0);
     EXPECT_EQ(message(result), "no length");
@@ -221,8 +227,6 @@ TEST_F(Tasks, AnAbortEndsTheTaskWhateverItDoes)
         // finalisers loop when the state is closed, or while the task runs
         "setmetatable({}, {__gc = function() while true do end end}) while true do end",
         "setmetatable({}, {__gc = function() while true do end end}) collectgarbage() while true do end",
-        // a script that replaces the registry's worker reference
-        "debug.getregistry()._script = {} while true do end",
     };
     for (const char* script : scripts) {
         SCOPED_TRACE(script);

@@ -1,20 +1,35 @@
 // Qt Quick Test runner: runs the tst_*.qml files named by "-input" against
-// the module "Oscillarium". The stock runner makes a QGuiApplication; pages
-// with charts and native menus need a QApplication, so it is made here first.
-// The application object with the services that pages reach through the
-// module singleton "Oscillarium" exists for the whole run, as in the program.
+// the modules "Oscillarium" and "OscillariumTest". The stock runner makes a
+// QGuiApplication; pages with charts and native menus need a QApplication,
+// so it is made here first.
+//
+// Without options the application object exists with just the services that
+// pages reach through the module singleton "Oscillarium". With "-staged" the
+// application starts as the program starts it, in a home and a program
+// folder of the run's own (StagedProgram.h). Either way every warning or
+// error message fails the run, naming the message (QmlWarnings.h).
 
 #include "app/Application.h"
+#include "tests/support/QmlWarnings.h"
+#include "tests/support/StagedProgram.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
 #include <QObject>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(OscillariumPlugin)
+Q_IMPORT_QML_PLUGIN(OscillariumTestPlugin)
 
 namespace {
 
@@ -22,22 +37,89 @@ class Setup : public QObject
 {
     Q_OBJECT
 
+public:
+    bool logWatched = true;
+
 public slots:
-    // The module's qmldir lies at qrc:/Oscillarium/qmldir.
-    void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        // The modules' qmldir files lie at qrc:/<module>/qmldir.
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        logWatched = qmlwarnings::watchTestLog(engine) && logWatched;
+    }
 };
+
+// Takes the option out of the arguments Qt Quick Test reads; true when it
+// was there.
+bool takeOption(int& argc, char** argv, const char* option)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], option) == 0) {
+            for (int j = i; j < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The staged program runs in its own folder: a relative "-input" is made
+// absolute first. The texts live as long as main.
+void makeInputAbsolute(int argc, char** argv, QList<QByteArray>& storage)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-input") == 0) {
+            storage.append(QFile::encodeName(QFileInfo(QFile::decodeName(argv[i + 1])).absoluteFilePath()));
+            argv[i + 1] = storage.last().data();
+        }
+    }
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool staged = takeOption(argc, argv, "-staged");
+    QList<QByteArray> absoluteInputs;
+    if (staged)
+        makeInputAbsolute(argc, argv, absoluteInputs);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Messages before the log opens go to standard error.
+    qmlwarnings::install(nullptr);
+    std::optional<StagedProgram> stage;
+    if (staged)
+        stage.emplace();
+
     QApplication app(argc, argv);
-    const std::unique_ptr<Application> application(Application::instance());
-    application->createPageServices();
+    std::unique_ptr<Application> bare;
+    if (stage) {
+        if (!stage->start()) {
+            std::fprintf(stderr, "FAIL!  : the staged program did not start: %s\n", qPrintable(stage->errorString()));
+            stage->finish();
+            return 1;
+        }
+    } else {
+        bare.reset(Application::instance());
+        bare->createPageServices();
+    }
+
     Setup setup;
-    return quick_test_main_with_setup(argc, argv, "oscillarium", nullptr, &setup);
+    int failures = quick_test_main_with_setup(argc, argv, "oscillarium", nullptr, &setup);
+    qmlwarnings::finish();
+    if (stage)
+        stage->finish();
+    bare.reset();
+
+    if (!setup.logWatched) {
+        std::fprintf(stderr, "FAIL!  : warnings were not watched in every test file\n");
+        ++failures;
+    }
+    const QStringList strays = qmlwarnings::strayMessages();
+    for (const QString& message : strays)
+        std::fprintf(stderr, "FAIL!  : outside the test functions: %s\n", qPrintable(message));
+    return failures + int(strays.size());
 }
 
 #include "QmlTestMain.moc"

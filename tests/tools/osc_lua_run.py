@@ -2,22 +2,30 @@
 """Runs osc-lua on a table of command lines and checks its exit status and
 the log lines it prints: console expressions and statements, a line that
 does not load (its message against the reference interpreter's), a script
-file with arguments, a task that outlives --timeout, and command lines that
-do not read."""
+file and a console line with arguments, a task that outlives --timeout,
+command lines that do not read, and what the tool finds in the user's
+configuration folder as the program does: the device database of its db/
+folder and the modules of a pack installed in its packs/ folder."""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 
+# The user's configuration folder below XDG_CONFIG_HOME.
+CONFIG = os.path.join("Quellstar Technology", "Oscillarium")
+
 
 def main():
-    osc_lua, lua = sys.argv[1], sys.argv[2]
+    osc_lua, lua, config = sys.argv[1], sys.argv[2], sys.argv[3]
     reference = subprocess.run(
         [lua, "-e", 'print(select(2, load("return 1+", "return 1+")))'],
         capture_output=True, text=True, check=True).stdout.strip()
     failures = []
     with tempfile.TemporaryDirectory() as home:
+        # db/osclua.tdb and packs/osclua (a module and a database segment).
+        shutil.copytree(config, os.path.join(home, CONFIG))
         env = dict(os.environ, XDG_CONFIG_HOME=home, HOME=home)
         script = os.path.join(home, "args.lua")
         with open(script, "w") as f:
@@ -29,6 +37,13 @@ def main():
              ["0x10000006\t1+", "0x10000014\t" + reference]),
             (["--attrs", "-e", "'a', 2"], 0, ["0x10000006\t'a', 2", "0x10000004\t'a',2"]),
             ([script, "a", "b"], 0, ["'2:a,b'"]),
+            (["-e", "select('#', ...) .. ':' .. table.concat({...}, ',')", "a", "b c"], 0,
+             ["select('#', ...) .. ':' .. table.concat({...}, ',')", "'2:a,b c'"]),
+            (["-e", "select('#', ...)"], 0, ["select('#', ...)", "0"]),
+            (["-e", "tdb.query('osclua.rate', {dev = 'oscluatype'})"], 0,
+             ["tdb.query('osclua.rate', {dev = 'oscluatype'})", "5"]),
+            (["-e", "require('osclua/greet').hello(...)", "you"], 0,
+             ["require('osclua/greet').hello(...)", "'hello you from pack osclua'"]),
             (["--timeout", "1", "-e", "sleep(60000)"], 1, None),
             ([os.path.join(home, "missing.lua")], 1, []),
             ([], 2, []),
@@ -45,6 +60,13 @@ def main():
                 failures.append("%s: printed %r, expected %r" % (args, out, lines))
             if lines is None and not any("aborted" in line for line in out):
                 failures.append("%s: no abort line in %r" % (args, out))
+        # Every name of the default segment: the configuration folder's among
+        # whatever the program's own db/ holds.
+        keys = subprocess.run([osc_lua, "-e", "table.concat(tdb.keys('*'), ' ')"], capture_output=True, text=True,
+                              env=env, timeout=60)
+        listed = keys.stdout.splitlines()[-1].strip("'").split(" ") if keys.stdout else []
+        if keys.returncode != 0 or not {"osclua.greeting", "osclua.rate"} <= set(listed):
+            failures.append("tdb.keys('*'): exit %d, %r" % (keys.returncode, keys.stdout))
         error = subprocess.run([osc_lua, "-e", "error('boom')"], capture_output=True, text=True, env=env, timeout=60)
         if error.returncode != 1 or "boom" not in error.stdout:
             failures.append("error('boom'): exit %d, %r" % (error.returncode, error.stdout))

@@ -9,6 +9,11 @@
 // attempt has ended (connected or not); the session keeps retrying as the
 // program's sessions do.
 //
+// ARGS reach the line or the script as its "...". The tool starts as the
+// program does: the settings, packs and device databases of the user's
+// configuration folder. With --open the script starts once the file and its
+// stored log are in.
+//
 // One line per log entry: the text, or with --attrs the attributes as
 // 0x%08X, a tab and the text. Exit status 0 when the script ended without a
 // Lua error, 1 otherwise (also when it did not load or outlived --timeout,
@@ -111,9 +116,32 @@ std::optional<Options> parse(const QStringList& arguments)
 class HeadlessApplication : public Application
 {
 public:
+    using Application::setPackManager;
     using Application::setPreferences;
     using Application::setTaskManager;
 };
+
+// Waits until the file of the session has been read, its telemetry and
+// then its stored log (which replaces the session's log), or the time is up.
+void awaitFile(Session* session, int timeoutS)
+{
+    if (!session->fileIsOpening())
+        return;
+    bool logLoaded = false;
+    QEventLoop wait;
+    const auto check = [&] {
+        // A file that failed to open brings no log.
+        if (!session->fileIsOpening() && (logLoaded || !session->telemetry()))
+            wait.quit();
+    };
+    QObject::connect(session->log(), &QAbstractItemModel::modelReset, &wait, [&] {
+        logLoaded = true;
+        check();
+    });
+    QObject::connect(session, &Session::fileIsOpeningChanged, &wait, check);
+    QTimer::singleShot(timeoutS * 1000, &wait, &QEventLoop::quit);
+    wait.exec();
+}
 
 // Waits until the device session's connection attempt has ended, or the
 // time is up.
@@ -145,10 +173,15 @@ int main(int argc, char** argv)
         return 2;
     }
     QtValue::registerMetaTypes();
-    ToolEnvironment environment;
-    registerDeviceFamilies(installedDeviceCreators());
+    // The program's start-up steps, with the packs and device databases
+    // loaded into the application's own database. Declared first, the
+    // environment outlives the application and its sessions.
+    std::optional<ToolEnvironment> environment;
     HeadlessApplication app;
+    environment.emplace(app.tagDB());
+    registerDeviceFamilies(installedDeviceCreators());
     app.setPreferences(Preferences::instance());
+    app.setPackManager(environment->packManager());
     TaskManager manager;
     app.setTaskManager(&manager);
 
@@ -164,32 +197,20 @@ int main(int argc, char** argv)
         std::fputs("osc-lua: no session\n", stderr);
         return 1;
     }
-    // A file is read on the session's file thread: the script sees its
-    // telemetry only once that is done.
-    if (session->fileIsOpening()) {
-        QEventLoop opening;
-        QObject::connect(session, &Session::fileIsOpeningChanged, &opening, [&] {
-            if (!session->fileIsOpening())
-                opening.quit();
-        });
-        QTimer::singleShot(options->timeoutS * 1000, &opening, &QEventLoop::quit);
-        opening.exec();
-    }
+    awaitFile(session, options->timeoutS);
     if (!options->port.isEmpty())
         awaitConnection(session, options->timeoutS);
     SessionLuaAPI* api = SessionLuaAPI::of(session);
     if (!api)
         api = new SessionLuaAPI(session);
 
-    // Every entry from here on, as it comes.
+    // Every entry from here on, as it is inserted: rows, not a count, since
+    // a script may clear the log.
     SessionLog* log = session->log();
-    int printed = int(log->entries().size());
-    // A task of the script that ended in an error (not a line of the device).
-    bool failed = false;
-    auto printNew = [&] {
+    QObject::connect(log, &QAbstractItemModel::rowsInserted, &qt, [&](const QModelIndex&, int first, int last) {
         const LogEntryVector& entries = log->entries();
-        for (; printed < entries.size(); ++printed) {
-            const LogEntry& entry = entries.at(printed);
+        for (int row = first; row <= last && row < entries.size(); ++row) {
+            const LogEntry& entry = entries.at(row);
             const QByteArray text = entry.text.toUtf8();
             if (options->attrs)
                 std::printf("0x%08X\t%s\n", entry.attributes, text.constData());
@@ -197,21 +218,17 @@ int main(int argc, char** argv)
                 std::printf("%s\n", text.constData());
         }
         std::fflush(stdout);
-    };
-    QObject::connect(log, &QAbstractItemModel::rowsInserted, &qt, printNew, Qt::QueuedConnection);
+    });
+    // A task of the script that ended in an error (not a line of the device).
+    bool failed = false;
 
-    int taskId = 0;
-    if (options->code) {
-        taskId = api->runLua(*options->code);
-    } else {
-        QList<kest::Value> args;
-        for (const QString& arg : options->args) {
-            const QByteArray bytes = arg.toUtf8();
-            args.append(kest::Value::makeString(bytes.constData(), int(bytes.size())));
-        }
-        taskId = api->runScriptFile(options->script, args, kToolScript, 1);
+    QList<kest::Value> args;
+    for (const QString& arg : options->args) {
+        const QByteArray bytes = arg.toUtf8();
+        args.append(kest::Value::makeString(bytes.constData(), int(bytes.size())));
     }
-    printNew();
+    const int taskId =
+        options->code ? api->runLua(*options->code, args) : api->runScriptFile(options->script, args, kToolScript, 1);
     if (taskId == 0)
         return 1;
 
@@ -232,7 +249,6 @@ int main(int argc, char** argv)
     });
     qt.exec();
     QCoreApplication::processEvents();
-    printNew();
     manager.abortAll();
     app.setTaskManager(nullptr);
     return failed || timedOut ? 1 : 0;

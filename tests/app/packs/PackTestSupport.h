@@ -4,6 +4,8 @@
 // archives independently of the program, copies of the fixture packs, and
 // listings of a whole folder tree to prove that nothing changed.
 
+#include "tests/support/FileTree.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
@@ -51,23 +53,8 @@ inline ToolResult runTool(const QString& program, const QStringList& arguments,
     return result;
 }
 
-// Copies a folder tree (files and folders only).
-inline bool copyTree(const QString& from, const QString& to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    const QDir source(from);
-    for (const QFileInfo& info : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QString target = QDir(to).filePath(info.fileName());
-        if (info.isDir()) {
-            if (!copyTree(info.filePath(), target))
-                return false;
-        } else if (!QFile::copy(info.filePath(), target)) {
-            return false;
-        }
-    }
-    return true;
-}
+// Copies a folder tree.
+using ::copyTree;
 
 inline bool writeFile(const QString& path, const QByteArray& content)
 {

@@ -4,6 +4,7 @@ import Oscillarium
 
 TestCase {
     name: "ModuleSingleton"
+    when: windowShown
 
     function test_theApplicationsServices() {
         verify(Oscillarium.app !== null, "app")

@@ -4,6 +4,7 @@ import Oscillarium
 
 TestCase {
     name: "QmlHelpers"
+    when: windowShown
 
     DateConverter {
         id: converter

@@ -54,11 +54,11 @@ TEST_F(SessionModule, ConstructorsTakeIntegersOnly)
         {"Session.new(2.5)", "lua: error: Expected integer"},
         {"Session.Vars('3')", "lua: error: Expected integer"},
         {"Session.Vars(1.0)", "lua: error: Expected integer"},
-        {"debug.getregistry()._LOADED.Session = nil Session()", "lua: error: Session library not loaded"},
+        {"package.loaded.Session = nil Session()", "lua: error: Session library not loaded"},
         {"Session.mt = nil Session()", "lua: error: Session library not loaded"},
         {"local V = Session.Vars Session.Vars = nil V.new(1)", "lua: error: Session.Vars library not loaded"},
         {"Session.Vars.mt = nil Session.Vars(1)", "lua: error: Session.Vars library not loaded"},
-        {"debug.getregistry()._LOADED.Session = nil Session.Vars(1)", "lua: error: Session library not loaded"},
+        {"package.loaded.Session = nil Session.Vars(1)", "lua: error: Session library not loaded"},
     };
     for (const auto& c : failing)
         EXPECT_EQ(errorOf(run(QString::fromUtf8(c.code))), c.message) << c.code;

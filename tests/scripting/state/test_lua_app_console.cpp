@@ -157,7 +157,7 @@ TEST_F(ConsoleModule, MisuseRaisesTheFramesTexts)
         {"Console(5):clear()", "lua: error: Invalid session id: 5"},
         {"Console(0):log()", "lua: error: Invalid session id: 0"},
         {"Console('x')", "lua: error: Expected Session"},
-        {"debug.getregistry()._LOADED.Console = nil Console()", "lua: error: Console library not loaded"},
+        {"package.loaded.Console = nil Console()", "lua: error: Console library not loaded"},
     };
     for (const auto& c : cases) {
         const std::string message = run(QString::fromUtf8(c.code)).errorMessage();

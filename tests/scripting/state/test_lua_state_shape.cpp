@@ -16,8 +16,9 @@ using StateShape = SessionState;
 
 TEST_F(StateShape, TheRemovedNamesAreGone)
 {
-    const char* removed[] = {"os.exit",   "os.getenv",   "os.remove", "os.setlocale", "io.stderr",     "io.stdin",
-                             "io.stdout", "string.dump", "warn",      "base",         "debug.sethook", "_sid"};
+    const char* removed[] = {"os.exit",       "os.getenv", "os.remove",        "os.setlocale", "io.stderr",
+                             "io.stdin",      "io.stdout", "string.dump",      "warn",         "base",
+                             "debug.sethook", "_sid",      "debug.getregistry"};
     for (const char* name : removed)
         EXPECT_TRUE(run(QStringLiteral("return %1 == nil").arg(QLatin1String(name))).toBool(false)) << name;
     const char* kept[] = {"io.open",   "os.execute",     "load",       "dofile",       "debug.traceback",
@@ -28,24 +29,24 @@ TEST_F(StateShape, TheRemovedNamesAreGone)
 
 TEST_F(StateShape, TheModulesAreRegistered)
 {
+    // package.loaded is the registry's _LOADED, which holds every module.
     const char* checks[] = {
-        "local loaded = debug.getregistry()._LOADED; return loaded.os == os and loaded.string == string",
-        "return debug.getregistry()._LOADED.globals == true and globals == nil",
-        "return debug.getregistry()._LOADED.task == task and app == debug.getregistry()._LOADED.app",
+        "local loaded = package.loaded; return loaded.os == os and loaded.string == string",
+        "return package.loaded.globals == true and globals == nil",
+        "return package.loaded.task == task and app == package.loaded.app",
         "return type(Console) == 'table' and getmetatable(console) == Console.mt and console.sid == 1",
-        "return debug.getregistry()._sid == 1 and task.sid == 1",
+        "return task.sid == 1",
         "return type(vector) == 'table'",
-        "local loaded = debug.getregistry()._LOADED; return loaded.tdb == tdb and type(tdb.keys) == 'function'",
-        "local loaded = debug.getregistry()._LOADED; return loaded.lmfit == lmfit and type(lmfit.lorentzian) == "
-        "'function'",
-        "return package.loaded == debug.getregistry()._LOADED and type(require) == 'function'",
-        "return getmetatable(device) == Device.mt and device.sid == 1 and debug.getregistry()._LOADED.Device == Device",
-        "local loaded = debug.getregistry()._LOADED; return loaded.Telemetry == Telemetry and "
+        "local loaded = package.loaded; return loaded.tdb == tdb and type(tdb.keys) == 'function'",
+        "local loaded = package.loaded; return loaded.lmfit == lmfit and type(lmfit.lorentzian) == 'function'",
+        "return type(require) == 'function'",
+        "return getmetatable(device) == Device.mt and device.sid == 1 and package.loaded.Device == Device",
+        "local loaded = package.loaded; return loaded.Telemetry == Telemetry and "
         "getmetatable(telemetry) == Telemetry.mt and telemetry.sid == 1",
-        "local loaded = debug.getregistry()._LOADED; return loaded.Session == Session and getmetatable(session) == "
+        "local loaded = package.loaded; return loaded.Session == Session and getmetatable(session) == "
         "Session.mt and session.sid == 1 and getmetatable(session.vars) == Session.Vars.mt",
         "return type(DataSeries) == 'table' and type(DataSeries.points_mt) == 'table' and "
-        "debug.getregistry()._LOADED.DataSeries == nil",
+        "package.loaded.DataSeries == nil",
         "task.newKey = 1; return task.newKey == nil",
     };
     for (const char* check : checks)

@@ -140,7 +140,7 @@ TEST_F(TelemetryModule, TheConstructorTakesTheSessionOfItsArgument)
         {"Telemetry({sid = 'a'})", "lua: error: Expected Session"},
         {"Telemetry({})", "lua: error: Expected Session"},
         {"Telemetry(true)", "lua: error: Expected Session"},
-        {"debug.getregistry()._LOADED.Telemetry = nil Telemetry()", "lua: error: Telemetry library not loaded"},
+        {"package.loaded.Telemetry = nil Telemetry()", "lua: error: Telemetry library not loaded"},
         {"rawset(Telemetry, 'mt', nil) Telemetry()", "lua: error: Telemetry library not loaded"},
         // Writes to the module and its objects are dropped.
         {"Telemetry.extra = 1 local t = Telemetry() t.extra = 2 "
@@ -444,10 +444,8 @@ TEST_F(TelemetryModule, TheParamsConstructorTakesIntegersOnly)
         {"Telemetry.Params({sid = 3})", "lua: error: Expected integer"},
         {"Telemetry.Params(nil)", "lua: error: Expected integer"},
         {"rawset(Telemetry.Params, 'mt', nil) Telemetry.Params(1)", "lua: error: Telemetry.Params library not loaded"},
-        {"rawset(Telemetry, 'Params', nil) local p = debug.getregistry()._LOADED.Telemetry return tostring(p.Params)",
-         "nil"},
-        {"local P = Telemetry.Params debug.getregistry()._LOADED.Telemetry = nil P(1)",
-         "lua: error: Telemetry library not loaded"},
+        {"rawset(Telemetry, 'Params', nil) local p = package.loaded.Telemetry return tostring(p.Params)", "nil"},
+        {"local P = Telemetry.Params package.loaded.Telemetry = nil P(1)", "lua: error: Telemetry library not loaded"},
         {"local P = Telemetry.Params rawset(Telemetry, 'Params', 5) P(1)",
          "lua: error: Telemetry.Params library not loaded"},
     };
@@ -465,8 +463,7 @@ TEST_F(TelemetryModule, GetSeriesNeedsTheSeriesMetatables)
         {"setmetatable(Telemetry.Series, nil) telemetry:getSeries(1)",
          "lua: error: Telemetry.Series library not loaded"},
         {"rawset(Telemetry, 'Series', nil) telemetry:getSeries(1)", "lua: error: Telemetry.Series library not loaded"},
-        {"debug.getregistry()._LOADED.Telemetry = nil telemetry:getSeries(1)",
-         "lua: error: Telemetry library not loaded"},
+        {"package.loaded.Telemetry = nil telemetry:getSeries(1)", "lua: error: Telemetry library not loaded"},
         // A wrong key is nil before the module is looked at.
         {"rawset(Telemetry, 'Series', nil) return tostring(telemetry:getSeries(1.5))", "nil"},
         {"Telemetry.Series.x = 1 return tostring(rawget(Telemetry.Series, 'x')) .. tostring(next(Telemetry.Series))",

@@ -6,6 +6,7 @@ import Oscillarium
 // called by name with QML's own values.
 TestCase {
     name: "ListModels"
+    when: windowShown
 
     ListModel {
         id: rows

@@ -4,6 +4,7 @@ import Oscillarium
 
 TestCase {
     name: "PrintingTypes"
+    when: windowShown
 
     PrintersModel {
         id: printers

@@ -77,6 +77,15 @@ DEVTEST_VARIANTS = [
 ]
 
 
+# Bit-field descriptors of the chip-scale clock "nimb" for the parameter
+# views: bit 5 described and bit 0 not, and one key that is no bit number.
+NIMB_BITS = [
+    ("Alarm", {"bits": {"5": "Laser current out of range", "1": "Heater at its limit", "12": "Loss of lock",
+                        "x1": "not a bit"}}),
+    ("Status", {"bits": {"5": "Disciplined to 1PPS", "2": "Warming up"}}),
+]
+
+
 # The cesium-beam family "Tarn" with the application "metronome": texts,
 # switches, plain numbers and quantities (archetypes of magnitude 1, since a
 # number read from the device is multiplied by its archetype).
@@ -150,6 +159,8 @@ def entries():
         yield "parameters.%s %s := %s" % (name, kcl(base), kcl(descriptor))
     for name, tags, descriptor in DEVTEST_VARIANTS:
         yield "parameters.%s %s := %s" % (name, kcl(dict(base, **tags)), kcl(descriptor))
+    for name, descriptor in NIMB_BITS:
+        yield "parameters.%s %s := %s" % (name, kcl({"dev": "nimb"}), kcl(descriptor))
     for name, descriptor in TARN:
         yield "parameters.%s %s := %s" % (name, kcl({"dev": "Tarn", "app": "metronome"}), kcl(descriptor))
     for device in TESSEL3_TYPES:

@@ -1,0 +1,123 @@
+import QtQml
+import QtQuick
+import QtQuick.Controls
+import Oscillarium
+
+// The menus of a MenuSet as a menu bar inside the window (the window's
+// menuBar), for desktops that show no menu bar of their own. Built once,
+// from the set given at creation.
+//
+// Every bar item and menu item can also be chosen through its accessible
+// press action, as a screen reader or a test does.
+MenuBar {
+    id: bar
+
+    // A MenuSet (typed loosely: the set makes its bars itself).
+    property QtObject menuSet: null
+
+    delegate: MenuBarItem {
+        id: barItem
+
+        // Qt 6.4 reports a title of the bar with the role "menu bar" (and
+        // keeps it whatever Accessible.role says), named by its text.
+        Accessible.onPressAction: barItem.triggered()
+    }
+
+    readonly property Component menuComponent: Component {
+        // Its opener follows the enabled rule (appendMenu, appendTopMenu):
+        // a disabled opener keeps the menu shut.
+        Menu {
+            property MenuSetMenu description
+            title: description.title
+
+            // The items that open submenus.
+            delegate: MenuItem {
+                id: opener
+                Accessible.onPressAction: opener.triggered()
+            }
+        }
+    }
+    readonly property Component itemComponent: Component {
+        MenuItem {
+            id: item
+            property MenuSetItem description
+            text: description.text
+            enabled: description.enabled
+            onTriggered: description.trigger()
+            Accessible.onPressAction: item.triggered()
+        }
+    }
+    readonly property Component separatorComponent: Component {
+        MenuSeparator {}
+    }
+    readonly property Component rowsComponent: Component {
+        Instantiator {
+            id: rows
+            property MenuSetRows description
+            property Menu menu
+            property var first
+            model: description.model
+            delegate: MenuItem {
+                id: rowItem
+                required property int index
+                required property var model
+                text: model[rows.description.textRole]
+                enabled: rows.description.enabled
+                onTriggered: rows.description.triggered(index, model)
+                Accessible.onPressAction: rowItem.triggered()
+            }
+            onObjectAdded: (index, object) => menu.insertItem(first() + index, object)
+            onObjectRemoved: (index, object) => {
+                for (let i = 0; i < menu.count; ++i) {
+                    if (menu.itemAt(i) === object) {
+                        menu.takeItem(i)
+                        return
+                    }
+                }
+            }
+        }
+    }
+
+    // The form MenuSet.build() works through.
+    readonly property QtObject form: QtObject {
+        function createMenu(description) {
+            return bar.menuComponent.createObject(bar, {
+                                                      "description": description
+                                                  })
+        }
+        function createItem(description) {
+            return bar.itemComponent.createObject(bar, {
+                                                      "description": description
+                                                  })
+        }
+        function createSeparator() {
+            return bar.separatorComponent.createObject(bar)
+        }
+        function createRows(description, menu, first) {
+            return bar.rowsComponent.createObject(menu, {
+                                                      "description": description,
+                                                      "menu": menu,
+                                                      "first": first
+                                                  })
+        }
+        function appendItem(menu, object) {
+            menu.addItem(object)
+        }
+        function appendMenu(menu, submenu, description) {
+            menu.addMenu(submenu)
+            // The item that opens the submenu follows its enabled rule.
+            const opener = menu.itemAt(menu.count - 1)
+            opener.enabled = Qt.binding(() => description.enabled)
+        }
+        function appendTopMenu(menu, description) {
+            bar.addMenu(menu)
+            const opener = bar.itemAt(bar.count - 1)
+            opener.enabled = Qt.binding(() => description.enabled)
+        }
+    }
+
+    Component.onCompleted: {
+        if (menuSet)
+            menuSet.build(form)
+    }
+}

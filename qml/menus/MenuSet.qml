@@ -1,0 +1,91 @@
+import QtQml
+import QtQuick.Controls
+import Oscillarium
+
+// The menus of a window, described once and shown in either form: the
+// desktop's native menu bar (NativeMenuBar) or a menu bar inside the window
+// (InWindowMenuBar) where the desktop shows none. With `window` set, the
+// set builds the form Oscillarium.nativeMenuBar chooses for that window
+// when it is created; `menuBar` is the bar it built.
+QtObject {
+    id: set
+
+    default property list<MenuSetMenu> menus
+    property ApplicationWindow window: null
+    property bool nativeForm: Oscillarium.nativeMenuBar
+    property QtObject menuBar: null
+
+    readonly property Component nativeComponent: Component {
+        NativeMenuBar {}
+    }
+    readonly property Component inWindowComponent: Component {
+        InWindowMenuBar {}
+    }
+
+    Component.onCompleted: {
+        if (!window)
+            return
+        if (nativeForm) {
+            menuBar = nativeComponent.createObject(window, {
+                                                       "menuSet": set,
+                                                       "window": window
+                                                   })
+        } else {
+            menuBar = inWindowComponent.createObject(window, {
+                                                         "menuSet": set
+                                                     })
+            window.menuBar = menuBar
+        }
+    }
+
+    // Builds the menus through a form, which makes and places the objects
+    // of its kind of menu:
+    //   createMenu(menu description), createItem(item description),
+    //   createSeparator(), createRows(rows description, menu, first) where
+    //   first() is the menu position of the block's first row,
+    //   appendItem(menu, object), appendMenu(menu, submenu, description),
+    //   appendTopMenu(menu, description).
+    function build(form) {
+        for (let i = 0; i < menus.length; ++i) {
+            const description = menus[i]
+            const menu = form.createMenu(description)
+            fill(form, menu, description.entries)
+            form.appendTopMenu(menu, description)
+        }
+    }
+
+    function fill(form, menu, entries) {
+        // How many menu items each entry before the current one holds now:
+        // rows come and go, and later rows blocks insert behind them.
+        const sizes = []
+        for (let i = 0; i < entries.length; ++i) {
+            const entry = entries[i]
+            const before = sizes.slice()
+            const first = () => before.reduce((sum, size) => sum + size(), 0)
+            switch (entry.kind) {
+            case "item":
+                form.appendItem(menu, form.createItem(entry))
+                sizes.push(() => 1)
+                break
+            case "separator":
+                form.appendItem(menu, form.createSeparator())
+                sizes.push(() => 1)
+                break
+            case "menu": {
+                const submenu = form.createMenu(entry)
+                fill(form, submenu, entry.entries)
+                form.appendMenu(menu, submenu, entry)
+                sizes.push(() => 1)
+                break
+            }
+            case "rows": {
+                const rows = form.createRows(entry, menu, first)
+                sizes.push(() => rows.count)
+                break
+            }
+            default:
+                console.warn("MenuSet: no menu entry of kind " + entry.kind)
+            }
+        }
+    }
+}

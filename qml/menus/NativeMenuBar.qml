@@ -1,0 +1,88 @@
+import QtQml
+import QtQuick
+import Qt.labs.platform as Native
+import Oscillarium
+
+// The menus of a MenuSet in the desktop's own menu bar (Qt Labs Platform),
+// where the desktop shows one. Built once, from the set given at creation.
+Native.MenuBar {
+    id: bar
+
+    // A MenuSet (typed loosely: the set makes its bars itself).
+    property QtObject menuSet: null
+
+    readonly property Component menuComponent: Component {
+        Native.Menu {
+            property MenuSetMenu description
+            title: description.title
+            enabled: description.enabled
+        }
+    }
+    readonly property Component itemComponent: Component {
+        Native.MenuItem {
+            property MenuSetItem description
+            text: description.text
+            enabled: description.enabled
+            onTriggered: description.trigger()
+        }
+    }
+    readonly property Component separatorComponent: Component {
+        Native.MenuSeparator {}
+    }
+    readonly property Component rowsComponent: Component {
+        Instantiator {
+            id: rows
+            property MenuSetRows description
+            property Native.Menu menu
+            property var first
+            model: description.model
+            delegate: Native.MenuItem {
+                required property int index
+                required property var model
+                text: model[rows.description.textRole]
+                enabled: rows.description.enabled
+                onTriggered: rows.description.triggered(index, model)
+            }
+            onObjectAdded: (index, object) => menu.insertItem(first() + index, object)
+            onObjectRemoved: (index, object) => menu.removeItem(object)
+        }
+    }
+
+    // The form MenuSet.build() works through.
+    readonly property QtObject form: QtObject {
+        function createMenu(description) {
+            return bar.menuComponent.createObject(bar, {
+                                                      "description": description
+                                                  })
+        }
+        function createItem(description) {
+            return bar.itemComponent.createObject(bar, {
+                                                      "description": description
+                                                  })
+        }
+        function createSeparator() {
+            return bar.separatorComponent.createObject(bar)
+        }
+        function createRows(description, menu, first) {
+            return bar.rowsComponent.createObject(menu, {
+                                                      "description": description,
+                                                      "menu": menu,
+                                                      "first": first
+                                                  })
+        }
+        function appendItem(menu, object) {
+            menu.addItem(object)
+        }
+        function appendMenu(menu, submenu, description) {
+            menu.addMenu(submenu)
+        }
+        function appendTopMenu(menu, description) {
+            bar.addMenu(menu)
+        }
+    }
+
+    Component.onCompleted: {
+        if (menuSet)
+            menuSet.build(form)
+    }
+}

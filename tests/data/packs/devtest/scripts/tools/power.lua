@@ -1,0 +1,2 @@
+-- The call of the Nimb power tool.
+return require("standin").module("tools.power", {"enableULP"})

@@ -1,0 +1,122 @@
+#include "AccessibleTree.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace {
+
+// The roles of the controls a user acts on, as AT-SPI names them.
+const QSet<QString>& actedOnRoles()
+{
+    static const QSet<QString> roles{
+        QStringLiteral("push button"),     QStringLiteral("toggle button"), QStringLiteral("check box"),
+        QStringLiteral("radio button"),    QStringLiteral("menu item"),     QStringLiteral("check menu item"),
+        QStringLiteral("radio menu item"), QStringLiteral("menu"),          QStringLiteral("page tab"),
+        QStringLiteral("combo box"),       QStringLiteral("link"),          QStringLiteral("slider"),
+        QStringLiteral("spin button"),
+    };
+    return roles;
+}
+
+AccessibleNode nodeFrom(const QJsonObject& object)
+{
+    AccessibleNode node;
+    node.role = object.value(QStringLiteral("role")).toString();
+    node.name = object.value(QStringLiteral("name")).toString();
+    node.description = object.value(QStringLiteral("description")).toString();
+    const int width = object.value(QStringLiteral("width")).toInt(-1);
+    const int height = object.value(QStringLiteral("height")).toInt(-1);
+    if (width >= 0 && height >= 0)
+        node.extents =
+            QRect(object.value(QStringLiteral("x")).toInt(), object.value(QStringLiteral("y")).toInt(), width, height);
+    for (const QJsonValue& action : object.value(QStringLiteral("actions")).toArray())
+        node.actions.append(action.toString());
+    for (const QJsonValue& state : object.value(QStringLiteral("states")).toArray())
+        node.states.append(state.toString());
+    for (const QJsonValue& child : object.value(QStringLiteral("children")).toArray())
+        node.children.push_back(nodeFrom(child.toObject()));
+    return node;
+}
+
+const AccessibleNode* findIn(const AccessibleNode& node, const QString& role, const QString& name)
+{
+    if (node.isShowing() && node.role == role && node.name == name)
+        return &node;
+    for (const AccessibleNode& child : node.children) {
+        if (const AccessibleNode* found = findIn(child, role, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// A title of a menu bar is acted on whatever role it reports (Qt 6.4 gives
+// it the role of the bar itself).
+void collectUnnamed(const AccessibleNode& node, const QString& path, bool inMenuBar, QStringList& out)
+{
+    const QString here = path.isEmpty() ? node.label() : path + QStringLiteral(" > ") + node.label();
+    if (node.name.trimmed().isEmpty() && (inMenuBar || actedOnRoles().contains(node.role)))
+        out.append(here);
+    const bool isMenuBar = node.role == QLatin1String("menu bar");
+    for (const AccessibleNode& child : node.children)
+        collectUnnamed(child, here, isMenuBar, out);
+}
+
+void listNode(const AccessibleNode& node, int depth, QString& out)
+{
+    out += QString(depth * 2, QLatin1Char(' ')) + node.label();
+    if (!node.actions.isEmpty())
+        out += QStringLiteral(" [") + node.actions.join(QStringLiteral(", ")) + QLatin1Char(']');
+    out += QLatin1Char('\n');
+    for (const AccessibleNode& child : node.children)
+        listNode(child, depth + 1, out);
+}
+
+} // namespace
+
+QString AccessibleNode::label() const { return role + QStringLiteral(" '") + name + QLatin1Char('\''); }
+
+std::optional<AccessibleTree> AccessibleTree::fromJson(const QByteArray& json, QString* error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    const QJsonObject root = document.object();
+    if (parseError.error != QJsonParseError::NoError || !root.value(QStringLiteral("found")).isBool() ||
+        !root.value(QStringLiteral("windows")).isArray()) {
+        if (error)
+            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                  : QStringLiteral("no \"found\" and \"windows\"");
+        return std::nullopt;
+    }
+    AccessibleTree tree;
+    tree.m_found = root.value(QStringLiteral("found")).toBool();
+    for (const QJsonValue& window : root.value(QStringLiteral("windows")).toArray())
+        tree.m_windows.push_back(nodeFrom(window.toObject()));
+    return tree;
+}
+
+const AccessibleNode* AccessibleTree::find(const QString& role, const QString& name) const
+{
+    for (const AccessibleNode& window : m_windows) {
+        if (const AccessibleNode* found = findIn(window, role, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QStringList AccessibleTree::unnamedControls() const
+{
+    QStringList out;
+    for (const AccessibleNode& window : m_windows)
+        collectUnnamed(window, QString(), false, out);
+    return out;
+}
+
+QString AccessibleTree::text() const
+{
+    QString out;
+    for (const AccessibleNode& window : m_windows)
+        listNode(window, 0, out);
+    return out;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// What the accessibility tree of a program shows: its windows as nodes with
+// a role and a name ("push button" "Quit"), screen extents, the actions a
+// screen reader can call and the states, read by accessible_tree.py (see
+// there for the text it prints). ProgramDriver reads it from a running
+// program; the queries here work on any tree, so that they can be checked
+// on fixtures.
+
+#include <QByteArray>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+struct AccessibleNode {
+    QString role;
+    QString name;
+    QString description;
+    QRect extents; // screen coordinates; null when the node has none
+    QStringList actions;
+    QStringList states;
+    std::vector<AccessibleNode> children;
+
+    bool isShowing() const { return states.contains(QStringLiteral("showing")); }
+    QPoint centre() const { return extents.center(); }
+    // "role 'name'", as failure messages name a node.
+    QString label() const;
+};
+
+class AccessibleTree
+{
+public:
+    // The tree from the script's text; nothing (with *error) when the text
+    // is no such tree.
+    static std::optional<AccessibleTree> fromJson(const QByteArray& json, QString* error = nullptr);
+
+    // Whether the process was found on the accessibility bus at all.
+    bool found() const { return m_found; }
+    const std::vector<AccessibleNode>& windows() const { return m_windows; }
+
+    // The first showing node of that role and name, depth first; nullptr
+    // when there is none.
+    const AccessibleNode* find(const QString& role, const QString& name) const;
+
+    // Every control a user acts on (buttons, menu items, menus and the
+    // titles of a menu bar, tabs, check and radio boxes, combo boxes, links,
+    // sliders, spin boxes) that has no name, each as its path from its
+    // window ("frame 'Title' > menu bar '' > push button ''").
+    QStringList unnamedControls() const;
+
+    // The whole tree, one node a line, indented by depth.
+    QString text() const;
+
+private:
+    bool m_found = false;
+    std::vector<AccessibleNode> m_windows;
+};

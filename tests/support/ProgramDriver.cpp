@@ -1,0 +1,668 @@
+// The program itself, started as a user starts it: on an X server of the
+// test's own (Xvfb, OpenGL through Mesa), with a home folder of its own. The
+// window must show and draw, close like a window manager closes it, and the
+// process must end through the regular shut-down, leaving its settings, its
+// log and the user's folders behind as a user would find them.
+
+#include "ProgramDriver.h"
+
+#include "AccessibilityBus.h"
+#include "SimProcess.h"
+#include "WindowManager.h"
+
+#include "core/kcl/Kcl_Compiler.h"
+#include "core/kcl/Kest_Exception.h"
+#include "qtvalue/QtValue.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Readable failure messages for compared settings.
+void PrintTo(const QVariant& value, std::ostream* os)
+{
+    *os << value.typeName() << " " << QtValue::toDisplayString(QtValue::fromVariant(value)).toStdString();
+}
+
+namespace {
+
+const QString kProgram = QStringLiteral(OSC_PROGRAM);
+const QString kFixtures = QStringLiteral(OSC_STARTUP_FIXTURES);
+const QString kProgramData = QStringLiteral(OSC_PROGRAM_DATA);
+const QString kArtifacts = QStringLiteral(OSC_TEST_ARTIFACTS);
+
+const QString kConfigRelative = QStringLiteral(".config/Quellstar Technology/Oscillarium");
+const QString kWindowTitle = QStringLiteral("Oscillarium™ Software");
+
+// The screenshots kept by the tests of this process, listed when it ends.
+class KeptFiles
+{
+public:
+    ~KeptFiles()
+    {
+        if (m_paths.empty())
+            return;
+        std::printf("\nScreenshots kept:\n");
+        for (const std::string& path : m_paths)
+            std::printf("  %s\n", path.c_str());
+        std::fflush(stdout);
+    }
+    void add(const QString& path) { m_paths.push_back(path.toStdString()); }
+
+private:
+    std::vector<std::string> m_paths;
+};
+
+KeptFiles& keptFiles()
+{
+    static KeptFiles files;
+    return files;
+}
+
+} // namespace
+
+// The X server and the program end with the test process, however it ends
+// (a killed test must leave nothing running behind).
+void endWithParent(QProcess& process)
+{
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+void stopProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000))
+        process.kill();
+    process.waitForFinished(10000);
+}
+
+Xvfb::Xvfb(const QString& screen)
+{
+    // -displayfd picks a free display and writes its number once the
+    // server accepts connections: no guessing, no waiting on a timer.
+    m_process.setProgram(QStringLiteral("Xvfb"));
+    m_process.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    endWithParent(m_process);
+    m_process.start();
+    if (!m_process.waitForStarted(10000))
+        return;
+    QByteArray line;
+    while (!line.contains('\n') && m_process.state() == QProcess::Running) {
+        if (!m_process.waitForReadyRead(30000))
+            break;
+        line += m_process.readAllStandardOutput();
+    }
+    bool ok = false;
+    const int number = line.trimmed().toInt(&ok);
+    if (ok)
+        m_display = ":" + QByteArray::number(number);
+}
+
+Xvfb::~Xvfb() { stopProcess(m_process); }
+
+// The settings file as "key := value" statements, each value read back.
+QMap<QString, QVariant> readSettings(const QString& path)
+{
+    QMap<QString, QVariant> settings;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return settings;
+    kest::Kcl_Compiler compiler;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const int at = line.indexOf(" := ");
+        if (at <= 0)
+            continue;
+        const QByteArray value = line.mid(at + 4);
+        try {
+            settings.insert(QString::fromUtf8(line.left(at)),
+                            QtValue::toVariant(compiler.parseLiteral(value.constData(), int(value.size()))));
+        } catch (const kest::Kest_Exception&) {
+            settings.insert(QString::fromUtf8(line.left(at)), QStringLiteral("<unreadable>"));
+        }
+    }
+    return settings;
+}
+
+// Every file and folder below root, as paths relative to it.
+QSet<QString> listing(const QString& root, const QString& skip)
+{
+    QSet<QString> paths;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        const QString relative = base.relativeFilePath(it.next());
+        if (!skip.isEmpty() && (relative == skip || relative.startsWith(skip + QLatin1Char('/'))))
+            continue;
+        paths.insert(relative);
+    }
+    return paths;
+}
+
+bool copyTree(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const QDir base(from);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + QLatin1Char('/') + base.relativeFilePath(source);
+        const bool ok = it.fileInfo().isDir() ? QDir().mkpath(target)
+                                              : QDir().mkpath(QFileInfo(target).path()) && QFile::copy(source, target);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList readLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+QStringList qmlMessages(const QStringList& logLines)
+{
+    // "<time> <thread> Warning: <message>" (a thread name may be empty or
+    // hold blanks). The QML engine begins its messages with the document's
+    // URL and the place in it, or names itself; its other messages (type
+    // resolution, imports) name a document.
+    static const QRegularExpression level(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d .*? (Warning|Error|Fatal): (.*)$"));
+    static const QRegularExpression qml(
+        QStringLiteral("^((qrc|file|https?):\\S*|<Unknown File>)(:\\d+){0,2}: |^QQml|^QML |\\.qml\\b|\\.m?js:\\d+"));
+    QStringList out;
+    for (const QString& line : logLines) {
+        const QRegularExpressionMatch match = level.match(line);
+        if (match.hasMatch() && qml.match(match.captured(2)).hasMatch())
+            out.append(line);
+    }
+    return out;
+}
+
+QString artifactFolder()
+{
+    QString test = QStringLiteral("no-test");
+    if (const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        test = QString::fromUtf8(info->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(info->name());
+    // Parameterised names hold slashes.
+    test.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString folder = kArtifacts + QLatin1Char('/') + test;
+    QDir().mkpath(folder);
+    return folder;
+}
+
+ProgramDriver::ProgramDriver() : ProgramDriver(Options{}) {}
+
+ProgramDriver::ProgramDriver(const Options& options) : m_options(options)
+{
+    m_xvfb = std::make_unique<Xvfb>(options.screen);
+    m_display = m_xvfb->display();
+    if (m_display.isEmpty()) {
+        m_error = QStringLiteral("Xvfb did not start: ") + m_xvfb->errors();
+        return;
+    }
+    m_ownHome = std::make_unique<QTemporaryDir>();
+    if (!m_ownHome->isValid()) {
+        m_error = QStringLiteral("no home folder: ") + m_ownHome->errorString();
+        return;
+    }
+    m_home = m_ownHome->path();
+    prepareHome();
+    if (options.windowManager) {
+        m_windowManager = std::make_unique<WindowManager>(m_display, m_home);
+        if (!m_windowManager->isRunning()) {
+            m_error = m_windowManager->errorString();
+            return;
+        }
+    }
+    if (options.accessibility) {
+        m_accessibility = std::make_unique<AccessibilityBus>(m_display);
+        if (!m_accessibility->isRunning())
+            m_error = m_accessibility->errorString();
+    }
+}
+
+ProgramDriver::ProgramDriver(const QByteArray& display, const QString& home) : m_display(display), m_home(home)
+{
+    if (m_display.isEmpty())
+        m_error = QStringLiteral("no X display");
+    prepareHome();
+}
+
+ProgramDriver::~ProgramDriver()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(10000);
+    }
+    m_simulators.clear();
+    m_x.reset();
+    m_accessibility.reset();
+    m_windowManager.reset();
+    m_xvfb.reset();
+}
+
+void ProgramDriver::prepareHome()
+{
+    m_configFolder = m_home + QLatin1Char('/') + kConfigRelative;
+    QDir(m_home).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString ProgramDriver::runtimeFolder() const { return m_home + QStringLiteral("/runtime"); }
+
+// Not the global above: tests read it during their own static set-up.
+QString ProgramDriver::builtProgram() { return QStringLiteral(OSC_PROGRAM); }
+
+bool ProgramDriver::installSettingsFixture(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/app.nvd");
+    QFile::remove(target);
+    if (!QFile::copy(kFixtures + QStringLiteral("/app.nvd"), target))
+        return false;
+    return QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+QString ProgramDriver::installPortableCopy(const QString& folder)
+{
+    const QString program = folder + QStringLiteral("/oscillarium");
+    if (!QFile::copy(kProgram, program))
+        return QString();
+    // What the program ships beside itself: the build copies data/ there.
+    const QString programFolder = QFileInfo(kProgram).absolutePath();
+    const QStringList shipped = QDir(kProgramData).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    if (shipped.isEmpty())
+        return QString();
+    for (const QString& name : shipped) {
+        const QString source = programFolder + QLatin1Char('/') + name;
+        const QString target = folder + QLatin1Char('/') + name;
+        if (QFileInfo(source).isDir() ? !copyTree(source, target) : !QFile::copy(source, target))
+            return QString();
+    }
+    if (!installSettingsFixture(folder))
+        return QString();
+    return program;
+}
+
+QString ProgramDriver::stage(const QString& settingsFile)
+{
+    m_stage = std::make_unique<QTemporaryDir>();
+    if (!m_stage->isValid())
+        return QString();
+    const QString program = installPortableCopy(m_stage->path());
+    if (program.isEmpty())
+        return QString();
+    // A writable settings file beside the program makes the folder the
+    // configuration folder; the run's settings and log are read there.
+    const QString settings = m_stage->filePath(QStringLiteral("app.nvd"));
+    QFile::remove(settings);
+    if (!settingsFile.isEmpty()) {
+        if (!QFile::copy(settingsFile, settings))
+            return QString();
+    } else if (QFile file(settings); !file.open(QIODevice::WriteOnly)) {
+        return QString();
+    }
+    QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner);
+    m_configFolder = m_stage->path();
+    return program;
+}
+
+QProcessEnvironment ProgramDriver::environment(const QMap<QString, QString>& extra) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Nothing of the machine's own desktop set-up may leak in.
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS",
+          "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "QML_IMPORT_PATH", "QT_PLUGIN_PATH",
+          "DBUS_SESSION_BUS_ADDRESS", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "OSCILLARIUM_MENU_BAR"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Caches are the libraries' business, not the program's files.
+    env.insert(QStringLiteral("QML_DISABLE_DISK_CACHE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("MESA_SHADER_CACHE_DISABLE"), QStringLiteral("true"));
+    // Whatever goes wrong, no message box may wait for a user.
+    env.insert(QStringLiteral("OSCILLARIUM_NONINTERACTIVE"), QStringLiteral("1"));
+    if (m_accessibility) {
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_accessibility->address());
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    }
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        env.insert(it.key(), it.value());
+    return env;
+}
+
+bool ProgramDriver::start(const QString& program, const QStringList& arguments, const QMap<QString, QString>& extra,
+                          const QString& workingFolder)
+{
+    if (!isReady()) {
+        ADD_FAILURE() << errorString().toStdString();
+        return false;
+    }
+    // The log grows across runs in one configuration folder: this run's
+    // lines are those after its start.
+    m_logStart = QFileInfo(m_configFolder + QStringLiteral("/logs/oscillarium.log")).size();
+    m_process = std::make_unique<QProcess>();
+    QProcess& process = *m_process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.setProcessEnvironment(environment(extra));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    endWithParent(process);
+    process.start();
+    if (!process.waitForStarted(10000)) {
+        ADD_FAILURE() << "the program did not start: " << process.errorString().toStdString();
+        return false;
+    }
+    m_pid = process.processId();
+    m_x = std::make_unique<XClient>(m_display);
+    EXPECT_TRUE(m_x->isOpen());
+    return true;
+}
+
+qint64 ProgramDriver::processId() const { return m_pid; }
+
+bool ProgramDriver::isRunning() const { return m_process && m_process->state() == QProcess::Running; }
+
+unsigned long ProgramDriver::waitForWindow()
+{
+    if (!m_process || !m_x)
+        return 0;
+    const unsigned long window = m_x->waitForWindow(m_pid, kStartTimeoutMs);
+    EXPECT_NE(window, 0u) << "no window appeared";
+    if (!window)
+        return 0;
+    EXPECT_EQ(m_x->title(window), kWindowTitle);
+    // Logo, title bar and anti-aliased text: far more than a cleared window.
+    EXPECT_TRUE(m_x->waitForDrawing(window, 16, kStartTimeoutMs)) << "the window was never drawn";
+    // Start-up gives the window its icon before the first frame is drawn.
+    EXPECT_TRUE(m_x->hasIcon(window)) << "the window has no icon from the icon theme";
+    return window;
+}
+
+// The whole screen as the user sees it, kept for people to look at;
+// the window's part of it must hold a drawn page.
+QString ProgramDriver::screenshot(const QString& name, const QRect& windowRect)
+{
+    const QString path = artifactFolder() + QLatin1Char('/') + name;
+    QFile::remove(path);
+    QProcess import;
+    import.setProgram(QStringLiteral("import"));
+    import.setArguments({QStringLiteral("-display"), QString::fromLatin1(m_display), QStringLiteral("-window"),
+                         QStringLiteral("root"), path});
+    import.start();
+    if (!import.waitForFinished(30000) || import.exitCode() != 0) {
+        ADD_FAILURE() << "import failed: " << import.readAllStandardError().toStdString();
+        return path;
+    }
+    keptFiles().add(path);
+    const QImage screen(path);
+    EXPECT_FALSE(screen.isNull()) << path.toStdString();
+    EXPECT_TRUE(screen.rect().contains(windowRect)) << "window outside the screen";
+    const QImage window = screen.copy(windowRect);
+    EXPECT_GE(distinctColours(window), 16) << "the screenshot shows a blank window: " << path.toStdString();
+    return path;
+}
+
+QProcessEnvironment ProgramDriver::toolEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+    if (m_accessibility)
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_accessibility->address());
+    else
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    return env;
+}
+
+bool ProgramDriver::xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setProgram(QStringLiteral("xdotool"));
+    tool.setArguments(arguments);
+    tool.setProcessEnvironment(toolEnvironment());
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    endWithParent(tool);
+    tool.start();
+    if (!tool.waitForFinished(30000)) {
+        stopProcess(tool);
+        ADD_FAILURE() << "xdotool " << arguments.join(QLatin1Char(' ')).toStdString() << " did not end";
+        return false;
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        ADD_FAILURE() << "xdotool " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
+                      << tool.readAll().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool ProgramDriver::click(const QPoint& at)
+{
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                    QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool ProgramDriver::closeWindow(unsigned long window)
+{
+    const bool sent = m_x && m_x->sendDeleteWindow(window);
+    EXPECT_TRUE(sent) << "the window does not take WM_DELETE_WINDOW";
+    return sent;
+}
+
+void ProgramDriver::expectQmlMessage(const QString& part) { m_expectedQml.append(part); }
+
+ProgramRun ProgramDriver::waitForEnd(int timeoutMs)
+{
+    ProgramRun run;
+    if (!m_process)
+        return run;
+    QProcess& process = *m_process;
+    QElapsedTimer clock;
+    clock.start();
+    const bool finished = process.waitForFinished(timeoutMs);
+    run.shutDownMs = clock.elapsed();
+    if (!finished) {
+        ADD_FAILURE() << "the program did not end";
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    run.exitCode = process.exitCode();
+    run.exitStatus = process.exitStatus();
+    run.output = QString::fromLocal8Bit(process.readAll());
+    m_x.reset();
+
+    run.settingsPath = m_configFolder + QStringLiteral("/app.nvd");
+    run.settings = readSettings(run.settingsPath);
+    run.logPath = m_configFolder + QStringLiteral("/logs/oscillarium.log");
+    QFile log(run.logPath);
+    if (log.open(QIODevice::ReadOnly | QIODevice::Text) && log.seek(m_logStart))
+        run.log = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    else
+        ADD_FAILURE() << "the run left no log at " << run.logPath.toStdString();
+
+    // QML messages fail the run unless the test declared them.
+    const QStringList messages = qmlMessages(run.log);
+    const auto holds = [](const QString& message) {
+        return [&message](const QString& part) { return message.contains(part); };
+    };
+    for (const QString& message : messages) {
+        EXPECT_TRUE(std::any_of(m_expectedQml.begin(), m_expectedQml.end(), holds(message)))
+            << "QML message in the log: " << message.toStdString();
+    }
+    for (const QString& part : m_expectedQml) {
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                                [&part](const QString& message) { return message.contains(part); }))
+            << "no QML message containing \"" << part.toStdString() << "\" in the log";
+    }
+    // Declared for this run only.
+    m_expectedQml.clear();
+    return run;
+}
+
+// Starts the program, waits for its window, keeps a screenshot under
+// the name `shot` (when given), closes the window and waits for the end.
+ProgramRun ProgramDriver::runAndClose(const QString& program, const QString& shot, const QMap<QString, QString>& extra,
+                                      const QStringList& arguments, const QString& workingFolder)
+{
+    if (!start(program, arguments, extra, workingFolder))
+        return {};
+    const unsigned long window = waitForWindow();
+    if (window) {
+        if (!shot.isEmpty())
+            screenshot(shot, m_x->geometry(window));
+        closeWindow(window);
+    }
+    ProgramRun run = waitForEnd();
+    run.windowShown = window != 0;
+    return run;
+}
+
+// The program without a window of its own: it must end by itself.
+ProgramRun ProgramDriver::runToEnd(const QString& program, const QMap<QString, QString>& extra)
+{
+    if (!start(program, {}, extra))
+        return {};
+    return waitForEnd(kStartTimeoutMs);
+}
+
+SimProcess* ProgramDriver::startSimulator(const QString& personality, const QStringList& options)
+{
+    auto simulator = std::make_unique<SimProcess>();
+    if (!simulator->start(personality, SimProcess::Tcp, options)) {
+        ADD_FAILURE() << "the simulator did not come up: " << simulator->errorString().toStdString();
+        return nullptr;
+    }
+    m_simulators.push_back(std::move(simulator));
+    return m_simulators.back().get();
+}
+
+QStringList ProgramDriver::runAccessibleTool(const QStringList& arguments, int* status)
+{
+    QProcess tool;
+    tool.setProgram(QStringLiteral(OSC_ATSPI_PYTHON3));
+    tool.setArguments(QStringList{QStringLiteral(OSC_ACCESSIBLE_TREE_SCRIPT)} + arguments);
+    tool.setProcessEnvironment(toolEnvironment());
+    tool.setProcessChannelMode(QProcess::SeparateChannels);
+    endWithParent(tool);
+    tool.start();
+    // A busy program answers the bus late; D-Bus gives up after 25 s.
+    if (!tool.waitForFinished(60000)) {
+        stopProcess(tool);
+        *status = -1;
+        return {QString(), QStringLiteral("accessible_tree.py did not end")};
+    }
+    *status = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    return {QString::fromUtf8(tool.readAllStandardOutput()), QString::fromLocal8Bit(tool.readAllStandardError())};
+}
+
+std::optional<AccessibleTree> ProgramDriver::accessibleTree()
+{
+    if (!m_accessibility || !m_pid)
+        return std::nullopt;
+    int status = 0;
+    const QStringList output = runAccessibleTool({QStringLiteral("tree"), QString::number(m_pid)}, &status);
+    std::optional<AccessibleTree> tree = AccessibleTree::fromJson(output.value(0).toUtf8());
+    if (!tree || !tree->found())
+        return std::nullopt;
+    return tree;
+}
+
+std::optional<AccessibleNode> ProgramDriver::waitForNode(const QString& role, const QString& name, int timeoutMs)
+{
+    if (!m_accessibility) {
+        ADD_FAILURE() << "the driver was made without the accessibility bus";
+        return std::nullopt;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QString last;
+    for (;;) {
+        if (const std::optional<AccessibleTree> tree = accessibleTree()) {
+            if (const AccessibleNode* node = tree->find(role, name))
+                return *node;
+            last = tree->text();
+        }
+        if (clock.elapsed() > timeoutMs || !isRunning()) {
+            ADD_FAILURE() << "no showing " << role.toStdString() << " '" << name.toStdString()
+                          << "' in the accessibility tree:\n"
+                          << last.toStdString();
+            return std::nullopt;
+        }
+        QThread::msleep(100);
+    }
+}
+
+bool ProgramDriver::doAccessibleAction(const AccessibleNode& node, const QString& action, QString* error)
+{
+    int status = 0;
+    const QStringList output =
+        runAccessibleTool({QStringLiteral("act"), QString::number(m_pid), node.role, node.name, action}, &status);
+    if (status != 0 && error)
+        *error = output.value(0).trimmed() + QLatin1Char(' ') + output.value(1).trimmed();
+    return status == 0;
+}
+
+QList<qint64> ProgramDriver::helperProcessIds() const
+{
+    QList<qint64> ids;
+    if (m_xvfb && m_xvfb->processId() > 0)
+        ids.append(m_xvfb->processId());
+    if (m_windowManager && m_windowManager->processId() > 0)
+        ids.append(m_windowManager->processId());
+    if (m_accessibility)
+        ids.append(m_accessibility->processIds());
+    for (const std::unique_ptr<SimProcess>& simulator : m_simulators) {
+        if (simulator->isRunning())
+            ids.append(simulator->processId());
+    }
+    return ids;
+}

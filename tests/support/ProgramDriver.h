@@ -1,0 +1,237 @@
+#pragma once
+
+// The program itself, driven as a user drives it, for the tests that need
+// the real thing: on an X server of the test's own (Xvfb, OpenGL through
+// Mesa), with a home folder of its own, from the build tree or from a staged
+// program folder, with a window manager (openbox) and the accessibility bus
+// when the test asks for them and simulated devices beside it. Input comes
+// from xdotool, screenshots from `import -window root`, the window is closed
+// as a window manager closes it. A run gives the exit code, the settings
+// file and the log lines it wrote; any QML warning or error in that log
+// fails the test unless the test declared it.
+//
+//     ProgramDriver driver({.windowManager = true, .accessibility = true});
+//     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+//     ASSERT_TRUE(driver.start(driver.stage()));
+//     const unsigned long window = driver.waitForWindow();
+//     driver.screenshot("started.png", driver.x().geometry(window));
+//     const auto quit = driver.waitForNode("menu item", "Quit");
+//     ...
+//     const ProgramRun run = driver.waitForEnd();
+//
+// Tests that use it carry the label `xserver`. Everything the driver starts
+// ends with it, and with the test process however that ends.
+
+#include "AccessibleTree.h"
+#include "XClient.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QMap>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <list>
+#include <memory>
+#include <optional>
+
+#include <ostream>
+
+class AccessibilityBus;
+class SimProcess;
+class WindowManager;
+
+// The screen of a driven test unless it asks for another.
+inline constexpr char kDriverScreen[] = "1920x1080x24";
+
+// Ends the process with the test process, however that ends (a killed test
+// must leave nothing running behind).
+void endWithParent(QProcess& process);
+// SIGTERM, then SIGKILL after a while.
+void stopProcess(QProcess& process);
+
+// An X server of the test's own.
+class Xvfb
+{
+public:
+    // screen: "<width>x<height>x<depth>".
+    explicit Xvfb(const QString& screen = QString::fromLatin1(kDriverScreen));
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    // ":<n>", empty when the server did not start.
+    QByteArray display() const { return m_display; }
+    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+    qint64 processId() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+    QByteArray m_display;
+};
+
+// Readable failure messages for compared settings.
+void PrintTo(const QVariant& value, std::ostream* os);
+
+// The settings file as "key := value" statements, each value read back.
+QMap<QString, QVariant> readSettings(const QString& path);
+// Every file and folder below root, as paths relative to it.
+QSet<QString> listing(const QString& root, const QString& skip = QString());
+bool copyTree(const QString& from, const QString& to);
+QByteArray readAll(const QString& path);
+QStringList readLines(const QString& path);
+int distinctColours(const QImage& image);
+
+// The application-log lines (warnings and worse) that QML wrote: binding
+// loops, undefined references, type errors, documents that failed to load.
+QStringList qmlMessages(const QStringList& logLines);
+
+// The folder below the build tree's tests/artifacts/ for the files the
+// running test keeps ("<suite>.<test>"), made when missing.
+QString artifactFolder();
+
+struct ProgramRun {
+    int exitCode = -2;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    bool windowShown = false;
+    qint64 shutDownMs = -1; // from the close request to the end of the process
+    QString output;
+    // The configuration folder's app.nvd as the run left it.
+    QString settingsPath;
+    QMap<QString, QVariant> settings;
+    // The lines the run added to the configuration folder's log.
+    QString logPath;
+    QStringList log;
+};
+
+class ProgramDriver
+{
+public:
+    struct Options {
+        QString screen = QString::fromLatin1(kDriverScreen);
+        bool windowManager = false; // openbox
+        bool accessibility = false; // the accessibility bus, for the accessibility tree
+    };
+
+    static constexpr int kStartTimeoutMs = 60000; // a loaded two-core machine renders slowly
+    static constexpr int kExitTimeoutMs = 30000;  // beyond the program's own 20000 ms limit
+    static constexpr int kNodeTimeoutMs = 30000;
+
+    // With an X server, a home folder and the services of its own.
+    ProgramDriver();
+    explicit ProgramDriver(const Options& options);
+    // On a display and with a home folder that the test keeps across runs.
+    ProgramDriver(const QByteArray& display, const QString& home);
+    ~ProgramDriver();
+    ProgramDriver(const ProgramDriver&) = delete;
+    ProgramDriver& operator=(const ProgramDriver&) = delete;
+
+    // False (errorString says why) when the X server or a service did not start.
+    bool isReady() const { return m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+
+    QByteArray display() const { return m_display; }
+    QString home() const { return m_home; }
+    QString runtimeFolder() const;
+    // Where the run's settings file and log are read: the per-user folder
+    // below the home folder, or the staged folder after stage().
+    QString configFolder() const { return m_configFolder; }
+    void setConfigFolder(const QString& folder) { m_configFolder = folder; }
+
+    // The program as built.
+    static QString builtProgram();
+    // The settings fixture beside the start-up tests, as app.nvd in folder.
+    static bool installSettingsFixture(const QString& folder);
+    // A copy of the program with what it ships beside itself (the folders
+    // of data/) and the settings fixture, as a portable installation
+    // carries it. Gives the copied program, or an empty text when something
+    // could not be copied.
+    static QString installPortableCopy(const QString& folder);
+    // A portable copy in a folder of the driver's own, which becomes the
+    // configuration folder; its app.nvd is settingsFile's copy or empty.
+    QString stage(const QString& settingsFile = QString());
+
+    QProcessEnvironment environment(const QMap<QString, QString>& extra = {}) const;
+
+    // Starts the program; false when it did not start.
+    bool start(const QString& program, const QStringList& arguments = {}, const QMap<QString, QString>& extra = {},
+               const QString& workingFolder = QString());
+    qint64 processId() const;
+    bool isRunning() const;
+    XClient& x() { return *m_x; }
+
+    // The program's window once it has been drawn, with its title and its
+    // icon checked; 0 (the test failed) when none appeared in time.
+    unsigned long waitForWindow();
+    // The whole screen as the user sees it, kept in artifactFolder() under
+    // `name`; the part `mustShow` must hold a drawn page. Gives the path.
+    QString screenshot(const QString& name, const QRect& mustShow);
+    // Runs xdotool with these arguments on the display; true when it succeeded.
+    bool xdotool(const QStringList& arguments);
+    // A left click at a point of the screen.
+    bool click(const QPoint& at);
+    // Closes the window as a window manager's close button does.
+    bool closeWindow(unsigned long window);
+
+    // The next run (declared before or during it) expects a QML message: a
+    // QML message of its log that contains `part` does not fail it, and the
+    // run fails without one.
+    void expectQmlMessage(const QString& part);
+    // Waits for the end of the program and gives what the run left; fails
+    // the test on every QML message of the run's log that was not expected.
+    ProgramRun waitForEnd(int timeoutMs = kExitTimeoutMs);
+
+    // The start-up tests' run: start, the window drawn (a screenshot kept
+    // under `shot` when given), closed, the end waited for.
+    ProgramRun runAndClose(const QString& program, const QString& shot, const QMap<QString, QString>& extra = {},
+                           const QStringList& arguments = {}, const QString& workingFolder = QString());
+    // The program without a window of its own: it must end by itself.
+    ProgramRun runToEnd(const QString& program, const QMap<QString, QString>& extra);
+
+    // A simulated device beside the program, stopped with the driver;
+    // nullptr (the test failed) when it did not come up.
+    SimProcess* startSimulator(const QString& personality, const QStringList& options = {});
+
+    // The windows of the running program as its accessibility tree shows
+    // them (with Options::accessibility); nothing while it has none.
+    std::optional<AccessibleTree> accessibleTree();
+    // Waits for a showing node of that role and name; nothing (the test
+    // failed) when none came within the time.
+    std::optional<AccessibleNode> waitForNode(const QString& role, const QString& name, int timeoutMs = kNodeTimeoutMs);
+    // Performs the named action of the first showing node of that role and
+    // name; false (with the reason in *error) when it could not.
+    bool doAccessibleAction(const AccessibleNode& node, const QString& action = QStringLiteral("Press"),
+                            QString* error = nullptr);
+
+    // Every process the driver started and still runs, the program aside.
+    QList<qint64> helperProcessIds() const;
+
+private:
+    void prepareHome();
+    QProcessEnvironment toolEnvironment() const;
+    QStringList runAccessibleTool(const QStringList& arguments, int* status);
+
+    Options m_options;
+    std::unique_ptr<Xvfb> m_xvfb;
+    std::unique_ptr<WindowManager> m_windowManager;
+    std::unique_ptr<AccessibilityBus> m_accessibility;
+    std::list<std::unique_ptr<SimProcess>> m_simulators;
+    std::unique_ptr<QTemporaryDir> m_ownHome;
+    std::unique_ptr<QTemporaryDir> m_stage;
+    std::unique_ptr<XClient> m_x;
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_display;
+    QString m_home;
+    QString m_configFolder;
+    QString m_error;
+    QStringList m_expectedQml;
+    qint64 m_logStart = 0;
+    qint64 m_pid = 0;
+};

@@ -1,0 +1,497 @@
+#include "TestHelper.h"
+
+#include "app/AppLog.h"
+#include "app/Application.h"
+#include "app/settings/Preferences.h"
+#include "device/DeviceKind.h"
+#include "device/DevicePort.h"
+#include "device/LogEntry.h"
+#include "qtvalue/QtValue.h"
+#include "scripting/ScriptTask.h"
+#include "session/SessionLog.h"
+#include "tests/charts/ParamsFixture.h"
+#include "tests/support/QmlWarnings.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/StagedDevices.h"
+#include "tests/support/StagedProgram.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace {
+
+// A value as a test writes it: a text is read as the user types it into a
+// parameter field ("4[Hz]", "true", "0x1F", "\"quoted\""), anything else
+// as it is.
+kest::Value typedValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return ScriptTask::parseParameterText(value.toString());
+    return QtValue::fromVariant(value);
+}
+
+QVariantMap sessionLogRow(const LogEntry& entry)
+{
+    return {{QStringLiteral("text"), entry.text},
+            {QStringLiteral("attributes"), entry.attributes},
+            {QStringLiteral("verbosity"), entry.verbosity},
+            {QStringLiteral("error"), (entry.attributes & LogAttributes::Error) != 0}};
+}
+
+int valueTypeNamed(const QString& name)
+{
+    if (name == QLatin1String("text"))
+        return kest::Value::TypeString;
+    if (name == QLatin1String("boolean"))
+        return kest::Value::TypeBoolean;
+    if (name.isEmpty() || name == QLatin1String("number"))
+        return kest::Value::TypeNumber;
+    return -1;
+}
+
+// The units of a unit text such as "[mV]"; empty text, no units.
+bool unitsNamed(const QString& text, kest::Unit& units)
+{
+    if (text.isEmpty())
+        return true;
+    const QByteArray one = "1" + text.toUtf8();
+    const kest::Value quantity = kest::Value::parseNumber(one.constData(), int(one.size()));
+    if (!quantity.isVector())
+        return false;
+    units = quantity.vectorUnit();
+    return true;
+}
+
+} // namespace
+
+TestHelper::TestHelper(QObject* parent) : QObject(parent) {}
+
+TestHelper* TestHelper::create(QQmlEngine*, QJSEngine*) { return new TestHelper; }
+
+void TestHelper::fail(const QString& reason)
+{
+    m_lastError = reason;
+    emit lastErrorChanged();
+}
+
+StagedProgram* TestHelper::stage(const char* what)
+{
+    StagedProgram* staged = StagedProgram::current();
+    if (!staged)
+        fail(QStringLiteral("%1: the run is not staged (osc_add_qml_test ... STAGED)").arg(QLatin1String(what)));
+    return staged;
+}
+
+Application* TestHelper::application(const char* what)
+{
+    StagedProgram* staged = stage(what);
+    return staged ? staged->application() : nullptr;
+}
+
+QString TestHelper::programFolder() const
+{
+    const StagedProgram* staged = StagedProgram::current();
+    return staged ? staged->programFolder() : QString();
+}
+
+QString TestHelper::homeFolder() const
+{
+    const StagedProgram* staged = StagedProgram::current();
+    return staged ? staged->homeFolder() : QString();
+}
+
+QString TestHelper::fixture(const QString& relativePath) const
+{
+    return StagedProgram::testData() + QLatin1Char('/') + relativePath;
+}
+
+// ---- sessions ----
+
+Session* TestHelper::listed(int id, const QString& what)
+{
+    Application* app = application("session");
+    if (!app)
+        return nullptr;
+    Session* found = app->getSession(id);
+    if (!found)
+        fail(what);
+    return found;
+}
+
+Session* TestHelper::startSession() const
+{
+    const StagedProgram* staged = StagedProgram::current();
+    return staged && staged->application() ? staged->application()->getSession(1) : nullptr;
+}
+
+Session* TestHelper::session(int id) const
+{
+    const StagedProgram* staged = StagedProgram::current();
+    return staged && staged->application() ? staged->application()->getSession(id) : nullptr;
+}
+
+Session* TestHelper::addSession(const QString& title, const QString& qmlSource, bool closable)
+{
+    Application* app = application("addSession");
+    if (!app)
+        return nullptr;
+    Session* made = app->createSession(title, qmlSource, closable);
+    made->setVisible(true);
+    return app->addSession(made);
+}
+
+Session* TestHelper::openFileSession(const QString& path)
+{
+    Application* app = application("openFileSession");
+    if (!app)
+        return nullptr;
+    if (!QFileInfo(path).isFile()) {
+        fail(QStringLiteral("openFileSession: no file %1").arg(path));
+        return nullptr;
+    }
+    const int id = app->openFile(QUrl::fromLocalFile(path));
+    return listed(id, QStringLiteral("openFileSession: no session for %1").arg(path));
+}
+
+Session* TestHelper::deviceSession(const QString& address, int detectHint, bool useFactoryMode)
+{
+    Application* app = application("deviceSession");
+    if (!app)
+        return nullptr;
+    const int id = app->openDevice(address, uint(detectHint), useFactoryMode, true);
+    return listed(id, QStringLiteral("deviceSession: no session for %1").arg(address));
+}
+
+QString TestHelper::startSimulator(const QString& personality, const QStringList& options)
+{
+    StagedProgram* staged = stage("startSimulator");
+    if (!staged)
+        return QString();
+    QString error;
+    const QString address = staged->devices().startSimulator(personality, options, error);
+    if (address.isEmpty())
+        fail(error);
+    return address;
+}
+
+Session* TestHelper::simulatorSession(const QString& personality, const QStringList& options)
+{
+    const unsigned hint = StagedDevices::hintOf(personality);
+    if (hint == 0) {
+        fail(QStringLiteral("simulatorSession: no personality %1").arg(personality));
+        return nullptr;
+    }
+    const QString address = startSimulator(personality, options);
+    return address.isEmpty() ? nullptr : deviceSession(address, int(hint));
+}
+
+bool TestHelper::stopSimulator(const QString& address)
+{
+    StagedProgram* staged = stage("stopSimulator");
+    if (!staged)
+        return false;
+    if (!staged->devices().stopSimulator(address)) {
+        fail(QStringLiteral("stopSimulator: %1 did not stop").arg(address));
+        return false;
+    }
+    return true;
+}
+
+QVariantMap TestHelper::controlSimulator(const QString& address, const QVariantMap& command)
+{
+    StagedProgram* staged = stage("controlSimulator");
+    SimProcess* simulator = staged ? staged->devices().simulator(address) : nullptr;
+    if (!simulator) {
+        fail(QStringLiteral("controlSimulator: no simulator at %1").arg(address));
+        return {};
+    }
+    const std::optional<QJsonObject> answer = simulator->control(QJsonObject::fromVariantMap(command));
+    if (!answer) {
+        fail(QStringLiteral("controlSimulator: no answer from %1").arg(address));
+        return {};
+    }
+    return answer->toVariantMap();
+}
+
+Session* TestHelper::scriptedSession(const QVariantMap& setup)
+{
+    StagedProgram* staged = stage("scriptedSession");
+    if (!staged)
+        return nullptr;
+    InterfaceScript& script = staged->devices().script();
+    script.initializeResult = setup.value(QStringLiteral("initializeResult"), true).toBool();
+    script.defineParameters = setup.value(QStringLiteral("defineParameters"), true).toBool();
+    const QString record = setup.value(QStringLiteral("record"), QStringLiteral("named")).toString();
+    if (record == QLatin1String("named")) {
+        script.record = InterfaceScript::Record::Named;
+    } else if (record == QLatin1String("unnamed")) {
+        script.record = InterfaceScript::Record::WithoutName;
+    } else if (record == QLatin1String("none")) {
+        script.record = InterfaceScript::Record::None;
+    } else {
+        fail(QStringLiteral("scriptedSession: no record kind %1").arg(record));
+        return nullptr;
+    }
+    script.extraParameters.clear();
+    for (const QVariant& item : setup.value(QStringLiteral("parameters")).toList()) {
+        const QVariantMap shape = item.toMap();
+        ParameterDefinition definition;
+        definition.name = shape.value(QStringLiteral("name")).toString().toUtf8();
+        if (definition.name.isEmpty()) {
+            fail(QStringLiteral("scriptedSession: a parameter without a name"));
+            return nullptr;
+        }
+        definition.value = typedValue(shape.value(QStringLiteral("value"), 0));
+        definition.archetype = definition.value;
+        definition.valueType = definition.value.type();
+        definition.displayUnits = definition.value;
+        definition.readonly = shape.value(QStringLiteral("readonly"), true).toBool();
+        definition.isPrivate = shape.value(QStringLiteral("private"), false).toBool();
+        definition.timeSeries = shape.value(QStringLiteral("timeSeries"), false).toBool();
+        definition.format = shape.value(QStringLiteral("format")).toString();
+        script.extraParameters.append(definition);
+    }
+    QString error;
+    const QString address = staged->devices().scriptedLine(error);
+    if (address.isEmpty()) {
+        fail(error);
+        return nullptr;
+    }
+    return deviceSession(address, int(DeviceKind::Terminal));
+}
+
+QStringList TestHelper::scriptCalls() const
+{
+    StagedProgram* staged = StagedProgram::current();
+    return staged ? staged->devices().script().calls() : QStringList();
+}
+
+bool TestHelper::publishDeviceValues(Session* session, const QVariantMap& values)
+{
+    if (!session) {
+        fail(QStringLiteral("publishDeviceValues: no session"));
+        return false;
+    }
+    QList<QVariant> arguments;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        arguments << it.key() << QVariant::fromValue(QtValue(typedValue(it.value())));
+    kest::Value result;
+    const bool called = session->callPort(
+        [&](DevicePort& port) { result = port.metaCommand(QByteArrayLiteral("publish"), arguments); });
+    if (!called || !result.toBool(false)) {
+        fail(QStringLiteral("publishDeviceValues: the session's device published nothing (%1)")
+                 .arg(called ? QtValue::toDisplayString(result) : QStringLiteral("no port")));
+        return false;
+    }
+    return true;
+}
+
+bool TestHelper::startScriptedOperation(Session* session, const QString& name, bool blocking,
+                                        const QVariantList& fractions, bool success)
+{
+    DevicePort* port = session ? session->device()->port() : nullptr;
+    if (!port) {
+        fail(QStringLiteral("startScriptedOperation: no device port"));
+        return false;
+    }
+    const QList<QVariant> arguments{name, blocking, fractions, success};
+    // Queued: the operation waits in the port's thread for its release.
+    QMetaObject::invokeMethod(
+        port, [port, arguments] { port->metaCommand(QByteArrayLiteral("operate"), arguments); }, Qt::QueuedConnection);
+    return true;
+}
+
+void TestHelper::releaseScript()
+{
+    if (StagedProgram* staged = stage("releaseScript"))
+        staged->devices().script().release = true;
+}
+
+// ---- telemetry ----
+
+Telemetry* TestHelper::addTelemetry(Session* session, const QVariantMap& record)
+{
+    if (!session) {
+        fail(QStringLiteral("addTelemetry: no session"));
+        return nullptr;
+    }
+    std::unique_ptr<Telemetry> made = paramsfixture::telemetry(QtValue::fromVariant(record));
+    Telemetry* telemetry = made.release();
+    session->setTelemetry(telemetry);
+    return telemetry;
+}
+
+TelemetryParameter* TestHelper::addParameter(Telemetry* telemetry, const QVariantMap& shape)
+{
+    if (!telemetry) {
+        fail(QStringLiteral("addParameter: no telemetry"));
+        return nullptr;
+    }
+    paramsfixture::ParameterShape parameter;
+    parameter.name = shape.value(QStringLiteral("name")).toString().toUtf8();
+    parameter.valueType = valueTypeNamed(shape.value(QStringLiteral("type")).toString());
+    parameter.readonly = shape.value(QStringLiteral("readonly"), true).toBool();
+    parameter.scale = shape.value(QStringLiteral("scale"), 1.0).toDouble();
+    parameter.displayFormat = shape.value(QStringLiteral("format")).toString();
+    const QString units = shape.value(QStringLiteral("units")).toString();
+    if (parameter.name.isEmpty() || parameter.valueType < 0 || !unitsNamed(units, parameter.units)) {
+        fail(QStringLiteral("addParameter: name, type or units not understood: %1")
+                 .arg(QStringList(shape.keys()).join(QLatin1Char(','))));
+        return nullptr;
+    }
+    const QVariant value = shape.value(QStringLiteral("value"));
+    TelemetryParameter* added =
+        paramsfixture::addParameter(*telemetry, parameter, value.isValid() ? typedValue(value) : kest::Value());
+    if (!added)
+        fail(QStringLiteral("addParameter: %1 is taken").arg(QString::fromUtf8(parameter.name)));
+    return added;
+}
+
+TelemetryParameter* TestHelper::parameter(Telemetry* telemetry, const QString& name) const
+{
+    return telemetry ? telemetry->findParameterByName(name.toUtf8()) : nullptr;
+}
+
+bool TestHelper::setParameterValue(TelemetryParameter* parameter, const QVariant& value)
+{
+    if (!parameter) {
+        fail(QStringLiteral("setParameterValue: no parameter"));
+        return false;
+    }
+    parameter->setHistoricValue(typedValue(value));
+    return true;
+}
+
+void TestHelper::deleteTelemetry(Session* session)
+{
+    if (session)
+        session->setTelemetry(nullptr);
+}
+
+// ---- session variables, settings, the session log ----
+
+QVariant TestHelper::sessionVar(Session* session, const QString& name) const
+{
+    return session ? QtValue::toVariant(session->vars()->value(name)) : QVariant();
+}
+
+void TestHelper::setSessionVar(Session* session, const QString& name, const QVariant& value)
+{
+    if (!session) {
+        fail(QStringLiteral("setSessionVar: no session"));
+        return;
+    }
+    session->vars()->setValue(name, QtValue::fromVariant(value));
+}
+
+QVariant TestHelper::setting(const QString& key) const
+{
+    const Preferences* preferences = Preferences::instance();
+    return preferences ? preferences->get(key) : QVariant();
+}
+
+QVariant TestHelper::setSetting(const QString& key, const QVariant& value)
+{
+    Preferences* preferences = Preferences::instance();
+    if (!preferences) {
+        fail(QStringLiteral("setSetting: no settings before start-up"));
+        return QVariant();
+    }
+    return preferences->set(key, value);
+}
+
+QVariantList TestHelper::sessionLogRows(Session* session) const
+{
+    QVariantList rows;
+    if (!session)
+        return rows;
+    for (const LogEntry& entry : session->log()->entries())
+        rows.append(sessionLogRow(entry));
+    return rows;
+}
+
+void TestHelper::appendSessionLog(Session* session, const QString& text, int attributes, int verbosity)
+{
+    if (!session) {
+        fail(QStringLiteral("appendSessionLog: no session"));
+        return;
+    }
+    session->log()->append(text, uint(attributes), verbosity);
+}
+
+// ---- messages ----
+
+void TestHelper::expectWarnings(const QRegularExpression& pattern)
+{
+    if (!pattern.isValid()) {
+        fail(QStringLiteral("expectWarnings: %1").arg(pattern.errorString()));
+        return;
+    }
+    qmlwarnings::expect(pattern);
+}
+
+// ---- the application log ----
+
+double TestHelper::appLogMark() const { return double(QFileInfo(AppLog::logPath()).size()); }
+
+QStringList TestHelper::appLogLinesSince(double mark) const
+{
+    QFile log(AppLog::logPath());
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text) || !log.seek(qint64(mark)))
+        return {};
+    QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// ---- the desktop ----
+
+QStringList TestHelper::openedUrls() const
+{
+    const StagedProgram* staged = StagedProgram::current();
+    return staged ? staged->openedUrls() : QStringList();
+}
+
+QVariantList TestHelper::fileBrowserCalls() const
+{
+    QVariantList calls;
+    if (const StagedProgram* staged = StagedProgram::current()) {
+        for (const StagedProgram::FileBrowserCall& call : staged->fileBrowserCalls())
+            calls.append(
+                QVariantMap{{QStringLiteral("path"), call.path}, {QStringLiteral("selectItem"), call.selectItem}});
+    }
+    return calls;
+}
+
+void TestHelper::clearDesktopRecords()
+{
+    if (StagedProgram* staged = StagedProgram::current())
+        staged->clearRecords();
+}
+
+// ---- files ----
+
+QString TestHelper::readTextFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("readTextFile: %1: %2").arg(path, file.errorString()));
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+// ---- fonts ----
+
+QVariantMap TestHelper::fontInfo(const QFont& font) const
+{
+    const QFontInfo info(font);
+    return {{QStringLiteral("family"), info.family()},
+            {QStringLiteral("fixedPitch"), info.fixedPitch()},
+            {QStringLiteral("pointSize"), info.pointSizeF()},
+            {QStringLiteral("pixelSize"), info.pixelSize()}};
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+// The singleton "TestHelper" of the test-only QML module "OscillariumTest"
+// 1.0: what a QML test of a staged run (StagedProgram.h) sets up and reads
+// beside the pages it tests. Sessions of every kind (a page of the program
+// or a test page, a telemetry file, a device on a simulator or on the
+// scripted interface), telemetries with chosen parameters, session
+// variables, settings, session-log rows, application-log lines, and what
+// the desktop was asked to open. A call that fails returns null, false or an
+// empty value and leaves its reason in lastError, so that a test can name it:
+//
+//     var session = TestHelper.simulatorSession("nimb")
+//     verify(session, TestHelper.lastError)
+//
+// GUI thread only.
+
+#include "session/Session.h"
+#include "session/Telemetry.h"
+#include "session/TelemetryParameter.h"
+
+#include <QFont>
+#include <QObject>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class Application;
+class QJSEngine;
+class QQmlEngine;
+class StagedProgram;
+
+class TestHelper : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(QString programFolder READ programFolder CONSTANT)
+    Q_PROPERTY(QString homeFolder READ homeFolder CONSTANT)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+
+public:
+    explicit TestHelper(QObject* parent = nullptr);
+    static TestHelper* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+    QString programFolder() const;
+    QString homeFolder() const;
+    QString lastError() const { return m_lastError; }
+
+    // A fixture file below tests/data ("telemetry/x.otdb").
+    Q_INVOKABLE QString fixture(const QString& relativePath) const;
+
+    // ---- sessions; each is listed and visible, and the application owns it ----
+    // The start page's session, made by start-up (id 1).
+    Q_INVOKABLE Session* startSession() const;
+    // The listed session with that id.
+    Q_INVOKABLE Session* session(int id) const;
+    // A session for a page: one of the program's ("TabStart.qml") or a test
+    // page of this module ("TestTabPlain.qml"), both under "/qml/tabs/".
+    Q_INVOKABLE Session* addSession(const QString& title, const QString& qmlSource, bool closable = true);
+    // A file session for a telemetry file, as a drop or the file dialog opens
+    // it; the file opens in the background (fileIsOpening).
+    Q_INVOKABLE Session* openFileSession(const QString& path);
+    // A device session for an address, as the start page opens it.
+    Q_INVOKABLE Session* deviceSession(const QString& address, int detectHint, bool useFactoryMode = false);
+    // A simulator of the personality ("nimb", "tarn", "t3", "tessel3",
+    // "terminal") with the simulator's options, and a device session on it
+    // with the personality's hint. It connects in the background.
+    Q_INVOKABLE Session* simulatorSession(const QString& personality, const QStringList& options = {});
+    // The running simulator's address, and the one behind a session.
+    Q_INVOKABLE QString startSimulator(const QString& personality, const QStringList& options = {});
+    Q_INVOKABLE bool stopSimulator(const QString& address);
+    // Sends a control object to the session's simulator (tests/sim/README.md)
+    // and gives its answer (empty on none).
+    Q_INVOKABLE QVariantMap controlSimulator(const QString& address, const QVariantMap& command);
+    // A device session on the scripted interface: setup may hold
+    // "initializeResult" (bool), "record" ("named", "unnamed", "none"),
+    // "defineParameters" (bool: Freq, Level, Secret) and "parameters" (a list
+    // of {name, value, readonly, private, timeSeries, format}) for the next
+    // interfaces built. Every call the interfaces get is in scriptCalls().
+    Q_INVOKABLE Session* scriptedSession(const QVariantMap& setup = {});
+    Q_INVOKABLE QStringList scriptCalls() const;
+    // The device of a scripted session changes parameters and tells the
+    // session, as a poll result would: values is {name: value}; a text value
+    // is read as typed text ("4[Hz]", "true", "0x1F").
+    Q_INVOKABLE bool publishDeviceValues(Session* session, const QVariantMap& values);
+    // The device of a scripted session starts an operation (as an upload
+    // does): it reports the progress fractions in turn, then waits for
+    // releaseScript() and ends, failed unless success. Runs in the port's
+    // thread; this returns once it is queued.
+    Q_INVOKABLE bool startScriptedOperation(Session* session, const QString& name, bool blocking,
+                                            const QVariantList& fractions, bool success);
+    // Lets a waiting scripted operation or upload go on.
+    Q_INVOKABLE void releaseScript();
+
+    // ---- telemetry ----
+    // A telemetry with the device record (texts) set as the session's own;
+    // the session owns it (a previous one is deleted).
+    Q_INVOKABLE Telemetry* addTelemetry(Session* session, const QVariantMap& record = {});
+    // A parameter of the telemetry: shape holds "name", "type" ("number",
+    // "text", "boolean"), "units" ("[mV]": the units shown), "scale",
+    // "readonly" (default true), "format" and "value".
+    Q_INVOKABLE TelemetryParameter* addParameter(Telemetry* telemetry, const QVariantMap& shape);
+    // The telemetry's parameter of that name.
+    Q_INVOKABLE TelemetryParameter* parameter(Telemetry* telemetry, const QString& name) const;
+    // Sets a value of a parameter of a telemetry made here (a text is read
+    // as typed text).
+    Q_INVOKABLE bool setParameterValue(TelemetryParameter* parameter, const QVariant& value);
+    // Deletes the session's telemetry with every parameter of it, as a new
+    // capture or file does.
+    Q_INVOKABLE void deleteTelemetry(Session* session);
+
+    // ---- session variables, settings, the session log ----
+    Q_INVOKABLE QVariant sessionVar(Session* session, const QString& name) const;
+    Q_INVOKABLE void setSessionVar(Session* session, const QString& name, const QVariant& value);
+    Q_INVOKABLE QVariant setting(const QString& key) const;
+    // The value in force afterwards.
+    Q_INVOKABLE QVariant setSetting(const QString& key, const QVariant& value);
+    // The rows of the session's log, oldest first: {text, attributes,
+    // verbosity, error}.
+    Q_INVOKABLE QVariantList sessionLogRows(Session* session) const;
+    // Appends a row as the device or a script would.
+    Q_INVOKABLE void appendSessionLog(Session* session, const QString& text, int attributes, int verbosity);
+
+    // ---- messages ----
+    // For the rest of the running test function, warnings matching the
+    // pattern are expected, however many come (a script error's traceback
+    // lines); ignoreWarning() expects one message each.
+    Q_INVOKABLE void expectWarnings(const QRegularExpression& pattern);
+
+    // ---- the application log ----
+    // A mark at its current end; the lines written since a mark.
+    Q_INVOKABLE double appLogMark() const;
+    Q_INVOKABLE QStringList appLogLinesSince(double mark) const;
+
+    // ---- the desktop ----
+    // The URLs handed to it, in order (platform::openUrl, Qt.openUrlExternally).
+    Q_INVOKABLE QStringList openedUrls() const;
+    // The file-browser requests: {path, selectItem}.
+    Q_INVOKABLE QVariantList fileBrowserCalls() const;
+    Q_INVOKABLE void clearDesktopRecords();
+
+    // ---- files ----
+    // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
+    Q_INVOKABLE QString readTextFile(const QString& path);
+
+    // ---- fonts ----
+    // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.
+    Q_INVOKABLE QVariantMap fontInfo(const QFont& font) const;
+
+signals:
+    void lastErrorChanged();
+
+private:
+    // The stage, or null with lastError set.
+    StagedProgram* stage(const char* what);
+    Application* application(const char* what);
+    void fail(const QString& reason);
+    Session* listed(int id, const QString& what);
+
+    QString m_lastError;
+};

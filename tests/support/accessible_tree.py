@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""The windows of one process as its accessibility tree shows them.
+
+Run by the program driver (tests/support/ProgramDriver.h) on the test's own
+D-Bus session, with DBUS_SESSION_BUS_ADDRESS and DISPLAY of that session:
+
+    accessible_tree.py tree PID
+        prints {"found": bool, "windows": [node, ...]} as JSON, where a node is
+        {"role", "name", "description", "x", "y", "width", "height",
+         "actions": [...], "states": [...], "children": [node, ...]}
+        (extents in screen coordinates, -1 where the node has none)
+    accessible_tree.py act PID ROLE NAME ACTION
+        performs the named action of the first showing node with that role
+        and name; prints {"done": bool, "error": text}
+
+Exit status: 0 done (or tree read), 1 no such node or process, 2 the node
+has no such action, 3 the action was refused.
+"""
+
+import json
+import sys
+
+import pyatspi
+
+# Deeper than any window of the program; a cycle in a broken tree ends here.
+MAX_DEPTH = 64
+
+
+def application(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:  # an application that went away meanwhile
+            continue
+    return None
+
+
+def extents(node):
+    try:
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return box.x, box.y, box.width, box.height
+    except NotImplementedError:
+        return -1, -1, -1, -1
+
+
+def action_names(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def describe(node, depth=0):
+    x, y, width, height = extents(node)
+    children = []
+    if depth < MAX_DEPTH:
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is not None:
+                children.append(describe(child, depth + 1))
+    return {
+        "role": node.getRoleName(),
+        "name": node.name or "",
+        "description": node.description or "",
+        "x": x,
+        "y": y,
+        "width": width,
+        "height": height,
+        "actions": action_names(node),
+        "states": [pyatspi.stateToString(s) for s in node.getState().getStates()],
+        "children": children,
+    }
+
+
+def find(node, role, name, depth=0):
+    showing = node.getState().contains(pyatspi.STATE_SHOWING)
+    if showing and node.getRoleName() == role and (node.name or "") == name:
+        return node
+    if depth >= MAX_DEPTH:
+        return None
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            found = find(child, role, name, depth + 1)
+            if found is not None:
+                return found
+    return None
+
+
+def tree(pid):
+    app = application(pid)
+    if app is None:
+        print(json.dumps({"found": False, "windows": []}))
+        return 1
+    windows = [describe(app.getChildAtIndex(i)) for i in range(app.childCount)]
+    print(json.dumps({"found": True, "windows": windows}))
+    return 0
+
+
+def act(pid, role, name, action_name):
+    def answer(done, error, status):
+        print(json.dumps({"done": done, "error": error}))
+        return status
+
+    app = application(pid)
+    node = find(app, role, name) if app is not None else None
+    if node is None:
+        return answer(False, "no showing %s named '%s'" % (role, name), 1)
+    names = action_names(node)
+    if action_name not in names:
+        return answer(False, "%s '%s' offers only %s" % (role, name, names), 2)
+    if not node.queryAction().doAction(names.index(action_name)):
+        return answer(False, "%s '%s' refused %s" % (role, name, action_name), 3)
+    return answer(True, "", 0)
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "tree":
+        return tree(int(argv[2]))
+    if len(argv) == 6 and argv[1] == "act":
+        return act(int(argv[2]), argv[3], argv[4], argv[5])
+    sys.stderr.write(__doc__)
+    return 64
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

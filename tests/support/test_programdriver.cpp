@@ -1,0 +1,161 @@
+// What the program driver makes of the program's log and of an
+// accessibility tree, on fixed texts: the driven tests fail on its verdicts,
+// so a QML message it misses or a nameless control it overlooks would pass
+// them unnoticed.
+
+#include "tests/support/AccessibleTree.h"
+#include "tests/support/ProgramDriver.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ProgramDriverLog, QmlMessagesAreTheEnginesWarningsAndErrors)
+{
+    const struct {
+        const char* line;
+        bool qml;
+    } cases[] = {
+        // Binding loops, undefined references, type errors: the document's URL first.
+        {"2024-05-01 10:00:00 Main Warning: qrc:/qml/MainWindow.qml:25:5: QML Label: Binding loop detected for "
+         "property \"width\"",
+         true},
+        {"2024-05-01 10:00:00 Main Warning: qrc:/qml/MainWindow.qml:30: ReferenceError: foo is not defined", true},
+        {"2024-05-01 10:00:00 Main Warning: file:///opt/packs/x/Panel.qml:7: TypeError: Cannot read property 'a' of "
+         "null",
+         true},
+        {"2024-05-01 10:00:00 Main Warning: qrc:/qml/tabs/TabStart.qml:12:9: Unable to assign [undefined] to QString",
+         true},
+        {"2024-05-01 10:00:00 Main Warning: <Unknown File>: Can't assign to existing role 'x' of different type", true},
+        // Documents that do not load.
+        {"2024-05-01 10:00:00 Main Warning: QQmlApplicationEngine failed to load component", true},
+        {"2024-05-01 10:00:00 Main Warning: qrc:/qml/NoSuchWindow.qml: No such file or directory", true},
+        {"2024-05-01 10:00:00 QQmlThread Warning: Cyclic dependency detected between \"qrc:/qml/A.qml\" and "
+         "\"qrc:/qml/B.qml\"",
+         true},
+        // Errors count as well, whatever the thread is called.
+        {"2024-05-01 10:00:00 Thread (pooled) Error: qrc:/qml/X.qml:3: Error: Cannot assign to non-existent property",
+         true},
+        {"2024-05-01 10:00:00  Warning: qrc:/scripts/util.js:4: SyntaxError: Unexpected token", true},
+        // The program's own messages are not QML's.
+        {"2024-05-01 10:00:00 Main Warning: app.nvd:4 Malformed statement", false},
+        {"2024-05-01 10:00:00 Main Warning: /tmp/a/broken.opz not installed: Invalid file format", false},
+        {"2024-05-01 10:00:00 Main Error: The application failed to load resources and will now exit.", false},
+        // Information is no warning, whoever writes it.
+        {"2024-05-01 10:00:00 Main Info: qrc:/qml/MainWindow.qml:40: window shown", false},
+        {"qrc:/qml/MainWindow.qml:25:5: QML Label: Binding loop detected", false}, // no log line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QStringList found = qmlMessages({QString::fromUtf8(c.line)});
+        EXPECT_EQ(found.size(), c.qml ? 1 : 0);
+    }
+}
+
+TEST(ProgramDriverLog, QmlMessagesKeepTheirOrder)
+{
+    const QStringList lines = {
+        QStringLiteral("2024-05-01 10:00:00 Main Info: started"),
+        QStringLiteral("2024-05-01 10:00:01 Main Warning: qrc:/qml/A.qml:1: ReferenceError: a is not defined"),
+        QStringLiteral("2024-05-01 10:00:01 Main Warning: app.nvd:4 Malformed statement"),
+        QStringLiteral("2024-05-01 10:00:02 Main Warning: qrc:/qml/B.qml:2: ReferenceError: b is not defined"),
+    };
+    EXPECT_EQ(qmlMessages(lines), (QStringList{lines[1], lines[3]}));
+}
+
+// A window as accessible_tree.py prints it: a menu bar whose second title
+// has no name, an icon button without one, a named button, labels (which
+// need no name) and an opened menu with a nameless item.
+const char kTree[] = R"({"found": true, "windows": [
+ {"role": "frame", "name": "Oscillarium\u2122 Software", "description": "", "x": 0, "y": 0, "width": 800,
+  "height": 600, "actions": [], "states": ["enabled", "showing", "visible"], "children": [
+  {"role": "menu bar", "name": "", "description": "", "x": 0, "y": 0, "width": 800, "height": 40, "actions": [],
+   "states": ["showing"], "children": [
+    {"role": "menu bar", "name": "File", "description": "", "x": 0, "y": 0, "width": 50, "height": 40,
+     "actions": ["Press"], "states": ["showing"], "children": []},
+    {"role": "menu bar", "name": "", "description": "", "x": 50, "y": 0, "width": 20, "height": 40,
+     "actions": ["Press"], "states": ["showing"], "children": []}]},
+  {"role": "push button", "name": "", "description": "", "x": 10, "y": 50, "width": 30, "height": 30,
+   "actions": ["Press"], "states": ["showing"], "children": []},
+  {"role": "push button", "name": "Connect", "description": "", "x": 50, "y": 50, "width": 80, "height": 30,
+   "actions": ["Press"], "states": ["showing"], "children": []},
+  {"role": "push button", "name": "Hidden", "description": "", "x": 50, "y": 90, "width": 80, "height": 30,
+   "actions": ["Press"], "states": ["visible"], "children": []},
+  {"role": "label", "name": "", "description": "", "x": 0, "y": 100, "width": 10, "height": 10, "actions": [],
+   "states": ["showing"], "children": []},
+  {"role": "popup menu", "name": "", "description": "", "x": 0, "y": 40, "width": 200, "height": 84,
+   "actions": [], "states": ["showing"], "children": [
+    {"role": "menu item", "name": "Quit", "description": "", "x": 0, "y": 40, "width": 200, "height": 42,
+     "actions": ["Press"], "states": ["showing"], "children": []},
+    {"role": "menu item", "name": " ", "description": "", "x": 0, "y": 82, "width": 200, "height": 42,
+     "actions": ["Press"], "states": ["showing"], "children": []}]}]}]})";
+
+TEST(ProgramDriverTree, UnnamedControlsAreNamedByTheirPath)
+{
+    QString error;
+    const std::optional<AccessibleTree> tree = AccessibleTree::fromJson(kTree, &error);
+    ASSERT_TRUE(tree) << error.toStdString();
+    ASSERT_TRUE(tree->found());
+    const QString frame = QStringLiteral("frame 'Oscillarium™ Software'");
+    EXPECT_EQ(tree->unnamedControls(), (QStringList{frame + QStringLiteral(" > menu bar '' > menu bar ''"),
+                                                    frame + QStringLiteral(" > push button ''"),
+                                                    frame + QStringLiteral(" > popup menu '' > menu item ' '")}));
+}
+
+TEST(ProgramDriverTree, FindGivesTheShowingNodeWithItsExtents)
+{
+    const std::optional<AccessibleTree> tree = AccessibleTree::fromJson(kTree);
+    ASSERT_TRUE(tree);
+    const AccessibleNode* quit = tree->find(QStringLiteral("menu item"), QStringLiteral("Quit"));
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->extents, QRect(0, 40, 200, 42));
+    EXPECT_EQ(quit->centre(), QRect(0, 40, 200, 42).center());
+    EXPECT_EQ(quit->actions, QStringList{QStringLiteral("Press")});
+    const AccessibleNode* file = tree->find(QStringLiteral("menu bar"), QStringLiteral("File"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->extents, QRect(0, 0, 50, 40));
+    // Not on the screen: not there for a user.
+    EXPECT_EQ(tree->find(QStringLiteral("push button"), QStringLiteral("Hidden")), nullptr);
+    EXPECT_EQ(tree->find(QStringLiteral("push button"), QStringLiteral("Quit")), nullptr);
+    EXPECT_TRUE(tree->text().contains(QStringLiteral("\n  push button 'Connect' [Press]\n")))
+        << tree->text().toStdString();
+}
+
+TEST(ProgramDriverTree, TextsThatAreNoTreeAreRefused)
+{
+    const struct {
+        const char* name;
+        QByteArray json;
+    } cases[] = {
+        {"empty", ""},
+        {"cut short", QByteArray(kTree).left(100)},
+        {"no found flag", R"({"windows": []})"},
+        {"no windows", R"({"found": false})"},
+        {"an array", "[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(AccessibleTree::fromJson(c.json, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    // A process the bus does not know.
+    const std::optional<AccessibleTree> none = AccessibleTree::fromJson(R"({"found": false, "windows": []})");
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->found());
+    EXPECT_TRUE(none->unnamedControls().isEmpty());
+}
+
+TEST(ProgramDriverArtifacts, EachTestKeepsItsFilesInAFolderOfItsOwn)
+{
+    const QString folder = artifactFolder();
+    EXPECT_TRUE(folder.endsWith(
+        QStringLiteral("/tests/artifacts/ProgramDriverArtifacts.EachTestKeepsItsFilesInAFolderOfItsOwn")))
+        << folder.toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+} // namespace
