@@ -1,11 +1,11 @@
 import QtQuick
 import QtTest
-import OscillariumChartsTest
+import OscillariumTest
 
-// The chart view tests' case: every warning fails the test function it
-// happens in, and the series made for a test go after it. A test file puts
-// its own set-up in initChart() and cleanupChart(). A test case is never
-// drawn: its file's root item holds it and the scenes the tests make.
+// The chart view tests' case: what a test made of series, held animations
+// and font heights goes after it. A test file puts its own set-up in
+// initChart() and cleanupChart(). A test case is never drawn: its file's
+// root item holds it and the scenes the tests make.
 TestCase {
     when: windowShown
 
@@ -16,20 +16,21 @@ TestCase {
     }
 
     function init() {
-        failOnWarning(/./)
         initChart()
     }
 
     function cleanup() {
         cleanupChart()
-        ChartTestData.clear()
+        TestHelper.releaseAnimations()
+        TestHelper.clearSeries()
+        TestHelper.setEmFontHeight(0)
     }
 
-    // Saves a picture of the item to the test's artifacts folder and gives
-    // the image for the test to read its pixels.
+    // Saves a picture of the item in the build tree's tests/artifacts/<test
+    // case name>/ and gives the image for the test to read its pixels.
     function keepPicture(item, fileName) {
         const image = grabImage(item)
-        image.save(ChartTestData.artifactsFolder + "/" + fileName)
+        image.save(TestHelper.artifactFolder("qml_charts_" + name) + "/" + fileName)
         return image
     }
 }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
 import Oscillarium
-import OscillariumChartsTest
+import OscillariumTest
 
 // The interaction area over a chart model whose plot shows y = x for x from
 // 0 to 1000, with the view on 400..600 unless a test says otherwise. The
@@ -92,7 +92,7 @@ Item {
         function setUpScene(s) {
             area = s.area
             model = s.model
-            s.plot.series = ChartTestData.ramp(1001, 0, 1, 0, 1)
+            s.plot.series = TestHelper.addRampSeries(1001, 0, 1, 0, 1)
             model.viewRangeX = Qt.rect(400, 0, 200, 1)
             viewSpy.target = model
             viewSpy.clear()
@@ -121,18 +121,18 @@ Item {
         // ---- pan and wheel ----
 
         function test_leftDragPansFromWholePixels() {
-            ChartTestData.mouse(area, "press", 10.9, 50, Qt.LeftButton, Qt.LeftButton)
+            TestHelper.sendMouse(area, "press", 10.9, 50, Qt.LeftButton, Qt.LeftButton)
             verify(area.activeFocus)
-            ChartTestData.mouse(area, "move", 20.5, 50, Qt.NoButton, Qt.LeftButton)
+            TestHelper.sendMouse(area, "move", 20.5, 50, Qt.NoButton, Qt.LeftButton)
             // (10 - 20.5) / 300 of the 200 wide view.
             fuzzyCompare(model.viewRangeX.x, 400 + 200 * (10 - 20.5) / 300, 1e-9)
             compare(internal().dragFromX, 20)
-            ChartTestData.mouse(area, "move", 30, 50, Qt.NoButton, Qt.LeftButton)
+            TestHelper.sendMouse(area, "move", 30, 50, Qt.NoButton, Qt.LeftButton)
             fuzzyCompare(model.viewRangeX.x, 400 + 200 * (10 - 20.5) / 300 + 200 * (20 - 30) / 300, 1e-9)
             // Left of the area's edge the stored pixel truncates toward zero.
-            ChartTestData.mouse(area, "move", -3.7, 50, Qt.NoButton, Qt.LeftButton)
+            TestHelper.sendMouse(area, "move", -3.7, 50, Qt.NoButton, Qt.LeftButton)
             compare(internal().dragFromX, -3)
-            ChartTestData.mouse(area, "release", -3.7, 50, Qt.LeftButton, Qt.NoButton)
+            TestHelper.sendMouse(area, "release", -3.7, 50, Qt.LeftButton, Qt.NoButton)
             const x = model.viewRangeX.x
             mouseMove(area, 100, 50)
             compare(model.viewRangeX.x, x, "a hover after the release pans nothing")
@@ -162,7 +162,7 @@ Item {
 
         function test_wheel(data) {
             area.forceActiveFocus()
-            ChartTestData.wheel(area, 75, 100, Qt.point(0, 0), data.angle)
+            TestHelper.sendWheel(area, 75, 100, Qt.point(0, 0), data.angle)
             compare(scene.passedWheels, 0, "accepted")
             fuzzyCompare(model.viewRangeX.x, data.x, 1e-9)
             fuzzyCompare(model.viewRangeX.width, data.w, 1e-9)
@@ -178,7 +178,7 @@ Item {
 
         function test_wheelWithoutDeltasPansByNothing() {
             area.forceActiveFocus()
-            ChartTestData.wheel(area, 75, 100, Qt.point(0, 0), Qt.point(0, 0))
+            TestHelper.sendWheel(area, 75, 100, Qt.point(0, 0), Qt.point(0, 0))
             compare(scene.passedWheels, 0, "accepted")
             compare(viewSpy.count, 1, "panX(0) writes the view once")
             compare(view(), [400, 200])
@@ -186,7 +186,7 @@ Item {
 
         function test_elevenNotchesChangeNothing() {
             area.forceActiveFocus()
-            ChartTestData.wheel(area, 75, 100, Qt.point(0, 0), Qt.point(0, 1320))
+            TestHelper.sendWheel(area, 75, 100, Qt.point(0, 0), Qt.point(0, 1320))
             compare(scene.passedWheels, 0, "accepted")
             compare(viewSpy.count, 0)
             compare(view(), [400, 200])
@@ -196,11 +196,11 @@ Item {
             area.width = 200
             area.height = 300
             area.forceActiveFocus()
-            ChartTestData.wheel(area, 100, 100, Qt.point(0, 30), Qt.point(0, 0))
+            TestHelper.sendWheel(area, 100, 100, Qt.point(0, 30), Qt.point(0, 0))
             fuzzyCompare(model.viewRangeX.width, 200 * 0.999, 1e-9)
             fuzzyCompare(model.viewRangeX.x + 0.5 * model.viewRangeX.width, 500, 1e-9)
             // A sideways stroke pans by its pixels over the width.
-            ChartTestData.wheel(area, 100, 100, Qt.point(-30, 10), Qt.point(0, 0))
+            TestHelper.sendWheel(area, 100, 100, Qt.point(-30, 10), Qt.point(0, 0))
             fuzzyCompare(model.viewRangeX.x, 500 - 0.5 * 199.8 - 199.8 * 30 / 200, 1e-9)
             compare(scene.passedWheels, 0, "accepted")
         }
@@ -217,7 +217,7 @@ Item {
             mouseClick(area, 75, 100, Qt.LeftButton)
             tryVerify(() => !flick.moving, 5000)
             const scrolled = flick.contentY
-            ChartTestData.wheel(area, 75, 100, Qt.point(0, 0), Qt.point(0, -120))
+            TestHelper.sendWheel(area, 75, 100, Qt.point(0, 0), Qt.point(0, -120))
             fuzzyCompare(model.viewRangeX.width, 220, 1e-9)
             compare(flick.contentY, scrolled)
         }
@@ -225,7 +225,7 @@ Item {
         function test_wheelRefusedWithoutZoomAndPan() {
             area.forceActiveFocus()
             area.allowZoomAndPan = false
-            ChartTestData.wheel(area, 75, 100, Qt.point(0, 0), Qt.point(0, 120))
+            TestHelper.sendWheel(area, 75, 100, Qt.point(0, 0), Qt.point(0, 120))
             compare(scene.passedWheels, 1, "not accepted")
             compare(viewSpy.count, 0)
         }
@@ -410,22 +410,22 @@ Item {
         function test_aReleaseEndsThePanBeforeTheSelection() {
             const both = Qt.LeftButton | Qt.RightButton
             area.allowSelection = true
-            ChartTestData.mouse(area, "press", 100, 100, Qt.LeftButton, Qt.LeftButton)
-            ChartTestData.mouse(area, "press", 150, 100, Qt.RightButton, both)
+            TestHelper.sendMouse(area, "press", 100, 100, Qt.LeftButton, Qt.LeftButton)
+            TestHelper.sendMouse(area, "press", 150, 100, Qt.RightButton, both)
             verify(internal().panning)
             verify(internal().selecting)
             compare(model.selectedData.x, 500)
-            ChartTestData.mouse(area, "move", 180, 100, Qt.NoButton, both)
+            TestHelper.sendMouse(area, "move", 180, 100, Qt.NoButton, both)
             fuzzyCompare(model.viewRangeX.x, 400 + 200 * (100 - 180) / 300, 1e-9)
             compare(model.selectedData.width, 0, "the move panned, it sized nothing")
-            ChartTestData.mouse(area, "release", 180, 100, Qt.LeftButton, Qt.RightButton)
+            TestHelper.sendMouse(area, "release", 180, 100, Qt.LeftButton, Qt.RightButton)
             verify(!internal().panning)
             verify(internal().selecting)
             const x = model.viewRangeX.x
-            ChartTestData.mouse(area, "move", 240, 100, Qt.NoButton, Qt.RightButton)
+            TestHelper.sendMouse(area, "move", 240, 100, Qt.NoButton, Qt.RightButton)
             compare(model.viewRangeX.x, x)
             verify(area.rangeSelected, "the move sized the selection")
-            ChartTestData.mouse(area, "release", 240, 100, Qt.RightButton, Qt.NoButton)
+            TestHelper.sendMouse(area, "release", 240, 100, Qt.RightButton, Qt.NoButton)
             verify(!internal().selecting)
         }
 
@@ -608,10 +608,10 @@ Item {
         }
 
         function test_cursorDrawnInsideTheViewOnly(data) {
-            ChartTestData.holdAnimations()
+            TestHelper.holdAnimations()
             const cursorA = findChild(area, "cursorA")
             model.select(data.at, data.at)
-            ChartTestData.stepAnimations(300)
+            TestHelper.stepAnimations(300)
             compare(cursorA.opacity, 1)
             compare(cursorA.visible, data.drawn)
             compare(cursorA.strokeWidth, data.drawn ? 1 : -1)
@@ -634,11 +634,11 @@ Item {
         }
 
         function test_hoverWidensTheLine(data) {
-            ChartTestData.holdAnimations()
+            TestHelper.holdAnimations()
             const cursorA = findChild(area, "cursorA")
             const cursorB = findChild(area, "cursorB")
             model.select(0.2, 0.5)
-            ChartTestData.stepAnimations(300)
+            TestHelper.stepAnimations(300)
             mouseMove(area, 150 + data.offset, 100)
             compare(cursorA.strokeWidth, data.width)
             compare(cursorB.strokeWidth, 1)
@@ -650,19 +650,19 @@ Item {
         }
 
         function test_bothLinesWidenWhenBothAreNear() {
-            ChartTestData.holdAnimations()
+            TestHelper.holdAnimations()
             model.select(0.5, 0.5 + cw() / 300)
-            ChartTestData.stepAnimations(300)
+            TestHelper.stepAnimations(300)
             mouseMove(area, 150 + cw() / 2, 100)
             compare(findChild(area, "cursorA").strokeWidth, 3)
             compare(findChild(area, "cursorB").strokeWidth, 3)
         }
 
         function test_pointerShapeDuringDrags() {
-            ChartTestData.holdAnimations()
+            TestHelper.holdAnimations()
             area.allowSelection = true
             model.select(0.5, 0.5)
-            ChartTestData.stepAnimations(300)
+            TestHelper.stepAnimations(300)
             mouseMove(area, 150, 100)
             compare(area.cursorShape, Qt.OpenHandCursor)
             mousePress(area, 150, 100, Qt.LeftButton)
@@ -680,9 +680,9 @@ Item {
         }
 
         function test_openHandWithoutAllowSelection() {
-            ChartTestData.holdAnimations()
+            TestHelper.holdAnimations()
             model.select(0.5, 0.5)
-            ChartTestData.stepAnimations(300)
+            TestHelper.stepAnimations(300)
             mouseMove(area, 151, 100)
             compare(area.cursorShape, Qt.OpenHandCursor)
         }
@@ -699,9 +699,9 @@ Item {
         }
 
         function test_band(data) {
-            ChartTestData.holdAnimations()
+            TestHelper.holdAnimations()
             model.select(data.select[0], data.select[1])
-            ChartTestData.stepAnimations(300)
+            TestHelper.stepAnimations(300)
             const band = findChild(area, "selectionShape")
             verify(band.visible)
             compare(findChild(area, "cursorB").startX, data.from)
@@ -732,24 +732,24 @@ Item {
         }
 
         function test_clearFadesCursorAOnly() {
-            ChartTestData.holdAnimations()
+            TestHelper.holdAnimations()
             const cursorA = findChild(area, "cursorA")
             const cursorB = findChild(area, "cursorB")
             model.select(0.2, 0.6)
             // Placing fades in from 0.
             compare(cursorA.opacity, 0)
             verify(!cursorA.visible)
-            ChartTestData.stepAnimations(50)
+            TestHelper.stepAnimations(50)
             verify(cursorA.opacity > 0 && cursorA.opacity < 1, "fading in: " + cursorA.opacity)
             verify(cursorA.visible)
-            ChartTestData.stepAnimations(260)
+            TestHelper.stepAnimations(260)
             compare(cursorA.opacity, 1)
             model.clearSelection()
             verify(!findChild(area, "selectionShape").visible, "the band goes at once")
             compare(cursorB.color.a, 0)
             compare(cursorB.strokeWidth, -1)
             compare(cursorA.opacity, 1)
-            ChartTestData.stepAnimations(50)
+            TestHelper.stepAnimations(50)
             // 1 - (1 - (1 - 50/300)^5): the quintic easing.
             fuzzyCompare(cursorA.opacity, Math.pow(5 / 6, 5), 0.02)
             verify(cursorA.color.a > 0 && cursorA.color.a < 1, "alpha " + cursorA.color.a)
@@ -757,7 +757,7 @@ Item {
             fuzzyCompare(cursorA.startX, 0.6, 1e-9, "where the right edge stood")
             mouseMove(area, 181, 100)
             compare(area.cursorShape, Qt.OpenHandCursor, "and still hovered")
-            ChartTestData.stepAnimations(260)
+            TestHelper.stepAnimations(260)
             compare(cursorA.opacity, 0)
             compare(cursorA.color.a, 0)
             compare(cursorA.strokeWidth, -1)
@@ -765,27 +765,27 @@ Item {
         }
 
         function test_fadeTurnsBackFromWhereItIs() {
-            ChartTestData.holdAnimations()
+            TestHelper.holdAnimations()
             const cursorA = findChild(area, "cursorA")
             model.select(0.5, 0.5)
-            ChartTestData.stepAnimations(310)
+            TestHelper.stepAnimations(310)
             model.clearSelection()
-            ChartTestData.stepAnimations(50)
+            TestHelper.stepAnimations(50)
             const reached = cursorA.opacity
             verify(reached > 0 && reached < 1)
             rightClick(150)
             compare(cursorA.opacity, reached, "starts from the alpha reached")
-            ChartTestData.stepAnimations(20)
+            TestHelper.stepAnimations(20)
             verify(cursorA.opacity > reached, "rising again")
         }
 
         function test_yInterceptLines() {
-            ChartTestData.holdAnimations()
+            TestHelper.holdAnimations()
             const shape = findChild(area, "yInterceptShape")
             const lineA = findChild(area, "yInterceptA")
             const lineB = findChild(area, "yInterceptB")
             model.select(0.2, 0.6)
-            ChartTestData.stepAnimations(300)
+            TestHelper.stepAnimations(300)
             compare(lineA.strokeWidth, -1, "no metrics: not drawn")
             compare(lineB.strokeWidth, -1)
             compare(shape.y, 1)
@@ -859,10 +859,10 @@ Item {
         }
 
         function test_picture() {
-            ChartTestData.holdAnimations()
+            TestHelper.holdAnimations()
             area.metrics = scene.metrics
             model.select(0.2, 0.6)
-            ChartTestData.stepAnimations(300)
+            TestHelper.stepAnimations(300)
             const image = keepPicture(scene, "selection.png")
             verify(isBand(image.pixel(20 + 120, 120)), "band " + image.pixel(20 + 120, 120))
             // The cursor lines lie on the band's edges: half on the band, half beside it.
@@ -896,7 +896,7 @@ Item {
             sink.height = 300
             bare.parent = sink
             bare.forceActiveFocus()
-            ChartTestData.wheel(bare, 75, 100, Qt.point(0, 0), Qt.point(0, 120))
+            TestHelper.sendWheel(bare, 75, 100, Qt.point(0, 0), Qt.point(0, 120))
             compare(sink.wheels, 1, "wheel refused")
             for (const key of [[Qt.Key_Escape, 0], [Qt.Key_C, Qt.ControlModifier], [Qt.Key_F5, 0],
                                [Qt.Key_A, Qt.ControlModifier]]) {
@@ -927,7 +927,7 @@ Item {
             rightClick(100)
             verify(!model.selectionActive, "a right press places nothing")
             area.forceActiveFocus()
-            ChartTestData.wheel(area, 75, 100, Qt.point(0, 0), Qt.point(0, 120))
+            TestHelper.sendWheel(area, 75, 100, Qt.point(0, 0), Qt.point(0, 120))
             mousePress(area, 10, 50, Qt.LeftButton)
             mouseMove(area, 60, 50, -1, Qt.LeftButton)
             mouseRelease(area, 60, 50, Qt.LeftButton)
@@ -943,8 +943,8 @@ Item {
             rightClick(100, Qt.ShiftModifier)
             keyClick(Qt.Key_A, Qt.ControlModifier)
             verify(!other.selectionActive)
-            ChartTestData.wheel(area, 75, 100, Qt.point(0, 0), Qt.point(0, 120))
-            ChartTestData.wheel(area, 75, 100, Qt.point(0, 20), Qt.point(0, 0))
+            TestHelper.sendWheel(area, 75, 100, Qt.point(0, 0), Qt.point(0, 120))
+            TestHelper.sendWheel(area, 75, 100, Qt.point(0, 20), Qt.point(0, 0))
             verify(isFinite(other.viewRangeX.x) && isFinite(other.viewRangeX.width))
         }
 
@@ -965,7 +965,7 @@ Item {
         }
 
         function test_notANumberValuesDrawNoNaN() {
-            scene.plot.series = ChartTestData.series([[0, NaN], [500, NaN], [1000, NaN]])
+            scene.plot.series = TestHelper.addSeries([[0, NaN], [500, NaN], [1000, NaN]])
             model.viewRangeX = Qt.rect(400, 0, 200, 1)
             area.metrics = scene.metrics
             model.select(0.2, 0.6)

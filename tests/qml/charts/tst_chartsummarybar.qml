@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
 import Oscillarium
-import OscillariumChartsTest
+import OscillariumTest
 
 // The summary bar over a chart model whose plot shows x from 0 to 1000, with
 // the view on 400..600 unless a test says otherwise. The bar is 300 by 6
@@ -95,7 +95,7 @@ Item {
             scene = createTemporaryObject(sceneComponent, stage)
             bar = scene.bar
             model = scene.model
-            scene.plot.series = ChartTestData.ramp(1001, 0, 1, 0, 1)
+            scene.plot.series = TestHelper.addRampSeries(1001, 0, 1, 0, 1)
             model.viewRangeX = Qt.rect(400, 0, 200, 1)
             viewSpy.target = model
             viewSpy.clear()
@@ -158,7 +158,7 @@ Item {
         // data (the model makes one when the data is narrower than
         // minViewX) reaches past the bar's end.
         function test_wideViewReachesPastTheEnd() {
-            scene.plot.series = ChartTestData.ramp(11, 0, 1, 0, 1)
+            scene.plot.series = TestHelper.addRampSeries(11, 0, 1, 0, 1)
             model.minViewX = 20
             model.viewRangeX = Qt.rect(0, 0, 20, 1)
             compare(model.viewRangeX.width, 20)
@@ -167,26 +167,26 @@ Item {
         }
 
         function test_cursorAloneFadesIn() {
-            ChartTestData.holdAnimations()
+            TestHelper.holdAnimations()
             const cursorA = findChild(bar, "cursorA")
             const cursorB = findChild(bar, "cursorB")
             model.select(0.5, 0.5)
             verify(!findChild(bar, "selectionShape").visible)
             compare(cursorB.strokeColor.a, 0)
             compare(cursorA.opacity, 0)
-            ChartTestData.stepAnimations(50)
+            TestHelper.stepAnimations(50)
             verify(cursorA.strokeColor.a > 0 && cursorA.strokeColor.a < 1, "fading in: " + cursorA.strokeColor.a)
-            ChartTestData.stepAnimations(260)
+            TestHelper.stepAnimations(260)
             compare(cursorA.strokeColor.a, 1)
             fuzzyCompare(cursorA.startX, 0.5, 1e-12, "at the cursor's place in the data")
         }
 
         function test_clearFadesCursorAOnly() {
-            ChartTestData.holdAnimations()
+            TestHelper.holdAnimations()
             const cursorA = findChild(bar, "cursorA")
             const cursorB = findChild(bar, "cursorB")
             model.select(0.2, 0.6)
-            ChartTestData.stepAnimations(310)
+            TestHelper.stepAnimations(310)
             verify(findChild(bar, "selectionShape").visible)
             compare(cursorB.strokeColor.a, 1)
             fuzzyCompare(selectionPath()[0], 0.44, 1e-12)
@@ -194,10 +194,10 @@ Item {
             model.clearSelection()
             verify(!findChild(bar, "selectionShape").visible, "the band goes at once")
             compare(cursorB.strokeColor.a, 0, "cursor B goes at once")
-            ChartTestData.stepAnimations(50)
+            TestHelper.stepAnimations(50)
             fuzzyCompare(cursorA.opacity, Math.pow(5 / 6, 5), 0.02)
             verify(cursorA.strokeColor.a > 0 && cursorA.strokeColor.a < 1)
-            ChartTestData.stepAnimations(260)
+            TestHelper.stepAnimations(260)
             compare(cursorA.strokeColor.a, 0)
         }
 
@@ -234,8 +234,8 @@ Item {
             verify(model.tracking)
             model.viewRangeX = Qt.rect(100, 0, 200, 1)
             viewSpy.clear()
-            ChartTestData.mouse(bar, "press", data.x, 3, Qt.LeftButton, Qt.LeftButton)
-            ChartTestData.mouse(bar, "release", data.x, 3, Qt.LeftButton, Qt.NoButton)
+            TestHelper.sendMouse(bar, "press", data.x, 3, Qt.LeftButton, Qt.LeftButton)
+            TestHelper.sendMouse(bar, "release", data.x, 3, Qt.LeftButton, Qt.NoButton)
             compareView(data.view[0], data.view[1], data.tag)
             compare(model.tracking, data.tracking, "tracking")
             compare(viewSpy.count, data.signals === undefined ? 1 : data.signals, "one write of the view")
@@ -261,7 +261,7 @@ Item {
         function test_dragIsNotStolenByAList() {
             const flick = createTemporaryObject(flickableComponent, stage)
             const inner = flick.scene.item
-            inner.plot.series = ChartTestData.ramp(1001, 0, 1, 0, 1)
+            inner.plot.series = TestHelper.addRampSeries(1001, 0, 1, 0, 1)
             inner.model.viewRangeX = Qt.rect(400, 0, 200, 1)
             mousePress(inner.bar, 150, 3, Qt.LeftButton)
             for (let y = 3; y <= 123; y += 10)
@@ -322,10 +322,10 @@ Item {
         }
 
         function test_picture() {
-            ChartTestData.holdAnimations()
+            TestHelper.holdAnimations()
             bar.height = 24
             model.select(0.2, 0.6)
-            ChartTestData.stepAnimations(300)
+            TestHelper.stepAnimations(300)
             const image = keepPicture(scene, "summarybar.png")
             // The view band 0.4..0.6 of the inset, the selection 0.44..0.52 over it.
             const background = findChild(bar, "viewRangeShape").backgroundColor
