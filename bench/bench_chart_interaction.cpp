@@ -124,7 +124,7 @@ Scene& scene()
     static Scene* made = [] {
         qputenv(platform::kSoftwareRenderingVariable, "1");
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        oscbench::uiApp();
+        oscbench::qtGuiApp();
         return new Scene;
     }();
     return *made;

@@ -39,6 +39,20 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
   # the chart interaction views draw their selection, cursors and metrics with Qt Quick Shapes
   qml6-module-qtquick-shapes
+  # the window's menus in the desktop's native menu bar and the pages' native menus
+  # (Qt Labs Platform); the pages' file dialogs (the Quick FileDialog crashes when
+  # opened without the folder list model)
+  qml6-module-qt-labs-platform qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
+  # the icon theme's scalable glyphs (Qt's SVG image and icon engine plugins)
+  libqt6svg6
+  # telemetry database files: Qt SQL's SQLite driver, the headers of the SQLite
+  # library under it (bulk inserts use its C API); the sqlite3 CLI is the tests'
+  # independent reader and fixture writer and the benchmarks' baseline
+  libqt6sql6-sqlite libsqlite3-dev sqlite3
+  # serial port list (Qt SerialPort); Qt PrintSupport comes with qt6-base-dev
+  qt6-serialport-dev
+  # the chart models draw through Qt Charts; the chart tests' scenes hold a ChartView
+  qt6-charts-dev qml6-module-qtcharts
   # fontconfig stand-ins for "Segoe UI" and "Courier New" (the QML tests bind them with
   # their own fonts.conf and log fc-match); time zones for the date tests
   fontconfig fonts-dejavu-core fonts-liberation2 tzdata

@@ -57,7 +57,9 @@ public:
     void shutdown() override;
 
     // The one exchange: frame, drain, write, read until complete, classify.
-    // The reply text as a string, or an error value.
+    // The reply text as a string, or an error value. A device that keeps
+    // sending past the reply limits (replyLimits), before the request or in
+    // a reply that never completes, fails it with 5 "Communication failed".
     kest::Value transact(const QByteArray& command, const QList<QByteArray>& arguments, bool logTraffic);
 
     // The frame the command text and arguments give in the current mode.

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
@@ -107,6 +108,14 @@ int main(int argc, char** argv)
 
     Setup setup;
     int failures = quick_test_main_with_setup(argc, argv, "oscillarium", nullptr, &setup);
+    // The image cache lets go of its images only when the test window goes,
+    // after that window's last frame; their textures wait for the next frame
+    // on the shared render context to be freed. One frame of a window of our
+    // own frees them, so that the leak check sees nothing of Qt's left over.
+    {
+        QQuickWindow flush;
+        flush.grabWindow();
+    }
     qmlwarnings::finish();
     if (stage)
         stage->finish();

@@ -182,6 +182,22 @@ bool XClient::waitForDrawing(unsigned long window, int minColours, int timeoutMs
     }
 }
 
+QImage XClient::grab(unsigned long window, const QRect& part)
+{
+    if (!m_display || part.isEmpty())
+        return {};
+    XImage* image = XGetImage(m_display, window, part.x(), part.y(), unsigned(part.width()), unsigned(part.height()),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    QImage grabbed(image->width, image->height, QImage::Format_RGB32);
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            grabbed.setPixel(x, y, QRgb(XGetPixel(image, x, y) & 0xffffff));
+    XDestroyImage(image);
+    return grabbed;
+}
+
 QRect XClient::geometry(unsigned long window)
 {
     XWindowAttributes attributes;

@@ -7,6 +7,7 @@
 // close button does (a WM_DELETE_WINDOW client message).
 
 #include <QByteArray>
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -36,6 +37,10 @@ public:
     // background has been drawn into it.
     bool waitForDrawing(unsigned long window, int minColours, int timeoutMs);
 
+    // A part of the window as it shows now (window coordinates), for
+    // watching a change without the cost of a screenshot; null when it
+    // cannot be read.
+    QImage grab(unsigned long window, const QRect& part);
     // The window's place on the screen (root coordinates).
     QRect geometry(unsigned long window);
     // The window title (_NET_WM_NAME, UTF-8; else WM_NAME).

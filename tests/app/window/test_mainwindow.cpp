@@ -5,7 +5,10 @@
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,33 @@ namespace {
 const QString kTitle = QStringLiteral("Oscillarium™ Software");
 
 bool processExists(qint64 pid) { return ::kill(pid_t(pid), 0) == 0; }
+
+// The rows of a one-pixel column of the window that differ from the same
+// column at another time: how much of it the console covers.
+int differingRows(const QImage& column, const QImage& reference)
+{
+    int rows = 0;
+    for (int y = 0; y < column.height() && y < reference.height(); ++y)
+        rows += column.pixel(0, y) != reference.pixel(0, y) ? 1 : 0;
+    return rows;
+}
+
+// Polls the column until it has stopped changing (the animation has ended)
+// and gives its last look; null after the time.
+QImage settledColumn(XClient& x, unsigned long window, const QRect& column)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QImage last = x.grab(window, column);
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        QThread::msleep(400);
+        const QImage next = x.grab(window, column);
+        if (!next.isNull() && next == last)
+            return next;
+        last = next;
+    }
+    return {};
+}
 
 TEST(MainWindow, QuitFromTheWindowsMenuBarWithTheMouse)
 {
@@ -99,6 +129,69 @@ TEST(MainWindow, TheAccessibilityTreeShowsTheWindowAndQuitsIt)
     ASSERT_TRUE(driver.doAccessibleAction(*quit, QStringLiteral("Press"), &error)) << error.toStdString();
     const ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// The start session's tab frame: the console opened and closed by its
+// shortcut, with screenshots of it open and in the middle of its closing
+// animation, caught by stopping the program while a column of the window
+// shows the console partly gone.
+TEST(MainWindow, TheStartTabsConsoleOpensAndCloses)
+{
+    ProgramDriver driver({.windowManager = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    const QString frameWindow = QStringLiteral(OSC_WINDOW_FIXTURES "/FrameWindow.qml");
+    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), frameWindow}}));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
+
+    XClient& x = driver.x();
+    const QRect frame = x.geometry(window);
+    // Right of the page's text, above the status bar's button row.
+    const QRect column(frame.width() - 60, 0, 1, frame.height());
+    const QImage closed = settledColumn(x, window, column);
+    ASSERT_FALSE(closed.isNull());
+    const QStringList toggle{QStringLiteral("key"), QStringLiteral("ctrl+grave")};
+
+    ASSERT_TRUE(driver.xdotool(toggle));
+    const QImage open = settledColumn(x, window, column);
+    const int openRows = differingRows(open, closed);
+    ASSERT_GT(openRows, 50) << "the console did not open";
+    driver.screenshot(QStringLiteral("console-open.png"), frame);
+
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        ASSERT_TRUE(driver.xdotool(toggle));
+        QElapsedTimer clock;
+        clock.start();
+        while (!caught && clock.elapsed() < 5000) {
+            const int rows = differingRows(x.grab(window, column), closed);
+            if (rows == 0)
+                break; // closed already: missed
+            if (rows >= openRows - 4)
+                continue; // not begun yet
+            ::kill(pid_t(driver.processId()), SIGSTOP);
+            const int stoppedRows = differingRows(x.grab(window, column), closed);
+            if (stoppedRows > 0 && stoppedRows < openRows - 4) {
+                driver.screenshot(QStringLiteral("console-closing.png"), frame);
+                caught = true;
+            }
+            ::kill(pid_t(driver.processId()), SIGCONT);
+        }
+        // However it went, the console closes.
+        EXPECT_EQ(differingRows(settledColumn(x, window, column), closed), 0);
+        if (!caught) {
+            ASSERT_TRUE(driver.xdotool(toggle));
+            settledColumn(x, window, column);
+        }
+    }
+    EXPECT_TRUE(caught) << "the closing animation was never caught half-way";
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 

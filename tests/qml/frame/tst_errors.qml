@@ -1,0 +1,180 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtTest
+import Oscillarium
+import OscillariumTest
+
+// A session's errors reach the user in its page's message box: the tab
+// loader keeps the last one reported before the page exists and shows it
+// once it does; the page shows every later one itself.
+Item {
+    id: root
+
+    width: 900
+    height: Theme.em(40)
+
+    Item {
+        id: stage
+
+        anchors.fill: parent
+    }
+
+    TestCase {
+        id: testCase
+
+        name: "TabErrors"
+        when: windowShown
+
+        Component {
+            id: loaderComponent
+
+            TabLoader {}
+        }
+
+        SignalSpy {
+            id: errorSpy
+
+            signalName: "showError"
+        }
+
+        property var sessions: []
+
+        function cleanup() {
+            errorSpy.target = null
+            errorSpy.clear()
+            for (const session of sessions)
+                session.close()
+            sessions = []
+        }
+
+        // A tab loader for a new session, still building its frame.
+        function makeLoader() {
+            const session = TestHelper.addSession("Errors", "TestTabPlain.qml")
+            verify(session, TestHelper.lastError)
+            sessions.push(session)
+            errorSpy.target = session
+            const loader = createTemporaryObject(loaderComponent, stage, {
+                                                     "session": session,
+                                                     "index": 0,
+                                                     "width": stage.width,
+                                                     "height": stage.height
+                                                 })
+            verify(loader !== null)
+            compare(loader.status, Loader.Loading)
+            return loader
+        }
+
+        function waitForPage(loader) {
+            tryCompare(loader, "status", Loader.Ready)
+            const page = loader.item.contentLoader.item
+            verify(page !== null)
+            return page
+        }
+
+        // The items of the open message box, found in the window's overlay.
+        function itemsBelow(item, found) {
+            found = found || []
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (!child.visible)
+                    continue
+                found.push(child)
+                itemsBelow(child, found)
+            }
+            return found
+        }
+
+        function shownTexts() {
+            return itemsBelow(stage.Overlay.overlay).filter(item => item instanceof Text && item.text !== "").map(
+                        item => item.text)
+        }
+
+        function pressOk() {
+            const buttons = itemsBelow(stage.Overlay.overlay).filter(item => typeof item.clicked === "function"
+                                                                     && item.text === "OK")
+            compare(buttons.length, 1, "no OK button shown")
+            mouseClick(buttons[0])
+        }
+
+        function compareDialog(dialog, title, text, informativeText) {
+            compare(dialog.visible, true)
+            compare(dialog.title, title)
+            compare(dialog.text, text)
+            compare(dialog.informativeText, informativeText)
+        }
+
+        function test_twoEarlyErrorsGiveOneMessageBoxWithTheLast() {
+            const loader = makeLoader()
+            loader.session.showError("Open Failed", "first message", "first details")
+            loader.session.showError("Write Failed", "second message", "second details")
+            compare(loader.errTitle, "Write Failed")
+            const page = waitForPage(loader)
+            // Replayed once, to the page's dialog.
+            compare(errorSpy.count, 3)
+            compare(Array.from(errorSpy.signalArguments[2]), ["Write Failed", "second message", "second details"])
+            compareDialog(page.errorDialog, "Write Failed", "second message", "second details")
+            // The texts stay kept.
+            compare(loader.errMessage, "second message")
+            compare(loader.errDetails, "second details")
+        }
+
+        function test_anEarlyErrorWithoutTitleIsNotReplayed() {
+            const loader = makeLoader()
+            loader.session.showError("Open Failed", "first message", "first details")
+            loader.session.showError("", "no title", "")
+            const page = waitForPage(loader)
+            compare(errorSpy.count, 2)
+            compare(page.errorDialog.visible, false)
+        }
+
+        function test_anErrorAfterLoadingIsShownOnce() {
+            const loader = makeLoader()
+            const page = waitForPage(loader)
+            loader.session.showError("Rename Failed", "The telemetry file was not renamed.",
+                                     "The selected file already exists or could not be created.")
+            compare(errorSpy.count, 1)
+            compare(loader.errTitle, "")
+            compareDialog(page.errorDialog, "Rename Failed", "The telemetry file was not renamed.",
+                          "The selected file already exists or could not be created.")
+            // Nothing comes back later.
+            wait(50)
+            compare(errorSpy.count, 1)
+        }
+
+        function test_theMessageBox() {
+            const loader = makeLoader()
+            const page = waitForPage(loader)
+            const dialog = page.errorDialog
+            compare(dialog.modality, Qt.WindowModal)
+            compare(dialog.buttons, MessageDialog.Ok)
+
+            loader.session.showError("Write Failed", "The file was not written.", "")
+            compareDialog(dialog, "Write Failed", "The file was not written.", "")
+            tryVerify(() => shownTexts().indexOf("The file was not written.") >= 0, 5000, shownTexts().join(" | "))
+            // The title and the message only, beside the button.
+            compare(shownTexts().filter(text => text !== "OK").sort(), ["The file was not written.", "Write Failed"])
+
+            pressOk()
+            tryCompare(dialog, "visible", false)
+
+            // The next error opens it again with its own texts.
+            loader.session.showError("Open Failed", "The file could not be opened.", "/data/run1.otdb")
+            compareDialog(dialog, "Open Failed", "The file could not be opened.", "/data/run1.otdb")
+            tryVerify(() => shownTexts().indexOf("/data/run1.otdb") >= 0, 5000, shownTexts().join(" | "))
+            compare(shownTexts().filter(text => text !== "OK").sort(),
+                    ["/data/run1.otdb", "Open Failed", "The file could not be opened."])
+            pressOk()
+            tryCompare(dialog, "visible", false)
+        }
+
+        function test_aClosedTabTakesItsOpenBoxAlong() {
+            const loader = makeLoader()
+            waitForPage(loader)
+            loader.session.showError("Write Failed", "The file was not written.", "")
+            tryVerify(() => shownTexts().indexOf("Write Failed") >= 0, 5000, shownTexts().join(" | "))
+            loader.destroy()
+            tryVerify(() => shownTexts().length === 0, 5000, shownTexts().join(" | "))
+        }
+    }
+}
