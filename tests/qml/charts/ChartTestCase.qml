@@ -33,4 +33,26 @@ TestCase {
         image.save(TestHelper.artifactFolder("qml_charts_" + name) + "/" + fileName)
         return image
     }
+
+    // How much of color covers background in pixel: the same share in all
+    // three channels, as an anti-aliased edge or a translucent fill draws
+    // it; 0 when the pixel is no such mix.
+    function blendOf(pixel, color, background) {
+        const c = Qt.color(color), b = Qt.color(background)
+        const channels = [[pixel.r, c.r, b.r], [pixel.g, c.g, b.g], [pixel.b, c.b, b.b]]
+        let share = -1
+        for (const ch of channels) {
+            if (Math.abs(ch[1] - ch[2]) > 0.2) {
+                share = (ch[0] - ch[2]) / (ch[1] - ch[2])
+                break
+            }
+        }
+        if (share <= 0 || share > 1.02)
+            return 0
+        for (const ch of channels) {
+            if (Math.abs(ch[2] + share * (ch[1] - ch[2]) - ch[0]) > 3 / 255)
+                return 0
+        }
+        return share
+    }
 }

@@ -821,28 +821,6 @@ Item {
             return false
         }
 
-        // How much of color covers background in pixel: the same share in all
-        // three channels, as an anti-aliased edge draws it; 0 when the pixel is
-        // no such mix.
-        function blendOf(pixel, color, background) {
-            const c = Qt.color(color), b = Qt.color(background)
-            const channels = [[pixel.r, c.r, b.r], [pixel.g, c.g, b.g], [pixel.b, c.b, b.b]]
-            let share = -1
-            for (const ch of channels) {
-                if (Math.abs(ch[1] - ch[2]) > 0.2) {
-                    share = (ch[0] - ch[2]) / (ch[1] - ch[2])
-                    break
-                }
-            }
-            if (share <= 0 || share > 1.02)
-                return 0
-            for (const ch of channels) {
-                if (Math.abs(ch[2] + share * (ch[1] - ch[2]) - ch[0]) > 3 / 255)
-                    return 0
-            }
-            return share
-        }
-
         function test_focusFrame() {
             const frame = findChild(area, "focusFrame")
             verify(!frame.visible)
@@ -864,13 +842,14 @@ Item {
             model.select(0.2, 0.6)
             TestHelper.stepAnimations(300)
             const image = keepPicture(scene, "selection.png")
-            verify(isBand(image.pixel(20 + 120, 120)), "band " + image.pixel(20 + 120, 120))
+            // Read below the info box, which stands near the top.
+            verify(isBand(image.pixel(20 + 120, 210)), "band " + image.pixel(20 + 120, 210))
             // The cursor lines lie on the band's edges: half on the band, half beside it.
-            const band = image.pixel(20 + 120, 120)
-            verify(blendOf(image.pixel(20 + 180, 120), "#FF3E65", "white") >= 0.4, "cursor A beside the band")
-            verify(blendOf(image.pixel(20 + 179, 120), "#FF3E65", band) >= 0.4, "cursor A on the band")
-            verify(blendOf(image.pixel(20 + 59, 120), "#3E65FF", "white") >= 0.4, "cursor B beside the band")
-            verify(blendOf(image.pixel(20 + 60, 120), "#3E65FF", band) >= 0.4, "cursor B on the band")
+            const band = image.pixel(20 + 120, 210)
+            verify(blendOf(image.pixel(20 + 180, 210), "#FF3E65", "white") >= 0.4, "cursor A beside the band")
+            verify(blendOf(image.pixel(20 + 179, 210), "#FF3E65", band) >= 0.4, "cursor A on the band")
+            verify(blendOf(image.pixel(20 + 59, 210), "#3E65FF", "white") >= 0.4, "cursor B beside the band")
+            verify(blendOf(image.pixel(20 + 60, 210), "#3E65FF", band) >= 0.4, "cursor B on the band")
         }
 
         // ---- bad input ----
