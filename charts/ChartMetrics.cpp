@@ -311,8 +311,10 @@ void ChartMetricsCalculator::setMetrics(ChartMetrics* metrics)
     if (m_metrics != nullptr)
         disconnect(m_metrics, nullptr, this, nullptr);
     m_metrics = metrics;
+    // Without a metrics object the line reads empty: bindings on it hear so.
     if (metrics == nullptr) {
         emit metricsChanged();
+        emit pathChanged();
         return;
     }
     connect(metrics, &QObject::destroyed, this, [this](QObject* gone) {
@@ -320,6 +322,7 @@ void ChartMetricsCalculator::setMetrics(ChartMetrics* metrics)
             return;
         m_metrics = nullptr;
         emit metricsChanged();
+        emit pathChanged();
     });
     connect(metrics, &ChartMetrics::refresh, this, &ChartMetricsCalculator::recalculate);
     connect(metrics, &ChartMetrics::viewRangeChanged, this, [this] {

@@ -312,19 +312,26 @@ TEST(ChartMetricsCalculators, NothingIsComputedWithoutAWindowOrSamples)
 TEST(ChartMetricsCalculators, FollowTheMetricsTheyAreGiven)
 {
     Rig rig(pts({{0, 10}, {10, 20}}));
+    rig.metrics.setSelectedData(QRectF(0, 0, 10, 0));
     auto average = rig.make<ChartMetricsAverage>();
     QSignalSpy changed(average.get(), &ChartMetricsCalculator::metricsChanged);
+    QSignalSpy path(average.get(), &ChartMetricsCalculator::pathChanged);
+    ASSERT_FALSE(average->mapPathToView().isEmpty());
+    // The line reads empty without a metrics object, and says so.
     average->setMetrics(nullptr);
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(path.count(), 1);
     EXPECT_EQ(average->metrics(), nullptr);
     EXPECT_TRUE(average->mapPathToView().isEmpty());
     {
         ChartMetrics other;
         average->setMetrics(&other);
         EXPECT_EQ(changed.count(), 2);
+        path.clear();
     }
     EXPECT_EQ(average->metrics(), nullptr);
     EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(path.count(), 1);
 }
 
 TEST(ChartMetricsOverlay, APathFarOutsideIsClippedToTheOverlaySquare)
