@@ -403,22 +403,29 @@ void TestHelper::deleteTelemetry(Session* session)
 
 // ---- series of chosen points ----
 
+bool TestHelper::pointsOf(const QVariantList& points, QList<QPointF>& out, const char* what)
+{
+    out.reserve(points.size());
+    for (const QVariant& p : points) {
+        if (p.typeId() == QMetaType::QPointF || p.typeId() == QMetaType::QPoint) {
+            out.append(p.toPointF());
+            continue;
+        }
+        const QVariantList pair = p.toList();
+        if (pair.size() != 2) {
+            fail(QStringLiteral("%1: a point is neither Qt.point nor [x, y]").arg(QLatin1String(what)));
+            return false;
+        }
+        out.append(QPointF(pair.at(0).toDouble(), pair.at(1).toDouble()));
+    }
+    return true;
+}
+
 TelemetrySeries* TestHelper::addSeries(const QVariantList& points, double startMs)
 {
     QList<QPointF> list;
-    list.reserve(points.size());
-    for (const QVariant& p : points) {
-        if (p.typeId() == QMetaType::QPointF || p.typeId() == QMetaType::QPoint) {
-            list.append(p.toPointF());
-        } else {
-            const QVariantList pair = p.toList();
-            if (pair.size() != 2) {
-                fail(QStringLiteral("addSeries: a point is neither Qt.point nor [x, y]"));
-                return nullptr;
-            }
-            list.append(QPointF(pair.at(0).toDouble(), pair.at(1).toDouble()));
-        }
-    }
+    if (!pointsOf(points, list, "addSeries"))
+        return nullptr;
     auto* made = new TelemetrySeries(this, int(m_series.size()) + 1, QStringLiteral("s"), kest::Unit(), list);
     made->setStartDate(QDateTime::fromMSecsSinceEpoch(qint64(startMs), Qt::UTC));
     m_series.append(made);
@@ -438,6 +445,24 @@ void TestHelper::setSeriesStartDate(TelemetrySeries* series, double ms)
 {
     if (series)
         series->setStartDate(std::isnan(ms) ? QDateTime() : QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC));
+}
+
+TelemetrySeries* TestHelper::addParameterSeries(TelemetryParameter* parameter, const QVariantList& points)
+{
+    Telemetry* telemetry = parameter ? parameter->telemetry() : nullptr;
+    QList<QPointF> list;
+    if (!telemetry) {
+        fail(QStringLiteral("addParameterSeries: no parameter of a telemetry"));
+        return nullptr;
+    }
+    if (!pointsOf(points, list, "addParameterSeries"))
+        return nullptr;
+    const int id = telemetry->addSeries(parameter->id(), 0, parameter->units(), list);
+    if (id == 0) {
+        fail(QStringLiteral("addParameterSeries: %1 has a series").arg(QString::fromUtf8(parameter->name())));
+        return nullptr;
+    }
+    return telemetry->findSeries(id);
 }
 
 void TestHelper::clearSeries()

@@ -140,6 +140,9 @@ public:
     Q_INVOKABLE TelemetrySeries* addRampSeries(int count, double x0, double dx, double y0, double dy);
     // NaN gives an invalid date.
     Q_INVOKABLE void setSeriesStartDate(TelemetrySeries* series, double ms);
+    // The time series of a parameter of a telemetry made here, with the
+    // points (as addSeries takes them); its telemetry owns it.
+    Q_INVOKABLE TelemetrySeries* addParameterSeries(TelemetryParameter* parameter, const QVariantList& points);
     // Deletes every series made here; plots that showed one drop it.
     Q_INVOKABLE void clearSeries();
 
@@ -217,6 +220,9 @@ private:
     Application* application(const char* what);
     void fail(const QString& reason);
     Session* listed(int id, const QString& what);
+    // The points of a list of Qt.point values or [x, y] pairs; false, with
+    // lastError, for anything else.
+    bool pointsOf(const QVariantList& points, QList<QPointF>& out, const char* what);
 
     QString m_lastError;
     QList<QPointer<TelemetrySeries>> m_series;
