@@ -59,6 +59,20 @@ MouseArea {
     Accessible.role: Accessible.Pane
     Accessible.name: rangeSelected ? qsTr("Selected range") : qsTr("Cursor")
 
+    // An action on the selection: a flat icon that never takes the keyboard
+    // focus, so the chart keeps its shortcuts; its label is its tool tip.
+    component ActionButton: Button {
+        display: AbstractButton.IconOnly
+        padding: 0
+        flat: true
+        focusPolicy: Qt.NoFocus
+        ToolTip.text: text
+        ToolTip.visible: hovered
+        ToolTip.delay: 1000
+        ToolTip.timeout: 5000
+        Accessible.name: text
+    }
+
     // A title of the range readout that chooses its metric when clicked.
     component MetricTitle: TextNormal {
         id: metricText
@@ -360,13 +374,56 @@ MouseArea {
             }
         }
 
-        // The actions on the selection.
+        // The actions on the selection, while the pointer rests on the box
+        // or the bit menu shows.
         ColumnLayout {
             id: buttonsColumn
 
             objectName: "buttonsColumn"
             Layout.alignment: Qt.AlignTop
             spacing: 0
+            visible: root.containsMouse || bitfieldButton.menuShowing
+
+            ActionButton {
+                objectName: "clearButton"
+                text: "Clear selection"
+                icon.name: "x-small"
+                onClicked: root.clearSelection()
+            }
+            BitfieldButton {
+                id: bitfieldButton
+
+                objectName: "bitfieldButton"
+                parameter: root.series ? root.series.parameter : null
+                value: pointColumn.yValue
+
+                // A range has no single value: the button's own rule holds for a cursor.
+                Binding on visible {
+                    when: root.rangeSelected
+                    value: false
+                }
+            }
+            ActionButton {
+                objectName: "zoomButton"
+                text: "Zoom to selection"
+                icon.name: "zoom-in"
+                visible: root.rangeSelected && root.allowZoomAndPan
+                onClicked: root.zoomToSelection()
+            }
+            ActionButton {
+                objectName: "refreshButton"
+                text: "Refresh selection"
+                icon.name: "zoom-dots"
+                visible: root.refreshEnabled && root.rangeSelected
+                onClicked: root.refreshSelection()
+            }
+            ActionButton {
+                objectName: "copyButton"
+                text: "Copy selected data"
+                icon.name: "clipboard"
+                visible: root.rangeSelected
+                onClicked: root.copySelection()
+            }
         }
     }
 }

@@ -449,6 +449,91 @@ MouseArea {
         }
     }
 
+    // The chosen range metric over the range, anti-aliased through a
+    // multisampled layer; at most one path holds points. The software
+    // renderer anti-aliases paths itself and has no multisampling: there a
+    // layer would only cost a full-size image per change, and show the
+    // change one frame late.
+    Shape {
+        id: metricShape
+
+        readonly property color lineColor: "#D81EBF"
+        readonly property real lineWidth: 2
+
+        objectName: "metricShape"
+        anchors.fill: parent
+        visible: root.metrics !== null && root.rangeSelected
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+        layer.samples: 4
+
+        ShapePath {
+            id: avgLine
+
+            objectName: "avgLine"
+            strokeColor: metricShape.lineColor
+            strokeWidth: metricShape.lineWidth
+            capStyle: ShapePath.FlatCap
+            scale: Qt.size(metricShape.width, metricShape.height)
+
+            PathPolyline {
+                path: root.rangeMetric === "avg" ? infoBox.avgMetric.path : []
+            }
+        }
+        ShapePath {
+            id: linearFit
+
+            objectName: "linearFit"
+            strokeColor: metricShape.lineColor
+            strokeWidth: metricShape.lineWidth
+            capStyle: ShapePath.FlatCap
+            scale: Qt.size(metricShape.width, metricShape.height)
+
+            PathPolyline {
+                path: root.rangeMetric === "slope" ? infoBox.slopeMetric.path : []
+            }
+        }
+        ShapePath {
+            id: sdLine
+
+            objectName: "sdLine"
+            strokeColor: metricShape.lineColor
+            strokeWidth: metricShape.lineWidth
+            fillColor: Qt.alpha(strokeColor, 0.3)
+            capStyle: ShapePath.FlatCap
+            scale: Qt.size(metricShape.width, metricShape.height)
+
+            PathPolyline {
+                path: root.rangeMetric === "sd" ? infoBox.sdMetric.path : []
+            }
+        }
+        ShapePath {
+            id: maxLine
+
+            objectName: "maxLine"
+            strokeColor: metricShape.lineColor
+            strokeWidth: metricShape.lineWidth
+            capStyle: ShapePath.FlatCap
+            scale: Qt.size(metricShape.width, metricShape.height)
+
+            PathPolyline {
+                path: root.rangeMetric === "max" ? infoBox.maxMetric.path : []
+            }
+        }
+        ShapePath {
+            id: minLine
+
+            objectName: "minLine"
+            strokeColor: metricShape.lineColor
+            strokeWidth: metricShape.lineWidth
+            capStyle: ShapePath.FlatCap
+            scale: Qt.size(metricShape.width, metricShape.height)
+
+            PathPolyline {
+                path: root.rangeMetric === "min" ? infoBox.minMetric.path : []
+            }
+        }
+    }
+
     // The focus frame: one pixel outside the area on every side.
     Rectangle {
         objectName: "focusFrame"
@@ -458,5 +543,88 @@ MouseArea {
         border.width: 1
         border.color: Universal.baseHighColor
         visible: root.activeFocus || root.snapshotView
+    }
+
+    // Beside cursor A near the top, on the side where the box with its
+    // buttons fits; nothing clamps it into the area.
+    ChartInfoBox {
+        id: infoBox
+
+        readonly property int cursorOffset: Theme.em(0.5)
+        readonly property int cursorAx: Math.floor(cursorA.startX * cursorA.scale.width)
+        readonly property bool layoutRightward: cursorAx + cursorOffset + maximumWidth < root.width
+        // From a change of the selected data until metricDelay fires. Not the
+        // timer's running state: restart() takes that to false and back,
+        // and each time the four waiting calculators would compute.
+        property bool metricsWaiting: false
+
+        objectName: "infoBox"
+        x: layoutRightward ? cursorAx + cursorOffset : cursorAx - (cursorOffset + width)
+        y: cursorOffset
+        layoutDirection: layoutRightward ? Qt.LeftToRight : Qt.RightToLeft
+        chartModel: root.chartModel
+        displayFormatY: root.displayFormatY
+        refreshEnabled: root.refreshEnabled
+        allowZoomAndPan: root.allowZoomAndPan
+        rangeMetric: root.rangeMetric
+
+        // While the selection keeps changing only the chosen metric
+        // computes; the other four wait until it has rested for 250 ms.
+        avgMetric: ChartMetricsAverage {
+            metrics: root.metrics
+            enabled: root.rangeMetric === "avg" || !infoBox.metricsWaiting
+        }
+        slopeMetric: ChartMetricsSlope {
+            metrics: root.metrics
+            enabled: root.rangeMetric === "slope" || !infoBox.metricsWaiting
+        }
+        sdMetric: ChartMetricsStdDev {
+            metrics: root.metrics
+            enabled: root.rangeMetric === "sd" || !infoBox.metricsWaiting
+        }
+        maxMetric: ChartMetricsMax {
+            metrics: root.metrics
+            enabled: root.rangeMetric === "max" || !infoBox.metricsWaiting
+        }
+        minMetric: ChartMetricsMin {
+            metrics: root.metrics
+            enabled: root.rangeMetric === "min" || !infoBox.metricsWaiting
+        }
+
+        onClearSelection: internal.clearSelection()
+        onCopySelection: {
+            if (root.chartModel)
+                root.shortcutCopyData(root.chartModel.selectedData.left, root.chartModel.selectedData.right)
+        }
+        onRefreshSelection: {
+            if (root.chartModel)
+                root.shortcutRefresh(root.chartModel.selectedData.left, root.chartModel.selectedData.right)
+        }
+        onZoomToSelection: {
+            if (root.chartModel)
+                root.chartModel.viewRangeX = root.chartModel.selectedData
+        }
+        onSetRangeMetric: metric => root.setRangeMetric(metric)
+
+        Timer {
+            id: metricDelay
+
+            objectName: "metricDelay"
+            interval: 250
+            onTriggered: infoBox.metricsWaiting = false
+        }
+
+        // The model also announces the collapse of a range when it clears
+        // the selection; only a selection that stays restarts the delay.
+        Connections {
+            target: root.chartModel
+
+            function onSelectedDataChanged() {
+                if (!root.chartModel.selectionActive)
+                    return
+                infoBox.metricsWaiting = true
+                metricDelay.restart()
+            }
+        }
     }
 }
