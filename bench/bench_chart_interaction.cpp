@@ -3,9 +3,12 @@
 // area, and a drag along the summary bar, each followed by a rendered frame,
 // against the same model calls made from C++ on the same model, also each
 // followed by a frame. The views add one model call per event; the frame and
-// the model's work should dominate.
+// the model's work should dominate. A range edge dragged with the average
+// chosen is set against the same selections measured by an average
+// calculator of C++ on the same metrics object.
 #include "BenchQtSupport.h"
 #include "BenchRatio.h"
+#include "charts/ChartMetrics.h"
 #include "charts/ChartModel.h"
 #include "charts/ChartPlot.h"
 #include "platform/Graphics.h"
@@ -23,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -43,10 +47,12 @@ Item {
     property alias plot: plot
     property alias area: area
     property alias bar: bar
+    property alias metrics: metrics
     width: 640
     height: 480
     ChartView { id: view; anchors.fill: parent; antialiasing: false }
     ChartModel { id: model; chart: view; ChartAxis { ChartPlot { id: plot } } }
+    ChartMetrics { id: metrics; plot: plot; selectedData: model.selectedData }
     ChartInteractionArea { id: area; anchors.fill: parent; chartModel: model; allowSelection: true }
     ChartSummaryBar { id: bar; width: 640; height: 6; chartModel: model }
 }
@@ -60,6 +66,7 @@ struct Scene {
     QQuickItem* root = nullptr;
     QQuickItem* area = nullptr;
     ChartModel* model = nullptr;
+    ChartMetrics* metrics = nullptr;
     TelemetrySeries* series = nullptr;
 
     Scene()
@@ -81,6 +88,7 @@ struct Scene {
         root->setParentItem(window.contentItem());
         model = root->property("model").value<ChartModel*>();
         area = root->property("area").value<QQuickItem*>();
+        metrics = root->property("metrics").value<ChartMetrics*>();
         root->property("plot").value<ChartPlot*>()->setSeries(series);
         window.show();
         area->forceActiveFocus();
@@ -89,10 +97,12 @@ struct Scene {
     bool ok() const { return model != nullptr && area != nullptr; }
 
     // The view every benchmark starts from: a tenth of the data, mid-way.
-    void reset()
+    void reset(double viewStart = kPoints * 0.45, double viewWidth = kPoints * 0.1)
     {
+        area->setProperty("metrics", QVariant::fromValue<ChartMetrics*>(nullptr));
+        area->setProperty("rangeMetric", QString());
         model->clearSelection();
-        model->setViewRangeX(QRectF(kPoints * 0.45, 0, kPoints * 0.1, 1));
+        model->setViewRangeX(QRectF(viewStart, 0, viewWidth, 1));
         frame();
     }
 
@@ -285,6 +295,85 @@ void BM_DragAlongSummaryBar(benchmark::State& state)
     s.mouse(QEvent::MouseButtonRelease, 320, Qt::LeftButton, Qt::NoButton, 3);
 }
 
+// A window of about state.range(0) samples: the view ten times as wide, at
+// most the whole series, the window's right edge swept over the 40 pixels
+// around its nominal place.
+struct Window {
+    double viewWidth;
+    int anchor;
+    int from;
+};
+
+Window windowFor(int samples)
+{
+    const double viewWidth = std::min(10.0 * samples, double(kPoints));
+    const int span = int(std::lround(samples / viewWidth * kWidth));
+    const int anchor = samples >= kPoints ? 0 : 20;
+    return {viewWidth, anchor, std::min(anchor + span - 20, kWidth - 41)};
+}
+
+// Sweeps back and forth over the 40 pixels from `from`.
+class EdgeSweep
+{
+public:
+    explicit EdgeSweep(int from) : m_from(from), m_x(from) {}
+    int next()
+    {
+        m_x += m_step;
+        if (m_x >= m_from + 40 || m_x <= m_from)
+            m_step = -m_step;
+        return m_x;
+    }
+
+private:
+    int m_from;
+    int m_x;
+    int m_step = 1;
+};
+
+void BM_AverageThroughArea(benchmark::State& state)
+{
+    Scene& s = scene();
+    if (!s.ok()) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    const Window w = windowFor(int(state.range(0)));
+    s.reset(0, w.viewWidth);
+    s.area->setProperty("metrics", QVariant::fromValue(s.metrics));
+    s.area->setProperty("rangeMetric", QStringLiteral("avg"));
+    EdgeSweep sweep(w.from);
+    s.mouse(QEvent::MouseButtonPress, w.anchor, Qt::RightButton, Qt::RightButton);
+    for (auto _ : state) {
+        s.mouse(QEvent::MouseMove, sweep.next(), Qt::NoButton, Qt::RightButton);
+        s.frame();
+    }
+    s.mouse(QEvent::MouseButtonRelease, w.from, Qt::RightButton, Qt::NoButton);
+    state.counters["samples"] = double(s.model->selectedData().width());
+}
+
+void BM_AverageModelCalls(benchmark::State& state)
+{
+    Scene& s = scene();
+    if (!s.ok()) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    const Window w = windowFor(int(state.range(0)));
+    s.reset(0, w.viewWidth);
+    ChartMetricsAverage average;
+    average.setMetrics(s.metrics);
+    average.setEnabled(true);
+    EdgeSweep sweep(w.from);
+    const double anchor = double(w.anchor) / kWidth;
+    for (auto _ : state) {
+        s.model->select(anchor, double(sweep.next()) / kWidth);
+        s.frame();
+    }
+    benchmark::DoNotOptimize(average.average());
+    state.counters["samples"] = double(s.model->selectedData().width());
+}
+
 } // namespace
 
 BENCHMARK(BM_PanModelCalls)->Iterations(1000)->Unit(benchmark::kMicrosecond);
@@ -295,9 +384,24 @@ BENCHMARK(BM_SelectModelCalls)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SelectThroughArea)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecenterModelWrites)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragAlongSummaryBar)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AverageModelCalls)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AverageThroughArea)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
 
 // Per event, each with its frame.
 OSC_BENCH_RATIO("BM_PanThroughArea/iterations:1000", "BM_PanModelCalls/iterations:1000", 1.5);
 OSC_BENCH_RATIO("BM_WheelThroughArea/iterations:100", "BM_ZoomModelCalls/iterations:100", 1.5);
 OSC_BENCH_RATIO("BM_SelectThroughArea/iterations:1000", "BM_SelectModelCalls/iterations:1000", 1.5);
 OSC_BENCH_RATIO("BM_DragAlongSummaryBar/iterations:1000", "BM_RecenterModelWrites/iterations:1000", 1.5);
+OSC_BENCH_RATIO("BM_AverageThroughArea/10000/iterations:1000", "BM_AverageModelCalls/10000/iterations:1000", 1.5);
+OSC_BENCH_RATIO("BM_AverageThroughArea/100000/iterations:1000", "BM_AverageModelCalls/100000/iterations:1000", 1.5);
+OSC_BENCH_RATIO("BM_AverageThroughArea/1000000/iterations:1000", "BM_AverageModelCalls/1000000/iterations:1000", 1.5);
