@@ -10,6 +10,7 @@
 #include "scripting/ScriptTask.h"
 #include "session/SessionLog.h"
 #include "app/Theme.h"
+#include "app/print/PrintManager.h"
 #include "tests/charts/ParamsFixture.h"
 #include "tests/support/ManualAnimationClock.h"
 #include "tests/support/QmlWarnings.h"
@@ -17,17 +18,21 @@
 #include "tests/support/StagedDevices.h"
 #include "tests/support/StagedProgram.h"
 
+#include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QUrl>
 #include <QWheelEvent>
@@ -586,6 +591,64 @@ QString TestHelper::readTextFile(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
+bool TestHelper::makeFolder(const QString& path) { return QDir().mkpath(path); }
+
+bool TestHelper::fileExists(const QString& path) const { return QFileInfo::exists(path); }
+
+// ---- programs of the machine ----
+
+QVariantMap TestHelper::runProgram(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool ended = process.waitForStarted() && process.waitForFinished(60000);
+    if (!ended) {
+        fail(QStringLiteral("runProgram: %1: %2").arg(program, process.errorString()));
+        process.kill();
+        process.waitForFinished();
+    }
+    const bool normal = ended && process.exitStatus() == QProcess::NormalExit;
+    return {{QStringLiteral("exitCode"), normal ? process.exitCode() : -1},
+            {QStringLiteral("output"), QString::fromUtf8(process.readAll())}};
+}
+
+// ---- the clipboard ----
+
+QString TestHelper::clipboardText() const { return QGuiApplication::clipboard()->text(); }
+
+QSize TestHelper::clipboardImageSize() const
+{
+    const QImage image = QGuiApplication::clipboard()->image();
+    return image.isNull() ? QSize() : image.size();
+}
+
+void TestHelper::clearClipboard() { QGuiApplication::clipboard()->clear(); }
+
+// ---- printing ----
+
+bool TestHelper::answerPrintDialogs(const QString& path)
+{
+    Application* app = application("answerPrintDialogs");
+    PrintManager* manager = app ? app->printManager() : nullptr;
+    if (!manager) {
+        fail(QStringLiteral("answerPrintDialogs: no print manager"));
+        return false;
+    }
+    // The manager may outlive the helper: it then only answers.
+    const QPointer<TestHelper> self(this);
+    manager->setFileChooser([self, path](const platform::SaveFileRequest& request) {
+        if (self)
+            self->m_printRequests.append(QVariantMap{{QStringLiteral("title"), request.title},
+                                                     {QStringLiteral("path"), request.path},
+                                                     {QStringLiteral("nameFilters"), request.nameFilters}});
+        return path;
+    });
+    return true;
+}
+
+QVariantList TestHelper::printRequests() const { return m_printRequests; }
+
 // ---- pictures ----
 
 bool TestHelper::saveScreen(const QString& path)
@@ -608,6 +671,8 @@ QVariantMap TestHelper::fontInfo(const QFont& font) const
             {QStringLiteral("pointSize"), info.pointSizeF()},
             {QStringLiteral("pixelSize"), info.pixelSize()}};
 }
+
+double TestHelper::averageCharWidth(const QFont& font) const { return QFontMetricsF(font).averageCharWidth(); }
 
 void TestHelper::setEmFontHeight(double height) { Theme::setEmFontHeightForTesting(height); }
 

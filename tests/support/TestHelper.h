@@ -28,6 +28,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -180,6 +181,30 @@ public:
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
     Q_INVOKABLE QString readTextFile(const QString& path);
 
+    // Makes the folder and its parents; true when it exists afterwards.
+    Q_INVOKABLE bool makeFolder(const QString& path);
+    Q_INVOKABLE bool fileExists(const QString& path) const;
+
+    // ---- programs of the machine ----
+    // Runs the program with the arguments and waits for its end (at most a
+    // minute): {exitCode, output}, stdout and stderr merged; exitCode -1
+    // when it did not start or end.
+    Q_INVOKABLE QVariantMap runProgram(const QString& program, const QStringList& arguments);
+
+    // ---- the clipboard ----
+    Q_INVOKABLE QString clipboardText() const;
+    // The size of the clipboard's image; an empty size while it holds none.
+    Q_INVOKABLE QSize clipboardImageSize() const;
+    Q_INVOKABLE void clearClipboard();
+
+    // ---- printing ----
+    // From now on the program's print manager takes path as the user's
+    // answer to its PDF file dialog (an empty path: the user cancels), and
+    // each question it asked is in printRequests(): {title, path,
+    // nameFilters}. False before start-up has made the manager.
+    Q_INVOKABLE bool answerPrintDialogs(const QString& path);
+    Q_INVOKABLE QVariantList printRequests() const;
+
     // ---- pictures ----
     // The whole screen, every window on it (a native menu too), saved as an
     // image file; false, with lastError, when it cannot be written.
@@ -188,6 +213,8 @@ public:
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.
     Q_INVOKABLE QVariantMap fontInfo(const QFont& font) const;
+    // The font's average character width, as QFontMetricsF measures it.
+    Q_INVOKABLE double averageCharWidth(const QFont& font) const;
     // Theme.em measures with this font height from now on; 0 gives the
     // font's own back. Sizes bound before keep their values.
     Q_INVOKABLE void setEmFontHeight(double height);
@@ -227,4 +254,5 @@ private:
     QString m_lastError;
     QList<QPointer<TelemetrySeries>> m_series;
     std::unique_ptr<ManualAnimationClock> m_clock;
+    QVariantList m_printRequests;
 };
