@@ -26,6 +26,7 @@ osc_add_qml_files(app FILES
   FadingText.qml
   IconTextButton.qml
   ImageOfIcon.qml
+  LargeTile.qml
   MainWindow.qml
   ParameterCheckBox.qml
   ParameterComboBox.qml
