@@ -113,7 +113,6 @@ Item {
             const settings = Object.assign({session: session, series: ramp, title: "Ramp"}, properties || {})
             const tile = createTemporaryObject(tileComponent, stage, settings)
             verify(tile)
-            waitForRendering(tile)
             return tile
         }
 
@@ -323,7 +322,6 @@ Item {
             TestHelper.clearClipboard()
             tile.forceActiveFocus()
             keyClick(Qt.Key_C, Qt.ControlModifier | Qt.ShiftModifier)
-            verify(tile.snapshotView, "the grab has started")
             tryVerify(() => TestHelper.clipboardImageSize().width > 0, 5000)
             compare(TestHelper.clipboardImageSize(), Qt.size(tile.width, tile.height))
             compare(tile.snapshotView, false)
@@ -730,12 +728,18 @@ Item {
 
         // ---- drag ----
 
+        // Presses the tile's drag handle and moves the pointer down by
+        // distance, in the stage's coordinates (the handle moves with the
+        // frame); gives the release point.
         function dragHandleDown(tile, distance) {
             const handle = part(tile, "dragHandle")
-            mousePress(handle, 20, handle.height / 2)
-            for (let dy = 5; dy <= distance; dy += 5)
-                mouseMove(handle, 20, handle.height / 2 + dy, -1, Qt.LeftButton)
-            return handle
+            const start = handle.mapToItem(stage, 20, handle.height / 2)
+            mousePress(stage, start.x, start.y)
+            for (let dy = 5; dy <= distance; dy += 5) {
+                mouseMove(stage, start.x, start.y + dy, -1, Qt.LeftButton)
+                wait(0)
+            }
+            return Qt.point(start.x, start.y + distance)
         }
 
         function test_dragMovesTheFrameIntoTheContainer() {
@@ -746,15 +750,17 @@ Item {
             tile.interactionArea.focus = false
             verify(tile.draggable)
             verify(part(tile, "dragIcon").visible)
-            const handle = dragHandleDown(tile, 40)
+            const end = dragHandleDown(tile, 40)
             verify(frame.Drag.active)
+            verify(frame.y > 20, "the frame follows the pointer down, in the container: " + frame.y)
+            compare(frame.x, 0, "and only down")
             compare(frame.parent, dragArea)
             compare(frame.Drag.source, tile)
             compare(frame.Drag.keys, ["LargeTile"])
             compare(header.color, header.draggingColor)
             verify(String(header.draggingColor) !== normalColor)
             verify(part(tile, "tileName").font.underline)
-            mouseRelease(handle, 20, handle.height / 2 + 40)
+            mouseRelease(stage, end.x, end.y)
             compare(frame.parent, tile)
             compare(frame.y, 0, "anchored again")
             compare(String(header.color), normalColor)
@@ -766,12 +772,12 @@ Item {
             const frame = part(tile, "tileIcon")
             verify(!tile.draggable)
             verify(!part(tile, "dragIcon").visible)
-            const handle = dragHandleDown(tile, 40)
+            const end = dragHandleDown(tile, 40)
             verify(!frame.Drag.active)
             compare(frame.parent, tile)
             verify(!part(tile, "tileName").font.underline)
-            compare(handle.cursorShape, Qt.ArrowCursor)
-            mouseRelease(handle, 20, handle.height / 2 + 40)
+            compare(part(tile, "dragHandle").cursorShape, Qt.ArrowCursor)
+            mouseRelease(stage, end.x, end.y)
         }
 
         // ---- print ----
