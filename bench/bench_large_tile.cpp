@@ -118,6 +118,21 @@ TileWindow* tileFor(benchmark::State& state)
     return tile;
 }
 
+// Each iteration: prepare and a frame, not timed; then the key and the
+// next frame.
+template <typename Prepare>
+void timeKey(benchmark::State& state, TileWindow& tile, Prepare prepare, int key, const QString& text)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        tile.frame();
+        state.ResumeTiming();
+        tile.key(key, text);
+        tile.frame();
+    }
+}
+
 // From a view of a tenth of the series, "0" shows all of it.
 void BM_ZoomAllKey(benchmark::State& state)
 {
@@ -125,15 +140,11 @@ void BM_ZoomAllKey(benchmark::State& state)
     if (tile == nullptr)
         return;
     const double points = double(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        tile->model->setViewRangeX(QRectF(points * 0.45, 0, points * 0.1, 1));
-        tile->frame();
-        state.ResumeTiming();
-        tile->key(Qt::Key_0, QStringLiteral("0"));
-        tile->frame();
-    }
-    if (tile->model->viewRangeX().width() < points - 1)
+    ChartModel* model = tile->model;
+    timeKey(
+        state, *tile, [&] { model->setViewRangeX(QRectF(points * 0.45, 0, points * 0.1, 1)); }, Qt::Key_0,
+        QStringLiteral("0"));
+    if (model->viewRangeX().width() < points - 1)
         state.SkipWithError("the key did not zoom");
 }
 
@@ -143,16 +154,10 @@ void BM_ZoomInKey(benchmark::State& state)
     TileWindow* tile = tileFor(state);
     if (tile == nullptr)
         return;
-    const double points = double(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        tile->model->zoomAll();
-        tile->frame();
-        state.ResumeTiming();
-        tile->key(Qt::Key_Equal, QStringLiteral("="));
-        tile->frame();
-    }
-    if (tile->model->viewRangeX().width() > points / 2)
+    ChartModel* model = tile->model;
+    timeKey(
+        state, *tile, [&] { model->zoomAll(); }, Qt::Key_Equal, QStringLiteral("="));
+    if (model->viewRangeX().width() > double(state.range(0)) / 2)
         state.SkipWithError("the key did not zoom");
 }
 
