@@ -661,6 +661,22 @@ bool TestHelper::saveScreen(const QString& path)
     return true;
 }
 
+double TestHelper::imageColorShare(const QImage& image, const QRect& rect, const QColor& color) const
+{
+    const QRect inside = rect.intersected(image.rect());
+    if (inside.isEmpty())
+        return 0.0;
+    const QRgb wanted = color.rgba();
+    qint64 matching = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (image.pixel(x, y) == wanted)
+                ++matching;
+        }
+    }
+    return double(matching) / (double(inside.width()) * inside.height());
+}
+
 // ---- fonts ----
 
 QVariantMap TestHelper::fontInfo(const QFont& font) const

@@ -22,7 +22,10 @@
 #include "session/TelemetryParameter.h"
 #include "session/TelemetrySeries.h"
 
+#include <QColor>
 #include <QFont>
+#include <QImage>
+#include <QRect>
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -209,6 +212,12 @@ public:
     // The whole screen, every window on it (a native menu too), saved as an
     // image file; false, with lastError, when it cannot be written.
     Q_INVOKABLE bool saveScreen(const QString& path);
+
+    // The size of an image (a grab result's image); an empty size for a null one.
+    Q_INVOKABLE QSize imageSize(const QImage& image) const { return image.size(); }
+    // The share of the pixels in rect of the image (a grab result's image)
+    // that have exactly the colour; 0 for an empty rect or a null image.
+    Q_INVOKABLE double imageColorShare(const QImage& image, const QRect& rect, const QColor& color) const;
 
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.
