@@ -27,6 +27,7 @@ osc_add_qml_files(app FILES
   IconTextButton.qml
   ImageOfIcon.qml
   LargeTile.qml
+  LargeTilesList.qml
   MainWindow.qml
   ParameterCheckBox.qml
   ParameterComboBox.qml
