@@ -35,6 +35,8 @@ osc_add_qml_files(app FILES
   ParameterTextField.qml
   ProgressEstimator.qml
   SelectableText.qml
+  SmallTile.qml
+  SmallTilesList.qml
   StatusBar.qml
   TabContainer.qml
   TabLoader.qml
