@@ -659,8 +659,11 @@ BasicTab {
                     TextH2 {
                         text: "Supported Products"
                     }
-                    GridLayout {
+                    // A positioner: a layout does not place the rows of a
+                    // repeater made while the page loads asynchronously.
+                    Grid {
                         columns: 2
+                        spacing: 5
 
                         Repeater {
                             model: ["nimb", "nimbln", "nimbb", "nimbbln", "orle", "tarn"]
@@ -671,8 +674,8 @@ BasicTab {
                                 required property string modelData
 
                                 objectName: "product-" + modelData
-                                Layout.preferredWidth: Theme.em(10)
-                                Layout.preferredHeight: Layout.preferredWidth
+                                width: Theme.em(10)
+                                height: width
 
                                 ProductInfo {
                                     id: productInfo

@@ -28,6 +28,16 @@ Item {
 
         readonly property string folder: TestHelper.homeFolder + "/recent"
 
+        readonly property Component asyncLoader: Component {
+            Loader {
+                asynchronous: true
+                active: false
+                sourceComponent: TabStart {
+                    session: TestHelper.startSession()
+                }
+            }
+        }
+
         readonly property SignalSpy errorSpy: SignalSpy {
             signalName: "showError"
         }
@@ -286,8 +296,22 @@ Item {
             return child(page, "product-" + type)
         }
 
-        function test_theTilesInOrder() {
-            const page = makePage()
+        // Also in a page loaded in the background, as the tab frame loads it.
+        function test_theTilesInOrder_data() {
+            return [{"tag": "made at once"}, {"tag": "loaded in the background", "async": true}]
+        }
+
+        function test_theTilesInOrder(data) {
+            let page
+            if (data.async) {
+                const loader = createTemporaryObject(asyncLoader, stage, {"width": stage.width, "height": stage.height})
+                loader.active = true
+                tryVerify(() => loader.status === Loader.Ready, 15000, "the page did not load")
+                page = loader.item
+                settle(page)
+            } else {
+                page = makePage()
+            }
             const types = ["nimb", "nimbln", "nimbb", "nimbbln", "orle", "tarn"]
             for (let i = 0; i < types.length; ++i) {
                 const item = tile(page, types[i])
@@ -304,6 +328,8 @@ Item {
                 }
             }
             compare(child(tile(page, "nimb"), "productName").text, "Devtest Nimb")
+            verify(tile(page, "nimb").width > 0)
+            compare(tile(page, "nimb").height, tile(page, "nimb").width)
         }
 
         function test_aTileOpensItsPage() {
