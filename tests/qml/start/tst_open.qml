@@ -74,7 +74,9 @@ Item {
             return child(page, "recentFileList")
         }
 
+        // The rows as drawn: the view follows its model when laid out.
         function rowTexts(page) {
+            settle(page)
             const list = recentList(page)
             const texts = []
             for (let i = 0; i < list.count; ++i)
