@@ -13,7 +13,14 @@ TestCase {
     property Item stage
     // The keys a test may change, cleared before each test.
     property var keys: ["app.detectHint", "app.serialPort", "app.serialBaud", "app.serialBits",
-        "app.serialParity", "app.serialStop", "app.defaultFactoryMode", "app.recentFiles"]
+        "app.serialParity", "app.serialStop", "app.defaultFactoryMode", "app.recentFiles"].concat(addressKeys)
+    // The address lists of every connect mode of the test database.
+    readonly property var addressKeys: {
+        const keys = []
+        for (const mode of ["auto", "nimb", "tarn", "terminal"])
+            keys.push("app." + mode + ".recentPorts", "app." + mode + ".savedPorts")
+        return keys
+    }
 
     when: windowShown
 
