@@ -2,8 +2,9 @@
 // server of its own: every connect mode picked with the mouse and the page
 // kept as a screenshot for each, in the light and the dark theme; then a
 // simulator's loopback address typed and entered, which makes the new
-// device tab current and connects it. The window is a fixture with a tab
-// per session (tests/qml/start/fixtures/StartWindow.qml).
+// device tab current and connects it; the recent addresses an older version
+// left, and a saved address renamed in place. The window is a fixture with
+// a tab per session (tests/qml/start/fixtures/StartWindow.qml).
 
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
@@ -39,6 +40,21 @@ bool waitForNodeGone(ProgramDriver& driver, const QString& role, const QString& 
     while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
         const std::optional<AccessibleTree> tree = driver.accessibleTree();
         if (tree && !tree->find(role, name))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// Waits until the part of the window (window coordinates) no longer shows
+// what it showed before.
+bool waitForChange(ProgramDriver& driver, unsigned long window, const QRect& part, const QImage& before)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        const QImage now = driver.x().grab(window, part);
+        if (!now.isNull() && now != before)
             return true;
         QThread::msleep(100);
     }
@@ -139,6 +155,63 @@ TEST(StartPageProgram, EveryModeInTheDarkTheme)
     ASSERT_TRUE(driver.closeWindow(window));
     const ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// The recent addresses of the single key of older versions show under the
+// "auto" mode after start-up; a saved address renamed in place through its
+// row menu, as a user does it, kept as screenshots while typing and after.
+TEST(StartPageProgram, OldRecentAddressesAndARenameInPlace)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString settings = folder.filePath(QStringLiteral("app.nvd"));
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("app.recentPorts := [\"127.0.0.1:7001\", \"127.0.0.1:7002\"]\n"
+               "app.auto.savedPorts := [{\"name\": \"\", \"address\": \"127.0.0.1:7003\"}]\n");
+    file.close();
+
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const unsigned long window = startProgram(driver, settings);
+    ASSERT_NE(window, 0u);
+    const QRect frame = driver.x().geometry(window);
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("link"), QStringLiteral("127.0.0.1:7001")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("link"), QStringLiteral("127.0.0.1:7002")));
+
+    const std::optional<AccessibleNode> row =
+        driver.waitForNode(QStringLiteral("link"), QStringLiteral("127.0.0.1:7003"));
+    ASSERT_TRUE(row);
+    // The menu, a window of its own outside the accessibility tree, opens
+    // at the pointer and covers the empty space under the row; its first
+    // item is taken with the keyboard.
+    const QPoint at(row->extents.left() + 10, row->centre().y());
+    const QRect under = QRect(at + QPoint(20, row->extents.height()), QSize(80, 20)).translated(-frame.topLeft());
+    const QImage before = driver.x().grab(window, under);
+    ASSERT_FALSE(before.isNull());
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                                QString::number(at.y()), QStringLiteral("click"), QStringLiteral("3")}));
+    ASSERT_TRUE(waitForChange(driver, window, under, before)) << "no menu opened";
+    driver.screenshot(QStringLiteral("rename-menu.png"), frame);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}));
+
+    // The field in place of the row, named by its placeholder, the address.
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("text"), QStringLiteral("127.0.0.1:7003")));
+    ASSERT_TRUE(driver.xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("Bench clock")}));
+    driver.screenshot(QStringLiteral("rename-typing.png"), frame);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("link"), QStringLiteral("Bench clock - 127.0.0.1:7003")));
+    driver.screenshot(QStringLiteral("renamed.png"), frame);
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(run.settings.value(QStringLiteral("app.auto.recentPorts")),
+              QVariant(QVariantList{QStringLiteral("127.0.0.1:7001"), QStringLiteral("127.0.0.1:7002")}));
+    EXPECT_EQ(run.settings.value(QStringLiteral("app.auto.savedPorts")),
+              QVariant(QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("Bench clock")},
+                                                {QStringLiteral("address"), QStringLiteral("127.0.0.1:7003")}}}));
 }
 
 } // namespace
