@@ -248,6 +248,20 @@ Item {
             compare(gap.height, Theme.em(1))
         }
 
+        // Stored values of the wrong shape: saved entries that are no map or
+        // have no address are left out; a recent value that is no list is
+        // an empty list.
+        function test_storedValuesOfTheWrongShape() {
+            TestHelper.setSetting("app.nimb.recentPorts", "a:1")
+            TestHelper.setSetting("app.nimb.savedPorts", [1, "b:2", {"name": "lab"}, {"name": "lab", "address": ""},
+                                                          {"address": "c:3"}])
+            const page = makePage()
+            pickMode(page, "Nimb")
+            compare(recentRows(page), [])
+            verify(!child(page, "recentPortsSection").visible)
+            compare(savedRows(page), ["c:3"])
+        }
+
         // ---- saving and removing ----
 
         function test_theStarSavesOnce() {
