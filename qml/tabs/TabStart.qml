@@ -57,6 +57,25 @@ BasicTab {
             anyPort.forceActiveFocus()
     }
 
+    // An address row clicked: the address goes into the field where it is
+    // shown, which also enables Connect for it.
+    function addressClicked(address) {
+        if (anyPort.visible)
+            anyPort.text = address
+        connectAndShow(address)
+    }
+
+    // A middle click fills the field with another address and waits; on the
+    // address the field holds, or without the field, it connects and stays.
+    function addressMiddleClicked(address) {
+        if (anyPort.visible && anyPort.text !== address) {
+            anyPort.text = address
+            anyPort.forceActiveFocus()
+        } else {
+            connectAndStay(address)
+        }
+    }
+
     // Selects the row of the stored value once the list has rows (the first
     // row when the value is not listed), then stores every change of the
     // current row. While the list has no current row nothing is written, and
@@ -223,25 +242,6 @@ BasicTab {
 
         onAboutToShow: shown = true
         onAboutToHide: shown = false
-    }
-
-    // An address row clicked: the address goes into the field where it is
-    // shown, which also enables Connect for it.
-    function addressClicked(address) {
-        if (anyPort.visible)
-            anyPort.text = address
-        connectAndShow(address)
-    }
-
-    // A middle click fills the field with another address and waits; on the
-    // address the field holds, or without the field, it connects and stays.
-    function addressMiddleClicked(address) {
-        if (anyPort.visible && anyPort.text !== address) {
-            anyPort.text = address
-            anyPort.forceActiveFocus()
-        } else {
-            connectAndStay(address)
-        }
     }
 
     // The recent and saved addresses of the selected connect mode; none
