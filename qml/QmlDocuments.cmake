@@ -17,6 +17,7 @@ osc_add_qml_files(app FILES
   AboutDialog.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
+  DeviceTool.qml
   DropDialog.qml
   FadingText.qml
   IconTextButton.qml
@@ -49,4 +50,6 @@ osc_add_qml_files(app FILES
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/PlaceholderTool.qml
+  tools/ScrollableToolFrame.qml
 )
