@@ -21,6 +21,8 @@ osc_add_qml_files(app FILES
   ComboBoxSolid.qml
   ComboBoxX.qml
   Console.qml
+  DeviceTool.qml
+  DeviceWorkspace.qml
   DropDialog.qml
   EditableParameterValue.qml
   FadingText.qml
@@ -57,4 +59,6 @@ osc_add_qml_files(app FILES
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/PlaceholderTool.qml
+  tools/ScrollableToolFrame.qml
 )

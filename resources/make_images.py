@@ -243,6 +243,8 @@ GLYPHS = {
     # A terminal window with a play triangle in it.
     "terminal-play": glyph(frame(32, 64, 480, 448, 32), Rect(32, 64, 480, 128),
                            Path([[(192, 176), (352, 288), (192, 400)]])),
+    # Three dots in a row: more of something than is shown.
+    "more": glyph(Circle(96, 256, 48), Circle(256, 256, 48), Circle(416, 256, 48)),
     "star-full": glyph(Path([star(256, 272, 240, 100)])),
     "star-empty": glyph(Path([star(256, 272, 240, 100), star(256, 272, 170, 62)])),
     # An arrow leaving a box at its upper right corner.

@@ -28,6 +28,7 @@ const QStringList kIconNames = {
     QStringLiteral("device-nimbln"), QStringLiteral("device-nimbb"), QStringLiteral("device-nimbbln"),
     QStringLiteral("device-orle"),   QStringLiteral("device-tarn"),  QStringLiteral("zoom-in"),
     QStringLiteral("zoom-dots"),     QStringLiteral("clipboard"),    QStringLiteral("text-cursor"),
+    QStringLiteral("more"),
 };
 
 // The names of the list that the theme does not resolve.
