@@ -20,6 +20,7 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
+  SessionTabButton.qml
   StatusBar.qml
   TabContainer.qml
   TabLoader.qml

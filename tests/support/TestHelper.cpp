@@ -15,6 +15,7 @@
 #include "tests/support/StagedDevices.h"
 #include "tests/support/StagedProgram.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -141,6 +142,15 @@ Session* TestHelper::addSession(const QString& title, const QString& qmlSource, 
     Session* made = app->createSession(title, qmlSource, closable);
     made->setVisible(true);
     return app->addSession(made);
+}
+
+void TestHelper::retitleSession(Session* session, const QString& title)
+{
+    if (!session) {
+        fail(QStringLiteral("retitleSession: no session"));
+        return;
+    }
+    session->setTitle(title);
 }
 
 Session* TestHelper::openFileSession(const QString& path)
@@ -363,6 +373,16 @@ bool TestHelper::setParameterValue(TelemetryParameter* parameter, const QVariant
     }
     parameter->setHistoricValue(typedValue(value));
     return true;
+}
+
+QString TestHelper::artifactPath(const QString& caseName, const QString& fileName)
+{
+    const QString folder = QStringLiteral(OSC_TEST_ARTIFACTS "/") + caseName;
+    if (!QDir().mkpath(folder)) {
+        fail(QStringLiteral("artifactPath: cannot make %1").arg(folder));
+        return QString();
+    }
+    return folder + QLatin1Char('/') + fileName;
 }
 
 void TestHelper::deleteTelemetry(Session* session)

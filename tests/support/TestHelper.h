@@ -62,6 +62,9 @@ public:
     // A session for a page: one of the program's ("TabStart.qml") or a test
     // page of this module ("TestTabPlain.qml"), both under "/qml/tabs/".
     Q_INVOKABLE Session* addSession(const QString& title, const QString& qmlSource, bool closable = true);
+    // Gives a listed session another tab title, as a reconnection or a
+    // script does.
+    Q_INVOKABLE void retitleSession(Session* session, const QString& title);
     // A file session for a telemetry file, as a drop or the file dialog opens
     // it; the file opens in the background (fileIsOpening).
     Q_INVOKABLE Session* openFileSession(const QString& path);
@@ -147,6 +150,11 @@ public:
     // ---- files ----
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
     Q_INVOKABLE QString readTextFile(const QString& path);
+
+    // The path of an image or file the test keeps for people to look at:
+    // below the build tree's tests/artifacts/, in a folder named after the
+    // test file's case (made when missing).
+    Q_INVOKABLE QString artifactPath(const QString& caseName, const QString& fileName);
 
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.
