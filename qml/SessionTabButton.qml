@@ -31,6 +31,7 @@ TabButton {
     readonly property alias divider: divider
     readonly property alias backgroundColor: backgroundRect.color
     readonly property alias textColor: label.color
+    readonly property alias colourFade: colourFade
 
     leftPadding: Math.ceil(height / 3)
 
@@ -251,6 +252,8 @@ TabButton {
     ]
     transitions: Transition {
         ColorAnimation {
+            id: colourFade
+
             property: "color"
             easing.type: Easing.InOutCubic
             duration: flashTimer.running ? flashTimer.interval : 100

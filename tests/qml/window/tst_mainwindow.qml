@@ -322,12 +322,18 @@ Item {
             const tab = button(window, a)
             flashSteps = []
             flashWatch.target = tab.flashTimer
+            // The colours change over 100 ms, over 250 ms while flashing.
+            const fadeOf = tab.colourFade
+            compare(fadeOf.duration, 100)
+            compare(fadeOf.easing.type, Easing.InOutCubic)
             window.highlightSession(a.sessionId)
             compare(tab.flashTimer.flash, 1)
             compare(tab.flashTimer.running, true)
+            compare(fadeOf.duration, 250)
             tryVerify(() => !tab.flashTimer.running, 5000)
             compare(flashSteps, [1, 2, 3, 4, 5, 6, 0])
             compare(tab.flashTimer.flash, 0)
+            compare(fadeOf.duration, 100)
 
             // Flashing shows the accent, with the text in the checked colour;
             // a second highlight starts it over.
