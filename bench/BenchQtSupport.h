@@ -1,12 +1,13 @@
 #pragma once
-// What the benchmarks of Qt code share: one application object for the whole
-// run and one scratch folder, both made on first use. A process holds one
-// application object: the benchmarks without a user interface call qtApp(),
-// those with one uiApp(), never both.
+// What the benchmarks of Qt code share: one application object for the
+// whole run (a QApplication for the benchmarks that link Qt Widgets, for Qt
+// Quick scenes) and one scratch folder, both made on first use.
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+#endif
 
 namespace oscbench {
 
@@ -19,23 +20,24 @@ inline QCoreApplication& qtApp()
     return instance;
 }
 
-// Windows drawn offscreen by Qt Quick's software renderer unless the run
-// names another platform.
-inline QApplication& uiApp()
+#ifdef QT_WIDGETS_LIB
+// Offscreen, drawn by Qt Quick's software renderer, as the program draws
+// where it has no graphics driver. Never destroyed: a QApplication that goes
+// with the other statics at exit crashes in Qt Quick's theme.
+inline QApplication& qtGuiApp()
 {
     static int argc = 1;
     static char name[] = "bench";
     static char* argv[] = {name, nullptr};
-    static QApplication& instance = []() -> QApplication& {
+    static QApplication* instance = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-            qputenv("QT_QUICK_BACKEND", "software");
-        static QApplication made(argc, argv);
-        return made;
+        qputenv("QT_QUICK_BACKEND", "software");
+        return new QApplication(argc, argv);
     }();
-    return instance;
+    return *instance;
 }
+#endif
 
 inline const QTemporaryDir& scratchDir()
 {

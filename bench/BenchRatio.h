@@ -51,8 +51,8 @@ struct RatioRegistrar {
 #define OSC_BENCH_CONCAT2(a, b) a##b
 #define OSC_BENCH_CONCAT(a, b) OSC_BENCH_CONCAT2(a, b)
 #define OSC_BENCH_RATIO(subject, baseline, maxRatio) \
-    static ::oscbench::RatioRegistrar OSC_BENCH_CONCAT(oscRatio_, __LINE__)(subject, baseline, maxRatio)
+    static ::oscbench::RatioRegistrar OSC_BENCH_CONCAT(oscRatio_, __COUNTER__)(subject, baseline, maxRatio)
 #define OSC_BENCH_RATIO_PER(subject, per, baseline, maxRatio) \
-    static ::oscbench::RatioRegistrar OSC_BENCH_CONCAT(oscRatio_, __LINE__)(subject, baseline, maxRatio, per)
+    static ::oscbench::RatioRegistrar OSC_BENCH_CONCAT(oscRatio_, __COUNTER__)(subject, baseline, maxRatio, per)
 #define OSC_BENCH_COUNTER_RATIO(subject, baseline, counter, maxRatio) \
-    static ::oscbench::RatioRegistrar OSC_BENCH_CONCAT(oscRatio_, __LINE__)(subject, baseline, maxRatio, "", counter)
+    static ::oscbench::RatioRegistrar OSC_BENCH_CONCAT(oscRatio_, __COUNTER__)(subject, baseline, maxRatio, "", counter)

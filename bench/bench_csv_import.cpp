@@ -3,6 +3,11 @@
 // telemetry reader against the sqlite3 program importing the same file into
 // an in-memory table, in the same run. The peak memory of the process is
 // printed as a counter (kB).
+//
+// And the whole conversion of a file of 10^6 rows of one series to a
+// telemetry database file, `telemetry-cli convert big.csv big.otdb`, against
+// the sqlite3 program's `.import --csv` of the same file into a plain table
+// of a database file in the same folder.
 #include "BenchQtSupport.h"
 #include "BenchRatio.h"
 #include "session/Telemetry.h"
@@ -10,6 +15,7 @@
 #include "session/TelemetryWriter.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -24,25 +30,36 @@ namespace {
 constexpr int kRows = 1000000;
 constexpr int kColumns = 10;
 
+// A file of kRows rows of the given number of value columns, written by the
+// program's own CSV export.
+QString exported(int columns, const char* name)
+{
+    oscbench::qtApp();
+    Telemetry t;
+    for (int c = 0; c < columns; ++c) {
+        QList<QPointF> points;
+        points.reserve(kRows);
+        for (int i = 0; i < kRows; ++i)
+            points.append(QPointF(i, 1e-3 * ((i * (c + 3)) % 1009) + c));
+        const int id = t.addParameter(0, QByteArray("V") + QByteArray::number(c), 3, true, 1, kest::Unit(),
+                                      QStringLiteral("%g.7"));
+        t.addSeries(id, 0, kest::Unit(), points);
+    }
+    const QString p = oscbench::scratchDir().filePath(QString::fromLatin1(name));
+    TelemetryWriter writer;
+    writer.write(p, &t, {}, TelemetryWriter::KindCsv);
+    return p;
+}
+
 const QString& sample()
 {
-    static const QString path = [] {
-        oscbench::qtApp();
-        Telemetry t;
-        for (int c = 0; c < kColumns; ++c) {
-            QList<QPointF> points;
-            points.reserve(kRows);
-            for (int i = 0; i < kRows; ++i)
-                points.append(QPointF(i, 1e-3 * ((i * (c + 3)) % 1009) + c));
-            const int id = t.addParameter(0, QByteArray("V") + QByteArray::number(c), 3, true, 1, kest::Unit(),
-                                          QStringLiteral("%g.7"));
-            t.addSeries(id, 0, kest::Unit(), points);
-        }
-        const QString p = oscbench::scratchDir().filePath(QStringLiteral("sample.csv"));
-        TelemetryWriter writer;
-        writer.write(p, &t, {}, TelemetryWriter::KindCsv);
-        return p;
-    }();
+    static const QString path = exported(kColumns, "sample.csv");
+    return path;
+}
+
+const QString& oneSeries()
+{
+    static const QString path = exported(1, "big.csv");
     return path;
 }
 
@@ -86,6 +103,48 @@ void BM_ImportCsv(benchmark::State& state)
 }
 BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Runs a program to its end; false when it failed.
+bool ran(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// One program run per iteration, writing a database file that is removed
+// (outside the timing) before each run.
+void runWritingFile(benchmark::State& state, const QString& program, const QStringList& args, const QString& target)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        QFile::remove(target + QStringLiteral("-journal"));
+        state.ResumeTiming();
+        if (!ran(program, args)) {
+            state.SkipWithError(qPrintable(program + QStringLiteral(" failed")));
+            return;
+        }
+    }
+    state.counters["rows"] = kRows;
+}
+
+void BM_SqliteImportFileBaseline(benchmark::State& state)
+{
+    const QString& csv = oneSeries();
+    const QString db = oscbench::scratchDir().filePath(QStringLiteral("plain.db"));
+    runWritingFile(state, QStringLiteral("sqlite3"), {db, QStringLiteral(".import --csv %1 t").arg(csv)}, db);
+}
+BENCHMARK(BM_SqliteImportFileBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConvertToOtdb(benchmark::State& state)
+{
+    const QString& csv = oneSeries();
+    const QString otdb = oscbench::scratchDir().filePath(QStringLiteral("big.otdb"));
+    runWritingFile(state, QStringLiteral(OSC_TELEMETRY_CLI), {QStringLiteral("convert"), csv, otdb}, otdb);
+}
+BENCHMARK(BM_ConvertToOtdb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 OSC_BENCH_RATIO("BM_ImportCsv/real_time", "BM_SqliteImportBaseline/real_time", 2.0);
+OSC_BENCH_RATIO("BM_ConvertToOtdb/real_time", "BM_SqliteImportFileBaseline/real_time", 1.5);

@@ -52,7 +52,7 @@ Stage& stage()
 {
     static Stage* made = [] {
         auto* s = new Stage;
-        oscbench::uiApp();
+        oscbench::qtGuiApp();
         if (!s->program.start())
             fail(qPrintable(s->program.errorString()));
         s->app = s->program.application();

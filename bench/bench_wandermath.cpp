@@ -1,12 +1,18 @@
 #include "BenchRatio.h"
+#include "bench_wandermath_before.h"
 #include "wandermath/wandermath.h"
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +23,11 @@
 // (80 MB) is far larger than any cache, and the estimators are also set
 // against one copy of it per averaging factor: what a sweep over the record
 // for each factor would cost at the memory's speed.
+//
+// ADEV, MDEV and TDEV are also measured at every record length from 10^3 to
+// 10^7 against the library's estimators as they were before the rewrite for
+// large records (bench_wandermath_before.c), and against the same statistics
+// written plainly in numpy (python3-numpy), which the script times itself.
 
 namespace {
 
@@ -84,6 +95,19 @@ void BM_AdevCalc(benchmark::State& state, Noise kind, int n)
     state.counters["taus"] = count;
 }
 
+// The library's ADEV before the rewrite for large records.
+void BM_AdevBefore(benchmark::State& state, Noise kind, int n)
+{
+    const std::vector<double>& x = phase(kind, n);
+    std::vector<double> tau((n - 1) / 2), dev((n - 1) / 2);
+    int count = 0;
+    beforeAdevCalc(n, &count, 1.0, x.data(), tau.data(), dev.data()); // warm-up
+    for (auto _ : state) {
+        beforeAdevCalc(n, &count, 1.0, x.data(), tau.data(), dev.data());
+        benchmark::DoNotOptimize(dev.data());
+    }
+}
+
 // The formula as written, one sum per factor.
 void BM_AdevPlain(benchmark::State& state, Noise kind, int n)
 {
@@ -122,6 +146,21 @@ void BM_TvarCalc(benchmark::State& state, Noise kind, int n)
         benchmark::DoNotOptimize(dev.data());
     }
     state.counters["taus"] = count;
+}
+
+// The library's MDEV and TDEV before the rewrite for large records.
+template <bool Modified>
+void BM_TvarBefore(benchmark::State& state, Noise kind, int n)
+{
+    const std::vector<double>& x = phase(kind, n);
+    std::vector<double> tau(40), dev(40);
+    int count = 40;
+    (Modified ? beforeMdevCalc : beforeTdevCalc)(n, &count, 1.0, x.data(), tau.data(), dev.data());
+    for (auto _ : state) {
+        count = 40;
+        (Modified ? beforeMdevCalc : beforeTdevCalc)(n, &count, 1.0, x.data(), tau.data(), dev.data());
+        benchmark::DoNotOptimize(dev.data());
+    }
 }
 
 // The direct formula: each octave's m-sample averages afresh by a running
@@ -169,6 +208,8 @@ void BM_MdevCalc(benchmark::State& state, Noise kind, int n) { BM_TvarCalc<true>
 void BM_TdevCalc(benchmark::State& state, Noise kind, int n) { BM_TvarCalc<false>(state, kind, n); }
 void BM_MdevDirect(benchmark::State& state, Noise kind, int n) { BM_TvarRunningSum<true>(state, kind, n); }
 void BM_TdevDirect(benchmark::State& state, Noise kind, int n) { BM_TvarRunningSum<false>(state, kind, n); }
+void BM_MdevBefore(benchmark::State& state, Noise kind, int n) { BM_TvarBefore<true>(state, kind, n); }
+void BM_TdevBefore(benchmark::State& state, Noise kind, int n) { BM_TvarBefore<false>(state, kind, n); }
 
 // --- MTIE ------------------------------------------------------------------
 
@@ -207,6 +248,130 @@ void BM_MtieScanTo1025(benchmark::State& state, Noise kind, int n)
             dev[k] = best;
         }
         benchmark::DoNotOptimize(dev.data());
+    }
+}
+
+// --- Against numpy ---------------------------------------------------------
+
+// The same statistics over the same factors, written plainly in numpy: one
+// vectorised expression per factor, MDEV and TDEV from a cumulative sum.
+// Run by Debian's python3 (python3-numpy); it times its own calls
+// (perf_counter, repeated for at least 0.3 s) and prints seconds per call,
+// so neither the interpreter's start nor the reading of the data counts.
+const char* const kNumpyScript = R"(
+import sys, time
+import numpy as np
+kind, path, factors = sys.argv[1], sys.argv[2], [int(m) for m in sys.argv[3].split(',')]
+x = np.fromfile(path, dtype=np.float64)
+n = len(x)
+def adev():
+    out = np.empty(len(factors))
+    for k, m in enumerate(factors):
+        e = x[2 * m:] - 2 * x[m:n - m] + x[:n - 2 * m]
+        out[k] = np.sqrt(np.sum(e * e) / (2 * (n - 2 * m))) / m
+    return out
+def tvar():
+    c = np.concatenate(([0.0], np.cumsum(x)))
+    out = np.empty(len(factors))
+    for k, m in enumerate(factors):
+        d = n - 3 * m + 1
+        inner = c[3 * m:3 * m + d] - 3 * c[2 * m:2 * m + d] + 3 * c[m:m + d] - c[:d]
+        out[k] = np.sum(inner * inner) / (6.0 * m * m * d)
+    return out
+def mdev():
+    return np.sqrt(3 * tvar()) / np.array(factors)
+def tdev():
+    return np.sqrt(tvar())
+f = {'adev': adev, 'mdev': mdev, 'tdev': tdev}[kind]
+calls, start = 0, time.perf_counter()
+while True:
+    f()
+    calls += 1
+    spent = time.perf_counter() - start
+    if spent >= 0.3:
+        break
+print(spent / calls)
+)";
+
+const char* const kPython = "/usr/bin/python3";
+
+bool numpyPresent()
+{
+    static const bool present = std::system((std::string(kPython) + " -c 'import numpy' >/dev/null 2>&1").c_str()) == 0;
+    return present;
+}
+
+// A file of its own in the temporary folder, removed at exit.
+struct ScratchFile {
+    std::string path;
+    explicit ScratchFile(const std::string& name)
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        path =
+            std::string(tmp != nullptr ? tmp : "/tmp") + "/bench_wandermath_" + std::to_string(getpid()) + "_" + name;
+    }
+    ~ScratchFile() { std::remove(path.c_str()); }
+};
+
+// Seconds per call of the numpy form of kind over the record and factors;
+// negative when the script failed.
+double numpySeconds(const char* kind, const std::vector<double>& x, const std::vector<int>& factors)
+{
+    static ScratchFile script("estimators.py");
+    static const bool written = [] {
+        FILE* f = std::fopen(script.path.c_str(), "w");
+        const bool ok = f != nullptr && std::fputs(kNumpyScript, f) >= 0;
+        return (f == nullptr || std::fclose(f) == 0) && ok;
+    }();
+    ScratchFile data("phase.f64");
+    FILE* f = std::fopen(data.path.c_str(), "wb");
+    if (!written || f == nullptr)
+        return -1;
+    const bool stored = std::fwrite(x.data(), sizeof(double), x.size(), f) == x.size();
+    if (std::fclose(f) != 0 || !stored)
+        return -1;
+    std::string list;
+    for (int m : factors) {
+        if (!list.empty())
+            list += ',';
+        list += std::to_string(m);
+    }
+    const std::string command = std::string(kPython) + " " + script.path + " " + kind + " " + data.path + " " + list;
+    FILE* out = popen(command.c_str(), "r");
+    if (out == nullptr)
+        return -1;
+    double seconds = -1;
+    if (std::fscanf(out, "%lf", &seconds) != 1)
+        seconds = -1;
+    return pclose(out) == 0 ? seconds : -1;
+}
+
+const std::vector<int>& octaveFactors(int n)
+{
+    static std::map<int, std::vector<int>> cache;
+    auto& m = cache[n];
+    if (m.empty())
+        for (int f = 1; f <= n / 3; f *= 2)
+            m.push_back(f);
+    return m;
+}
+
+// One run of the script, which repeats the calls itself.
+void BM_Numpy(benchmark::State& state, const char* kind, int n)
+{
+    if (!numpyPresent()) {
+        state.SkipWithError("python3-numpy not found (Debian's /usr/bin/python3): the ratio to numpy is skipped");
+        return;
+    }
+    const std::vector<double>& x = phase(WhiteFm, n);
+    const std::vector<int>& factors = std::strcmp(kind, "adev") == 0 ? adevFactors(n) : octaveFactors(n);
+    for (auto _ : state) {
+        const double seconds = numpySeconds(kind, x, factors);
+        if (seconds <= 0) {
+            state.SkipWithError("the numpy script failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
     }
 }
 
@@ -295,3 +460,45 @@ BENCHMARK_CAPTURE(BM_CounterUnwrap, no_jumps, false)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 OSC_BENCH_RATIO("BM_CounterUnwrap/jumps/repeats:7", "BM_CounterUnwrap/no_jumps/repeats:7", 1.1);
+
+// Every record length from 10^3 to 10^7 against the estimators as they were
+// before the rewrite for large records: no slower at any of them.
+#define OSC_BEFORE_BENCH(label, n)                                                      \
+    BENCHMARK_CAPTURE(BM_AdevCalc, label, WhiteFm, n)->Unit(benchmark::kMillisecond);   \
+    BENCHMARK_CAPTURE(BM_AdevBefore, label, WhiteFm, n)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(BM_MdevCalc, label, WhiteFm, n)->Unit(benchmark::kMillisecond);   \
+    BENCHMARK_CAPTURE(BM_MdevBefore, label, WhiteFm, n)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(BM_TdevCalc, label, WhiteFm, n)->Unit(benchmark::kMillisecond);   \
+    BENCHMARK_CAPTURE(BM_TdevBefore, label, WhiteFm, n)->Unit(benchmark::kMillisecond); \
+    OSC_BENCH_RATIO("BM_AdevCalc/" #label, "BM_AdevBefore/" #label, 1.0);               \
+    OSC_BENCH_RATIO("BM_MdevCalc/" #label, "BM_MdevBefore/" #label, 1.0);               \
+    OSC_BENCH_RATIO("BM_TdevCalc/" #label, "BM_TdevBefore/" #label, 1.0)
+OSC_BEFORE_BENCH(w_1e3, 1000);
+OSC_BEFORE_BENCH(w_1e4, 10000);
+OSC_BEFORE_BENCH(w_1e5, 100000);
+OSC_BEFORE_BENCH(w_1e6, 1000000);
+OSC_BEFORE_BENCH(w_1e7, 10000000);
+
+// The same estimators in numpy: at least ten times faster. ADEV in numpy at
+// 10^7 (about 700 factors, each several passes over 80 MB) takes minutes and
+// is left out.
+#define OSC_NUMPY_BENCH(name, kind, label, n)            \
+    BENCHMARK_CAPTURE(BM_Numpy, name##_##label, kind, n) \
+        ->Unit(benchmark::kMillisecond)                  \
+        ->UseManualTime()                                \
+        ->Iterations(1);                                 \
+    OSC_BENCH_RATIO("BM_" #name "Calc/" #label, "BM_Numpy/" #name "_" #label "/iterations:1/manual_time", 0.1)
+OSC_NUMPY_BENCH(Adev, "adev", w_1e3, 1000);
+OSC_NUMPY_BENCH(Adev, "adev", w_1e4, 10000);
+OSC_NUMPY_BENCH(Adev, "adev", w_1e5, 100000);
+OSC_NUMPY_BENCH(Adev, "adev", w_1e6, 1000000);
+OSC_NUMPY_BENCH(Mdev, "mdev", w_1e3, 1000);
+OSC_NUMPY_BENCH(Mdev, "mdev", w_1e4, 10000);
+OSC_NUMPY_BENCH(Mdev, "mdev", w_1e5, 100000);
+OSC_NUMPY_BENCH(Mdev, "mdev", w_1e6, 1000000);
+OSC_NUMPY_BENCH(Mdev, "mdev", w_1e7, 10000000);
+OSC_NUMPY_BENCH(Tdev, "tdev", w_1e3, 1000);
+OSC_NUMPY_BENCH(Tdev, "tdev", w_1e4, 10000);
+OSC_NUMPY_BENCH(Tdev, "tdev", w_1e5, 100000);
+OSC_NUMPY_BENCH(Tdev, "tdev", w_1e6, 1000000);
+OSC_NUMPY_BENCH(Tdev, "tdev", w_1e7, 10000000);

@@ -13,6 +13,7 @@
 // description of firmware image files. Those may be called from any thread.
 
 #include "core/value/Value.h"
+#include "device/ReplyBudget.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -23,6 +24,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <utility>
 
 class DeviceConnection;
 class DeviceOperation;
@@ -77,6 +79,11 @@ public:
     // gave up (4 no response, 5 communication failed), "Device: " and the
     // text for anything the device answered.
     void logError(const kest::Value& error, int verbosity);
+
+    // What one request may spend on a reply that does not end (ReplyBudget);
+    // the families start a budget with these after each write.
+    const ReplyLimits& replyLimits() const { return m_replyLimits; }
+    void setReplyLimits(ReplyLimits limits) { m_replyLimits = std::move(limits); }
 
     const QSharedPointer<ValueTable>& values() const { return m_values; }
     DeviceConnection* connection() const { return m_connection; }
@@ -170,4 +177,5 @@ private:
     ParameterManager* m_parameterManager = nullptr; // the port's; not owned
     DeviceOperation* m_operation = nullptr;         // the port's; not owned
     QHash<QByteArray, MetaCommand> m_metaCommands;  // exact names
+    ReplyLimits m_replyLimits;
 };

@@ -57,7 +57,7 @@ int XModem::readByte(int timeoutMs)
 
 bool XModem::drainBytes(bool* sawCan)
 {
-    for (;;) {
+    for (int drained = 0; drained < kDrainLimitBytes; ++drained) {
         const int byte = readByte(kDrainReadMs);
         if (byte == kReadFailed)
             return false;
@@ -68,6 +68,7 @@ bool XModem::drainBytes(bool* sawCan)
             return true;
         }
     }
+    return false;
 }
 
 bool XModem::writeAll(const QByteArray& bytes) { return m_connection->write(bytes) == bytes.size(); }
@@ -242,10 +243,12 @@ bool XModem::finish()
     for (int attempt = 0; attempt < kEndTries; ++attempt) {
         int got = 0;
         bool lateAck = false;
+        int total = 0;
         do {
             got = m_connection->read(drained, kEndDrainBytes, kDrainReadMs);
             lateAck = lateAck || (attempt > 0 && got > 0 && drained.contains(ACK));
-        } while (got == kEndDrainBytes);
+            total += std::max(got, 0);
+        } while (got == kEndDrainBytes && total < kDrainLimitBytes);
         // Some receivers make sure nothing follows the EOT before they
         // answer, and their ACK comes just after the window: it is the
         // answer to our EOT, and they no longer listen for another.

@@ -56,6 +56,9 @@ public:
     // EOT before they acknowledge it: an EOT sent again within that second
     // would restart their wait, and so on for every try.
     static constexpr int kEndAnswerMs = 2000;
+    // A drain of the line gives up after this many bytes: a receiver that
+    // never stops sending would otherwise hold the transfer for good.
+    static constexpr int kDrainLimitBytes = 4096;
 
     explicit XModem(QObject* parent = nullptr);
 
@@ -101,7 +104,8 @@ private:
     void setProgress(double progress);
     void close() { m_connection = nullptr; }
     // Reads single bytes of kDrainReadMs until none comes; false when a read
-    // failed. Given sawCan, also stops at a CAN and sets it.
+    // failed or kDrainLimitBytes came. Given sawCan, also stops at a CAN and
+    // sets it.
     bool drainBytes(bool* sawCan = nullptr);
     // One byte within timeoutMs: the byte (0..255), -1 for none, -2 for a
     // failed read.

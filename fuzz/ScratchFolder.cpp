@@ -6,11 +6,22 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 namespace fuzz {
+
+std::filesystem::path scratchRoot()
+{
+    const std::filesystem::path memory = "/dev/shm";
+    std::error_code ignored;
+    if (std::filesystem::is_directory(memory, ignored) && ::access(memory.c_str(), W_OK) == 0)
+        return memory;
+    return std::filesystem::temp_directory_path();
+}
 
 ScratchFolder::ScratchFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "osc-fuzz-XXXXXX").string();
+    std::string pattern = (scratchRoot() / "osc-fuzz-XXXXXX").string();
     check(::mkdtemp(pattern.data()) != nullptr, "a scratch folder can be made");
     root_ = pattern;
     std::filesystem::create_directories(root_ / "in");

@@ -2,6 +2,9 @@
 // A folder of the fuzz run for readers that take a path: the input goes into
 // in/, what is written from it into out/. out/ is emptied before every input,
 // so that an input that includes a file there reads the same every time.
+// It lies on a memory file system where there is one (scratchRoot): the
+// writers sync their files, which on a disk costs more than the rest of a
+// run.
 
 #include <filesystem>
 #include <string>
@@ -24,6 +27,10 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+// Where scratch folders go: /dev/shm when it is a writable folder, else the
+// system's folder for temporary files.
+std::filesystem::path scratchRoot();
 
 // The bytes of a file; empty when it cannot be read.
 std::string fileBytes(const std::filesystem::path& path);

@@ -9,10 +9,40 @@
 #     MainWindow.qml
 #     tabs/TabStart.qml
 #   )
+# Parts of the module's own types that are no types of their own.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
 osc_add_qml_files(app FILES
+  AboutDialog.qml
   BasicTab.qml
+  BitfieldButton.qml
+  ComboBoxSolid.qml
+  ComboBoxX.qml
   Console.qml
+  DropDialog.qml
+  EditableParameterValue.qml
+  FadingText.qml
+  IconTextButton.qml
+  ImageOfIcon.qml
   MainWindow.qml
+  ParameterCheckBox.qml
+  ParameterComboBox.qml
+  ParameterText.qml
+  ParameterTextField.qml
+  ProgressEstimator.qml
+  SelectableText.qml
+  SessionTabButton.qml
+  StatusBar.qml
+  TabContainer.qml
+  TabLoader.qml
+  TextButton.qml
+  TextFieldNormal.qml
+  TextFieldX.qml
+  TextH1.qml
+  TextH2.qml
+  TextH3.qml
+  TextH3Caps.qml
+  TextNormal.qml
+  ThemedTextField.qml
   menus/InWindowMenuBar.qml
   menus/MenuSet.qml
   menus/MenuSetItem.qml
@@ -20,10 +50,6 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
-  SessionTabButton.qml
-  StatusBar.qml
-  TabContainer.qml
-  TabLoader.qml
   tabs/TabDevice.qml
   tabs/TabFile.qml
   tabs/TabOverview.qml

@@ -43,9 +43,10 @@ PACKAGES=(
   qml6-module-qt-labs-platform qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   # the icon theme's scalable glyphs (Qt's SVG image and icon engine plugins)
   libqt6svg6
-  # telemetry database files: Qt SQL's SQLite driver; the sqlite3 CLI is the tests'
+  # telemetry database files: Qt SQL's SQLite driver, the headers of the SQLite
+  # library under it (bulk inserts use its C API); the sqlite3 CLI is the tests'
   # independent reader and fixture writer and the benchmarks' baseline
-  libqt6sql6-sqlite sqlite3
+  libqt6sql6-sqlite libsqlite3-dev sqlite3
   # serial port list (Qt SerialPort); Qt PrintSupport comes with qt6-base-dev
   qt6-serialport-dev
   # the chart models draw through Qt Charts; the chart tests' scenes hold a ChartView

@@ -23,6 +23,7 @@
 #include <functional>
 
 class QSqlQuery;
+struct sqlite3;
 
 // One series as the database holds it.
 struct SeriesRecord {
@@ -80,6 +81,10 @@ public:
     bool open(Access access = Access::Write);
     bool isOpen() const;
     bool createIndex();
+    // For a file written whole in one transaction: a page cache that holds
+    // the new pages and sorts the index in memory (this connection only; the
+    // file keeps no trace of it).
+    bool useBulkLoadCache();
 
     // Nested transactions: only the outermost begin and commit reach SQLite.
     bool beginTransaction();
@@ -139,6 +144,13 @@ private:
     bool fail(const QString& message);
     bool succeed();
     bool writeNamedValue(const QString& statement, const QString& name, const QVariant& value, qint64 seriesId);
+    // The SQLite connection under the driver, when the driver runs on the
+    // SQLite library this program links; null otherwise.
+    sqlite3* nativeConnection();
+    // A series' points in order, each as a row; lastRowId is that of the last.
+    bool insertPoints(qint64 seriesId, const QList<QPointF>& points, const Progress& progress, qint64& lastRowId);
+    bool insertPointsNative(sqlite3* connection, qint64 seriesId, const QList<QPointF>& points,
+                            const Progress& progress, qint64& lastRowId);
 
     QString m_path;
     QString m_connection; // unique in the process: Qt drops a connection added twice

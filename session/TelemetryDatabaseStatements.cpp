@@ -5,13 +5,17 @@
 #include "session/TelemetryDatabase.h"
 
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <cmath>
 
 namespace {
 
 constexpr int kProgressStep = 8192;
+constexpr int kRowsPerInsert = 64;
 
 // SQLite stores a bound NaN as NULL, which the NOT NULL point columns
 // refuse; as text it is kept, and QVariant::toDouble reads it back as NaN.
@@ -20,6 +24,14 @@ QVariant coordinate(double v)
     if (std::isnan(v))
         return QStringLiteral("NaN");
     return v;
+}
+
+// The same for SQLite's own binding.
+int bindCoordinate(sqlite3_stmt* statement, int column, double v)
+{
+    if (std::isnan(v))
+        return sqlite3_bind_text(statement, column, "NaN", 3, SQLITE_STATIC);
+    return sqlite3_bind_double(statement, column, v);
 }
 
 QVariant dateAsMilliseconds(const QVariant& value)
@@ -146,25 +158,117 @@ bool TelemetryDatabase::addSeries(const SeriesRecord& record, const QList<QPoint
             return abandon();
     }
 
-    QSqlQuery point(m_database);
-    if (!point.prepare(withSeriesId("INSERT INTO SeriesData (seriesId, x, y) VALUES (%1, ?, ?);", record.seriesId)))
-        return fail(point.lastError()) || abandon();
     qint64 lastRowId = 0;
-    for (int i = 0; i < points.size(); ++i) {
-        point.bindValue(0, coordinate(points[i].x()));
-        point.bindValue(1, coordinate(points[i].y()));
-        if (!execute(point))
-            return abandon();
-        if (i % kProgressStep == 0 && progress)
-            progress(i);
-        if (i + 1 == points.size())
-            lastRowId = point.lastInsertId().toLongLong();
-    }
+    if (!insertPoints(record.seriesId, points, progress, lastRowId))
+        return abandon();
     if (!commitTransaction())
         return abandon();
     if (!points.isEmpty())
         m_lastRows[record.seriesId] = LastRow{lastRowId, points.last().x(), points.last().y(), false};
     return succeed();
+}
+
+sqlite3* TelemetryDatabase::nativeConnection()
+{
+    const QVariant handle = m_database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    // A driver built with a copy of SQLite of its own would hand over a
+    // connection that this library must not touch: the driver's SQLite and
+    // the linked one have to be the same version (on Debian they are one
+    // shared library).
+    QSqlQuery version(m_database);
+    if (!version.exec(QStringLiteral("SELECT sqlite_version();")) || !version.next() ||
+        version.value(0).toString() != QLatin1String(sqlite3_libversion()))
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+bool TelemetryDatabase::insertPoints(qint64 seriesId, const QList<QPointF>& points, const Progress& progress,
+                                     qint64& lastRowId)
+{
+    if (sqlite3* connection = nativeConnection())
+        return insertPointsNative(connection, seriesId, points, progress, lastRowId);
+    QSqlQuery point(m_database);
+    if (!point.prepare(withSeriesId("INSERT INTO SeriesData (seriesId, x, y) VALUES (%1, ?, ?);", seriesId)))
+        return fail(point.lastError());
+    for (int i = 0; i < points.size(); ++i) {
+        point.bindValue(0, coordinate(points[i].x()));
+        point.bindValue(1, coordinate(points[i].y()));
+        if (!execute(point))
+            return false;
+        if (i % kProgressStep == 0 && progress)
+            progress(i);
+        if (i + 1 == points.size())
+            lastRowId = point.lastInsertId().toLongLong();
+    }
+    return true;
+}
+
+// The points through SQLite's own interface, kRowsPerInsert rows per
+// statement: Qt's per-row binding (a QVariant per value, a result per
+// execution) and, with the table's AUTOINCREMENT key, the sequence update
+// that ends every statement cost several times the rows themselves. The rows
+// get the same keys in the same order as one statement per point; values
+// are stored as the driver stores them: reals, and NaN as the text "NaN".
+bool TelemetryDatabase::insertPointsNative(sqlite3* connection, qint64 seriesId, const QList<QPointF>& points,
+                                           const Progress& progress, qint64& lastRowId)
+{
+    static_assert(kProgressStep % kRowsPerInsert == 0, "a progress point starts a statement's rows");
+    auto error = [this, connection](const char* what, int code) {
+        return fail(QSqlError(QString::fromLatin1(what), QString::fromUtf8(sqlite3_errmsg(connection)),
+                              QSqlError::StatementError, QString::number(code)));
+    };
+    auto prepare = [connection, seriesId](int rows, sqlite3_stmt** statement) {
+        QByteArray text = "INSERT INTO SeriesData (seriesId, x, y) VALUES ";
+        const QByteArray row = "(" + QByteArray::number(seriesId) + ", ?, ?)";
+        for (int r = 0; r < rows; ++r)
+            text += (r == 0 ? "" : ", ") + row;
+        text += ';';
+        return sqlite3_prepare_v2(connection, text.constData(), int(text.size()), statement, nullptr);
+    };
+    sqlite3_stmt* many = nullptr;
+    sqlite3_stmt* one = nullptr;
+    auto finish = [&many, &one] {
+        sqlite3_finalize(many);
+        sqlite3_finalize(one);
+    };
+    int code = prepare(kRowsPerInsert, &many);
+    if (code == SQLITE_OK)
+        code = prepare(1, &one);
+    if (code != SQLITE_OK) {
+        const bool failed = error("Unable to execute statement", code);
+        finish();
+        return failed;
+    }
+    qsizetype i = 0;
+    while (i < points.size()) {
+        sqlite3_stmt* statement = points.size() - i >= kRowsPerInsert ? many : one;
+        const int rows = statement == many ? kRowsPerInsert : 1;
+        code = SQLITE_OK;
+        for (int r = 0; r < rows && code == SQLITE_OK; ++r) {
+            const QPointF& p = points[i + r];
+            code = bindCoordinate(statement, 2 * r + 1, p.x());
+            if (code == SQLITE_OK)
+                code = bindCoordinate(statement, 2 * r + 2, p.y());
+        }
+        if (code == SQLITE_OK)
+            code = sqlite3_step(statement);
+        if (code != SQLITE_DONE) {
+            const int reset = sqlite3_reset(statement);
+            const bool failed = error("Unable to fetch row", reset != SQLITE_OK ? reset : code);
+            finish();
+            return failed;
+        }
+        sqlite3_reset(statement);
+        if (i % kProgressStep == 0 && progress)
+            progress(int(i));
+        i += rows;
+    }
+    if (!points.isEmpty())
+        lastRowId = sqlite3_last_insert_rowid(connection);
+    finish();
+    return true;
 }
 
 bool TelemetryDatabase::appendPoints(const QList<int>& seriesIds, const QList<QPointF>& points)

@@ -121,6 +121,7 @@ kest::Status WriterOTDB::writeFile(TelemetryWriter& writer, const QString& path)
     }
     if (buildHook())
         buildHook()(building);
+    db->useBulkLoadCache(); // only faster: the file is the same without it
     if (!db->beginTransaction() || !writeContent(*db, writer)) {
         db.reset(); // the open transaction goes with the connection
         removeWithJournal(building);

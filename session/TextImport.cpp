@@ -9,8 +9,10 @@
 
 #include <QTextStream>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 namespace textimport {
 
@@ -99,15 +101,124 @@ void makeParametersUnique(QList<ImportColumn>& columns)
     }
 }
 
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// [-] digits [. [digits]] or [-] . digits, then [(e|E) [+|-] digits]: texts
+// that both Qt and std::from_chars read whole, to the same double (each
+// rounds correctly). Longer texts are left to Qt, whose conversion rounds
+// correctly only up to several hundred digits.
+bool plainDecimal(const char* p, const char* end)
+{
+    if (end - p > 100)
+        return false;
+    if (p < end && *p == '-')
+        ++p;
+    const char* digits = p;
+    while (p < end && isDigit(*p))
+        ++p;
+    bool mantissa = p > digits;
+    if (p < end && *p == '.') {
+        const char* fraction = ++p;
+        while (p < end && isDigit(*p))
+            ++p;
+        mantissa = mantissa || p > fraction;
+    }
+    if (!mantissa)
+        return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        const char* exponent = p;
+        while (p < end && isDigit(*p))
+            ++p;
+        if (p == exponent)
+            return false;
+    }
+    return p == end;
+}
+
+} // namespace
+
+bool parseNumber(const char* text, qsizetype size, double& out)
+{
+    if (plainDecimal(text, text + size)) {
+        double v = 0;
+        const auto [end, error] = std::from_chars(text, text + size, v);
+        if (error == std::errc() && end == text + size) {
+            out = v;
+            return true;
+        }
+    }
+    // Out of range, or not plain: as Qt reads it (spaces, "+1", "inf", ...).
+    const QByteArray bytes(text, size);
+    bool ok = false;
+    out = bytes.toDouble(&ok);
+    if (!ok)
+        out = bytes.trimmed().toDouble(&ok);
+    return ok;
+}
+
 bool fieldNumber(const QList<QByteArray>& fields, int column, double& out)
 {
     if (column < 0 || column >= fields.size())
         return false;
-    bool ok = false;
-    out = fields[column].toDouble(&ok);
-    if (!ok)
-        out = fields[column].trimmed().toDouble(&ok);
-    return ok;
+    return parseNumber(fields[column].constData(), fields[column].size(), out);
+}
+
+void LineFields::split(const QString& line)
+{
+    m_line = &line;
+    m_ends.clear();
+    m_quoted = line.contains(QLatin1Char('"'));
+    if (m_quoted) {
+        splitFields(line.toLatin1(), m_texts);
+        return;
+    }
+    m_texts.clear();
+    qsizetype from = 0;
+    for (qsizetype comma; (comma = line.indexOf(QLatin1Char(','), from)) >= 0; from = comma + 1)
+        m_ends.append(comma);
+    m_ends.append(line.size());
+}
+
+bool LineFields::isBlank(int column) const
+{
+    if (m_quoted)
+        return m_texts[column].trimmed().isEmpty();
+    const qsizetype begin = column == 0 ? 0 : m_ends[column - 1] + 1;
+    return QStringView(*m_line).sliced(begin, m_ends[column] - begin).trimmed().isEmpty();
+}
+
+bool LineFields::number(int column, double& out) const
+{
+    if (column < 0 || column >= size())
+        return false;
+    if (m_quoted)
+        return parseNumber(m_texts[column].constData(), m_texts[column].size(), out);
+    const qsizetype begin = column == 0 ? 0 : m_ends[column - 1] + 1;
+    const QStringView field = QStringView(*m_line).sliced(begin, m_ends[column] - begin);
+    char ascii[128];
+    if (field.size() <= qsizetype(sizeof ascii)) {
+        qsizetype i = 0;
+        for (; i < field.size() && field[i].unicode() < 0x80; ++i)
+            ascii[i] = char(field[i].unicode());
+        if (i == field.size())
+            return parseNumber(ascii, i, out);
+    }
+    const QByteArray latin1 = field.toLatin1();
+    return parseNumber(latin1.constData(), latin1.size(), out);
+}
+
+double LineFields::value(int column) const
+{
+    // The export writes a value that is no number as an empty field.
+    if (column >= 0 && column < size() && isBlank(column))
+        return std::numeric_limits<double>::quiet_NaN();
+    double v = 0;
+    return number(column, v) ? v : 0.0;
 }
 
 double fieldValue(const QList<QByteArray>& fields, int column)
@@ -167,17 +278,20 @@ void Table::readRows(const QDateTime& start, const QDateTime& firstRow)
     qint64 row = firstRow.toMSecsSinceEpoch();
     for (const auto& s : std::as_const(series))
         s.second->setStartDate(start);
+    // The first data line is in fields; each later one in line, split in place.
     QString line;
+    LineFields later;
     for (qint64 rows = 0;; ++rows) {
         if (rows > 0) {
+            const qsizetype count = later.size();
             qint64 candidate = 0;
             bool timed = true;
             double v = 0;
-            if (secondsColumn >= 0 && secondsColumn < fields.size()) {
-                fieldNumber(fields, secondsColumn, v);
+            if (secondsColumn >= 0 && secondsColumn < count) {
+                later.number(secondsColumn, v);
                 candidate = startMs + fileSecondsAsMilliseconds(v);
-            } else if (mjdColumn >= 0 && mjdColumn < fields.size()) {
-                fieldNumber(fields, mjdColumn, v);
+            } else if (mjdColumn >= 0 && mjdColumn < count) {
+                later.number(mjdColumn, v);
                 candidate = timeOfMjd(v).toMSecsSinceEpoch();
             } else {
                 timed = false;
@@ -186,15 +300,16 @@ void Table::readRows(const QDateTime& start, const QDateTime& firstRow)
         }
         const double x = double(row - startMs) / 1000.0;
         for (const auto& s : std::as_const(series))
-            s.second->appendPoint(QPointF(x, fieldValue(fields, s.first)));
+            s.second->appendPoint(QPointF(x, rows == 0 ? fieldValue(fields, s.first) : later.value(s.first)));
         // The next data line; empty lines are skipped.
         qint64 n = 0;
         do {
-            n = readLine(stream, line, fields, true);
+            n = stream.readLineInto(&line, kMaxLineChars) ? line.size() + 1 : 0;
             consumed += n;
-        } while (n > 0 && fields.isEmpty());
+        } while (n > 0 && line.isEmpty());
         if (n == 0)
             break;
+        later.split(line);
         if ((rows + 1) % kProgressRows == 0)
             reader.setProgress(size > 0 ? double(consumed) / double(size) : 0.0);
     }

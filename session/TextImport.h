@@ -35,10 +35,39 @@ QList<QByteArray> normalisedHeaders(const QList<QByteArray>& header, qsizetype c
 // The parameter names made unique against the earlier columns' names.
 void makeParametersUnique(QList<ImportColumn>& columns);
 
-// A number as the importers read it: the text, else the text trimmed; an
-// empty field (blanks only) is NaN; any other text, and a missing field, 0.
-double fieldValue(const QList<QByteArray>& fields, int column);
+// A number as the importers read it: QByteArray::toDouble of the text, else
+// of the text trimmed (out is 0 when neither is a number). Plain decimal
+// texts are read by std::from_chars, which gives the same correctly rounded
+// double; everything else by Qt itself.
+bool parseNumber(const char* text, qsizetype size, double& out);
+// A field's number as above; false (out untouched) for a missing field.
 bool fieldNumber(const QList<QByteArray>& fields, int column, double& out);
+// A field's number as the row loop reads it: an empty field (blanks only)
+// is NaN; any other text, and a missing field, 0.
+double fieldValue(const QList<QByteArray>& fields, int column);
+
+// The fields of one data line as pieces of the line, for the row loop: the
+// same fields (Latin-1) and numbers as splitFields and fieldNumber give,
+// without a copy per line or field. A line with a double quote anywhere is
+// split by splitFields.
+class LineFields
+{
+public:
+    // The line must outlive the fields' use.
+    void split(const QString& line);
+    qsizetype size() const { return m_quoted ? m_texts.size() : m_ends.size(); }
+    bool number(int column, double& out) const;
+    // As fieldValue: blanks only give NaN, other texts and missing fields 0.
+    double value(int column) const;
+
+private:
+    bool isBlank(int column) const;
+
+    const QString* m_line = nullptr;
+    bool m_quoted = false;
+    QList<qsizetype> m_ends;   // each field's end in the line; fields are comma-separated
+    QList<QByteArray> m_texts; // a quoted line's fields
+};
 // The time of a Modified Julian Date, to the millisecond.
 QDateTime timeOfMjd(double mjd);
 
@@ -54,7 +83,7 @@ struct Table {
     qint64 size = 0;     // of the file, for progress
     qint64 consumed = 0; // characters read so far
     QList<QByteArray> header;
-    QList<QByteArray> fields; // the current data line
+    QList<QByteArray> fields; // the first data line
     QList<ImportColumn> columns;
     QList<QPair<int, TelemetrySeries*>> series;
     int mjdColumn = -1;

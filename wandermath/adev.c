@@ -3,6 +3,9 @@
 
 #include <math.h>
 #include <stddef.h>
+#if WM_AVX
+#include <immintrin.h>
+#endif
 
 /* Second differences summed per step, and how far apart the factors of one
  * group may lie. A step of one group touches x[i0 .. i0+kBlock) and, for each
@@ -47,9 +50,32 @@ static void addSecondDifferences(const double* x, int i0, int i1, int m, double 
     acc[3] = s3;
 }
 
+typedef void (*SumFn)(const double* x, int i0, int i1, int m, double two, double* acc);
+
+#if WM_AVX
+/* addSecondDifferences with the four sums in the lanes of one register. */
+__attribute__((target("avx"))) static void addSecondDifferencesAvx(const double* x, int i0, int i1, int m, double two,
+                                                                   double* acc)
+{
+    const double* a = x;
+    const double* b = x + m;
+    const double* c = x + 2 * (ptrdiff_t)m;
+    const __m256d t = _mm256_set1_pd(two);
+    __m256d s = _mm256_loadu_pd(acc);
+    int i;
+    for (i = i0; i < i1; i += 4) {
+        const __m256d cb = _mm256_sub_pd(_mm256_loadu_pd(c + i), _mm256_mul_pd(t, _mm256_loadu_pd(b + i)));
+        const __m256d e = _mm256_add_pd(cb, _mm256_loadu_pd(a + i));
+        s = _mm256_add_pd(s, _mm256_mul_pd(e, e));
+    }
+    _mm256_storeu_pd(acc, s);
+}
+#endif
+
 /* AVAR for the factors m[g0 .. g1), which rise and lie close enough that
  * their regions share the cache, written to avar[g0 .. g1). */
-static void groupAvar(int n, const double* x, const double* m, int g0, int g1, double tau0, double two, double* avar)
+static void groupAvar(int n, const double* x, const double* m, int g0, int g1, double tau0, double two, SumFn sum,
+                      double* avar)
 {
     double acc[kMaxGroup][4];
     /* The first factor has the longest sum; its whole groups of four. */
@@ -66,7 +92,7 @@ static void groupAvar(int n, const double* x, const double* m, int g0, int g1, d
             const int whole = (n - 2 * f) & ~3;
             if (whole <= i0)
                 break; /* larger factors have shorter sums */
-            addSecondDifferences(x, i0, whole - i0 < step ? whole : i0 + step, f, two, acc[k - g0]);
+            sum(x, i0, whole - i0 < step ? whole : i0 + step, f, two, acc[k - g0]);
         }
         i0 += step;
     }
@@ -89,14 +115,19 @@ static void groupAvar(int n, const double* x, const double* m, int g0, int g1, d
 static void computeAvar(int n, const double* x, int count, const double* m, double tau0, double* avar)
 {
     const double two = wmTwo;
+    SumFn sum = addSecondDifferences;
     int g0 = 0;
+#if WM_AVX
+    if (wmHaveAvx())
+        sum = addSecondDifferencesAvx;
+#endif
     while (g0 < count) {
         const int first = (int)m[g0];
         const int spread = first > kMinSpread ? first : kMinSpread;
         int g1 = g0 + 1;
         while (g1 < count && g1 - g0 < kMaxGroup && (int)m[g1] - first <= spread)
             ++g1;
-        groupAvar(n, x, m, g0, g1, tau0, two, avar);
+        groupAvar(n, x, m, g0, g1, tau0, two, sum, avar);
         g0 = g1;
     }
 }

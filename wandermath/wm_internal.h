@@ -17,6 +17,19 @@ int octaveCount(int n);
  * bounds those loops' speed (the doubling is exact either way). */
 extern const volatile double wmTwo;
 
+/* The estimators' inner loops also come in an AVX form on x86-64, chosen at
+ * run time when the processor has AVX: four partial sums, or four averaging
+ * factors, side by side in one register. Each lane does the operations of
+ * the plain form in the same order, so both give the same bits. Never with
+ * FMA: a fused multiply-add rounds once where the plain form rounds twice.
+ * WANDERMATH_PORTABLE builds the plain forms only (the tests check both). */
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(WANDERMATH_PORTABLE)
+#define WM_AVX 1
+static inline int wmHaveAvx(void) { return __builtin_cpu_supports("avx"); }
+#else
+#define WM_AVX 0
+#endif
+
 /* Least-squares fits of y over t. Each fits the whole series and subtracts
  * the fitted polynomial from y in place. A fit over fewer distinct values of
  * t than it has coefficients fills y with NaN. */

@@ -15,6 +15,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 
@@ -48,17 +49,25 @@ bool readWhole(const QString& path, QByteArray& data)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    data.clear();
-    data.reserve(qsizetype(info.size()));
-    constexpr qint64 kChunkBytes = qint64(1) << 20;
+    // Straight into a buffer of the file's size and one byte more, so that
+    // the end shows at once; a file that grew since goes on in steps that
+    // double the buffer. (Text mode only ever shortens what is read.)
+    data.resize(qsizetype(info.size()) + 1);
+    qsizetype have = 0;
     for (;;) {
-        const QByteArray chunk = file.read(kChunkBytes);
-        if (chunk.isEmpty())
+        if (have == data.size()) {
+            if (have > kMaxFileBytes)
+                return false;
+            data.resize(qsizetype(std::min<qint64>(qint64(have) * 2, kMaxFileBytes + 1)));
+        }
+        const qint64 got = file.read(data.data() + have, qint64(data.size() - have));
+        if (got <= 0)
             break;
-        if (data.size() + chunk.size() > kMaxFileBytes)
-            return false;
-        data += chunk;
+        have += qsizetype(got);
     }
+    if (have > kMaxFileBytes)
+        return false;
+    data.resize(have);
     return true;
 }
 

@@ -50,9 +50,12 @@ public:
     // buffer holds more than the echo of the request.
     static constexpr int kReplyWaitMs = 1000;
     static constexpr int kTrailingWaitMs = 100;
-    // Bytes the device keeps sending unasked for longer than this stop a
-    // request from going out.
+    // Bytes the device keeps sending unasked for longer than this, or more
+    // of them than a reply may hold (ReplyLimits), stop a request from
+    // going out.
     static constexpr int kChatterLimitMs = 10000;
+    // The verbosity of the lines the device sends on its own.
+    static constexpr int kDeviceLineVerbosity = 1;
     // When the periodic poll reads the status and the time of day again.
     static constexpr int kStatusPollDueMs = 29500;
     static constexpr int kTimePollDueMs = 59500;
@@ -80,7 +83,11 @@ public:
     // Sends one line (ending CR LF) and reads its reply: the reply text as a
     // string, or the error 5 (chatter, write or read failure), 4 (no reply)
     // or 83 (the device's error, with its number and text). With logTraffic
-    // the line, the reply and communication failures go to the session log.
+    // the line, the reply and communication failures go to the session log;
+    // lines the device sends on its own go there always. A reply that goes
+    // on past the reply limits (replyLimits) ends in "Read failed". After a
+    // device error the error queue is cleared with one "*CLS", and a line
+    // refused for want of remote mode (+201) is repeated once in remote mode.
     kest::Value transact(const QByteArray& line, bool logTraffic);
 
     // Runs a poll group by name (letter case ignored); false for an unknown
@@ -98,8 +105,17 @@ public:
 
 private:
     // ---- transactions ----
+    // One line out and its reply in, without the device-error handling of
+    // transact: the reply text, a communication failure or the device error.
+    kest::Value exchange(const QByteArray& line, bool logTraffic);
+    static bool isDeviceError(const kest::Value& result);
+    // Sends "*CLS" through exchange; its result is of no interest.
+    void clearErrors();
     // Reads away what the device sent unasked; null when it fell silent.
     kest::Value drainChatter(bool logTraffic);
+    // Logs each whole line of bytes as a device line and removes it; with
+    // whole, what remains too (a line cut short).
+    void logDeviceLines(QByteArray& bytes, bool whole);
     // The error value of a communication failure, logged with logTraffic.
     kest::Value failure(int code, const char* message, bool logTraffic);
     // A device error from the prompt at the end of rest: true and the error.

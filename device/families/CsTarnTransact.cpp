@@ -8,8 +8,11 @@
 #include "device/DeviceConnection.h"
 #include "device/LogEntry.h"
 #include "device/ParameterManager.h"
+#include "device/ReplyBudget.h"
 #include "device/families/ScpiErrors.h"
 #include "qtvalue/QtValue.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -27,24 +30,55 @@ kest::Value CsTarnInterface::failure(int code, const char* message, bool logTraf
     return error;
 }
 
+void CsTarnInterface::logDeviceLines(QByteArray& bytes, bool whole)
+{
+    qsizetype start = 0;
+    for (qsizetype end = bytes.indexOf('\n'); end >= 0; end = bytes.indexOf('\n', start)) {
+        const QByteArray line = bytes.mid(start, end - start).trimmed();
+        if (!line.isEmpty())
+            logMessage(QString::fromUtf8(line), 0, kDeviceLineVerbosity);
+        start = end + 1;
+    }
+    bytes.remove(0, start);
+    if (!whole)
+        return;
+    const QByteArray rest = bytes.trimmed();
+    if (!rest.isEmpty())
+        logMessage(QString::fromUtf8(rest), 0, kDeviceLineVerbosity);
+    bytes.clear();
+}
+
 kest::Value CsTarnInterface::drainChatter(bool logTraffic)
 {
     DeviceConnection* link = connection();
     QByteArray chunk;
     if (link->read(chunk, kDrainBytes, 0) <= 0)
         return kest::Value();
+    // What the device says on its own goes to the session log.
+    QByteArray said = chunk;
+    qsizetype total = chunk.size();
     const QDateTime start = now();
+    const char* failed = nullptr;
     for (;;) {
+        logDeviceLines(said, false);
         const int got = link->read(chunk, kDrainBytes, kTrailingWaitMs);
         if (got == 0)
-            return kest::Value();
+            break;
         // A broken or aborted line fails every read at once: waiting out the
         // chatter limit on it would only hold the port up.
-        if (got < 0)
-            return failure(kest::StatusCommunicationFailed, "Read failed", logTraffic);
-        if (start.msecsTo(now()) > kChatterLimitMs)
-            return failure(kest::StatusCommunicationFailed, "Too much chatter", logTraffic);
+        if (got < 0) {
+            failed = "Read failed";
+            break;
+        }
+        said += chunk;
+        total += got;
+        if (start.msecsTo(now()) > kChatterLimitMs || total > replyLimits().maxBytes) {
+            failed = "Too much chatter";
+            break;
+        }
     }
+    logDeviceLines(said, true);
+    return failed ? failure(kest::StatusCommunicationFailed, failed, logTraffic) : kest::Value();
 }
 
 bool CsTarnInterface::promptError(const QByteArray& rest, kest::Value& error)
@@ -62,7 +96,7 @@ bool CsTarnInterface::promptError(const QByteArray& rest, kest::Value& error)
     return true;
 }
 
-kest::Value CsTarnInterface::transact(const QByteArray& line, bool logTraffic)
+kest::Value CsTarnInterface::exchange(const QByteArray& line, bool logTraffic)
 {
     syncLogComms();
     DeviceConnection* link = connection();
@@ -80,25 +114,44 @@ kest::Value CsTarnInterface::transact(const QByteArray& line, bool logTraffic)
     if (link->write(line) < 0)
         return failure(kest::StatusCommunicationFailed, "Write failed", logTraffic);
 
-    // The echo first, then the reply and the prompt; once more than the echo
-    // has come, the rest follows at once or not at all.
+    // The echo, then the reply and the prompt; once more than the echo has
+    // come, the rest follows at once or not at all. Lines the device sends
+    // on its own may come first: the echo counts wherever it stands.
+    ReplyBudget budget(replyLimits());
     QByteArray buffer;
     QByteArray chunk;
-    while (!(buffer.startsWith(line) && buffer.endsWith(kPromptEnd))) {
+    qsizetype echoAt = -1;
+    qsizetype searched = 0; // the echo does not begin before this
+    // What came before the echo was no part of the reply: the device's own lines.
+    const auto dropBeforeEcho = [&] {
+        QByteArray before = buffer.left(echoAt);
+        logDeviceLines(before, true);
+        buffer.remove(0, echoAt);
+    };
+    for (;;) {
+        if (echoAt < 0) {
+            echoAt = buffer.indexOf(line, searched);
+            searched = std::max<qsizetype>(0, buffer.size() - line.size() + 1);
+        }
+        if (echoAt >= 0 && buffer.endsWith(kPromptEnd)) {
+            dropBeforeEcho();
+            break;
+        }
         const int wait = buffer.size() > line.size() ? kTrailingWaitMs : kReplyWaitMs;
         const int got = link->read(chunk, kReplyBytes, wait);
         if (got < 0)
             return failure(kest::StatusCommunicationFailed, "Read failed", logTraffic);
         if (got > 0) {
             buffer += chunk;
+            // A device that never stops sending ends the request as a
+            // broken line would.
+            if (!budget.take(got))
+                return failure(kest::StatusCommunicationFailed, "Read failed", logTraffic);
             continue;
         }
-        // Silence: whatever came before the echo was no part of the reply.
-        const qsizetype echoAt = buffer.indexOf(line);
+        // Silence: the echo without its prompt, or no echo at all.
         if (echoAt > 0)
-            buffer.remove(0, echoAt);
-        if (buffer.startsWith(line) && buffer.endsWith(kPromptEnd))
-            continue;
+            dropBeforeEcho();
         // A prompt without the echo of this line will never become a reply.
         if (m_replyOptional) {
             buffer.truncate(line.size());
@@ -114,25 +167,45 @@ kest::Value CsTarnInterface::transact(const QByteArray& line, bool logTraffic)
                    0, LogVerbosity::Info);
 
     kest::Value deviceError;
-    if (!promptError(rest, deviceError)) {
-        const qsizetype prompt = rest.lastIndexOf('>');
-        return QtValue::fromByteArray(rest.left(std::max<qsizetype>(prompt - 5, 0)).trimmed());
-    }
+    if (promptError(rest, deviceError))
+        return deviceError;
+    const qsizetype prompt = rest.lastIndexOf('>');
+    return QtValue::fromByteArray(rest.left(std::max<qsizetype>(prompt - 5, 0)).trimmed());
+}
+
+kest::Value CsTarnInterface::transact(const QByteArray& line, bool logTraffic)
+{
+    const kest::Value result = exchange(line, logTraffic);
+    if (!isDeviceError(result))
+        return result;
 
     const QByteArray upper = line.toUpper();
-    if (QByteArray(deviceError.errorMessage()).contains("+201:") && !upper.contains("REM ") &&
-        !upper.contains("REMOTE ")) {
+    if (QByteArray(result.errorMessage()).contains("+201:") && !upper.contains("REM ") && !upper.contains("REMOTE ")) {
         // Refused for want of remote mode: once more, in remote mode.
         const QByteArray retry = "SYST:REM 1;*CLS;" + (line.startsWith(':') ? line : ':' + line);
-        const kest::Value result = transact(retry, logTraffic);
-        if (result.errorCode() != kest::StatusCommunicationFailed) {
+        const kest::Value repeated = exchange(retry, logTraffic);
+        if (isDeviceError(repeated))
+            clearErrors();
+        if (repeated.errorCode() != kest::StatusCommunicationFailed) {
             ParameterManager* parameters = parameterManager();
             if (parameters != nullptr && parameters->setValue(QStringLiteral("Remote"), kest::Value(true)))
                 parameters->publishChanged(now());
         }
-        return result;
+        return repeated;
     }
+    clearErrors();
+    return result;
+}
+
+bool CsTarnInterface::isDeviceError(const kest::Value& result)
+{
+    return result.isError() && result.errorCode() == DeviceErrorCode;
+}
+
+void CsTarnInterface::clearErrors()
+{
     // Clears the device's error queue, so that the next prompt is its own.
-    transact("*CLS\r\n", false);
-    return deviceError;
+    // A clearing request is never cleared in turn: a unit whose prompt
+    // always shows an error would keep the port busy for good.
+    exchange("*CLS\r\n", false);
 }

@@ -56,8 +56,15 @@ public:
     kest::Value setValue(const QString& name, const kest::Value& value) override;
     void shutdown() override;
 
+    // The silence that ends a multi-line or boot-loader reply (kSilenceMs
+    // unless set): a test on a loaded machine, where a simulated unit's line
+    // gaps stretch, widens it.
+    void setSilenceMs(int ms) { m_silenceMs = ms; }
+
     // The one exchange: frame, drain, write, read until complete, classify.
-    // The reply text as a string, or an error value.
+    // The reply text as a string, or an error value. A device that keeps
+    // sending past the reply limits (replyLimits), before the request or in
+    // a reply that never completes, fails it with 5 "Communication failed".
     kest::Value transact(const QByteArray& command, const QList<QByteArray>& arguments, bool logTraffic);
 
     // The frame the command text and arguments give in the current mode.
@@ -179,6 +186,7 @@ private:
     bool m_checksums = false;
     bool m_factoryMode = false;
     int m_timeoutMs = 0;
+    int m_silenceMs = kSilenceMs;
     bool m_inAnnouncement = false;
     QByteArray m_announcementBuffer;
     QString m_segment;

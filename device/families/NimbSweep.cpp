@@ -3,11 +3,14 @@
 // tools as announcements while the result names their columns.
 
 #include "device/DeviceConnection.h"
+#include "device/ReplyBudget.h"
 #include "device/families/NimbInterface.h"
 #include "device/families/NimbParameter.h"
 #include "qtvalue/QtValue.h"
 
 #include <QVariant>
+
+#include <limits>
 
 namespace {
 
@@ -83,6 +86,11 @@ kest::Value NimbInterface::sweepStream(int width, bool modeChanged)
     QByteArray buffer;
     bool inData = false;
     int index = 0;
+    // The sweep takes as long as the unit needs for its points; only a
+    // stream that never ends is cut, by its bytes.
+    ReplyLimits limits = replyLimits();
+    limits.overallMs = std::numeric_limits<int>::max();
+    ReplyBudget budget(limits);
     for (;;) {
         QByteArray chunk;
         const int got = connection()->read(chunk, kChunkBytes, kLineWaitMs);
@@ -90,6 +98,8 @@ kest::Value NimbInterface::sweepStream(int width, bool modeChanged)
             return kest::Value::makeError(5, "Communication failed");
         if (got == 0)
             return restoring(kest::Value::makeError(4, "No response/timed out"));
+        if (!budget.take(got))
+            return restoring(kest::Value::makeError(5, "Communication failed"));
         buffer += chunk;
         qsizetype end = -1;
         while ((end = buffer.indexOf("\r\n")) >= 0) {

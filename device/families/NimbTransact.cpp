@@ -1,9 +1,8 @@
 #include "device/families/NimbInterface.h"
 
 #include "device/DeviceConnection.h"
+#include "device/ReplyBudget.h"
 #include "qtvalue/QtValue.h"
-
-#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -116,11 +115,13 @@ kest::Value NimbInterface::transact(const QByteArray& command, const QList<QByte
                                 [&frame](const char* prefix) { return frame.startsWith(prefix); });
     }
 
-    // Whatever arrived since the last exchange is not this request's reply.
-    for (;;) {
+    // Whatever arrived since the last exchange is not this request's reply;
+    // a device that never stops sending it fails the request.
+    for (qsizetype drained = 0;;) {
         QByteArray stale;
         const int got = connection()->read(stale, kDrainChunkBytes, 0);
-        if (got < 0)
+        drained += qMax(got, 0);
+        if (got < 0 || drained > replyLimits().maxBytes)
             return failure(5, "Communication failed", logTraffic);
         QByteArray ignored;
         splitIncoming(stale, ignored);
@@ -147,8 +148,9 @@ kest::Value NimbInterface::transact(const QByteArray& command, const QList<QByte
 kest::Value NimbInterface::readReply(QByteArray& buffer, int limitMs, bool expectSum, bool multiLine)
 {
     const int wait = limitMs > 0 ? limitMs : kDefaultLimitMs;
-    QElapsedTimer clock;
-    clock.start();
+    // The limit bounds the strict reads only: a multi-line or boot-loader
+    // reply goes on while bytes keep coming, up to the reply limits.
+    ReplyBudget budget(replyLimits());
     auto complete = [&] {
         if (!buffer.endsWith(kCrLf) || buffer.size() < 3)
             return false;
@@ -160,13 +162,13 @@ kest::Value NimbInterface::readReply(QByteArray& buffer, int limitMs, bool expec
         QByteArray chunk;
         int got = 0;
         if (strict) {
-            if (clock.elapsed() >= wait)
+            if (budget.elapsedMs() >= wait)
                 return kest::Value::makeError(4, "No response/timed out");
             got = connection()->read(chunk, kReplyChunkBytes, wait);
         } else {
-            got = connection()->read(chunk, kReplyChunkBytes, kSilenceMs);
+            got = connection()->read(chunk, kReplyChunkBytes, m_silenceMs);
         }
-        if (got < 0)
+        if (got < 0 || (got > 0 && !budget.take(got)))
             return kest::Value::makeError(5, "Communication failed");
         if (got == 0) {
             if (!strict || buffer.endsWith(kCrLf))

@@ -3,6 +3,7 @@
 #include "device/ControlChars.h"
 #include "device/DeviceConnection.h"
 #include "device/DeviceOperation.h"
+#include "device/ReplyBudget.h"
 #include "device/XModem.h"
 #include "qtvalue/QtValue.h"
 
@@ -136,10 +137,11 @@ kest::Value NimbInterface::eraseFlash()
 kest::Value NimbInterface::readResultLines(QByteArray& lines)
 {
     lines.clear();
+    ReplyBudget budget(replyLimits());
     while (!lines.endsWith("\r\n")) {
         QByteArray chunk;
         const int got = connection()->read(chunk, kResultChunkBytes, kResultWaitMs);
-        if (got < 0)
+        if (got < 0 || (got > 0 && !budget.take(got)))
             return kest::Value::makeError(5, "Load failure - firmware recovery required");
         if (got == 0)
             break;

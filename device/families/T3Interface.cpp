@@ -468,7 +468,13 @@ void T3Interface::onReadyRead() { pollAnnouncements(m_client, 1000, 0); }
 
 void T3Interface::shutdown() { m_pollTimer.stop(); }
 
-void T3Interface::waitMs(int ms) { QThread::msleep(ulong(ms)); }
+void T3Interface::waitMs(int ms)
+{
+    if (m_pause)
+        m_pause(ms);
+    else
+        QThread::msleep(ulong(ms));
+}
 
 void registerT3Creator(DeviceCreators& creators)
 {

@@ -25,6 +25,9 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <functional>
+#include <utility>
+
 struct DeviceCreators;
 
 class T3Interface : public DeviceInterface
@@ -75,6 +78,12 @@ public:
     // The unit of an attribute word's unit code; empty when it has none.
     static kest::Unit decodeUnit(int attributes);
 
+    // How the interface pauses between attempts (identification, login,
+    // reopening the line): the thread sleeps unless a pause is set; the
+    // fuzz harness makes them pass at once.
+    using Pause = std::function<void(int ms)>;
+    void setPause(Pause pause) { m_pause = std::move(pause); }
+
     int authLevel() const { return m_authLevel; }
     QByteArray deviceType() const { return m_deviceType; }
     QByteArray app() const { return m_app; }
@@ -119,6 +128,7 @@ private:
     int m_authLevel = 0;
     QByteArray m_lastFrame;
     bool m_readyReadConnected = false;
+    Pause m_pause;
 };
 
 // Fills the T3 entry of a detector's creator table.

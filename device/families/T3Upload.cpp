@@ -6,6 +6,7 @@
 #include "device/DeviceConnection.h"
 #include "device/DeviceOperation.h"
 #include "device/DeviceServices.h"
+#include "device/ReplyBudget.h"
 #include "device/families/T3Interface.h"
 #include "qtvalue/QtValue.h"
 
@@ -141,12 +142,14 @@ kest::Value T3Interface::uploadFirmware(const QList<QVariant>& arguments)
         return failure(kest::StatusException, kRecoveryNeeded);
 
     QByteArray tail;
+    ReplyBudget budget(replyLimits());
     for (;;) {
         QByteArray piece;
         const int got = connection()->read(piece, kTailPieceBytes, 1000);
         if (got > 0)
             tail += piece;
-        if (got != kTailPieceBytes)
+        // A unit that never stops sending gives no result line.
+        if (got != kTailPieceBytes || !budget.take(got))
             break;
     }
     if (!tail.endsWith("[=1]\r\n"))

@@ -175,9 +175,9 @@ public:
     // and 33 "Invalid Unit ID". Lines the device sends outside the frame go
     // to the session log at verbosity 1. With logTraffic (raw commands) the
     // request and the reply frame are logged as traffic, and the first
-    // three errors as "Client: " lines. There is no overall deadline: a
-    // device that keeps talking keeps the transaction going, and the
-    // connection's abort ends it with "Read failed".
+    // three errors as "Client: " lines. A device that keeps talking ends
+    // the transaction with "Read failed" once the reply passes the reply
+    // limits (replyLimits), as the connection's abort does at any time.
     kest::Value transact(const QByteArray& frame, bool logTraffic, UnitField unitField = UnitField::Plain);
 
     // The group's handler, case-insensitively; false for an unknown group.

@@ -8,6 +8,7 @@
 #include "device/ControlChars.h"
 #include "device/DeviceConnection.h"
 #include "device/LogEntry.h"
+#include "device/ReplyBudget.h"
 #include "qtvalue/QtValue.h"
 
 #include <QList>
@@ -204,11 +205,14 @@ kest::Value Tessel3Interface::transact(const QByteArray& frame, bool logTraffic,
 
     ReplyBuffer reply;
     reply.unframed = unframedAnswerTo(frame);
+    ReplyBudget budget(replyLimits());
     QByteArray chunk;
     while (!reply.isComplete()) {
         const int wait = reply.inFrame() ? qMin(kReplyWaitMs, kInFrameWaitMs) : kReplyWaitMs;
         const int got = link->read(chunk, kReadChunkBytes, wait);
-        if (got < 0)
+        // A frame that never closes, or lines without end, end the request
+        // as a broken line would.
+        if (got < 0 || (got > 0 && !budget.take(got)))
             return failure(kest::StatusCommunicationFailed, "Read failed", logTraffic);
         qsizetype fresh = chunk.size();
         if (got == 0) {

@@ -1,9 +1,11 @@
 #pragma once
 
-// The fuzzer's input as what successive reads of a line return: a zero byte
-// ends a chunk (an empty chunk is a read that times out) and two zero bytes
-// stand for one zero byte of data. Once the chunks are used up every read
-// times out.
+// The fuzzer's input as what successive reads of a line return. A zero byte
+// is an escape: 00 00 stands for one zero byte of data, 00 01 for a read
+// that times out (anywhere: a device falls silent after any data), 00 02
+// ends a chunk, and a zero before any other byte (or at the end) ends the
+// chunk too, that byte beginning the next one. Once the chunks are used up
+// every read times out.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,24 +15,38 @@
 class FuzzChunks
 {
 public:
+    static constexpr uint8_t kEscape = 0x00;
+    static constexpr uint8_t kTimeOut = 0x01;
+    static constexpr uint8_t kChunkEnd = 0x02;
+
     void feed(const uint8_t* data, size_t size)
     {
         std::string chunk;
+        const auto endChunk = [&] {
+            if (!chunk.empty())
+                m_chunks.push_back(chunk);
+            chunk.clear();
+        };
         for (size_t i = 0; i < size; ++i) {
-            if (data[i] != 0) {
+            if (data[i] != kEscape) {
                 chunk += char(data[i]);
                 continue;
             }
-            if (i + 1 < size && data[i + 1] == 0) {
+            const bool coded = i + 1 < size;
+            if (coded && data[i + 1] == kEscape) {
                 chunk += '\0';
                 ++i;
                 continue;
             }
-            m_chunks.push_back(chunk);
-            chunk.clear();
+            endChunk();
+            if (coded && data[i + 1] == kTimeOut) {
+                m_chunks.push_back(std::string()); // an empty chunk: nothing comes
+                ++i;
+            } else if (coded && data[i + 1] == kChunkEnd) {
+                ++i;
+            }
         }
-        if (!chunk.empty())
-            m_chunks.push_back(chunk);
+        endChunk();
     }
 
     // Copies at most maxBytes of the next chunk into out: the count, 0 for a

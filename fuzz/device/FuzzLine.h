@@ -3,10 +3,13 @@
 // A device connection whose far end is the fuzzer's input, cut into the
 // chunks successive reads return (FuzzChunks.h). No time passes on any wait,
 // so a protocol's longest waits cost nothing. Writes are taken and forgotten.
+// replyLimits gives an interface limits the input can reach: a clock on
+// which each read costs kReadMs, and a byte limit below the input's size.
 
 #include "FuzzChunks.h"
 
 #include "device/DeviceConnection.h"
+#include "device/ReplyBudget.h"
 
 #include <QByteArray>
 
@@ -29,8 +32,17 @@ public:
     void close() override {}
     bool isOpen() override { return true; }
 
+    static constexpr qint64 kReadMs = 100;
+    static constexpr qsizetype kReplyBytes = 2048;
+
+    ReplyLimits replyLimits() const
+    {
+        return ReplyLimits{ReplyLimits::kOverallMs, kReplyBytes, [this] { return m_reads * kReadMs; }};
+    }
+
     int read(QByteArray& out, int maxBytes, int) override
     {
+        ++m_reads;
         out.resize(maxBytes > 0 ? maxBytes : 0);
         const int count = m_chunks.read(out.data(), maxBytes);
         out.resize(count);
@@ -42,4 +54,5 @@ public:
 
 private:
     FuzzChunks m_chunks;
+    qint64 m_reads = 0;
 };

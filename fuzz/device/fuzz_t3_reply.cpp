@@ -1,10 +1,8 @@
-// The T3 family over its line-protocol client: the parameter list and its
-// updates, typed values, announcements and the replies of raw commands, as
-// the interface reads them. Identification is left out: a unit that does
-// not answer it is asked again after a second's pause, several times, which
-// would hold each such input for seconds (its reply is a plain list that
-// the poll replies cover). The first byte picks the step; the rest is what
-// the unit sends.
+// The T3 family over its line-protocol client: identification, login and
+// the parameter list as initialisation reads them, the list's updates,
+// typed values, announcements and the replies of raw commands, as the
+// interface reads them. The pauses between attempts pass at once. The first
+// byte picks the step; the rest is what the unit sends.
 
 #include "FuzzLine.h"
 #include "QtFuzzApp.h"
@@ -29,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         ParameterManager parameters;
         T3Interface t3(QSharedPointer<ValueTable>::create(), &line);
+        t3.setPause([](int) {});
         parameters.reset(&t3);
         switch (pick & 0x07) {
         case 0:
@@ -45,6 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 4:
             t3.setValue(QStringLiteral("Frequency"), kest::Value::fromDouble(1.5));
+            break;
+        case 5:
+            // The port's path: identification, login, the parameter list.
+            t3.attach(&parameters);
+            break;
+        case 6:
+            t3.attach(&parameters);
+            t3.poll(QStringLiteral("periodic"));
             break;
         default:
             // Two full polls: the first loads the list, the second reads changes.

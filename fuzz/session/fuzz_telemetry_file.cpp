@@ -7,6 +7,8 @@
 
 #include "../device/QtFuzzApp.h"
 
+#include "fuzz/ScratchFolder.h"
+
 #include "session/Telemetry.h"
 #include "session/TelemetryReader.h"
 #include "session/TelemetrySeries.h"
@@ -25,10 +27,10 @@
 
 namespace {
 
-// Removed with its files when the program ends.
+// Removed with its files when the program ends; in memory where it can be.
 QTemporaryDir& scratch()
 {
-    static QTemporaryDir folder;
+    static QTemporaryDir folder(QString::fromStdString((fuzz::scratchRoot() / "osc-fuzz-XXXXXX").string()));
     return folder;
 }
 

@@ -28,7 +28,9 @@ MenuBar {
         // a disabled opener keeps the menu shut.
         Menu {
             property MenuSetMenu description
-            title: description.title
+            // The description may go before the bar does (both die with
+            // their owner): read it only while it exists.
+            title: description ? description.title : ""
 
             // The items that open submenus.
             delegate: MenuItem {
@@ -41,8 +43,8 @@ MenuBar {
         MenuItem {
             id: item
             property MenuSetItem description
-            text: description.text
-            enabled: description.enabled
+            text: description ? description.text : ""
+            enabled: description ? description.enabled : false
             onTriggered: description.trigger()
             Accessible.onPressAction: item.triggered()
         }
@@ -56,13 +58,13 @@ MenuBar {
             property MenuSetRows description
             property Menu menu
             property var first
-            model: description.model
+            model: description ? description.model : null
             delegate: MenuItem {
                 id: rowItem
                 required property int index
                 required property var model
-                text: model[rows.description.textRole]
-                enabled: rows.description.enabled
+                text: rows.description ? model[rows.description.textRole] : ""
+                enabled: rows.description ? rows.description.enabled : false
                 onTriggered: rows.description.triggered(index, model)
                 Accessible.onPressAction: rowItem.triggered()
             }

@@ -14,15 +14,17 @@ Native.MenuBar {
     readonly property Component menuComponent: Component {
         Native.Menu {
             property MenuSetMenu description
-            title: description.title
-            enabled: description.enabled
+            // The description may go before the bar does (both die with
+            // their owner): read it only while it exists.
+            title: description ? description.title : ""
+            enabled: description ? description.enabled : false
         }
     }
     readonly property Component itemComponent: Component {
         Native.MenuItem {
             property MenuSetItem description
-            text: description.text
-            enabled: description.enabled
+            text: description ? description.text : ""
+            enabled: description ? description.enabled : false
             onTriggered: description.trigger()
         }
     }
@@ -35,12 +37,12 @@ Native.MenuBar {
             property MenuSetRows description
             property Native.Menu menu
             property var first
-            model: description.model
+            model: description ? description.model : null
             delegate: Native.MenuItem {
                 required property int index
                 required property var model
-                text: model[rows.description.textRole]
-                enabled: rows.description.enabled
+                text: rows.description ? model[rows.description.textRole] : ""
+                enabled: rows.description ? rows.description.enabled : false
                 onTriggered: rows.description.triggered(index, model)
             }
             onObjectAdded: (index, object) => menu.insertItem(first() + index, object)

@@ -250,6 +250,53 @@ TEST(XModemStart, NoiseIsDrainedAndTheWaitGoesOn)
     EXPECT_EQ(line.pending(), 0); // "yz" went with the drain
 }
 
+TEST(XModemStart, AReceiverThatNeverStopsSendingEndsTheStart)
+{
+    struct Case {
+        const char* label;
+        int fromWait; // the read time-out at which the junk begins (0: the first read)
+    };
+    const Case cases[] = {
+        {"junk from the first drain on", 0},
+        {"junk from the first start wait on", XModem::kStartWaitMs},
+    };
+    for (const Case& c : cases) {
+        ScriptedLine line;
+        bool flooding = false;
+        line.beforeRead = [&](int timeoutMs) {
+            flooding = flooding || c.fromWait == 0 || timeoutMs == c.fromWait;
+            if (flooding && line.pending() == 0)
+                line.feed("junk");
+        };
+        XModem sender;
+        EXPECT_FALSE(sender.begin(&line)) << c.label;
+        EXPECT_FALSE(sender.isOpen()) << c.label;
+        // One drain's worth of reads and the start's own waits at most.
+        EXPECT_LE(line.readTimeouts.size(), XModem::kDrainLimitBytes + XModem::kStartWaits + 1) << c.label;
+        EXPECT_GE(line.readTimeouts.size(), XModem::kDrainLimitBytes) << c.label;
+
+        // The receiver fell quiet and asks to start: the sender starts afresh.
+        line.dropPending();
+        Receiver receiver(line, 'C');
+        EXPECT_TRUE(sender.begin(&line)) << c.label;
+    }
+}
+
+TEST(XModemFinish, AReceiverThatNeverStopsSendingGetsTheEndsAndCanCan)
+{
+    ScriptedLine line;
+    Receiver receiver(line, NAK);
+    receiver.endAnswer = QByteArray();
+    XModem sender;
+    ASSERT_TRUE(sender.begin(&line));
+    ASSERT_TRUE(sender.send("image", Pad));
+    line.beforeRead = [&](int) { line.feed(QByteArray(64, 'x')); };
+    EXPECT_FALSE(sender.finish());
+    EXPECT_FALSE(sender.isOpen());
+    EXPECT_EQ(receiver.ends, XModem::kEndTries);
+    EXPECT_EQ(line.writes.last(), QByteArray(2, CAN));
+}
+
 TEST(XModemStart, StatesAndRefusals)
 {
     ScriptedLine line;

@@ -237,6 +237,28 @@ TEST_F(OtdbFileTest, ConvertKeepsWhatTheFileHolds)
     EXPECT_EQ(points.out, QStringLiteral("0.5\t1.25e-09\n1.5\t-3.4999999999999998e-10\n2.5\t0\n"));
 }
 
+// A comma-separated file of odd rows (numbers in every spelling, quoted and
+// short lines, times that repeat or go back, runs of equal values, NaN and
+// infinite values) converted to a database: every row of every table, reals
+// to their eight bytes, as the converter has always written them (the
+// expected text was made by the converter before its bulk inserts and
+// number reading were made faster; its three empty fields, once read as 0,
+// are NaN since the text import reads an empty field as no number). Several
+// statements' worth of rows per series, and a remainder.
+TEST_F(OtdbFileTest, ConvertedCsvRowsAreWrittenAsAlways)
+{
+    const QString out = file("rows.otdb");
+    const Cli convert =
+        telemetryCli({QStringLiteral("convert"), QStringLiteral(OSC_TELEMETRY_DATA "/convert_rows.csv"), out});
+    ASSERT_EQ(convert.exitCode, 0) << convert.err.toStdString();
+    const QString dump =
+        SqliteCli::run(out, QString::fromUtf8(fileBytes(QStringLiteral(OSC_TELEMETRY_DATA "/convert_rows_dump.sql"))));
+    const QString expected =
+        QString::fromUtf8(fileBytes(QStringLiteral(OSC_TELEMETRY_DATA "/convert_rows_expected.txt"))).trimmed();
+    EXPECT_EQ(dump.toStdString(), expected.toStdString());
+    EXPECT_GT(expected.count(QStringLiteral("\nrow|")), 700);
+}
+
 TEST_F(OtdbFileTest, FailedConvertLeavesTheTargetAlone)
 {
     const QString bad = file("bad.otdb");

@@ -24,8 +24,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 
 using namespace telemetryfiles;
 
@@ -88,6 +90,9 @@ bool sameValues(const QList<double>& a, const QList<double>& b)
                return u == v || (std::isnan(u) && std::isnan(v));
            });
 }
+
+// The same double to the bit, or both NaN.
+bool sameNumber(double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
 
 } // namespace
 
@@ -320,4 +325,81 @@ TEST_F(TextImportTest, TimesBeyondAnyDateAreCutNotWrapped)
     const QDateTime expected = textimport::timeOfMjd(60000).addMSecs(-qint64(1e15));
     EXPECT_TRUE(mjd->startTime().isValid());
     EXPECT_EQ(mjd->startTime(), expected);
+}
+
+// Numbers as the importers read them: QByteArray::toDouble of the text, else
+// of the text trimmed. The fast reading of plain decimals must agree with it
+// on every text, in whether it is a number and to the bit in its value.
+TEST_F(TextImportTest, NumbersReadAsQtReadsThem)
+{
+    auto qtNumber = [](const QByteArray& text, double& out) {
+        bool ok = false;
+        out = text.toDouble(&ok);
+        if (!ok)
+            out = text.trimmed().toDouble(&ok);
+        return ok;
+    };
+    auto expectAgreement = [&](const QByteArray& text) {
+        double expected = -1, actual = -1;
+        const bool expectedOk = qtNumber(text, expected);
+        const bool actualOk = textimport::parseNumber(text.constData(), text.size(), actual);
+        EXPECT_EQ(actualOk, expectedOk) << '[' << text.constData() << ']';
+        EXPECT_TRUE(sameNumber(actual, expected))
+            << '[' << text.constData() << "] " << actual << " expected " << expected;
+    };
+    // Plain decimals, and near misses that only Qt reads (or nobody).
+    const QByteArray table[] = {
+        "0", "-0", "1", "-1", "007", "00.5", "1.", ".5", "-.5", "1e5", "1E5", "1e+5", "1e-5", "0e0", "0.1",
+        "0.30000000000000004", "2.2250738585072014e-308", "4.9e-324", "1e-310", "1.7976931348623157e308",
+        "123456789012345678901234567890", "1.5e0000000000000000000005", "9007199254740993",
+        // out of range: neither reads them
+        "1e400", "-1e400", "1e-400",
+        // only Qt: spaces, signs, words
+        " 1", "1 ", "\t2\r", " ", "+1", "+.5", "inf", "-inf", "nan",
+        // nothing
+        "", "-", ".", "e5", "1e", "1e+", "1..2", "1e5.5", "1,5", "0x10", "1_0", "NaN", "--1", "1-", ".e1", "-.e1",
+        // longer than the fast reading takes
+        "0." + QByteArray(120, '1'), QByteArray(150, '9'), "1e" + QByteArray(120, '0')};
+    for (const QByteArray& text : table)
+        expectAgreement(text);
+    // Random texts of the characters numbers are made of.
+    std::mt19937 rng(20240301u);
+    const char alphabet[] = "0123456789.-+eE 0123456789";
+    for (int i = 0; i < 50000; ++i) {
+        QByteArray text;
+        for (int n = int(rng() % 14); n > 0; --n)
+            text += alphabet[rng() % (sizeof alphabet - 1)];
+        expectAgreement(text);
+        if (HasFailure())
+            break;
+    }
+}
+
+// The row loop's fields (views into the line) against splitFields and
+// fieldNumber on the same lines.
+TEST_F(TextImportTest, LineFieldsAsSplitFieldsGivesThem)
+{
+    const QString lines[] = {QStringLiteral("1,2,3"),
+                             QStringLiteral(",,"),
+                             QStringLiteral("4"),
+                             QStringLiteral(" 5 ,6e1,abc,"),
+                             QStringLiteral("\"7,5\",8"),
+                             QStringLiteral("\"9\",\"1\"\"0\""),
+                             QStringLiteral("caf\u00e9,11,\u00b5 12,1\u2009 3"),
+                             QStringLiteral("\u0661,14,1e400,nan")};
+    for (const QString& line : lines) {
+        textimport::LineFields fields;
+        fields.split(line);
+        QList<QByteArray> expected;
+        textimport::splitFields(line.toLatin1(), expected);
+        ASSERT_EQ(fields.size(), expected.size()) << line.toStdString();
+        for (int c = -1; c <= int(expected.size()); ++c) {
+            double expectedValue = -1, value = -1;
+            const bool expectedOk = textimport::fieldNumber(expected, c, expectedValue);
+            EXPECT_EQ(fields.number(c, value), expectedOk) << line.toStdString() << " column " << c;
+            EXPECT_TRUE(sameNumber(value, expectedValue)) << line.toStdString() << " column " << c;
+            EXPECT_TRUE(sameNumber(fields.value(c), textimport::fieldValue(expected, c)))
+                << line.toStdString() << " column " << c;
+        }
+    }
 }

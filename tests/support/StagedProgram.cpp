@@ -77,6 +77,9 @@ StagedProgram::StagedProgram() : m_devices(std::make_unique<StagedDevices>())
         {"QT_FONT_DPI", "96"},
         {platform::kNonInteractiveVariable, "1"},
         {platform::kSoftwareRenderingVariable, "1"},
+        // The hover effects of a desktop, which the offscreen platform turns
+        // off: tooltips and hover looks of the controls come with them.
+        {"QT_QUICK_CONTROLS_HOVER_ENABLED", "1"},
     };
     for (const auto& [name, value] : variables)
         m_variables.emplace_back(name, value);

@@ -19,7 +19,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QJsonObject>
+#include <QPixmap>
+#include <QScreen>
 #include <QUrl>
 
 namespace {
@@ -50,7 +53,10 @@ int valueTypeNamed(const QString& name)
         return kest::Value::TypeBoolean;
     if (name.isEmpty() || name == QLatin1String("number"))
         return kest::Value::TypeNumber;
-    return -1;
+    // A code of its own, as a device or a file may give one.
+    bool isCode = false;
+    const int code = name.toInt(&isCode);
+    return isCode && code >= 0 ? code : -1;
 }
 
 // The units of a unit text such as "[mV]"; empty text, no units.
@@ -102,6 +108,14 @@ QString TestHelper::homeFolder() const
 {
     const StagedProgram* staged = StagedProgram::current();
     return staged ? staged->homeFolder() : QString();
+}
+
+QString TestHelper::artifactsFolder() const
+{
+    const QString folder = qEnvironmentVariable("OSC_TEST_ARTIFACTS");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return QString();
+    return folder;
 }
 
 QString TestHelper::fixture(const QString& relativePath) const
@@ -375,16 +389,6 @@ bool TestHelper::setParameterValue(TelemetryParameter* parameter, const QVariant
     return true;
 }
 
-QString TestHelper::artifactPath(const QString& caseName, const QString& fileName)
-{
-    const QString folder = QStringLiteral(OSC_TEST_ARTIFACTS "/") + caseName;
-    if (!QDir().mkpath(folder)) {
-        fail(QStringLiteral("artifactPath: cannot make %1").arg(folder));
-        return QString();
-    }
-    return folder + QLatin1Char('/') + fileName;
-}
-
 void TestHelper::deleteTelemetry(Session* session)
 {
     if (session)
@@ -503,6 +507,18 @@ QString TestHelper::readTextFile(const QString& path)
         return QString();
     }
     return QString::fromUtf8(file.readAll());
+}
+
+// ---- pictures ----
+
+bool TestHelper::saveScreen(const QString& path)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !screen->grabWindow(0).save(path)) {
+        fail(QStringLiteral("saveScreen: cannot save the screen as %1").arg(path));
+        return false;
+    }
+    return true;
 }
 
 // ---- fonts ----

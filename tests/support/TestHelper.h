@@ -41,6 +41,7 @@ class TestHelper : public QObject
 
     Q_PROPERTY(QString programFolder READ programFolder CONSTANT)
     Q_PROPERTY(QString homeFolder READ homeFolder CONSTANT)
+    Q_PROPERTY(QString artifactsFolder READ artifactsFolder CONSTANT)
     Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
 
 public:
@@ -49,6 +50,9 @@ public:
 
     QString programFolder() const;
     QString homeFolder() const;
+    // Where a test keeps what it leaves for review (pictures): the folder
+    // OSC_TEST_ARTIFACTS names, made when missing; empty without it.
+    QString artifactsFolder() const;
     QString lastError() const { return m_lastError; }
 
     // A fixture file below tests/data ("telemetry/x.otdb").
@@ -105,8 +109,8 @@ public:
     // the session owns it (a previous one is deleted).
     Q_INVOKABLE Telemetry* addTelemetry(Session* session, const QVariantMap& record = {});
     // A parameter of the telemetry: shape holds "name", "type" ("number",
-    // "text", "boolean"), "units" ("[mV]": the units shown), "scale",
-    // "readonly" (default true), "format" and "value".
+    // "text", "boolean" or a value type code), "units" ("[mV]": the units
+    // shown), "scale", "readonly" (default true), "format" and "value".
     Q_INVOKABLE TelemetryParameter* addParameter(Telemetry* telemetry, const QVariantMap& shape);
     // The telemetry's parameter of that name.
     Q_INVOKABLE TelemetryParameter* parameter(Telemetry* telemetry, const QString& name) const;
@@ -151,10 +155,10 @@ public:
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
     Q_INVOKABLE QString readTextFile(const QString& path);
 
-    // The path of an image or file the test keeps for people to look at:
-    // below the build tree's tests/artifacts/, in a folder named after the
-    // test file's case (made when missing).
-    Q_INVOKABLE QString artifactPath(const QString& caseName, const QString& fileName);
+    // ---- pictures ----
+    // The whole screen, every window on it (a native menu too), saved as an
+    // image file; false, with lastError, when it cannot be written.
+    Q_INVOKABLE bool saveScreen(const QString& path);
 
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.

@@ -61,6 +61,12 @@ def main():
             check("tarn", {"set": "DisplayEnabled", "result": False} in lines, [l for l in lines if "set" in l])
             reply = next((l["reply"] for l in lines if l.get("command") == "*IDN?"), "")
             check("tarn", isinstance(reply, str) and reply.startswith("QUELLSTAR"), reply)
+            check("tarn", "wrote '" not in err, "connection traffic logged without --log-comms")
+
+            # --log-comms: the connection's own traffic on standard error.
+            code, lines, err = run(devcli, with_pack, tarn, "--hint", "8", "--log-comms", "--command", "*IDN?")
+            check("tarn log-comms", code == 0, "exit %d, %s" % (code, err[-400:]))
+            check("tarn log-comms", "wrote '*IDN?<CR><LF>'" in err, err[-600:])
 
             # The same unit with an empty configuration folder: no pack, so
             # no parameter is known and the write is an error value.

@@ -8,6 +8,7 @@
 #include "device/DeviceCreators.h"
 #include "device/DevicePort.h"
 #include "device/ValueTable.h"
+#include "platform/NumberFormat.h"
 #include "qtvalue/QtValue.h"
 #include "tools/devcli/Arguments.h"
 #include "device/families/DeviceFamilies.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv)
     // folder, settings and packs where the program keeps them.
     ProgramStart::setProgramNames();
     QCoreApplication app(argc, argv);
+    platform::useCNumberFormat();
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();
     devcli::Arguments arguments;
@@ -144,12 +146,15 @@ int main(int argc, char** argv)
     Printer printer(arguments.json);
 
     auto values = QSharedPointer<ValueTable>(new ValueTable);
-    if (arguments.logComms)
-        values->setValue(QStringLiteral("connection.logComms"), kest::Value(true));
     if (!arguments.passwordVariable.isEmpty())
         values->setValue(QStringLiteral("connection.password"),
                          QtValue::fromByteArray(qgetenv(arguments.passwordVariable.toLocal8Bit().constData())));
     auto* port = new DevicePort(values, arguments.address, arguments.hint, arguments.factory);
+    // The port sets "connection.logComms" from the preferences as it is
+    // made; the flag wins over them. Nothing has been read yet: the connect
+    // is queued below.
+    if (arguments.logComms)
+        values->setValue(QStringLiteral("connection.logComms"), kest::Value(true));
     QThread* portThread = port->thread();
     QObject receiver;
     bool connected = false;

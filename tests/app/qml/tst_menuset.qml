@@ -10,6 +10,7 @@ import Oscillarium
 TestCase {
     id: testCase
     name: "MenuSet"
+    when: windowShown
 
     Component {
         id: fixture

@@ -503,8 +503,9 @@ Item {
         // ---- kept for review ----
 
         function keepScreenshot(window, fileName) {
-            const path = TestHelper.artifactPath("MainWindow", fileName)
-            verify(path !== "", TestHelper.lastError)
+            const folder = TestHelper.artifactsFolder
+            verify(folder !== "", "no folder for the pictures")
+            const path = folder + "/" + fileName
             let saved = false
             window.contentItem.parent.grabToImage(result => {
                                                        saved = result.saveToFile(path)
