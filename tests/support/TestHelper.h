@@ -19,7 +19,10 @@
 #include "session/TelemetryParameter.h"
 
 #include <QFont>
+#include <QMimeData>
 #include <QObject>
+#include <QPointF>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -27,6 +30,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include <memory>
 
 class Application;
 class QJSEngine;
@@ -134,9 +139,9 @@ public:
     Q_INVOKABLE void appendSessionLog(Session* session, const QString& text, int attributes, int verbosity);
 
     // ---- messages ----
-    // For the rest of the running test function, warnings matching the
-    // pattern are expected, however many come (a script error's traceback
-    // lines); ignoreWarning() expects one message each.
+    // For the rest of the running test function, warnings and errors
+    // matching the pattern are expected, however many come (a script
+    // error's traceback lines); ignoreWarning() expects one warning each.
     Q_INVOKABLE void expectWarnings(const QRegularExpression& pattern);
 
     // ---- the application log ----
@@ -154,6 +159,32 @@ public:
     // ---- files ----
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
     Q_INVOKABLE QString readTextFile(const QString& path);
+
+    // ---- programs ----
+    // Runs a program (sqlite3, zip, cp) to its end, at most 30 s: {exitCode,
+    // output (standard output), errors (standard error)}; exitCode -1 with
+    // lastError when it did not start or end.
+    Q_INVOKABLE QVariantMap runProgram(const QString& program, const QStringList& arguments,
+                                       const QString& workingFolder = QString());
+
+    // ---- drag and drop, as the desktop delivers it to a window ----
+    // A drag enters the window at a point (window coordinates) carrying
+    // data {urls: [file URLs]} or {text: "..."}; true when the window took
+    // it. The drag goes on until dragLeave or drop.
+    Q_INVOKABLE bool dragEnter(QQuickWindow* window, const QPointF& at, const QVariantMap& data);
+    Q_INVOKABLE void dragLeave(QQuickWindow* window);
+    // The drag ends in a drop at the point; true when the window took it.
+    Q_INVOKABLE bool drop(QQuickWindow* window, const QPointF& at);
+
+    // ---- device-support packs ----
+    // From now on the application's install question is answered by
+    // `install` without a box, and each install's outcome is recorded
+    // instead of shown; both lists start empty.
+    Q_INVOKABLE void answerPackQuestions(bool install);
+    // The questions asked: per question the archives offered (their paths).
+    Q_INVOKABLE QVariantList packQuestions() const { return m_packQuestions; }
+    // The outcomes: {source, success, text}, in order.
+    Q_INVOKABLE QVariantList packReports() const { return m_packReports; }
 
     // ---- pictures ----
     // The whole screen, every window on it (a native menu too), saved as an
@@ -175,4 +206,7 @@ private:
     Session* listed(int id, const QString& what);
 
     QString m_lastError;
+    std::unique_ptr<QMimeData> m_dragData; // the data of the drag going on
+    QVariantList m_packQuestions;
+    QVariantList m_packReports;
 };
