@@ -35,6 +35,25 @@ TEST(MainWindow, QuitFromTheWindowsMenuBarWithTheMouse)
         const unsigned long window = driver.waitForWindow();
         ASSERT_NE(window, 0u);
         driver.screenshot(QStringLiteral("started.png"), driver.x().geometry(window));
+        ASSERT_TRUE(
+            driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
+
+        // The open shortcut shows the file dialog of the window's own.
+        ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+o")}));
+        const std::optional<AccessibleNode> dialogTitle =
+            driver.waitForNode(QStringLiteral("label"), QStringLiteral("Open Telemetry File..."));
+        ASSERT_TRUE(dialogTitle);
+        driver.screenshot(QStringLiteral("open-dialog.png"), driver.x().geometry(window));
+        ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+
+        // F1: the start tab, whose title the window carries.
+        ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("F1")}));
+        const QString found =
+            driver.runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                                       QStringLiteral("Quellstar Oscillarium")});
+        EXPECT_TRUE(found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).contains(QString::number(window)))
+            << found.toStdString();
+        EXPECT_TRUE(driver.x().title(window).endsWith(QLatin1String(" - Start")));
 
         // The window's own menu bar, clicked where it shows.
         const std::optional<AccessibleNode> file =
@@ -75,7 +94,7 @@ TEST(MainWindow, TheAccessibilityTreeShowsTheWindowAndQuitsIt)
     const unsigned long window = driver.waitForWindow();
     ASSERT_NE(window, 0u);
 
-    // The frame is named by the window title, the menu bar lists "File".
+    // The frame is named by the window title, the menu bar lists the menus.
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("frame"), driver.x().title(window)));
     std::optional<AccessibleTree> tree = driver.accessibleTree();
     ASSERT_TRUE(tree);
@@ -84,7 +103,8 @@ TEST(MainWindow, TheAccessibilityTreeShowsTheWindowAndQuitsIt)
     QStringList titles;
     for (const AccessibleNode& title : bar->children)
         titles.append(title.name);
-    EXPECT_EQ(titles, QStringList{QStringLiteral("File")});
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("File"), QStringLiteral("Settings"), QStringLiteral("Factory"),
+                                   QStringLiteral("Help")}));
 
     // Opened through the title's accessible action, the menu shows "Quit".
     const std::optional<AccessibleNode> file = driver.waitForNode(QStringLiteral("menu bar"), QStringLiteral("File"));
