@@ -557,8 +557,13 @@ TestCase {
         compare(consoleSpy.count, 1)
         compare(consoleSpy.signalArguments[0][0], log)
         compare(window.saveConsoleDialog.session, null)
+        // A telemetry without a file leaves the dialog where it was.
+        verify(TestHelper.addTelemetry(b, {}), TestHelper.lastError)
+        compare(b.telemetry.path, "")
+        const before = window.saveConsoleDialog.currentFolder
         // Rejected: the session goes too.
         Oscillarium.app.showSaveConsoleLog(b)
+        compare(window.saveConsoleDialog.currentFolder, before)
         compare(window.saveConsoleDialog.session, b)
         window.saveConsoleDialog.reject()
         compare(window.saveConsoleDialog.session, null)
