@@ -184,30 +184,37 @@ int RecentFilesModel::indexOf(const QString& item) const
 
 void RecentFilesModel::reload()
 {
-    const qsizetype before = m_items.size();
+    QStringList loaded;
     bool dropped = false;
-    beginResetModel();
-    m_items.clear();
     if (m_key.bound()) {
         const QStringList stored = QtValue::toStringList(m_key.load());
         // The first of equal items stays; later ones are dropped.
         for (const QString& item : stored) {
-            if (indexOf(item) < 0)
-                m_items.append(item);
+            const bool seen = std::any_of(loaded.cbegin(), loaded.cend(),
+                                          [&item](const QString& kept) { return sameItem(kept, item); });
+            if (!seen)
+                loaded.append(item);
         }
         if (m_existingFilesOnly)
-            m_items.removeIf([](const QString& item) { return !isKeptAsExisting(item); });
-        dropped = m_items.size() < stored.size();
-        if (m_items.size() > m_maxLength) {
-            m_items.resize(m_maxLength);
+            loaded.removeIf([](const QString& item) { return !isKeptAsExisting(item); });
+        dropped = loaded.size() < stored.size();
+        if (loaded.size() > m_maxLength) {
+            loaded.resize(m_maxLength);
             dropped = true;
         }
     }
-    endResetModel();
+    // The model's own saves come back here: a list it already shows resets
+    // nothing, so that views (a menu of the files) keep their rows.
+    if (loaded != m_items) {
+        const qsizetype before = m_items.size();
+        beginResetModel();
+        m_items = loaded;
+        endResetModel();
+        if (m_items.size() != before)
+            emit lengthChanged();
+    }
     if (dropped)
         save();
-    if (m_items.size() != before)
-        emit lengthChanged();
 }
 
 void RecentFilesModel::save() { m_key.save(QtValue::fromStringList(m_items)); }
