@@ -35,6 +35,7 @@ osc_add_qml_files(app FILES
   ParameterTextField.qml
   ProgressEstimator.qml
   SelectableText.qml
+  SessionTabButton.qml
   StatusBar.qml
   TabContainer.qml
   TabLoader.qml
