@@ -18,6 +18,7 @@
 #include "tests/support/StagedProgram.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -28,6 +29,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QPixmap>
@@ -730,6 +733,22 @@ void TestHelper::answerPackQuestions(bool install)
 }
 
 // ---- pictures ----
+
+bool TestHelper::finishIncubation(int timeoutMs)
+{
+    QQmlEngine* engine = qmlEngine(this);
+    QQmlIncubationController* incubation = engine ? engine->incubationController() : nullptr;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (incubation && incubation->incubatingObjectCount() > 0 && !deadline.hasExpired()) {
+        incubation->incubateFor(20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (incubation && incubation->incubatingObjectCount() > 0) {
+        fail(QStringLiteral("finishIncubation: %1 objects still being made").arg(incubation->incubatingObjectCount()));
+        return false;
+    }
+    return true;
+}
 
 bool TestHelper::saveScreen(const QString& path)
 {

@@ -228,6 +228,13 @@ public:
     // image file; false, with lastError, when it cannot be written.
     Q_INVOKABLE bool saveScreen(const QString& path);
 
+    // ---- objects made in the background ----
+    // Makes every object still being made in the background (the pages of
+    // the tab frame's asynchronous loader) within the time; true when none
+    // is left. A test that opens pages calls it before its windows go, or
+    // the engine drops them half made.
+    Q_INVOKABLE bool finishIncubation(int timeoutMs = 10000);
+
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.
     Q_INVOKABLE QVariantMap fontInfo(const QFont& font) const;
