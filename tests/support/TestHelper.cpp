@@ -15,6 +15,7 @@
 #include "tests/support/StagedDevices.h"
 #include "tests/support/StagedProgram.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -380,6 +381,29 @@ void TestHelper::deleteTelemetry(Session* session)
         session->setTelemetry(nullptr);
 }
 
+bool TestHelper::setCaptureLength(Telemetry* telemetry, double seconds)
+{
+    if (!telemetry || !(seconds >= 0)) {
+        fail(QStringLiteral("setCaptureLength: no telemetry, or no length"));
+        return false;
+    }
+    if (!telemetry->startTime().isValid())
+        telemetry->setStartTime(QDateTime::currentDateTimeUtc());
+    telemetry->setSampleMark(telemetry->startTime().addMSecs(qint64(seconds * 1000.0)));
+    emit telemetry->captureLengthChanged();
+    return true;
+}
+
+bool TestHelper::setDeviceConnected(Session* session, bool connected)
+{
+    if (!session || session->device()->port()) {
+        fail(QStringLiteral("setDeviceConnected: no session, or one with a device port"));
+        return false;
+    }
+    session->device()->setConnected(connected);
+    return true;
+}
+
 // ---- session variables, settings, the session log ----
 
 QVariant TestHelper::sessionVar(Session* session, const QString& name) const
@@ -492,6 +516,16 @@ QString TestHelper::readTextFile(const QString& path)
         return QString();
     }
     return QString::fromUtf8(file.readAll());
+}
+
+bool TestHelper::writeTextFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0) {
+        fail(QStringLiteral("writeTextFile: %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
 }
 
 // ---- fonts ----
