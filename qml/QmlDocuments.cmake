@@ -44,6 +44,7 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
+  statusbar/StatusFormat.js
   tabs/TabDevice.qml
   tabs/TabFile.qml
   tabs/TabOverview.qml
