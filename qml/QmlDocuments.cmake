@@ -44,6 +44,8 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
+  statusbar/StatusBarButton.qml
+  statusbar/StatusBarText.qml
   statusbar/StatusFormat.js
   tabs/TabDevice.qml
   tabs/TabFile.qml
