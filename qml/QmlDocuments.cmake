@@ -44,9 +44,11 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
+  statusbar/AuthMode.qml
   statusbar/StatusBarButton.qml
   statusbar/StatusBarText.qml
   statusbar/StatusFormat.js
+  statusbar/TelemetrySize.qml
   tabs/TabDevice.qml
   tabs/TabFile.qml
   tabs/TabOverview.qml

@@ -258,6 +258,18 @@ GLYPHS = {
                         [2 * math.pi * k / 64 for k in range(64)]],
                        [(256 + 64 * math.cos(a), 256 + 192 * math.sin(a)) for a in
                         [2 * math.pi * k / 64 for k in range(64)]]])),
+    # A stopwatch: a ring with a hand at twelve and the crown on top.
+    "stopwatch": glyph(Circle(256, 288, 208, 168), Rect(216, 32, 296, 72), Rect(240, 72, 272, 88),
+                       Path([bar(256, 288, 256, 160, 36)]), Circle(256, 288, 32)),
+    # A factory: a saw-tooth roof over three windows, and a chimney.
+    "factory": glyph(Path([[(32, 464), (32, 224), (176, 304), (176, 224), (320, 304), (320, 224), (480, 304),
+                            (480, 464)],
+                           box(80, 360, 144, 416), box(224, 360, 288, 416), box(368, 360, 432, 416)]),
+                     Rect(56, 64, 120, 236)),
+    # A person: the head over the shoulders.
+    "customer": glyph(Circle(256, 152, 104),
+                      Path([[(256 + 192 * math.cos(math.pi * k / 32), 448 - 176 * math.sin(math.pi * k / 32))
+                             for k in range(33)] + [(64, 480), (448, 480)]])),
 }
 # Those the program shows as small fixed-size bitmaps; the others are scalable.
 PNG_GLYPHS = ["x-small", "bits", "minimize"]
