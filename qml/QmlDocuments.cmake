@@ -25,7 +25,6 @@ osc_add_qml_files(app FILES
   ParameterText.qml
   ProgressEstimator.qml
   SelectableText.qml
-  StatusBar.qml
   TabContainer.qml
   TabLoader.qml
   TextButton.qml
@@ -45,6 +44,7 @@ osc_add_qml_files(app FILES
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
   statusbar/AuthMode.qml
+  statusbar/StatusBar.qml
   statusbar/StatusBarButton.qml
   statusbar/StatusBarText.qml
   statusbar/StatusFormat.js
