@@ -14,15 +14,23 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml PROPER
 osc_add_qml_files(app FILES
   AboutDialog.qml
   BasicTab.qml
+  BitfieldButton.qml
+  ChartInfoBox.qml
+  ChartInteractionArea.qml
+  ChartSummaryBar.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
   Console.qml
   DropDialog.qml
+  EditableParameterValue.qml
   FadingText.qml
   IconTextButton.qml
   ImageOfIcon.qml
   MainWindow.qml
+  ParameterCheckBox.qml
+  ParameterComboBox.qml
   ParameterText.qml
+  ParameterTextField.qml
   ProgressEstimator.qml
   SelectableText.qml
   TabContainer.qml
