@@ -15,6 +15,7 @@ osc_add_qml_files(app FILES
   AboutDialog.qml
   BasicTab.qml
   BitfieldButton.qml
+  BitsMenu.qml
   ChartInfoBox.qml
   ChartInteractionArea.qml
   ChartSummaryBar.qml
