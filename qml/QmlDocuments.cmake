@@ -53,6 +53,9 @@ osc_add_qml_files(app FILES
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
   statusbar/AuthMode.qml
+  statusbar/NimbOrleAlarms.qml
+  statusbar/NimbStatus.qml
+  statusbar/OrleStatus.qml
   statusbar/StatusBar.qml
   statusbar/StatusBarButton.qml
   statusbar/StatusBarText.qml
