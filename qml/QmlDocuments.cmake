@@ -60,6 +60,7 @@ osc_add_qml_files(app FILES
   statusbar/StatusBarButton.qml
   statusbar/StatusBarText.qml
   statusbar/StatusFormat.js
+  statusbar/TarnStatus.qml
   statusbar/TelemetrySize.qml
   tabs/TabDevice.qml
   tabs/TabFile.qml

@@ -86,8 +86,6 @@ TEST(StatusBarOnScreen, ConnectedThenUnpluggedWithAQuickCommand)
     ASSERT_TRUE(installDeviceTestPack(program));
     const QString window = writeBarWindow(QFileInfo(program).absolutePath(), simulator->address(), DeviceKind::Tarn);
     ASSERT_FALSE(window.isEmpty());
-    // The pack lists the Tarn's family item, which does not exist yet.
-    driver.expectQmlMessage(QStringLiteral("TarnStatus.qml"));
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
     const unsigned long windowId = driver.waitForWindow();
     ASSERT_NE(windowId, 0u);
