@@ -62,6 +62,8 @@ osc_add_qml_files(app FILES
   statusbar/StatusFormat.js
   statusbar/TarnStatus.qml
   statusbar/TelemetrySize.qml
+  statusbar/Tessel3Alarms.qml
+  statusbar/Tessel3State.qml
   tabs/TabDevice.qml
   tabs/TabFile.qml
   tabs/TabOverview.qml
