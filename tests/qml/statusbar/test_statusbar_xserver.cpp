@@ -23,22 +23,7 @@ namespace {
 
 const QString kConnected = QStringLiteral("#3e65ff"); // the Universal style's cobalt
 const QString kDisconnected = QStringLiteral("#324f8c");
-
-// The fixture window for the device at that address, written into folder.
-QString writeBarWindow(const QString& folder, const QString& address, unsigned detectHint)
-{
-    QFile source(QStringLiteral(OSC_STATUSBAR_FIXTURES "/BarWindow.qml"));
-    if (!source.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray text = source.readAll();
-    text.replace("@ADDRESS@", address.toUtf8());
-    text.replace("@DETECT_HINT@", QByteArray::number(detectHint));
-    const QString path = folder + QStringLiteral("/BarWindow.qml");
-    QFile target(path);
-    if (!target.open(QIODevice::WriteOnly) || target.write(text) != text.size())
-        return QString();
-    return path;
-}
+const QString kAlarm = QStringLiteral("#da1021");
 
 // The pack the bar's rows come from, beside the staged program.
 bool installDeviceTestPack(const QString& program)
@@ -46,6 +31,47 @@ bool installDeviceTestPack(const QString& program)
     const QString packs = QFileInfo(program).absolutePath() + QStringLiteral("/packs");
     return QDir().mkpath(packs) &&
            QFile::link(QStringLiteral(OSC_TEST_DATA "/packs/devtest"), packs + QStringLiteral("/devtest"));
+}
+
+struct Device {
+    const SimProcess* simulator;
+    unsigned detectHint;
+};
+
+// The fixture window for these devices, written into folder.
+QString writeBarWindow(const QString& folder, const QList<Device>& devices)
+{
+    QFile source(QStringLiteral(OSC_STATUSBAR_FIXTURES "/BarWindow.qml"));
+    if (!source.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArrayList entries;
+    for (const Device& device : devices)
+        entries.append("{\"address\": \"" + device.simulator->address().toUtf8() +
+                       "\", \"detectHint\": " + QByteArray::number(device.detectHint) + "}");
+    QByteArray text = source.readAll();
+    text.replace("@DEVICES@", entries.join(", "));
+    const QString path = folder + QStringLiteral("/BarWindow.qml");
+    QFile target(path);
+    if (!target.open(QIODevice::WriteOnly) || target.write(text) != text.size())
+        return QString();
+    return path;
+}
+
+// Stages the program with the device test pack and starts it on the window
+// of these devices; false (the test failed) when it did not come up.
+bool startWithDevices(ProgramDriver& driver, const QList<Device>& devices)
+{
+    const QString program = driver.stage();
+    if (program.isEmpty() || !installDeviceTestPack(program)) {
+        ADD_FAILURE() << "the program was not staged with the pack";
+        return false;
+    }
+    const QString window = writeBarWindow(QFileInfo(program).absolutePath(), devices);
+    if (window.isEmpty()) {
+        ADD_FAILURE() << "the window was not written";
+        return false;
+    }
+    return driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}});
 }
 
 // The colour of one pixel of an image file as ImageMagick reads it: "#rrggbb".
@@ -81,12 +107,7 @@ TEST(StatusBarOnScreen, ConnectedThenUnpluggedWithAQuickCommand)
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     SimProcess* simulator = driver.startSimulator(QStringLiteral("tarn"));
     ASSERT_NE(simulator, nullptr);
-    const QString program = driver.stage();
-    ASSERT_FALSE(program.isEmpty());
-    ASSERT_TRUE(installDeviceTestPack(program));
-    const QString window = writeBarWindow(QFileInfo(program).absolutePath(), simulator->address(), DeviceKind::Tarn);
-    ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    ASSERT_TRUE(startWithDevices(driver, {{simulator, DeviceKind::Tarn}}));
     const unsigned long windowId = driver.waitForWindow();
     ASSERT_NE(windowId, 0u);
     const QRect frame = driver.x().geometry(windowId);
@@ -118,6 +139,45 @@ TEST(StatusBarOnScreen, ConnectedThenUnpluggedWithAQuickCommand)
     // The click ran the row's code as a task of the session.
     const QStringList ran = run.log.filter(QStringLiteral("standin: tools.statusbar.resetContinuous()"));
     EXPECT_EQ(ran.size(), 1) << run.log.join(QLatin1Char('\n')).toStdString();
+}
+
+// The family items of a Tarn whose summary reports an error and of a
+// Tessel3 clock in its major fault state, both red.
+TEST(StatusBarOnScreen, FamilyItemsShowFaultsInRed)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const SimProcess* tarn = driver.startSimulator(QStringLiteral("tarn"),
+                                                   {QStringLiteral("--set"), QStringLiteral("status=Fatal error 3")});
+    ASSERT_NE(tarn, nullptr);
+    const SimProcess* tessel3 =
+        driver.startSimulator(QStringLiteral("tessel3"), {QStringLiteral("--set"), QStringLiteral("state=17")});
+    ASSERT_NE(tessel3, nullptr);
+    ASSERT_TRUE(startWithDevices(driver, {{tarn, DeviceKind::Tarn}, {tessel3, DeviceKind::Tessel3}}));
+    const unsigned long windowId = driver.waitForWindow();
+    ASSERT_NE(windowId, 0u);
+    const QRect frame = driver.x().geometry(windowId);
+
+    const struct {
+        const char* name;
+        const char* shot;
+    } items[] = {
+        {"Fatal error 3", "tarn-summary-red.png"},
+        {"Major Fault", "tessel3-state-red.png"},
+    };
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.name);
+        const std::optional<AccessibleNode> node =
+            driver.waitForNode(QStringLiteral("push button"), QString::fromUtf8(item.name));
+        ASSERT_TRUE(node);
+        const QString shot = driver.screenshot(QString::fromUtf8(item.shot), frame);
+        // Inside the entry, clear of its text.
+        EXPECT_EQ(pixelColour(shot, node->extents.topLeft() + QPoint(2, 2)), kAlarm);
+    }
+
+    ASSERT_TRUE(driver.closeWindow(windowId));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
+import QtQuick.Layouts
 import Oscillarium
 
-// A window of the tests that opens one device and shows its tab frame, the
-// status bar at its foot, as the main window shows a device tab. The test
-// writes the device's address and detect hint over the two marks below.
+// A window of the tests that opens devices and shows the tab frame of each,
+// the status bar at its foot, one above the other, as the main window shows
+// a device tab. The test writes the devices' addresses and detect hints
+// over the mark below.
 ApplicationWindow {
+    id: window
+
     title: "Oscillarium™ Software"
     width: 1000
     height: 500
@@ -15,18 +19,26 @@ ApplicationWindow {
     Universal.theme: Universal.Light
     Universal.accent: Universal.Cobalt
 
-    readonly property string address: "@ADDRESS@"
-    readonly property int detectHint: @DETECT_HINT@
+    readonly property var devices: [@DEVICES@]
 
-    Component.onCompleted: Oscillarium.app.openDevice(address, detectHint, false, true)
+    Component.onCompleted: {
+        for (const device of devices)
+            Oscillarium.app.openDevice(device.address, device.detectHint, false, true)
+    }
 
-    Repeater {
-        model: ApplicationProxyModel {
-            requireVisible: true
-        }
-        delegate: TabLoader {
-            anchors.fill: parent
-            visible: session.device.connectable
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Repeater {
+            model: ApplicationProxyModel {
+                requireVisible: true
+            }
+            delegate: TabLoader {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: session.device.connectable
+            }
         }
     }
 }
