@@ -411,7 +411,10 @@ Item {
             mouseClick(quoted)
             compare(quoted.enabled, false)
             tryVerify(() => ping.enabled && quoted.enabled, 20000, "the tasks did not end")
-            compare(calls(session).sort(), ["quick.ping()", "quick.quoted()"])
+            // Both ran; their print lines, since the two may write the
+            // stand-in's call list at the same moment.
+            compare(logRows(session, "standin: quick.ping()").length, 1)
+            compare(logRows(session, "standin: quick.quoted()").length, 1)
             compare(logRows(session, "Button('Ping')").length, 1)
         }
 
