@@ -22,6 +22,8 @@ osc_add_qml_files(app FILES
   ComboBoxSolid.qml
   ComboBoxX.qml
   Console.qml
+  DeviceTool.qml
+  DeviceWorkspace.qml
   DropDialog.qml
   EditableParameterValue.qml
   FadingText.qml
@@ -69,4 +71,6 @@ osc_add_qml_files(app FILES
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/PlaceholderTool.qml
+  tools/ScrollableToolFrame.qml
 )
