@@ -174,6 +174,11 @@ TEST(StatusBarOnScreen, FamilyItemsShowFaultsInRed)
         // Inside the entry, clear of its text.
         EXPECT_EQ(pixelColour(shot, node->extents.topLeft() + QPoint(2, 2)), kAlarm);
     }
+    // Every entry of both bars (buttons all) has a name.
+    const std::optional<AccessibleTree> tree = driver.accessibleTree();
+    ASSERT_TRUE(tree);
+    const QStringList unnamedButtons = tree->unnamedControls().filter(QStringLiteral("push button ''"));
+    EXPECT_EQ(unnamedButtons.join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
 
     ASSERT_TRUE(driver.closeWindow(windowId));
     const ProgramRun run = driver.waitForEnd();
