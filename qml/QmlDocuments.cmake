@@ -15,6 +15,7 @@ osc_add_qml_files(app FILES
   AboutDialog.qml
   BasicTab.qml
   BitfieldButton.qml
+  BitsMenu.qml
   ChartInfoBox.qml
   ChartInteractionArea.qml
   ChartSummaryBar.qml
@@ -55,6 +56,18 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
+  statusbar/AuthMode.qml
+  statusbar/NimbOrleAlarms.qml
+  statusbar/NimbStatus.qml
+  statusbar/OrleStatus.qml
+  statusbar/StatusBar.qml
+  statusbar/StatusBarButton.qml
+  statusbar/StatusBarText.qml
+  statusbar/StatusFormat.js
+  statusbar/TarnStatus.qml
+  statusbar/TelemetrySize.qml
+  statusbar/Tessel3Alarms.qml
+  statusbar/Tessel3State.qml
   tabs/TabDevice.qml
   tabs/TabFile.qml
   tabs/TabOverview.qml

@@ -416,6 +416,29 @@ void TestHelper::deleteTelemetry(Session* session)
         session->setTelemetry(nullptr);
 }
 
+bool TestHelper::setCaptureLength(Telemetry* telemetry, double seconds)
+{
+    if (!telemetry || !(seconds >= 0)) {
+        fail(QStringLiteral("setCaptureLength: no telemetry, or no length"));
+        return false;
+    }
+    if (!telemetry->startTime().isValid())
+        telemetry->setStartTime(QDateTime::currentDateTimeUtc());
+    telemetry->setSampleMark(telemetry->startTime().addMSecs(qint64(seconds * 1000.0)));
+    emit telemetry->captureLengthChanged();
+    return true;
+}
+
+bool TestHelper::setDeviceConnected(Session* session, bool connected)
+{
+    if (!session || session->device()->port()) {
+        fail(QStringLiteral("setDeviceConnected: no session, or one with a device port"));
+        return false;
+    }
+    session->device()->setConnected(connected);
+    return true;
+}
+
 // ---- series of chosen points ----
 
 bool TestHelper::pointsOf(const QVariantList& points, QList<QPointF>& out, const char* what)
@@ -607,6 +630,16 @@ QString TestHelper::readTextFile(const QString& path)
         return QString();
     }
     return QString::fromUtf8(file.readAll());
+}
+
+bool TestHelper::writeTextFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0) {
+        fail(QStringLiteral("writeTextFile: %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
 }
 
 bool TestHelper::copyFile(const QString& from, const QString& to)
