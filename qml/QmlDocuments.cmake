@@ -37,7 +37,6 @@ osc_add_qml_files(app FILES
   ProgressEstimator.qml
   SelectableText.qml
   SessionTabButton.qml
-  StatusBar.qml
   TabContainer.qml
   TabLoader.qml
   TextButton.qml
