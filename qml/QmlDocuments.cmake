@@ -15,12 +15,15 @@ osc_add_qml_files(app FILES
   AboutDialog.qml
   BasicTab.qml
   BitfieldButton.qml
+  BitsMenu.qml
   ChartInfoBox.qml
   ChartInteractionArea.qml
   ChartSummaryBar.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
   Console.qml
+  DeviceTool.qml
+  DeviceWorkspace.qml
   DropDialog.qml
   EditableParameterValue.qml
   FadingText.qml
@@ -35,9 +38,9 @@ osc_add_qml_files(app FILES
   ParameterTextField.qml
   ProgressEstimator.qml
   SelectableText.qml
+  SessionTabButton.qml
   SmallTile.qml
   SmallTilesList.qml
-  StatusBar.qml
   TabContainer.qml
   TabLoader.qml
   TextButton.qml
@@ -56,9 +59,23 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
+  statusbar/AuthMode.qml
+  statusbar/NimbOrleAlarms.qml
+  statusbar/NimbStatus.qml
+  statusbar/OrleStatus.qml
+  statusbar/StatusBar.qml
+  statusbar/StatusBarButton.qml
+  statusbar/StatusBarText.qml
+  statusbar/StatusFormat.js
+  statusbar/TarnStatus.qml
+  statusbar/TelemetrySize.qml
+  statusbar/Tessel3Alarms.qml
+  statusbar/Tessel3State.qml
   tabs/TabDevice.qml
   tabs/TabFile.qml
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/PlaceholderTool.qml
+  tools/ScrollableToolFrame.qml
 )

@@ -20,7 +20,9 @@
 
 #include <QClipboard>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -28,11 +30,14 @@
 #include <QImage>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
 #include <QUrl>
 #include <QWheelEvent>
@@ -176,6 +181,15 @@ Session* TestHelper::addSession(const QString& title, const QString& qmlSource, 
     Session* made = app->createSession(title, qmlSource, closable);
     made->setVisible(true);
     return app->addSession(made);
+}
+
+void TestHelper::retitleSession(Session* session, const QString& title)
+{
+    if (!session) {
+        fail(QStringLiteral("retitleSession: no session"));
+        return;
+    }
+    session->setTitle(title);
 }
 
 Session* TestHelper::openFileSession(const QString& path)
@@ -406,6 +420,29 @@ void TestHelper::deleteTelemetry(Session* session)
         session->setTelemetry(nullptr);
 }
 
+bool TestHelper::setCaptureLength(Telemetry* telemetry, double seconds)
+{
+    if (!telemetry || !(seconds >= 0)) {
+        fail(QStringLiteral("setCaptureLength: no telemetry, or no length"));
+        return false;
+    }
+    if (!telemetry->startTime().isValid())
+        telemetry->setStartTime(QDateTime::currentDateTimeUtc());
+    telemetry->setSampleMark(telemetry->startTime().addMSecs(qint64(seconds * 1000.0)));
+    emit telemetry->captureLengthChanged();
+    return true;
+}
+
+bool TestHelper::setDeviceConnected(Session* session, bool connected)
+{
+    if (!session || session->device()->port()) {
+        fail(QStringLiteral("setDeviceConnected: no session, or one with a device port"));
+        return false;
+    }
+    session->device()->setConnected(connected);
+    return true;
+}
+
 // ---- series of chosen points ----
 
 bool TestHelper::pointsOf(const QVariantList& points, QList<QPointF>& out, const char* what)
@@ -579,6 +616,14 @@ void TestHelper::clearDesktopRecords()
         staged->clearRecords();
 }
 
+// ---- the machine ----
+
+void TestHelper::setSerialPorts(const QStringList& ports)
+{
+    if (StagedProgram* staged = stage("setSerialPorts"))
+        staged->setSerialPorts(ports);
+}
+
 // ---- files ----
 
 QString TestHelper::readTextFile(const QString& path)
@@ -591,27 +636,142 @@ QString TestHelper::readTextFile(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
+bool TestHelper::writeTextFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0) {
+        fail(QStringLiteral("writeTextFile: %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool TestHelper::copyFile(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(QFileInfo(to).absolutePath())) {
+        fail(QStringLiteral("copyFile: no folder for %1").arg(to));
+        return false;
+    }
+    QFile::remove(to);
+    QFile source(from);
+    if (!source.copy(to)) {
+        fail(QStringLiteral("copyFile: %1 to %2: %3").arg(from, to, source.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool TestHelper::removeFile(const QString& path)
+{
+    QFile file(path);
+    if (file.exists() && !file.remove()) {
+        fail(QStringLiteral("removeFile: %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+// ---- programs ----
+
+QVariantMap TestHelper::runProgram(const QString& program, const QStringList& arguments, const QString& workingFolder)
+{
+    QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(program, arguments);
+    const QString command = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+    if (!process.waitForStarted(30000)) {
+        fail(QStringLiteral("runProgram: %1 did not start").arg(command));
+        return {{QStringLiteral("exitCode"), -1}};
+    }
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        fail(QStringLiteral("runProgram: %1 did not end").arg(command));
+        return {{QStringLiteral("exitCode"), -1}};
+    }
+    return {{QStringLiteral("exitCode"), process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1},
+            {QStringLiteral("output"), QString::fromLocal8Bit(process.readAllStandardOutput())},
+            {QStringLiteral("errors"), QString::fromLocal8Bit(process.readAllStandardError())}};
+}
+
+// ---- drag and drop ----
+
+namespace {
+
+constexpr Qt::DropActions kOfferedActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+} // namespace
+
+bool TestHelper::dragEnter(QQuickWindow* window, const QPointF& at, const QVariantMap& data)
+{
+    if (!window) {
+        fail(QStringLiteral("dragEnter: no window"));
+        return false;
+    }
+    m_dragData = std::make_unique<QMimeData>();
+    if (data.contains(QStringLiteral("urls"))) {
+        QList<QUrl> urls;
+        for (const QVariant& url : data.value(QStringLiteral("urls")).toList())
+            urls.append(url.toUrl());
+        m_dragData->setUrls(urls);
+    }
+    if (data.contains(QStringLiteral("text")))
+        m_dragData->setText(data.value(QStringLiteral("text")).toString());
+    QDragEnterEvent event(at.toPoint(), kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+    return event.isAccepted();
+}
+
+void TestHelper::dragLeave(QQuickWindow* window)
+{
+    if (!window) {
+        fail(QStringLiteral("dragLeave: no window"));
+        return;
+    }
+    QDragLeaveEvent event;
+    QCoreApplication::sendEvent(window, &event);
+    m_dragData.reset();
+}
+
+bool TestHelper::drop(QQuickWindow* window, const QPointF& at)
+{
+    if (!window || !m_dragData) {
+        fail(QStringLiteral("drop: no window or no drag going on"));
+        return false;
+    }
+    QDropEvent event(at, kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+    m_dragData.reset();
+    return event.isAccepted();
+}
+
+// ---- device-support packs ----
+
+void TestHelper::answerPackQuestions(bool install)
+{
+    Application* app = application("answerPackQuestions");
+    if (!app)
+        return;
+    m_packQuestions.clear();
+    m_packReports.clear();
+    app->setPackConfirmer([this, install](const QList<PackOffer>& offers) {
+        QStringList sources;
+        for (const PackOffer& offer : offers)
+            sources.append(offer.source);
+        m_packQuestions.append(sources);
+        return install;
+    });
+    app->setPackReporter([this](const PackOffer& offer, bool success, const QString& text) {
+        m_packReports.append(QVariantMap{{QStringLiteral("source"), offer.source},
+                                         {QStringLiteral("success"), success},
+                                         {QStringLiteral("text"), text}});
+    });
+}
+
 bool TestHelper::makeFolder(const QString& path) { return QDir().mkpath(path); }
 
 bool TestHelper::fileExists(const QString& path) const { return QFileInfo::exists(path); }
-
-// ---- programs of the machine ----
-
-QVariantMap TestHelper::runProgram(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    const bool ended = process.waitForStarted() && process.waitForFinished(60000);
-    if (!ended) {
-        fail(QStringLiteral("runProgram: %1: %2").arg(program, process.errorString()));
-        process.kill();
-        process.waitForFinished();
-    }
-    const bool normal = ended && process.exitStatus() == QProcess::NormalExit;
-    return {{QStringLiteral("exitCode"), normal ? process.exitCode() : -1},
-            {QStringLiteral("output"), QString::fromUtf8(process.readAll())}};
-}
 
 // ---- the clipboard ----
 
@@ -650,6 +810,22 @@ bool TestHelper::answerPrintDialogs(const QString& path)
 QVariantList TestHelper::printRequests() const { return m_printRequests; }
 
 // ---- pictures ----
+
+bool TestHelper::finishIncubation(int timeoutMs)
+{
+    QQmlEngine* engine = qmlEngine(this);
+    QQmlIncubationController* incubation = engine ? engine->incubationController() : nullptr;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (incubation && incubation->incubatingObjectCount() > 0 && !deadline.hasExpired()) {
+        incubation->incubateFor(20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (incubation && incubation->incubatingObjectCount() > 0) {
+        fail(QStringLiteral("finishIncubation: %1 objects still being made").arg(incubation->incubatingObjectCount()));
+        return false;
+    }
+    return true;
+}
 
 bool TestHelper::saveScreen(const QString& path)
 {

@@ -27,9 +27,12 @@
 #include <QImage>
 #include <QRect>
 #include <QList>
+#include <QMimeData>
 #include <QObject>
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSize>
 #include <QString>
@@ -83,6 +86,9 @@ public:
     // A session for a page: one of the program's ("TabStart.qml") or a test
     // page of this module ("TestTabPlain.qml"), both under "/qml/tabs/".
     Q_INVOKABLE Session* addSession(const QString& title, const QString& qmlSource, bool closable = true);
+    // Gives a listed session another tab title, as a reconnection or a
+    // script does.
+    Q_INVOKABLE void retitleSession(Session* session, const QString& title);
     // A file session for a telemetry file, as a drop or the file dialog opens
     // it; the file opens in the background (fileIsOpening).
     Q_INVOKABLE Session* openFileSession(const QString& path);
@@ -134,6 +140,16 @@ public:
     // Deletes the session's telemetry with every parameter of it, as a new
     // capture or file does.
     Q_INVOKABLE void deleteTelemetry(Session* session);
+    // The telemetry has sampled for that many seconds since its start, as
+    // the polls of a capture that long would have told it.
+    Q_INVOKABLE bool setCaptureLength(Telemetry* telemetry, double seconds);
+    // A session without a device port (a test page's) reports its device
+    // connected or not, as a port would: the state the status items and the
+    // tool lists read, with the device record of its telemetry. Refused for
+    // a session with a port, whose state the port keeps. Set it back to
+    // false before the session closes: a closing session disconnects the
+    // port it believes connected.
+    Q_INVOKABLE bool setDeviceConnected(Session* session, bool connected);
 
     // ---- series of chosen points, outside any telemetry ----
     // The points are Qt.point values or [x, y] pairs in increasing x; the
@@ -163,9 +179,10 @@ public:
     Q_INVOKABLE void appendSessionLog(Session* session, const QString& text, int attributes, int verbosity);
 
     // ---- messages ----
-    // For the rest of the running test function, warnings matching the
-    // pattern are expected, however many come (a script error's traceback
-    // lines); ignoreWarning() expects one message each.
+    // For the rest of the running test function, warnings and error
+    // messages matching the pattern are expected, however many come (a
+    // script error's traceback lines, the error of a file that fails to
+    // load); ignoreWarning() expects one warning each.
     Q_INVOKABLE void expectWarnings(const QRegularExpression& pattern);
 
     // ---- the application log ----
@@ -180,19 +197,52 @@ public:
     Q_INVOKABLE QVariantList fileBrowserCalls() const;
     Q_INVOKABLE void clearDesktopRecords();
 
+    // ---- the machine ----
+    // The serial ports the program's port lists show from their next
+    // refresh on (every 2000 ms); COM3 and COM10 until a test sets others.
+    Q_INVOKABLE void setSerialPorts(const QStringList& ports);
+
     // ---- files ----
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
     Q_INVOKABLE QString readTextFile(const QString& path);
+    // Writes the text (UTF-8) as the whole file; false, with lastError, when
+    // it cannot be written.
+    Q_INVOKABLE bool writeTextFile(const QString& path, const QString& text);
+    // A copy of a file (missing folders made, an existing target replaced);
+    // false, with lastError, when it could not be made.
+    Q_INVOKABLE bool copyFile(const QString& from, const QString& to);
+    // False, with lastError, when the file was there and stays.
+    Q_INVOKABLE bool removeFile(const QString& path);
+
+    // ---- programs ----
+    // Runs a program (sqlite3, zip, cp) to its end, at most 30 s: {exitCode,
+    // output (standard output), errors (standard error)}; exitCode -1 with
+    // lastError when it did not start or end.
+    Q_INVOKABLE QVariantMap runProgram(const QString& program, const QStringList& arguments,
+                                       const QString& workingFolder = QString());
+
+    // ---- drag and drop, as the desktop delivers it to a window ----
+    // A drag enters the window at a point (window coordinates) carrying
+    // data {urls: [file URLs]} or {text: "..."}; true when the window took
+    // it. The drag goes on until dragLeave or drop.
+    Q_INVOKABLE bool dragEnter(QQuickWindow* window, const QPointF& at, const QVariantMap& data);
+    Q_INVOKABLE void dragLeave(QQuickWindow* window);
+    // The drag ends in a drop at the point; true when the window took it.
+    Q_INVOKABLE bool drop(QQuickWindow* window, const QPointF& at);
+
+    // ---- device-support packs ----
+    // From now on the application's install question is answered by
+    // `install` without a box, and each install's outcome is recorded
+    // instead of shown; both lists start empty.
+    Q_INVOKABLE void answerPackQuestions(bool install);
+    // The questions asked: per question the archives offered (their paths).
+    Q_INVOKABLE QVariantList packQuestions() const { return m_packQuestions; }
+    // The outcomes: {source, success, text}, in order.
+    Q_INVOKABLE QVariantList packReports() const { return m_packReports; }
 
     // Makes the folder and its parents; true when it exists afterwards.
     Q_INVOKABLE bool makeFolder(const QString& path);
     Q_INVOKABLE bool fileExists(const QString& path) const;
-
-    // ---- programs of the machine ----
-    // Runs the program with the arguments and waits for its end (at most a
-    // minute): {exitCode, output}, stdout and stderr merged; exitCode -1
-    // when it did not start or end.
-    Q_INVOKABLE QVariantMap runProgram(const QString& program, const QStringList& arguments);
 
     // ---- the clipboard ----
     Q_INVOKABLE QString clipboardText() const;
@@ -218,6 +268,13 @@ public:
     // The share of the pixels in rect of the image (a grab result's image)
     // that have exactly the colour; 0 for an empty rect or a null image.
     Q_INVOKABLE double imageColorShare(const QImage& image, const QRect& rect, const QColor& color) const;
+
+    // ---- objects made in the background ----
+    // Makes every object still being made in the background (the pages of
+    // the tab frame's asynchronous loader) within the time; true when none
+    // is left. A test that opens pages calls it before its windows go, or
+    // the engine drops them half made.
+    Q_INVOKABLE bool finishIncubation(int timeoutMs = 10000);
 
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.
@@ -263,5 +320,8 @@ private:
     QString m_lastError;
     QList<QPointer<TelemetrySeries>> m_series;
     std::unique_ptr<ManualAnimationClock> m_clock;
+    std::unique_ptr<QMimeData> m_dragData; // the data of the drag going on
+    QVariantList m_packQuestions;
+    QVariantList m_packReports;
     QVariantList m_printRequests;
 };
