@@ -19,7 +19,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QJsonObject>
+#include <QPixmap>
+#include <QScreen>
 #include <QUrl>
 
 namespace {
@@ -50,7 +53,10 @@ int valueTypeNamed(const QString& name)
         return kest::Value::TypeBoolean;
     if (name.isEmpty() || name == QLatin1String("number"))
         return kest::Value::TypeNumber;
-    return -1;
+    // A code of its own, as a device or a file may give one.
+    bool isCode = false;
+    const int code = name.toInt(&isCode);
+    return isCode && code >= 0 ? code : -1;
 }
 
 // The units of a unit text such as "[mV]"; empty text, no units.
@@ -492,6 +498,18 @@ QString TestHelper::readTextFile(const QString& path)
         return QString();
     }
     return QString::fromUtf8(file.readAll());
+}
+
+// ---- pictures ----
+
+bool TestHelper::saveScreen(const QString& path)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !screen->grabWindow(0).save(path)) {
+        fail(QStringLiteral("saveScreen: cannot save the screen as %1").arg(path));
+        return false;
+    }
+    return true;
 }
 
 // ---- fonts ----
