@@ -20,6 +20,7 @@
 
 #include <QFont>
 #include <QObject>
+#include <QQuickItem>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,15 @@ public:
     Q_INVOKABLE Session* simulatorSession(const QString& personality, const QStringList& options = {});
     // The running simulator's address, and the one behind a session.
     Q_INVOKABLE QString startSimulator(const QString& personality, const QStringList& options = {});
+    // A simulator on a socat pty pair: the /dev/ name of the pty the program
+    // opens, its address, to which a device session adds the line settings
+    // ("/dev/pts/7:57600,8N1").
+    Q_INVOKABLE QString startPtySimulator(const QString& personality, const QStringList& options = {});
+    // The detect hint that opens a device of the personality; 0 for none.
+    Q_INVOKABLE int detectHint(const QString& personality) const;
+    // Every byte the simulator at that address has received so far, as
+    // hexadecimal pairs with a blank between them ("61 62 63").
+    Q_INVOKABLE QString receivedByDevice(const QString& address);
     Q_INVOKABLE bool stopSimulator(const QString& address);
     // Sends a control object to the session's simulator (tests/sim/README.md)
     // and gives its answer (empty on none).
@@ -147,6 +157,17 @@ public:
     // The file-browser requests: {path, selectItem}.
     Q_INVOKABLE QVariantList fileBrowserCalls() const;
     Q_INVOKABLE void clearDesktopRecords();
+
+    // ---- keys ----
+    // Types the text into the item's window, one key press and release per
+    // character, back to back: no event of the program's runs in between,
+    // as when a typist is faster than the program. Letters and digits get
+    // their keys, anything else the key of no name. False without a window.
+    Q_INVOKABLE bool typeFast(QQuickItem* item, const QString& text);
+
+    // ---- the clipboard ----
+    Q_INVOKABLE QString clipboardText() const;
+    Q_INVOKABLE void setClipboardText(const QString& text);
 
     // ---- files ----
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
