@@ -27,6 +27,7 @@ const QStringList kIconNames = {
     QStringLiteral("book"),          QStringLiteral("url"),          QStringLiteral("device-nimb"),
     QStringLiteral("device-nimbln"), QStringLiteral("device-nimbb"), QStringLiteral("device-nimbbln"),
     QStringLiteral("device-orle"),   QStringLiteral("device-tarn"),  QStringLiteral("more"),
+    QStringLiteral("save"),
 };
 
 // The names of the list that the theme does not resolve.
