@@ -27,7 +27,8 @@ const QStringList kIconNames = {
     QStringLiteral("book"),          QStringLiteral("url"),          QStringLiteral("device-nimb"),
     QStringLiteral("device-nimbln"), QStringLiteral("device-nimbb"), QStringLiteral("device-nimbbln"),
     QStringLiteral("device-orle"),   QStringLiteral("device-tarn"),  QStringLiteral("more"),
-    QStringLiteral("save"),
+    QStringLiteral("save"),          QStringLiteral("zoom-in"),      QStringLiteral("zoom-dots"),
+    QStringLiteral("clipboard"),
 };
 
 // The names of the list that the theme does not resolve.
