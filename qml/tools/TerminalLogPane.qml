@@ -115,6 +115,9 @@ Pane {
         interactive: false
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
+        // Rows stream past while the view follows: delegates are reused,
+        // not made anew for every row.
+        reuseItems: true
         model: pane.terminalLog
         KeyNavigation.tab: pane.tabTarget
         ScrollBar.horizontal: ScrollBar {

@@ -72,7 +72,11 @@ Item {
             for (let i = 0; i < count; ++i)
                 text += "row " + ((first || 0) + i) + "\n"
             verify(TestHelper.controlSimulator(rig.address, {"cmd": "burst", "data": text}), TestHelper.lastError)
-            tryVerify(() => history.rowCount() >= before + count, 10000, "the rows did not arrive")
+            // Every row whole, the last one with its line end.
+            const last = "row " + ((first || 0) + count - 1) + "\n"
+            tryVerify(() => history.rowCount() >= before + count
+                      && String(history.data(history.index(history.rowCount() - 1, 0), 258)) === last, 10000,
+                      "the rows did not arrive")
         }
 
         function selectedRows(tool) {
