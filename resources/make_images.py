@@ -254,6 +254,8 @@ GLYPHS = {
     "linkto": glyph(Path([[(64, 96), (224, 96), (224, 152), (120, 152), (120, 392), (360, 392), (360, 288),
                            (416, 288), (416, 448), (64, 448)]]),
                     Path([[(288, 64), (448, 64), (448, 224), (392, 168), (264, 296), (216, 248), (344, 120)]])),
+    # A text cursor: an upright bar with a cross bar at each end.
+    "text-cursor": glyph(Rect(232, 96, 280, 416), Rect(160, 64, 352, 112), Rect(160, 400, 352, 448)),
     # A closed book with its spine.
     "book": glyph(Path([box(96, 48, 432, 464), box(160, 96, 384, 416)]), Rect(96, 48, 144, 464),
                   Rect(192, 160, 352, 192)),

@@ -601,6 +601,14 @@ void TestHelper::clearDesktopRecords()
         staged->clearRecords();
 }
 
+// ---- the machine ----
+
+void TestHelper::setSerialPorts(const QStringList& ports)
+{
+    if (StagedProgram* staged = stage("setSerialPorts"))
+        staged->setSerialPorts(ports);
+}
+
 // ---- files ----
 
 QString TestHelper::readTextFile(const QString& path)
@@ -611,6 +619,31 @@ QString TestHelper::readTextFile(const QString& path)
         return QString();
     }
     return QString::fromUtf8(file.readAll());
+}
+
+bool TestHelper::copyFile(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(QFileInfo(to).absolutePath())) {
+        fail(QStringLiteral("copyFile: no folder for %1").arg(to));
+        return false;
+    }
+    QFile::remove(to);
+    QFile source(from);
+    if (!source.copy(to)) {
+        fail(QStringLiteral("copyFile: %1 to %2: %3").arg(from, to, source.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool TestHelper::removeFile(const QString& path)
+{
+    QFile file(path);
+    if (file.exists() && !file.remove()) {
+        fail(QStringLiteral("removeFile: %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
 }
 
 // ---- keys ----

@@ -169,9 +169,10 @@ public:
     Q_INVOKABLE void appendSessionLog(Session* session, const QString& text, int attributes, int verbosity);
 
     // ---- messages ----
-    // For the rest of the running test function, warnings matching the
-    // pattern are expected, however many come (a script error's traceback
-    // lines); ignoreWarning() expects one message each.
+    // For the rest of the running test function, warnings and error
+    // messages matching the pattern are expected, however many come (a
+    // script error's traceback lines, the error of a file that fails to
+    // load); ignoreWarning() expects one warning each.
     Q_INVOKABLE void expectWarnings(const QRegularExpression& pattern);
 
     // ---- the application log ----
@@ -185,6 +186,11 @@ public:
     // The file-browser requests: {path, selectItem}.
     Q_INVOKABLE QVariantList fileBrowserCalls() const;
     Q_INVOKABLE void clearDesktopRecords();
+
+    // ---- the machine ----
+    // The serial ports the program's port lists show from their next
+    // refresh on (every 2000 ms); COM3 and COM10 until a test sets others.
+    Q_INVOKABLE void setSerialPorts(const QStringList& ports);
 
     // ---- keys ----
     // Types the text into the item's window, one key press and release per
@@ -200,6 +206,11 @@ public:
     // ---- files ----
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
     Q_INVOKABLE QString readTextFile(const QString& path);
+    // A copy of a file (missing folders made, an existing target replaced);
+    // false, with lastError, when it could not be made.
+    Q_INVOKABLE bool copyFile(const QString& from, const QString& to);
+    // False, with lastError, when the file was there and stays.
+    Q_INVOKABLE bool removeFile(const QString& path);
 
     // ---- pictures ----
     // The whole screen, every window on it (a native menu too), saved as an
