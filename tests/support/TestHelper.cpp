@@ -17,6 +17,7 @@
 #include "tests/support/StagedDevices.h"
 #include "tests/support/StagedProgram.h"
 
+#include <QClipboard>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -26,14 +27,15 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QPixmap>
 #include <QScreen>
 #include <QUrl>
 #include <QWheelEvent>
@@ -220,6 +222,31 @@ QString TestHelper::startSimulator(const QString& personality, const QStringList
     if (address.isEmpty())
         fail(error);
     return address;
+}
+
+QString TestHelper::startPtySimulator(const QString& personality, const QStringList& options)
+{
+    StagedProgram* staged = stage("startPtySimulator");
+    if (!staged)
+        return QString();
+    QString error;
+    const QString address = staged->devices().startSimulator(personality, options, error, true);
+    if (address.isEmpty())
+        fail(error);
+    return address;
+}
+
+int TestHelper::detectHint(const QString& personality) const { return int(StagedDevices::hintOf(personality)); }
+
+QString TestHelper::receivedByDevice(const QString& address)
+{
+    StagedProgram* staged = stage("receivedByDevice");
+    SimProcess* simulator = staged ? staged->devices().simulator(address) : nullptr;
+    if (!simulator) {
+        fail(QStringLiteral("receivedByDevice: no simulator at %1").arg(address));
+        return QString();
+    }
+    return QString::fromLatin1(simulator->receivedByDevice().toHex(' '));
 }
 
 Session* TestHelper::simulatorSession(const QString& personality, const QStringList& options)
@@ -764,6 +791,34 @@ void TestHelper::answerPackQuestions(bool install)
                                          {QStringLiteral("text"), text}});
     });
 }
+// ---- keys ----
+
+bool TestHelper::typeFast(QQuickItem* item, const QString& text)
+{
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window) {
+        fail(QStringLiteral("typeFast: no window"));
+        return false;
+    }
+    for (const QChar c : text) {
+        const QChar upper = c.toUpper();
+        const int key = (upper >= QLatin1Char('A') && upper <= QLatin1Char('Z')) ||
+                                (upper >= QLatin1Char('0') && upper <= QLatin1Char('9'))
+                            ? upper.unicode()
+                            : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(window, &press);
+        QCoreApplication::sendEvent(window, &release);
+    }
+    return true;
+}
+
+// ---- the clipboard ----
+
+QString TestHelper::clipboardText() const { return QGuiApplication::clipboard()->text(); }
+
+void TestHelper::setClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
 // ---- pictures ----
 

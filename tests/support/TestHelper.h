@@ -29,6 +29,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QString>
@@ -96,6 +97,15 @@ public:
     Q_INVOKABLE Session* simulatorSession(const QString& personality, const QStringList& options = {});
     // The running simulator's address, and the one behind a session.
     Q_INVOKABLE QString startSimulator(const QString& personality, const QStringList& options = {});
+    // A simulator on a socat pty pair: the /dev/ name of the pty the program
+    // opens, its address, to which a device session adds the line settings
+    // ("/dev/pts/7:57600,8N1").
+    Q_INVOKABLE QString startPtySimulator(const QString& personality, const QStringList& options = {});
+    // The detect hint that opens a device of the personality; 0 for none.
+    Q_INVOKABLE int detectHint(const QString& personality) const;
+    // Every byte the simulator at that address has received so far, as
+    // hexadecimal pairs with a blank between them ("61 62 63").
+    Q_INVOKABLE QString receivedByDevice(const QString& address);
     Q_INVOKABLE bool stopSimulator(const QString& address);
     // Sends a control object to the session's simulator (tests/sim/README.md)
     // and gives its answer (empty on none).
@@ -197,6 +207,17 @@ public:
     // The serial ports the program's port lists show from their next
     // refresh on (every 2000 ms); COM3 and COM10 until a test sets others.
     Q_INVOKABLE void setSerialPorts(const QStringList& ports);
+
+    // ---- keys ----
+    // Types the text into the item's window, one key press and release per
+    // character, back to back: no event of the program's runs in between,
+    // as when a typist is faster than the program. Letters and digits get
+    // their keys, anything else the key of no name. False without a window.
+    Q_INVOKABLE bool typeFast(QQuickItem* item, const QString& text);
+
+    // ---- the clipboard ----
+    Q_INVOKABLE QString clipboardText() const;
+    Q_INVOKABLE void setClipboardText(const QString& text);
 
     // ---- files ----
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
