@@ -17,6 +17,7 @@ osc_add_qml_files(app FILES
   AboutDialog.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
+  ConnectModeText.qml
   DropDialog.qml
   FadingText.qml
   IconTextButton.qml
@@ -25,6 +26,9 @@ osc_add_qml_files(app FILES
   ParameterText.qml
   ProgressEstimator.qml
   SelectableText.qml
+  SessionAuthModeControl.qml
+  SessionDetectionHintControl.qml
+  SessionPollTelemetryControl.qml
   TextButton.qml
   TextFieldNormal.qml
   TextFieldX.qml
