@@ -16,6 +16,7 @@
 #include "tests/support/StagedProgram.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -321,7 +322,7 @@ void TestHelper::releaseScript()
 
 // ---- telemetry ----
 
-Telemetry* TestHelper::addTelemetry(Session* session, const QVariantMap& record)
+Telemetry* TestHelper::addTelemetry(Session* session, const QVariantMap& record, const QString& address)
 {
     if (!session) {
         fail(QStringLiteral("addTelemetry: no session"));
@@ -329,6 +330,7 @@ Telemetry* TestHelper::addTelemetry(Session* session, const QVariantMap& record)
     }
     std::unique_ptr<Telemetry> made = paramsfixture::telemetry(QtValue::fromVariant(record));
     Telemetry* telemetry = made.release();
+    telemetry->setAddress(address);
     session->setTelemetry(telemetry);
     return telemetry;
 }
@@ -442,6 +444,15 @@ void TestHelper::expectWarnings(const QRegularExpression& pattern)
     qmlwarnings::expect(pattern);
 }
 
+void TestHelper::expectErrors(const QRegularExpression& pattern)
+{
+    if (!pattern.isValid()) {
+        fail(QStringLiteral("expectErrors: %1").arg(pattern.errorString()));
+        return;
+    }
+    qmlwarnings::expectErrors(pattern);
+}
+
 // ---- the application log ----
 
 double TestHelper::appLogMark() const { return double(QFileInfo(AppLog::logPath()).size()); }
@@ -492,6 +503,41 @@ QString TestHelper::readTextFile(const QString& path)
         return QString();
     }
     return QString::fromUtf8(file.readAll());
+}
+
+bool TestHelper::writeTextFile(const QString& path, const QString& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        fail(QStringLiteral("writeTextFile: %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool TestHelper::makeFolder(const QString& path)
+{
+    if (!QDir().mkpath(path)) {
+        fail(QStringLiteral("makeFolder: %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+QStringList TestHelper::listFolder(const QString& path) const
+{
+    QStringList found;
+    const QDir root(path);
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        found.append(root.relativeFilePath(entry) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString()));
+    }
+    found.sort();
+    return found;
 }
 
 // ---- fonts ----

@@ -102,9 +102,10 @@ public:
     Q_INVOKABLE void releaseScript();
 
     // ---- telemetry ----
-    // A telemetry with the device record (texts) set as the session's own;
-    // the session owns it (a previous one is deleted).
-    Q_INVOKABLE Telemetry* addTelemetry(Session* session, const QVariantMap& record = {});
+    // A telemetry with the device record (texts), captured from address, set
+    // as the session's own; the session owns it (a previous one is deleted).
+    Q_INVOKABLE Telemetry* addTelemetry(Session* session, const QVariantMap& record = {},
+                                        const QString& address = QString());
     // A parameter of the telemetry: shape holds "name", "type" ("number",
     // "text", "boolean"), "units" ("[mV]": the units shown), "scale",
     // "readonly" (default true), "format" and "value".
@@ -135,6 +136,9 @@ public:
     // pattern are expected, however many come (a script error's traceback
     // lines); ignoreWarning() expects one message each.
     Q_INVOKABLE void expectWarnings(const QRegularExpression& pattern);
+    // The same for error messages: the program's own errors about a
+    // failure the test provokes ("Telemetry: Failed to load ...").
+    Q_INVOKABLE void expectErrors(const QRegularExpression& pattern);
 
     // ---- the application log ----
     // A mark at its current end; the lines written since a mark.
@@ -151,6 +155,14 @@ public:
     // ---- files ----
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
     Q_INVOKABLE QString readTextFile(const QString& path);
+    // Writes the text (UTF-8) as the whole file, making its folder; false,
+    // with lastError, when that fails.
+    Q_INVOKABLE bool writeTextFile(const QString& path, const QString& text);
+    // Makes a folder with its missing parents.
+    Q_INVOKABLE bool makeFolder(const QString& path);
+    // The files and folders below a folder (folders end in "/"), as paths
+    // relative to it, sorted; empty for a missing folder.
+    Q_INVOKABLE QStringList listFolder(const QString& path) const;
 
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.
