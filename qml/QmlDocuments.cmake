@@ -18,6 +18,7 @@ osc_add_qml_files(app FILES
   ComboBoxSolid.qml
   ComboBoxX.qml
   ConnectModeText.qml
+  DeviceWorkspace.qml
   DropDialog.qml
   FadingText.qml
   IconTextButton.qml
