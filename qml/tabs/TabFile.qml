@@ -1,17 +1,135 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Oscillarium
 
-// A telemetry file's page. So far only what its tab's frame relies on: the
-// console it offers and the base tool calls.
+// A telemetry file's page: a header row over the device workspace that
+// shows the file loading, the failure to open it, or the device whose
+// telemetry it holds.
 BasicTab {
-    id: page
+    id: root
+
+    // The message of the session's latest error; shown while nothing is
+    // loaded or loading.
+    property string errorLabel: ""
+
+    function selectToolById(toolId) {
+        workspace.selectToolById(toolId)
+    }
+
+    function toolCommand(toolId, command, args) {
+        workspace.toolCommand(toolId, command, args)
+    }
 
     consoleEnabled: true
 
-    Label {
-        anchors.centerIn: parent
-        font: Theme.H2Font
-        text: page.session ? page.session.title : ""
+    // The base shows the same error in its message box.
+    Connections {
+        target: root.session
+
+        function onShowError(title, message, details) {
+            root.errorLabel = message
+        }
+    }
+
+    DeviceWorkspace {
+        id: workspace
+
+        objectName: "workspace"
+        anchors.fill: parent
+        session: root.session
+        header: headerRow
+
+        onOpenConsole: root.openConsole()
+    }
+
+    Component {
+        id: headerRow
+
+        RowLayout {
+            id: fileInfoRow
+
+            readonly property bool opening: root.session.fileIsOpening
+            readonly property bool loaded: root.session.telemetry !== null
+
+            objectName: "fileInfoRow"
+            spacing: Theme.em(2)
+
+            TextH1 {
+                objectName: "loadingText"
+                text: "Loading..."
+                visible: fileInfoRow.opening
+            }
+
+            TextH1 {
+                objectName: "errorText"
+                text: root.errorLabel
+                visible: !fileInfoRow.loaded && !fileInfoRow.opening
+            }
+
+            Loader {
+                objectName: "summary"
+                active: fileInfoRow.loaded
+                visible: !fileInfoRow.opening
+                Layout.fillHeight: true
+
+                sourceComponent: RowLayout {
+                    spacing: Theme.em(2)
+
+                    TextH1 {
+                        objectName: "deviceName"
+                        text: root.session.deviceInfo.name
+                    }
+
+                    GridLayout {
+                        columns: 2
+                        columnSpacing: Theme.em(1)
+                        rowSpacing: 0
+
+                        TextH3 {
+                            objectName: "serialLabel"
+                            text: "Serial:"
+                            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                        }
+                        SelectableText {
+                            objectName: "serialValue"
+                            text: root.session.deviceInfo.serial
+                        }
+                        TextH3 {
+                            objectName: "addressLabel"
+                            text: "Captured from:"
+                            opacity: addressValue.opacity
+                            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                        }
+                        SelectableText {
+                            id: addressValue
+
+                            objectName: "addressValue"
+                            text: root.session.deviceInfo.address
+                            opacity: text !== "" ? 1 : 0
+                        }
+                    }
+                }
+            }
+
+            // Keeps its place while transparent.
+            ProgressBar {
+                objectName: "progressBar"
+                from: 0
+                to: 1
+                value: root.session.fileProgress
+                opacity: fileInfoRow.opening ? 1 : 0
+                Layout.fillWidth: true
+            }
+
+            // Two empty lines: the row is never lower than the summary.
+            ColumnLayout {
+                spacing: 0
+                opacity: 0
+
+                TextH3 {}
+                TextH3 {}
+            }
+        }
     }
 }
