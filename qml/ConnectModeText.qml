@@ -42,5 +42,7 @@ Item {
         width: root.width
         elide: Text.ElideRight
         text: connectModes.currentMode ? connectModes.currentMode.text : ""
+        Accessible.role: Accessible.StaticText
+        Accessible.name: connectModes.currentMode ? connectModes.currentMode.text : ""
     }
 }

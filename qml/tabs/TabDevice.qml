@@ -189,6 +189,8 @@ BasicTab {
 
                         TextH3 {
                             objectName: "modeHeading"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: modeLabel.tryingToConnect ? "Connecting to" : "Connect to"
                             Layout.leftMargin: Theme.em(0.5)
                             Layout.rightMargin: Theme.em(1)
@@ -215,6 +217,8 @@ BasicTab {
                     id: portStatus
 
                     objectName: "portStatus"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     visible: !deviceInfoRow.deviceInfo.available || deviceInfoRow.device.isConnecting
                              || deviceInfoRow.device.busy || deviceErrorTimer.running
                     text: deviceErrorTimer.running ? deviceInfoRow.device.lastError : deviceInfoRow.device.state
@@ -248,6 +252,8 @@ BasicTab {
 
                 TextH1 {
                     objectName: "deviceName"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     visible: !portStatus.visible
                     text: deviceInfoRow.deviceInfo.name
                     elide: Text.ElideRight
@@ -280,6 +286,8 @@ BasicTab {
 
                     TextH3 {
                         objectName: "serialLabel"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: "Serial:"
                         visible: serialValue.visible
                         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
@@ -293,6 +301,8 @@ BasicTab {
                     }
                     TextH3 {
                         objectName: "addressLabel"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: deviceInfoRow.device.isConnected ? "Address:" : "Captured from:"
                         opacity: addressValue.opacity
                         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter

@@ -57,12 +57,16 @@ BasicTab {
 
             TextH1 {
                 objectName: "loadingText"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "Loading..."
                 visible: fileInfoRow.opening
             }
 
             TextH1 {
                 objectName: "errorText"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: root.errorLabel
                 visible: !fileInfoRow.loaded && !fileInfoRow.opening
             }
@@ -78,6 +82,8 @@ BasicTab {
 
                     TextH1 {
                         objectName: "deviceName"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: root.session.deviceInfo.name
                     }
 
@@ -88,6 +94,8 @@ BasicTab {
 
                         TextH3 {
                             objectName: "serialLabel"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: "Serial:"
                             Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                         }
@@ -97,6 +105,8 @@ BasicTab {
                         }
                         TextH3 {
                             objectName: "addressLabel"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: "Captured from:"
                             opacity: addressValue.opacity
                             Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
