@@ -50,6 +50,32 @@ BasicTab {
         readonly property ConnectMode originalMode: getMode(findRowByHint(Math.trunc(Number(detectHintOriginal.value))))
     }
 
+    QtObject {
+        id: goneDevice
+
+        readonly property bool isConnected: false
+        readonly property bool isConnecting: false
+        readonly property bool idle: true
+        readonly property bool busy: false
+        readonly property bool blocked: false
+        readonly property string state: ""
+        readonly property string lastError: ""
+        readonly property real progress: -1
+
+        function disconnectPort() {
+            return false
+        }
+    }
+    QtObject {
+        id: goneRecord
+
+        readonly property bool available: false
+        readonly property string name: ""
+        readonly property string serial: ""
+        readonly property string address: ""
+        readonly property bool hasTimeSeries: false
+    }
+
     DeviceWorkspace {
         id: workspace
 
@@ -67,8 +93,11 @@ BasicTab {
         RowLayout {
             id: deviceInfoRow
 
-            readonly property DevicePortController device: root.session.device
-            readonly property DeviceInfo deviceInfo: root.session.deviceInfo
+            // A session deleted before its page (a closing tab) reads as a
+            // port that is idle and a record that is empty.
+            readonly property QtObject device: root.session ? root.session.device : goneDevice
+            readonly property QtObject deviceInfo: root.session ? root.session.deviceInfo : goneRecord
+            readonly property bool autoReconnect: root.session !== null && root.session.autoReconnect
 
             objectName: "deviceInfoRow"
             spacing: Theme.em(0.5)
@@ -105,7 +134,7 @@ BasicTab {
                     id: stopButton
 
                     objectName: "stopButton"
-                    visible: root.session.autoReconnect || deviceInfoRow.device.isConnected
+                    visible: deviceInfoRow.autoReconnect || deviceInfoRow.device.isConnected
                     enabled: !deviceInfoRow.device.blocked
                     flat: true
                     display: AbstractButton.IconOnly
@@ -155,7 +184,7 @@ BasicTab {
                     Button {
                         objectName: "terminalButton"
                         visible: Number(detectHintOriginal.value) !== root.detectHintTerminal
-                        enabled: deviceInfoRow.device.idle && !root.session.autoReconnect
+                        enabled: deviceInfoRow.device.idle && !deviceInfoRow.autoReconnect
                         flat: true
                         display: AbstractButton.IconOnly
                         icon.name: "terminal-play"
@@ -183,7 +212,7 @@ BasicTab {
                         id: modeLabel
 
                         readonly property bool tryingToConnect: deviceInfoRow.device.isConnecting
-                                                                || root.session.autoReconnect
+                                                                || deviceInfoRow.autoReconnect
 
                         spacing: 0
 

@@ -32,6 +32,14 @@ BasicTab {
         }
     }
 
+    QtObject {
+        id: goneRecord
+
+        readonly property string name: ""
+        readonly property string serial: ""
+        readonly property string address: ""
+    }
+
     DeviceWorkspace {
         id: workspace
 
@@ -49,8 +57,11 @@ BasicTab {
         RowLayout {
             id: fileInfoRow
 
-            readonly property bool opening: root.session.fileIsOpening
-            readonly property bool loaded: root.session.telemetry !== null
+            // A session deleted before its page (a closing tab) reads as
+            // one with no file.
+            readonly property bool opening: root.session !== null && root.session.fileIsOpening
+            readonly property bool loaded: root.session !== null && root.session.telemetry !== null
+            readonly property QtObject deviceInfo: root.session ? root.session.deviceInfo : goneRecord
 
             objectName: "fileInfoRow"
             spacing: Theme.em(2)
@@ -84,7 +95,7 @@ BasicTab {
                         objectName: "deviceName"
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
-                        text: root.session.deviceInfo.name
+                        text: fileInfoRow.deviceInfo.name
                     }
 
                     GridLayout {
@@ -101,7 +112,7 @@ BasicTab {
                         }
                         SelectableText {
                             objectName: "serialValue"
-                            text: root.session.deviceInfo.serial
+                            text: fileInfoRow.deviceInfo.serial
                         }
                         TextH3 {
                             objectName: "addressLabel"
@@ -115,7 +126,7 @@ BasicTab {
                             id: addressValue
 
                             objectName: "addressValue"
-                            text: root.session.deviceInfo.address
+                            text: fileInfoRow.deviceInfo.address
                             opacity: text !== "" ? 1 : 0
                         }
                     }
@@ -127,7 +138,7 @@ BasicTab {
                 objectName: "progressBar"
                 from: 0
                 to: 1
-                value: root.session.fileProgress
+                value: root.session ? root.session.fileProgress : 0
                 opacity: fileInfoRow.opening ? 1 : 0
                 Layout.fillWidth: true
             }

@@ -75,10 +75,13 @@ Item {
             return value === undefined || value === null
         }
 
-        // Clicks a button as the user does, once it takes clicks.
+        // Clicks a button as the user does, once it takes clicks (and, in
+        // the connect-mode group, once the group has slid fully in).
         function press(page, name) {
             var button = part(page, name)
             tryVerify(function () { return button.visible && button.enabled }, 10000, name + " never took clicks")
+            if (name === "terminalButton")
+                groupShown(page, true)
             mouseClick(button)
         }
 
@@ -87,7 +90,7 @@ Item {
             var group = part(page, "connectMode")
             tryVerify(function () { return group.opacity === (shown ? 1 : 0) })
             if (shown)
-                tryVerify(function () { return group.width > 0 })
+                tryVerify(function () { return group.width === group.implicitWidth })
             else
                 tryCompare(group, "width", 0)
         }
