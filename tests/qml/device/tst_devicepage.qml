@@ -365,6 +365,29 @@ Item {
             }
         }
 
+        // The device drops the line: "Lost device" shows, and the page
+        // reconnects by itself to the device that is back.
+        function test_aLostDeviceIsReconnected() {
+            var session = simulatorSession("tarn")
+            var page = loadPage(session)
+            tryCompare(session.device, "isConnected", true, 20000)
+            // The session logs the loss.
+            TestHelper.expectWarnings(/Lost device/)
+            var reply = TestHelper.controlSimulator(session.device.address, {cmd: "scenario", name: "drop-after:1"})
+            compare(reply.event, "ok", JSON.stringify(reply))
+            tryCompare(session.device, "isConnected", false, 20000)
+            var status = part(page, "portStatus")
+            tryCompare(status, "text", "Lost device")
+            verify(status.visible)
+            verify(session.autoReconnect)
+            compare(part(page, "stopButton").text, "Pause Reconnecting")
+            // The scenario has done its work: the next attempt connects.
+            TestHelper.controlSimulator(session.device.address, {cmd: "scenario", name: "none"})
+            tryCompare(session.device, "isConnected", true, 20000)
+            compare(status.visible, false)
+            compare(part(page, "deviceName").visible, true)
+        }
+
         function test_summaryRows_data() {
             return [
                 {tag: "serial and address", record: {name: "Recorded", serial: "S-1"}, address: true},
