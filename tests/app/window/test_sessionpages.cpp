@@ -5,6 +5,7 @@
 // uploading; a file loading and failed. States that pass quickly (an upload,
 // a load) are held for the picture by stopping the program.
 
+#include "tests/app/window/PageChecks.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
 
@@ -147,6 +148,11 @@ TEST(SessionPages, DeviceAndFilePagesAsTheUserSeesThem)
     ASSERT_TRUE(label(QStringLiteral("Loading...")));
     heldScreenshot(driver, QStringLiteral("file-loading.png"), frame);
     ASSERT_TRUE(label(QStringLiteral("Serial:")));
+
+    // Every control of the pages opened so far has a name.
+    const std::optional<AccessibleTree> tree = driver.accessibleTree();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(pageControlsWithoutName(*tree).join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
 
     // A file that is no telemetry: the message in the header and in a box.
     ASSERT_TRUE(openNext());
