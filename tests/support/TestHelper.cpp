@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/Application.h"
+#include "app/PathSupport.h"
 #include "app/settings/Preferences.h"
 #include "device/DeviceKind.h"
 #include "device/DevicePort.h"
@@ -20,8 +21,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 
@@ -451,6 +458,91 @@ void TestHelper::expectErrors(const QRegularExpression& pattern)
         return;
     }
     qmlwarnings::expectErrors(pattern);
+}
+
+// ---- packs ----
+
+namespace {
+
+struct PackAnswers {
+    bool install = false;
+    QVariantList questions;
+};
+
+// Shared with the confirmer, which the application keeps beyond any helper.
+std::shared_ptr<PackAnswers> packAnswers()
+{
+    static const std::shared_ptr<PackAnswers> answers = std::make_shared<PackAnswers>();
+    return answers;
+}
+
+} // namespace
+
+void TestHelper::answerPackQuestions(bool install)
+{
+    Application* app = application("answerPackQuestions");
+    if (!app)
+        return;
+    const std::shared_ptr<PackAnswers> answers = packAnswers();
+    answers->install = install;
+    app->setPackConfirmer([answers](const QList<PackOffer>& offers) {
+        QVariantList question;
+        for (const PackOffer& offer : offers) {
+            question.append(QVariantMap{{QStringLiteral("name"), offer.name},
+                                        {QStringLiteral("version"), offer.version},
+                                        {QStringLiteral("description"), offer.description},
+                                        {QStringLiteral("source"), offer.source}});
+        }
+        answers->questions.append(QVariant(question));
+        return answers->install;
+    });
+}
+
+QVariantList TestHelper::packQuestions() const { return packAnswers()->questions; }
+
+bool TestHelper::refreshPacks(const QString& programFolder)
+{
+    Application* app = application("refreshPacks");
+    if (!app || !app->packManager()) {
+        if (app)
+            fail(QStringLiteral("refreshPacks: no pack manager"));
+        return false;
+    }
+    if (programFolder.isEmpty())
+        app->packManager()->refresh();
+    else
+        app->packManager()->refresh({programFolder, programFolder, PathSupport::tdbFolder()});
+    return true;
+}
+
+bool TestHelper::makeZip(const QString& archive, const QVariantList& entries)
+{
+    QJsonArray list;
+    for (const QVariant& entry : entries) {
+        const QVariantList pair = entry.toList();
+        if (pair.size() != 2) {
+            fail(QStringLiteral("makeZip: an entry is no [name, text]"));
+            return false;
+        }
+        list.append(QJsonArray{pair[0].toString(), pair[1].toString()});
+    }
+    QDir().mkpath(QFileInfo(archive).absolutePath());
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    QProcess zip;
+    zip.setProcessChannelMode(QProcess::MergedChannels);
+    zip.start(python, {QStringLiteral("-c"),
+                       QStringLiteral("import json, sys, zipfile\n"
+                                      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                      "    for name, text in json.load(sys.stdin):\n"
+                                      "        z.writestr(name, text)\n"),
+                       archive});
+    zip.write(QJsonDocument(list).toJson());
+    zip.closeWriteChannel();
+    if (!zip.waitForFinished(30000) || zip.exitStatus() != QProcess::NormalExit || zip.exitCode() != 0) {
+        fail(QStringLiteral("makeZip: %1").arg(QString::fromLocal8Bit(zip.readAll())));
+        return false;
+    }
+    return true;
 }
 
 // ---- the application log ----

@@ -140,6 +140,21 @@ public:
     // failure the test provokes ("Telemetry: Failed to load ...").
     Q_INVOKABLE void expectErrors(const QRegularExpression& pattern);
 
+    // ---- packs ----
+    // From now on the application's question before installing packs is
+    // answered so, and each question is kept.
+    Q_INVOKABLE void answerPackQuestions(bool install);
+    // The questions asked since, oldest first: each a list of offers
+    // {name, version, description, source}.
+    Q_INVOKABLE QVariantList packQuestions() const;
+    // Rebuilds the application's pack list as start-up does, from the
+    // "packs" folder of programFolder alone; an empty text takes the
+    // program's own folders again.
+    Q_INVOKABLE bool refreshPacks(const QString& programFolder);
+    // A zip archive of the entries, each [name, text], in order, written by
+    // python3's zipfile (names stored exactly as given).
+    Q_INVOKABLE bool makeZip(const QString& archive, const QVariantList& entries);
+
     // ---- the application log ----
     // A mark at its current end; the lines written since a mark.
     Q_INVOKABLE double appLogMark() const;
