@@ -305,7 +305,7 @@ BasicTab {
                     Button {
                         objectName: "userFolderBrowse"
                         text: "Browse..."
-                        Layout.preferredWidth: Theme.em(5)
+                        Layout.preferredWidth: Math.max(Theme.em(5), implicitWidth)
                         onClicked: userFolderText.browse()
                     }
                 }
@@ -329,7 +329,7 @@ BasicTab {
                     Button {
                         objectName: "dataFolderBrowse"
                         text: "Browse..."
-                        Layout.preferredWidth: Theme.em(5)
+                        Layout.preferredWidth: Math.max(Theme.em(5), implicitWidth)
                         onClicked: dataFolderText.browse()
                     }
                 }
@@ -353,7 +353,7 @@ BasicTab {
                     Button {
                         objectName: "scriptFolderBrowse"
                         text: "Browse..."
-                        Layout.preferredWidth: Theme.em(5)
+                        Layout.preferredWidth: Math.max(Theme.em(5), implicitWidth)
                         onClicked: scriptFolderText.browse()
                     }
                 }
@@ -377,7 +377,7 @@ BasicTab {
                     Button {
                         objectName: "tdbFolderBrowse"
                         text: "Browse..."
-                        Layout.preferredWidth: Theme.em(5)
+                        Layout.preferredWidth: Math.max(Theme.em(5), implicitWidth)
                         onClicked: tdbFolderText.browse()
                     }
                 }
@@ -399,7 +399,7 @@ BasicTab {
                     Button {
                         objectName: "viewLogs"
                         text: "View Logs"
-                        Layout.preferredWidth: Theme.em(5)
+                        Layout.preferredWidth: Math.max(Theme.em(5), implicitWidth)
                         onClicked: pathSupport.showInExplorer(pathSupport.logFolder)
                     }
                 }
@@ -414,11 +414,15 @@ BasicTab {
                     text: "Filename Mask:"
                     Layout.alignment: Qt.AlignLeft | Qt.AlignTop
                 }
-                ColumnLayout {
+                // A column, not a column layout: the flow wraps at the
+                // cell's width, and a layout would keep the height of the
+                // flow's first, unwrapped pass.
+                Column {
+                    spacing: 5
                     Layout.fillWidth: true
 
                     RowLayout {
-                        Layout.fillWidth: true
+                        width: parent.width
 
                         TextFieldNormal {
                             id: saveFileMaskText
@@ -444,8 +448,8 @@ BasicTab {
                     }
 
                     Flow {
+                        width: parent.width
                         spacing: 1
-                        Layout.fillWidth: true
 
                         // A caption on the buttons' baseline.
                         Button {
@@ -655,18 +659,28 @@ BasicTab {
                     Layout.alignment: Qt.AlignLeft | Qt.AlignTop
                 }
                 ColumnLayout {
+                    id: packsColumn
+
+                    // Never narrower than their headings in the font at hand.
+                    readonly property real nameWidth: Math.max(Theme.em(5), nameHeading.implicitWidth)
+                    readonly property real versionWidth: Math.max(Theme.em(3), versionHeading.implicitWidth)
+
                     Layout.fillWidth: true
 
                     RowLayout {
                         SelectableText {
+                            id: nameHeading
+
                             text: "NAME"
                             font.underline: true
-                            Layout.preferredWidth: Theme.em(5)
+                            Layout.preferredWidth: packsColumn.nameWidth
                         }
                         SelectableText {
+                            id: versionHeading
+
                             text: "VERSION"
                             font.underline: true
-                            Layout.preferredWidth: Theme.em(3)
+                            Layout.preferredWidth: packsColumn.versionWidth
                         }
                         SelectableText {
                             text: "PATH"
@@ -698,12 +712,12 @@ BasicTab {
 
                             SelectableText {
                                 text: packDelegate.packName
-                                Layout.preferredWidth: Theme.em(5)
+                                Layout.preferredWidth: packsColumn.nameWidth
                             }
                             SelectableText {
                                 objectName: "packVersion"
                                 text: root.packVersionText(packDelegate.version)
-                                Layout.preferredWidth: Theme.em(3)
+                                Layout.preferredWidth: packsColumn.versionWidth
                             }
                             SelectableText {
                                 text: packDelegate.path
@@ -718,7 +732,7 @@ BasicTab {
                         Button {
                             objectName: "installPack"
                             text: "Install..."
-                            Layout.preferredWidth: Theme.em(5)
+                            Layout.preferredWidth: Math.max(Theme.em(5), implicitWidth)
                             onClicked: openPackDialog.open()
                         }
                         FadingText {
@@ -851,7 +865,7 @@ BasicTab {
                         objectName: "luaPreambleSaveButton"
                         text: "Save"
                         enabled: false
-                        Layout.preferredWidth: Theme.em(6)
+                        Layout.preferredWidth: Math.max(Theme.em(6), implicitWidth)
 
                         onClicked: {
                             luaPreamble.value = luaPreambleText.text

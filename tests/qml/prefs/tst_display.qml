@@ -40,6 +40,8 @@ Item {
             var page = component.createObject(root, {session: session, width: root.width, height: root.height})
             verify(page !== null)
             pages.push(page)
+            // Laid out, as the user sees it, before anything is clicked.
+            waitForRendering(page)
             return page
         }
 

@@ -52,6 +52,8 @@ Item {
                                                      height: height || root.height})
             verify(page !== null)
             pages.push(page)
+            // Laid out, as the user sees it, before anything is clicked.
+            waitForRendering(page)
             return page
         }
 
