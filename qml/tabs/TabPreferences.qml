@@ -257,7 +257,11 @@ BasicTab {
                                                                                      : ScrollBar.AlwaysOff
         }
 
-        ColumnLayout {
+        // A column, not a column layout: the grid, a layout of its own, then
+        // takes every change of its cells' heights (under a layout, Qt 6.4's
+        // grid missed the height of a flow that wrapped after the first pass
+        // and kept the rows too short).
+        Column {
             id: content
 
             objectName: "content"
@@ -269,16 +273,16 @@ BasicTab {
                 text: "Preferences"
             }
             Rectangle {
-                Layout.fillWidth: true
-                Layout.preferredHeight: 1
+                width: parent.width
+                height: 1
                 color: Universal.baseHighColor
             }
 
             GridLayout {
                 objectName: "grid"
+                width: parent.width
                 columns: 2
                 columnSpacing: Theme.em(1)
-                Layout.fillWidth: true
 
                 // ---- Application Folders ----
 

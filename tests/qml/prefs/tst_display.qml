@@ -117,6 +117,21 @@ Item {
             compare(part(page, "symbol {sn}").enabled, false)
         }
 
+        // However the symbols wrap, the row after them starts below them.
+        function test_theSymbolsNeverCoverTheNextRow() {
+            var page = loadPage()
+            var last = part(page, "symbol {platform}")
+            var store = part(page, "autoSave")
+            var widths = [1000, 600, 1400, 800]
+            for (var i = 0; i < widths.length; ++i) {
+                page.width = widths[i]
+                waitForRendering(page)
+                var bottom = last.mapToItem(page, 0, last.height).y
+                var next = store.mapToItem(page, 0, 0).y
+                verify(bottom <= next, "at " + widths[i] + ": the symbols end at " + bottom + ", the next row starts at " + next)
+            }
+        }
+
         function test_uncheckedAndCheckedWhileUnset() {
             TestHelper.setSetting("app.autoSave", null)
             TestHelper.setSetting("app.nativeText", null)
