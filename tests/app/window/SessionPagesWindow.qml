@@ -13,9 +13,12 @@ import Oscillarium
 //   queue|upload|<detect hint>|<address>|<image>   the same, which uploads
 //                                                  the image once connected
 //   queue|file|<path>|                              a file session
+//   queue|preferences|                              the preferences page
 //
 // (the trailing "|" keeps the program from taking a path as a file to open).
-// "Open next" opens the next one and makes its tab current.
+// "Open next" opens the next one and makes its tab current. The window's
+// theme follows "app.lightDarkTheme" as the main window's does: exactly 1
+// is dark, exactly 2 the system's, anything else light.
 ApplicationWindow {
     id: window
 
@@ -30,6 +33,8 @@ ApplicationWindow {
         let id = 0
         if (parts[1] === "file") {
             id = Oscillarium.app.openFile("file://" + parts[2])
+        } else if (parts[1] === "preferences") {
+            id = Oscillarium.app.openPreferences()
         } else {
             id = Oscillarium.app.openDevice(parts[3], Number(parts[2]), false, true)
             if (parts[1] === "upload")
@@ -48,8 +53,15 @@ ApplicationWindow {
     height: 420
     visible: true
 
-    Universal.theme: Universal.Light
+    Universal.theme: lightDarkTheme.value === 1 ? Universal.Dark
+                                                : lightDarkTheme.value === 2 ? Universal.System : Universal.Light
     Universal.accent: Universal.Cobalt
+
+    Preference {
+        id: lightDarkTheme
+
+        name: "app.lightDarkTheme"
+    }
 
     ApplicationProxyModel {
         id: visibleSessions
