@@ -3,6 +3,7 @@
 // with the keyboard and mouse, the window is closed, and the next start
 // comes up dark. Screenshots of each step are kept for review.
 
+#include "tests/app/window/PageChecks.h"
 #include "tests/support/ProgramDriver.h"
 
 #include <QColor>
@@ -69,6 +70,10 @@ TEST(PreferencesPage, DarkChosenByTheUserLastsIntoTheNextStart)
     ASSERT_TRUE(driver.click(open->centre()));
     const QRect frame = driver.x().geometry(id);
     EXPECT_TRUE(symbolsClearTheNextRow(driver));
+    // Every control of the page has a name.
+    const std::optional<AccessibleTree> tree = driver.accessibleTree();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(pageControlsWithoutName(*tree).join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
     EXPECT_GT(meanLightness(driver.x().grab(id, QRect(QPoint(0, 0), frame.size()))), 0.6) << "not light at first";
 
     // A data folder that does not exist, typed.
