@@ -12,24 +12,36 @@
 # Parts of the module's own types that are no types of their own.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
 osc_add_qml_files(app FILES
-  BasicTab.qml
-  Console.qml
   AboutDialog.qml
+  BasicTab.qml
+  BitfieldButton.qml
+  ChartInfoBox.qml
+  ChartInteractionArea.qml
+  ChartSummaryBar.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
   ConnectModeText.qml
+  Console.qml
+  DeviceTool.qml
   DeviceWorkspace.qml
   DropDialog.qml
+  EditableParameterValue.qml
   FadingText.qml
   IconTextButton.qml
   ImageOfIcon.qml
   MainWindow.qml
+  ParameterCheckBox.qml
+  ParameterComboBox.qml
   ParameterText.qml
+  ParameterTextField.qml
   ProgressEstimator.qml
   SelectableText.qml
   SessionAuthModeControl.qml
   SessionDetectionHintControl.qml
   SessionPollTelemetryControl.qml
+  StatusBar.qml
+  TabContainer.qml
+  TabLoader.qml
   TextButton.qml
   TextFieldNormal.qml
   TextFieldX.qml
@@ -46,12 +58,11 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
-  StatusBar.qml
-  TabContainer.qml
-  TabLoader.qml
   tabs/TabDevice.qml
   tabs/TabFile.qml
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/PlaceholderTool.qml
+  tools/ScrollableToolFrame.qml
 )

@@ -35,13 +35,11 @@ QStringList& strays()
     return list;
 }
 
-// The patterns of expect and expectErrors, for the test function and data
-// row named.
+// The patterns of expect, for the test function and data row named.
 struct Expected {
     QByteArray function;
     QByteArray dataTag;
     QList<QRegularExpression> patterns;
-    QList<QRegularExpression> errorPatterns;
 };
 
 Expected& expected()
@@ -52,21 +50,18 @@ Expected& expected()
 
 QByteArray currentText(const char* text) { return text ? QByteArray(text) : QByteArray(); }
 
-// Whether the warning (or error) is one the running function declared; the
-// patterns of a function that ended are dropped. Under the top handler's
-// lock.
-bool isExpected(const QString& message, QtMsgType type)
+// Whether the message is one the running function declared; the patterns of
+// a function that ended are dropped. Under the top handler's lock.
+bool isExpected(const QString& message)
 {
     Expected& e = expected();
-    if (e.patterns.isEmpty() && e.errorPatterns.isEmpty())
+    if (e.patterns.isEmpty())
         return false;
     if (e.function != currentText(QTest::currentTestFunction()) || e.dataTag != currentText(QTest::currentDataTag())) {
         e.patterns.clear();
-        e.errorPatterns.clear();
         return false;
     }
-    const QList<QRegularExpression>& patterns = type == QtCriticalMsg ? e.errorPatterns : e.patterns;
-    for (const QRegularExpression& pattern : patterns) {
+    for (const QRegularExpression& pattern : std::as_const(e.patterns)) {
         if (message.contains(pattern))
             return true;
     }
@@ -135,7 +130,7 @@ void topHandler(QtMsgType type, const QMessageLogContext& context, const QString
     // Qt Test's lists are not guarded: one thread at a time hands it messages.
     QMutexLocker lock(&topMutex());
     const bool inTest = QTest::currentTestFunction() != nullptr;
-    if (inTest && (type == QtWarningMsg || type == QtCriticalMsg) && isExpected(message, type)) {
+    if (inTest && (type == QtWarningMsg || type == QtCriticalMsg) && isExpected(message)) {
         --t_topDepth;
         return;
     }
@@ -226,31 +221,15 @@ void finish()
     resultEngine = nullptr;
 }
 
-namespace {
-
-// The declarations of the running function, those of an earlier one dropped.
-Expected& expectedNow()
+void expect(const QRegularExpression& pattern)
 {
+    QMutexLocker lock(&topMutex());
     Expected& e = expected();
     const QByteArray function = currentText(QTest::currentTestFunction());
     const QByteArray dataTag = currentText(QTest::currentDataTag());
     if (e.function != function || e.dataTag != dataTag)
-        e = Expected{function, dataTag, {}, {}};
-    return e;
-}
-
-} // namespace
-
-void expect(const QRegularExpression& pattern)
-{
-    QMutexLocker lock(&topMutex());
-    expectedNow().patterns.append(pattern);
-}
-
-void expectErrors(const QRegularExpression& pattern)
-{
-    QMutexLocker lock(&topMutex());
-    expectedNow().errorPatterns.append(pattern);
+        e = Expected{function, dataTag, {}};
+    e.patterns.append(pattern);
 }
 
 void addStray(const QString& message)

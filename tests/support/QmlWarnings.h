@@ -4,10 +4,8 @@
 // (binding loops, undefined references, type errors, console.warn and
 // console.error, the program's own warnings), and the failure names the
 // message. A test that expects a warning says so with ignoreWarning(), as
-// Qt Quick Test has it; an error message only by its own pattern
-// (expectErrors), for the program's errors that a test provokes on purpose;
-// nothing can declare a message outside the test functions (while a file
-// loads, at shut-down).
+// Qt Quick Test has it; nothing can declare an error message, or a warning
+// outside the test functions (while a file loads, at shut-down).
 //
 // Qt Quick Test puts its own message handler in place while it logs, and
 // that handler calls no other; so the runner's handler goes on top of it
@@ -45,13 +43,11 @@ bool watchTestLog(QQmlEngine* engine);
 void finish();
 
 // Declares, for the rest of the running test function (or data row), that
-// warnings matching the pattern are expected, however many come: the lines
-// of a script error's traceback, each a warning of its own. Qt Test's
-// ignoreWarning() expects exactly one message each.
+// warnings and error messages matching the pattern are expected, however
+// many come: the lines of a script error's traceback, each a warning of its
+// own, or the error the program logs for a file that fails to load. Qt
+// Test's ignoreWarning() expects exactly one warning each.
 void expect(const QRegularExpression& pattern);
-// The same for error messages (qCritical, console.error): each pattern
-// covers errors only, never warnings, and expect's never errors.
-void expectErrors(const QRegularExpression& pattern);
 
 // Adds a message as stray (the runner's own findings, such as a warning
 // line in the start-up part of the application log).

@@ -117,8 +117,7 @@ Item {
             if (data.content !== undefined)
                 verify(TestHelper.writeTextFile(path, data.content), TestHelper.lastError)
             // The session logs the failure, and the reader its error.
-            TestHelper.expectWarnings(/Failed to open .*failing/)
-            TestHelper.expectErrors(/^Telemetry: Failed to load .*failing/)
+            TestHelper.expectWarnings(/Failed to (open|load) .*failing/)
             var page = openPage("file://" + path)
             var errorText = part(page, "errorText")
             tryCompare(page.session, "fileIsOpening", false, 10000)

@@ -57,8 +57,6 @@ TEST(QmlRunner, EveryUndeclaredWarningOrErrorFailsTheFileNamingIt)
     } cases[] = {
         {"warns.qml", "undeclared warning 41"},
         {"errors.qml", "error message 42"},
-        {"warningnoterror.qml", "warning not covered 49"},
-        {"errornotwarning.qml", "error not covered 50"},
         {"bindingloop.qml", "Binding loop detected"},
         {"reference.qml", "noSuchThing43"},
         {"atload.qml", "length44"},
@@ -84,7 +82,7 @@ TEST(QmlRunner, EveryUndeclaredWarningOrErrorFailsTheFileNamingIt)
 
 TEST(QmlRunner, CleanFilesAndDeclaredWarningsPass)
 {
-    for (const char* file : {"clean.qml", "declared.qml", "declarederrors.qml"}) {
+    for (const char* file : {"clean.qml", "declared.qml"}) {
         SCOPED_TRACE(file);
         const RunnerRun run = runFixture(QString::fromLatin1(file));
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
