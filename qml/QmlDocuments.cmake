@@ -22,6 +22,7 @@ osc_add_qml_files(app FILES
   ChartSummaryBar.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
+  ConnectModeText.qml
   Console.qml
   DeviceTool.qml
   DeviceWorkspace.qml
@@ -37,6 +38,9 @@ osc_add_qml_files(app FILES
   ParameterTextField.qml
   ProgressEstimator.qml
   SelectableText.qml
+  SessionAuthModeControl.qml
+  SessionDetectionHintControl.qml
+  SessionPollTelemetryControl.qml
   SessionTabButton.qml
   TabContainer.qml
   TabLoader.qml
