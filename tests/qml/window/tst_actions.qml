@@ -56,6 +56,8 @@ TestCase {
     }
 
     function makeWindow() {
+        // A device tab's workspace names tool pages this build does not have yet.
+        TestHelper.expectWarnings(/^qrc:\/qml\/tools\/.*: No such file|^DeviceWorkspace: the tool page .* did not load/)
         const window = createTemporaryObject(windowComponent, testCase)
         verify(window !== null)
         tryCompare(window, "visible", true)
@@ -639,7 +641,7 @@ TestCase {
         verify(TestHelper.dragEnter(window, centre(window), {"urls": [url(folder)]}))
         TestHelper.drop(window, centre(window))
         tryCompare(window.dropDialog, "visible", false)
-        compare(TestHelper.packQuestions(), [[folder + "/abc.opz"]])
+        compare(TestHelper.packQuestions().map(offers => offers.map(offer => offer.source)), [[folder + "/abc.opz"]])
         const reports = TestHelper.packReports()
         compare(reports.length, 1)
         compare(reports[0].success, true)
