@@ -136,6 +136,11 @@ Item {
             tryCompare(part(tool, "valueLoader"), "status", Loader.Ready)
             plain.forceActiveFocus()
             plain.chartModel.selectData(2000, 3000)
+            // The statistics of the range come once the selection has rested.
+            const average = part(plain, "avgValue")
+            tryVerify(() => average.text !== "---", 5000)
+            // The ramp's values in the range lie between 2 and 3.
+            verify(Number(average.text) > 2 && Number(average.text) < 3, average.text)
             waitForRendering(stage)
             grabImage(stage).save(folder + "/tiles.png")
             let saved = false
