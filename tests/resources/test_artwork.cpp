@@ -19,18 +19,20 @@ namespace {
 
 // Every icon name the pages use, with the product pictures of the tiles.
 const QStringList kIconNames = {
-    QStringLiteral("oscillarium"),   QStringLiteral("x-small"),      QStringLiteral("bits"),
-    QStringLiteral("minimize"),      QStringLiteral("warning2"),     QStringLiteral("open"),
-    QStringLiteral("tray-up"),       QStringLiteral("tray-down"),    QStringLiteral("play"),
-    QStringLiteral("pause"),         QStringLiteral("eject"),        QStringLiteral("terminal-play"),
-    QStringLiteral("star-full"),     QStringLiteral("star-empty"),   QStringLiteral("linkto"),
-    QStringLiteral("book"),          QStringLiteral("url"),          QStringLiteral("device-nimb"),
-    QStringLiteral("device-nimbln"), QStringLiteral("device-nimbb"), QStringLiteral("device-nimbbln"),
-    QStringLiteral("device-orle"),   QStringLiteral("device-tarn"),  QStringLiteral("zoom-in"),
-    QStringLiteral("zoom-dots"),     QStringLiteral("clipboard"),    QStringLiteral("text-cursor"),
-    QStringLiteral("more"),          QStringLiteral("stopwatch"),    QStringLiteral("factory"),
-    QStringLiteral("customer"),      QStringLiteral("power"),        QStringLiteral("battery-full"),
-    QStringLiteral("locked"),        QStringLiteral("unlocked"),     QStringLiteral("save"),
+    QStringLiteral("oscillarium"),    QStringLiteral("x-small"),      QStringLiteral("bits"),
+    QStringLiteral("minimize"),       QStringLiteral("warning2"),     QStringLiteral("open"),
+    QStringLiteral("tray-up"),        QStringLiteral("tray-down"),    QStringLiteral("play"),
+    QStringLiteral("pause"),          QStringLiteral("eject"),        QStringLiteral("terminal-play"),
+    QStringLiteral("star-full"),      QStringLiteral("star-empty"),   QStringLiteral("linkto"),
+    QStringLiteral("book"),           QStringLiteral("url"),          QStringLiteral("device-nimb"),
+    QStringLiteral("device-nimbln"),  QStringLiteral("device-nimbb"), QStringLiteral("device-nimbbln"),
+    QStringLiteral("device-orle"),    QStringLiteral("device-tarn"),  QStringLiteral("zoom-in"),
+    QStringLiteral("zoom-dots"),      QStringLiteral("clipboard"),    QStringLiteral("text-cursor"),
+    QStringLiteral("more"),           QStringLiteral("stopwatch"),    QStringLiteral("factory"),
+    QStringLiteral("customer"),       QStringLiteral("power"),        QStringLiteral("battery-full"),
+    QStringLiteral("locked"),         QStringLiteral("unlocked"),     QStringLiteral("save"),
+    QStringLiteral("tray-left"),      QStringLiteral("tray-right"),   QStringLiteral("triangle-down"),
+    QStringLiteral("triangle-right"),
 };
 
 // The names of the list that the theme does not resolve.
