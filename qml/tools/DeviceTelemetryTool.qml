@@ -79,17 +79,38 @@ DeviceTool {
         id: pathSupport
     }
 
-    FileDialog {
+    // Made on the first save and kept: it remembers the folder of the last
+    // saved image. The name is given inside that folder: the dialog would
+    // take a bare name's folder, the working folder, as its own.
+    Loader {
         id: saveImageDialog
 
-        title: "Save as image..."
-        nameFilters: ["PNG (*.png)", "All Files (*)"]
-        fileMode: FileDialog.SaveFile
-        currentFolder: pathSupport.urlFromPath(pathSupport.userFolder)
-        onAccepted: {
-            const path = pathSupport.pathFromUrl(selectedFile)
-            currentFolder = pathSupport.urlFromPath(pathSupport.getFolder(path))
-            root.saveImage(path)
+        property string recommendedFilename
+
+        function open(filename) {
+            if (status === Loader.Ready) {
+                item.currentFile = pathSupport.urlFromPath(pathSupport.pathFromUrl(item.currentFolder) + "/" + filename)
+                item.open()
+            } else {
+                recommendedFilename = filename
+                active = true
+            }
+        }
+
+        objectName: "saveImageDialog"
+        active: false
+        onLoaded: open(recommendedFilename)
+
+        sourceComponent: FileDialog {
+            title: "Save as image..."
+            nameFilters: ["PNG (*.png)", "All Files (*)"]
+            fileMode: FileDialog.SaveFile
+            currentFolder: pathSupport.urlFromPath(pathSupport.userFolder)
+            onAccepted: {
+                const path = pathSupport.pathFromUrl(selectedFile)
+                currentFolder = pathSupport.urlFromPath(pathSupport.getFolder(path))
+                root.saveImage(path)
+            }
         }
     }
 
@@ -423,12 +444,7 @@ DeviceTool {
                         text: "Save charts as image..."
                         icon.name: "snapshot"
                         enabled: largeTilesList.count > 0
-                        onClicked: {
-                            saveImageDialog.currentFile = pathSupport.urlFromPath(
-                                        pathSupport.pathFromUrl(saveImageDialog.currentFolder) + "/"
-                                        + root.suggestedFilename("png"))
-                            saveImageDialog.open()
-                        }
+                        onClicked: saveImageDialog.open(root.suggestedFilename("png"))
                     }
                     ToolBarButton {
                         objectName: "printButton"

@@ -444,6 +444,40 @@ Item {
             compare(image.implicitHeight, 3 * (Theme.em(14) + 1))
         }
 
+        function test_saveDialogStartsInTheUserFolderThenKeepsTheLast() {
+            const snapshot = part(tool, "snapshotButton")
+            verify(!snapshot.enabled, "nothing to save")
+            tool.largeTilesList.showChart("C04")
+            tiles()
+            verify(snapshot.enabled)
+            const paths = createTemporaryQmlObject("import Oscillarium; PathSupport {}", testCase)
+            const userFolder = paths.urlFromPath(paths.userFolder)
+            compare(tool.saveImageDialog.status, Loader.Null, "no dialog before the first save")
+            mouseClick(snapshot)
+            tryCompare(tool.saveImageDialog, "status", Loader.Ready)
+            const dialog = tool.saveImageDialog.item
+            compare(dialog.title, "Save as image...")
+            compare(dialog.nameFilters, ["PNG (*.png)", "All Files (*)"])
+            compare(dialog.currentFolder, userFolder)
+            const offered = String(dialog.currentFile)
+            verify(offered.indexOf(userFolder + "/nimb ABC12 telemetry ") === 0, offered)
+            verify(offered.endsWith(".png"), offered)
+            const folder = TestHelper.homeFolder + "/chosen"
+            verify(TestHelper.makeFolder(folder))
+            // The user's answer: the dialog's own accept() would take the
+            // file from the name field of its window.
+            dialog.currentFile = paths.urlFromPath(folder + "/picked.png")
+            dialog.accepted()
+            dialog.close()
+            tryVerify(() => TestHelper.fileExists(folder + "/picked.png"), 10000)
+            compare(dialog.currentFolder, paths.urlFromPath(folder))
+            mouseClick(snapshot)
+            compare(tool.saveImageDialog.item, dialog)
+            verify(String(dialog.currentFile).indexOf(paths.urlFromPath(folder) + "/nimb ABC12 telemetry ") === 0,
+                   dialog.currentFile)
+            dialog.reject()
+        }
+
         function test_printGivesOnePageWithTheCaptureTime() {
             tool.largeTilesList.showChart("P02")
             tiles()
