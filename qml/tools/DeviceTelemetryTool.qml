@@ -79,6 +79,37 @@ DeviceTool {
         id: pathSupport
     }
 
+    // The lists get their models once the page is complete: a page made in
+    // the background would make their rows in the background too, and a
+    // model that changes meanwhile leaves them half made.
+    QtObject {
+        id: internal
+
+        property bool complete: false
+    }
+
+    Component.onCompleted: internal.complete = true
+
+    ParameterLayoutModel {
+        id: layoutModel
+
+        storageName: "telemetry.layout"
+        usePreferences: true
+        telemetry: root.telemetry
+        nameFilter: nameSearchTimer.text
+    }
+
+    FilteredSeriesList {
+        id: largeTilesModel
+
+        storageName: "largeTiles"
+        usePreferences: true
+        capacity: 8
+        sourceModel: TelemetrySeriesList {
+            telemetry: root.session ? root.session.telemetry : null
+        }
+    }
+
     // Made on the first save and kept: it remembers the folder of the last
     // saved image. The name is given inside that folder: the dialog would
     // take a bare name's folder, the working folder, as its own.
@@ -265,14 +296,7 @@ DeviceTool {
 
                     ScrollIndicator.vertical: ScrollIndicator {}
 
-                    model: ParameterLayoutModel {
-                        id: layoutModel
-
-                        storageName: "telemetry.layout"
-                        usePreferences: true
-                        telemetry: root.telemetry
-                        nameFilter: nameSearchTimer.text
-                    }
+                    model: internal.complete ? layoutModel : null
 
                     delegate: Item {
                         id: groupItem
@@ -282,7 +306,7 @@ DeviceTool {
                         required property ParameterGroupModel groupModel
                         required property int index
                         readonly property bool _expanded: expanded || layoutModel.nameFilter !== ""
-                        readonly property var _modelIndex: groupList.model.index(index, 0)
+                        readonly property var _modelIndex: layoutModel.index(index, 0)
 
                         width: ListView.view.width
                         height: groupHeader.implicitHeight + groupTiles.height
@@ -311,7 +335,7 @@ DeviceTool {
                                 Layout.fillHeight: true
                                 Layout.preferredWidth: height
                                 Accessible.name: text
-                                onClicked: groupList.model.setData(groupItem._modelIndex, !groupItem._expanded, 257)
+                                onClicked: layoutModel.setData(groupItem._modelIndex, !groupItem._expanded, 257)
                                 onDoubleClicked: clicked()
                             }
 
@@ -590,16 +614,7 @@ DeviceTool {
                     onCloseChart: title => largeTilesModel.exclude(title)
                     onMoveChart: (fromIndex, toIndex) => largeTilesModel.moveItem(fromIndex, toIndex)
 
-                    model: FilteredSeriesList {
-                        id: largeTilesModel
-
-                        storageName: "largeTiles"
-                        usePreferences: true
-                        capacity: 8
-                        sourceModel: TelemetrySeriesList {
-                            telemetry: root.session ? root.session.telemetry : null
-                        }
-                    }
+                    model: internal.complete ? largeTilesModel : null
                 }
             }
         }
