@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Universal
 import QtTest
 import Oscillarium
 import OscillariumTest
@@ -15,6 +16,12 @@ Item {
 
     width: 1200
     height: 800
+
+    // The window's ground, for the pictures.
+    Rectangle {
+        anchors.fill: parent
+        color: Universal.background
+    }
 
     TestCase {
         id: testCase
@@ -343,6 +350,19 @@ Item {
             verify(!tool.showParameterValues)
             for (let k = 0; k < seriesNames.length; ++k)
                 compare(TestHelper.parameter(telemetry, seriesNames[k]).currentValue, 10 * k + 9, seriesNames[k])
+        }
+
+        // A picture of the page with two charts and a cursor, for review.
+        function test_pictureForReview() {
+            tool.largeTilesList.showChart("P01")
+            tool.largeTilesList.showChart("C02")
+            tiles()
+            tool.toolCommand("selectData", [4, 4])
+            waitForRendering(tool)
+            const path = TestHelper.artifactsFolder + "/telemetrytool.png"
+            let saved = false
+            verify(stage.grabToImage(result => saved = result.saveToFile(path), Qt.size(tool.width, tool.height)))
+            tryVerify(() => saved, 5000)
         }
 
         // ---- layouts ----
