@@ -53,6 +53,8 @@ TestCase {
         TestHelper.setSetting("app.autoSave", false)
         TestHelper.setSetting("app.recentFiles", [])
         TestHelper.clearDesktopRecords()
+        // Tabs closed above may have begun loading pages too.
+        verify(TestHelper.finishIncubation(), TestHelper.lastError)
     }
 
     function makeWindow() {
