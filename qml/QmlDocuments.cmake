@@ -81,4 +81,5 @@ osc_add_qml_files(app FILES
   tools/ScrollableToolFrame.qml
   tools/TerminalLogPane.qml
   tools/TerminalTool.qml
+  tools/TimeOfDayTool.qml
 )
