@@ -302,9 +302,19 @@ GLYPHS = {
     # A padlock, closed (the shackle down in the body) and open (raised, one leg out).
     "locked": glyph(Rect(96, 240, 416, 464), Path([shackle(256, 176, 128, 80, 240, 240)])),
     "unlocked": glyph(Rect(96, 240, 416, 464), Path([shackle(256, 120, 128, 80, 240, 168)])),
+    # A bar at the left with a triangle pointing at it: back to the start.
+    "reverse-track": glyph(Rect(64, 96, 128, 416), Path([[(448, 96), (448, 416), (160, 256)]])),
+    # Six dots in two columns: a handle to drag by.
+    "draggable": glyph(*[Circle(x, y, 40) for x in (176, 336) for y in (96, 256, 416)]),
 }
+# The X axis units: an axis with a tick mark more for each mode (seconds have
+# one, MJD five).
+for _mode in range(5):
+    GLYPHS["scale-x-mode%d" % _mode] = glyph(
+        Rect(32, 384, 480, 432), *[Rect(x - 20, 160, x + 20, 384) for x in
+                                   [256 + (k - _mode / 2.0) * 88 for k in range(_mode + 1)]])
 # Those the program shows as small fixed-size bitmaps; the others are scalable.
-PNG_GLYPHS = ["x-small", "bits", "minimize"]
+PNG_GLYPHS = ["x-small", "bits", "minimize", "draggable"]
 
 
 # ---- product pictures of the device tiles, 256x256, in their own colours ------------

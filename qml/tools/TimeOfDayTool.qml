@@ -198,7 +198,8 @@ DeviceTool {
                 id: usePCtime
 
                 objectName: "usePCtime"
-                Layout.preferredWidth: Theme.em(8)
+                // Never narrower than its text.
+                Layout.preferredWidth: Math.max(Theme.em(8), implicitWidth)
                 text: qsTr("Use PC Time")
                 checked: true
                 Accessible.name: text

@@ -346,6 +346,10 @@ Item {
             // The clock column arrives with the first poll.
             tryVerify(() => child(tool, "deviceTime").text !== "0", 20000, "no device clock")
             const field = child(tool, "secondsField")
+            if (TestHelper.artifactsFolder !== "") {
+                waitForRendering(tool)
+                grabImage(stage).save(TestHelper.artifactsFolder + "/timeofday.png")
+            }
             const before = field.placeholderText
             mouseClick(child(tool, "applyButton"))
             const after = field.placeholderText
