@@ -39,8 +39,8 @@ QString writeWindow(const QString& folder, const QString& address)
 long differingPixels(const QString& a, const QString& b)
 {
     QProcess compare;
-    compare.start(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), a, b,
-                                              QStringLiteral("null:")});
+    compare.start(QStringLiteral("compare"),
+                  {QStringLiteral("-metric"), QStringLiteral("AE"), a, b, QStringLiteral("null:")});
     if (!compare.waitForFinished(30000))
         return -1;
     // The count goes to the error channel; exit code 1 means "they differ".
