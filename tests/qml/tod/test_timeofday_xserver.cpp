@@ -1,8 +1,8 @@
 // The time-of-day tool in the program, tried as a new user would, on an X
 // server of its own: connected to a simulated Nimb (whose "TOD" column
-// counts up with each poll) with the device test pack installed, its tool
-// button shows the page, and two screenshots a second apart differ where the
-// clocks run.
+// counts up with each poll) of a firmware for which the device test pack
+// lists the tool, its tool button shows the page, and two screenshots a
+// second apart differ where the clocks run.
 
 #include "tests/support/AccessibleTree.h"
 #include "tests/support/ProgramDriver.h"
@@ -69,7 +69,8 @@ TEST(TimeOfDayProgram, ThePageShowsBothClocksRunning)
 {
     ProgramDriver driver({.windowManager = true, .accessibility = true});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
-    const SimProcess* simulator = driver.startSimulator(QStringLiteral("nimb"));
+    const SimProcess* simulator =
+        driver.startSimulator(QStringLiteral("nimb"), {QStringLiteral("--version"), QStringLiteral("7.8.0")});
     ASSERT_NE(simulator, nullptr);
     const QString program = driver.stage();
     ASSERT_FALSE(program.isEmpty());
