@@ -33,7 +33,9 @@ const QStringList kIconNames = {
     QStringLiteral("locked"),        QStringLiteral("unlocked"),      QStringLiteral("save"),
     QStringLiteral("reverse-track"), QStringLiteral("draggable"),     QStringLiteral("scale-x-mode0"),
     QStringLiteral("scale-x-mode1"), QStringLiteral("scale-x-mode2"), QStringLiteral("scale-x-mode3"),
-    QStringLiteral("scale-x-mode4"),
+    QStringLiteral("scale-x-mode4"), QStringLiteral("forward-track"), QStringLiteral("range-y-mode0"),
+    QStringLiteral("range-y-mode1"), QStringLiteral("range-y-mode2"), QStringLiteral("range-y-mode3"),
+    QStringLiteral("range-y-mode4"), QStringLiteral("range-y-mode5"),
 };
 
 // The names of the list that the theme does not resolve.
