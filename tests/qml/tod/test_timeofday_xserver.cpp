@@ -2,7 +2,8 @@
 // server of its own: connected to a simulated Nimb (whose "TOD" column
 // counts up with each poll) of a firmware for which the device test pack
 // lists the tool, its tool button shows the page, and two screenshots a
-// second apart differ where the clocks run.
+// second apart differ where the clocks run; the chart test tool beside it
+// charts what it finds of its parameters.
 
 #include "tests/support/AccessibleTree.h"
 #include "tests/support/ProgramDriver.h"
@@ -113,6 +114,20 @@ TEST(TimeOfDayProgram, ThePageShowsBothClocksRunning)
         EXPECT_NE(before[i], after[i]) << before[i].toStdString();
     EXPECT_GT(differingPixels(first, second), 0);
     EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
+
+    // The chart test tool beside it: the device test pack names the Nimb's
+    // laser current "LaserCurrent", so only "Sig" is charted (the picture
+    // shows it on the right axis, under an icon-only title).
+    const std::optional<AccessibleNode> chartButton =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Chart Test"));
+    ASSERT_TRUE(chartButton);
+    ASSERT_TRUE(driver.click(chartButton->centre()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("To beginning")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("chart"), QStringLiteral("My Chart Title")));
+    tree = driver.accessibleTree();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
+    driver.screenshot(QStringLiteral("charttest.png"), frame);
 
     ASSERT_TRUE(driver.closeWindow(id));
     const ProgramRun run = driver.waitForEnd();
