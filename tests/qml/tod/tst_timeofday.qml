@@ -151,6 +151,9 @@ Item {
             compare(tool.pcLTZ.getTime(), 0, "refreshed while not selected")
             // Selected again: refreshed at once, before a period passed.
             tool.activeTool = true
+            // The start's trigger is posted: the events of the moment, not
+            // a period, bring it.
+            wait(0)
             wait(0)
             verify(tool.pcLTZ.getTime() > 0, "not refreshed on selection")
         }
