@@ -6,6 +6,7 @@
 #include "device/DeviceKind.h"
 #include "device/DevicePort.h"
 #include "device/LogEntry.h"
+#include "platform/Connectivity.h"
 #include "qtvalue/QtValue.h"
 #include "scripting/ScriptTask.h"
 #include "session/SessionLog.h"
@@ -22,12 +23,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QScreen>
 #include <QUrl>
 #include <QWheelEvent>
@@ -89,6 +94,8 @@ TestHelper::~TestHelper()
 {
     clearSeries();
     releaseAnimations();
+    if (m_onlineSet)
+        platform::setConnectivityProbe(nullptr);
 }
 
 TestHelper* TestHelper::create(QQmlEngine*, QJSEngine*) { return new TestHelper; }
@@ -574,6 +581,18 @@ void TestHelper::clearDesktopRecords()
         staged->clearRecords();
 }
 
+void TestHelper::setOnline(const QVariant& online)
+{
+    if (online.typeId() != QMetaType::Bool) {
+        platform::setConnectivityProbe(nullptr);
+        m_onlineSet = false;
+        return;
+    }
+    const bool answer = online.toBool();
+    platform::setConnectivityProbe([answer] { return answer; });
+    m_onlineSet = true;
+}
+
 // ---- the machine ----
 
 void TestHelper::setSerialPorts(const QStringList& ports)
@@ -617,6 +636,56 @@ bool TestHelper::removeFile(const QString& path)
         return false;
     }
     return true;
+}
+
+bool TestHelper::writeTextFile(const QString& path, const QString& text)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
+        fail(QStringLiteral("writeTextFile: %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool TestHelper::resizeFile(const QString& path, double bytes)
+{
+    QFile file(path);
+    if (bytes < 0 || !QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::ReadWrite) ||
+        !file.resize(qint64(bytes))) {
+        fail(QStringLiteral("resizeFile: %1 to %2 bytes: %3").arg(path).arg(bytes).arg(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool TestHelper::makeFolder(const QString& path)
+{
+    if (!QDir().mkpath(path)) {
+        fail(QStringLiteral("makeFolder: %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+// ---- programs ----
+
+QVariantMap TestHelper::runProgram(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool ended = process.waitForStarted(10000) && process.waitForFinished(30000);
+    if (!ended) {
+        fail(QStringLiteral("runProgram: %1: %2").arg(program, process.errorString()));
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    const bool normal = ended && process.exitStatus() == QProcess::NormalExit;
+    return {{QStringLiteral("exitCode"), normal ? process.exitCode() : -1},
+            {QStringLiteral("output"), QString::fromUtf8(process.readAllStandardOutput())},
+            {QStringLiteral("errors"), QString::fromUtf8(process.readAllStandardError())}};
 }
 
 // ---- pictures ----
@@ -672,6 +741,46 @@ void TestHelper::sendWheel(QQuickItem* item, double x, double y, const QPoint& p
     QWheelEvent event(item->mapToScene(local), item->mapToGlobal(local), pixelDelta, angleDelta, Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(item->window(), &event);
+}
+
+QVariantMap TestHelper::sendDrag(QQuickItem* item, const QString& type, double x, double y, const QStringList& urls)
+{
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window) {
+        fail(QStringLiteral("sendDrag: no item in a window"));
+        return {};
+    }
+    const QPoint scene = item->mapToScene(QPointF(x, y)).toPoint();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    std::unique_ptr<QDropEvent> event;
+    if (type == QLatin1String("enter")) {
+        m_dragData = std::make_unique<QMimeData>();
+        QList<QUrl> list;
+        for (const QString& url : urls)
+            list.append(QUrl(url));
+        m_dragData->setUrls(list);
+        event = std::make_unique<QDragEnterEvent>(scene, offered, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+    } else if (type == QLatin1String("move") || type == QLatin1String("drop")) {
+        if (!m_dragData) {
+            fail(QStringLiteral("sendDrag: %1 without a drag").arg(type));
+            return {};
+        }
+        if (type == QLatin1String("move"))
+            event = std::make_unique<QDragMoveEvent>(scene, offered, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+        else
+            event = std::make_unique<QDropEvent>(scene, offered, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+    } else if (type == QLatin1String("leave")) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+        return {{QStringLiteral("accepted"), leave.isAccepted()}, {QStringLiteral("action"), int(Qt::IgnoreAction)}};
+    } else {
+        fail(QStringLiteral("sendDrag: no drag event %1").arg(type));
+        return {};
+    }
+    // Not accepted until a receiver says so.
+    event->ignore();
+    QCoreApplication::sendEvent(window, event.get());
+    return {{QStringLiteral("accepted"), event->isAccepted()}, {QStringLiteral("action"), int(event->dropAction())}};
 }
 
 void TestHelper::holdAnimations()

@@ -39,6 +39,7 @@
 
 class Application;
 class ManualAnimationClock;
+class QMimeData;
 class QQuickItem;
 class QJSEngine;
 class QQmlEngine;
@@ -177,6 +178,10 @@ public:
     Q_INVOKABLE QVariantList fileBrowserCalls() const;
     Q_INVOKABLE void clearDesktopRecords();
 
+    // Whether the machine counts as online from now on (platform::isOnline):
+    // true or false; anything else puts the system's own answer back.
+    Q_INVOKABLE void setOnline(const QVariant& online);
+
     // ---- the machine ----
     // The serial ports the program's port lists show from their next
     // refresh on (every 2000 ms); COM3 and COM10 until a test sets others.
@@ -190,6 +195,20 @@ public:
     Q_INVOKABLE bool copyFile(const QString& from, const QString& to);
     // False, with lastError, when the file was there and stays.
     Q_INVOKABLE bool removeFile(const QString& path);
+    // A file of that text (UTF-8; missing folders made, an existing file
+    // replaced); false, with lastError, when it could not be written.
+    Q_INVOKABLE bool writeTextFile(const QString& path, const QString& text);
+    // The file made or cut to that many bytes; what it grows by is a hole
+    // (a sparse file) where the file system allows.
+    Q_INVOKABLE bool resizeFile(const QString& path, double bytes);
+    // A folder with its missing parents.
+    Q_INVOKABLE bool makeFolder(const QString& path);
+
+    // ---- programs ----
+    // Runs a program of the machine (sqlite3) and waits for it, at most
+    // 30 s: {exitCode (-1 when it did not run or end), output (its standard
+    // output), errors (its standard error)}.
+    Q_INVOKABLE QVariantMap runProgram(const QString& program, const QStringList& arguments);
 
     // ---- pictures ----
     // The whole screen, every window on it (a native menu too), saved as an
@@ -212,6 +231,14 @@ public:
     // wheel (angleDelta) makes it.
     Q_INVOKABLE void sendWheel(QQuickItem* item, double x, double y, const QPoint& pixelDelta,
                                const QPoint& angleDelta);
+    // One event of a drag from outside the program, as a file manager
+    // makes it: type "enter" (a new drag carrying the URLs, offering copy,
+    // move and link), "move", "drop" (of that drag, at (x, y) of item) or
+    // "leave", sent to item's window. Qt Quick's own Drag cannot carry URLs
+    // to a DropArea. The answer: {accepted, action} (the drop action the
+    // window chose, a Qt.DropAction).
+    Q_INVOKABLE QVariantMap sendDrag(QQuickItem* item, const QString& type, double x, double y,
+                                     const QStringList& urls = {});
     // From now on the animations move only by stepAnimations(ms), until
     // releaseAnimations().
     Q_INVOKABLE void holdAnimations();
@@ -237,5 +264,8 @@ private:
 
     QString m_lastError;
     QList<QPointer<TelemetrySeries>> m_series;
+    // What the drag under way carries; kept until the next one begins.
+    std::unique_ptr<QMimeData> m_dragData;
+    bool m_onlineSet = false;
     std::unique_ptr<ManualAnimationClock> m_clock;
 };
