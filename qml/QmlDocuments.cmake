@@ -59,6 +59,8 @@ osc_add_qml_files(app FILES
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/FirmwareConfirmDialog.qml
+  tools/FirmwareTool.qml
   tools/PlaceholderTool.qml
   tools/ScrollableToolFrame.qml
 )
