@@ -130,7 +130,7 @@ Dialog {
             Button {
                 objectName: "confirmButton"
                 Layout.preferredWidth: Theme.em(8)
-                text: qsTr("Upgrade")
+                text: qsTr("Start Upgrade")
                 highlighted: true
                 Universal.foreground: "white"
                 enabled: dialog.canConfirm

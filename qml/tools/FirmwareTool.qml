@@ -276,6 +276,7 @@ DeviceTool {
             to: 1
             value: tool.device ? tool.device.progress : -1
             opacity: tool.device !== null && tool.device.operation === "uploadFirmware" ? 1 : 0
+            Accessible.name: qsTr("Upgrade progress")
         }
 
         RowLayout {
