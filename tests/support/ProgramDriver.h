@@ -167,14 +167,18 @@ public:
     bool isRunning() const;
     XClient& x() { return *m_x; }
 
-    // The program's window once it has been drawn, with its title and its
-    // icon checked; 0 (the test failed) when none appeared in time.
+    // The program's window once it has been drawn, with its title (the
+    // product, its version and the start tab) and its icon checked; 0 (the
+    // test failed) when none appeared in time.
     unsigned long waitForWindow();
     // The whole screen as the user sees it, kept in artifactFolder() under
     // `name`; the part `mustShow` must hold a drawn page. Gives the path.
     QString screenshot(const QString& name, const QRect& mustShow);
     // Runs xdotool with these arguments on the display; true when it succeeded.
     bool xdotool(const QStringList& arguments);
+    // Runs an X tool (xwininfo, xprop, wmctrl) on the display and gives what
+    // it printed; the test fails, and the text is empty, when it failed.
+    QString runTool(const QString& program, const QStringList& arguments);
     // A left click at a point of the screen.
     bool click(const QPoint& at);
     // Closes the window as a window manager's close button does.
@@ -195,9 +199,10 @@ public:
     // The program without a window of its own: it must end by itself.
     ProgramRun runToEnd(const QString& program, const QMap<QString, QString>& extra);
 
-    // A simulated device beside the program, stopped with the driver;
-    // nullptr (the test failed) when it did not come up.
-    SimProcess* startSimulator(const QString& personality, const QStringList& options = {});
+    // A simulated device beside the program, on loopback TCP or on a socat
+    // pty pair, stopped with the driver; nullptr (the test failed) when it
+    // did not come up.
+    SimProcess* startSimulator(const QString& personality, const QStringList& options = {}, bool overPty = false);
 
     // The windows of the running program as its accessibility tree shows
     // them (with Options::accessibility); nothing while it has none.

@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/Application.h"
+#include "app/PathSupport.h"
 #include "app/settings/Preferences.h"
 #include "device/DeviceKind.h"
 #include "device/DevicePort.h"
@@ -18,26 +19,35 @@
 #include "tests/support/StagedDevices.h"
 #include "tests/support/StagedProgram.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
-#include <QDropEvent>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QProcess>
+#include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QPixmap>
-#include <QSaveFile>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -180,6 +190,15 @@ Session* TestHelper::addSession(const QString& title, const QString& qmlSource, 
     return app->addSession(made);
 }
 
+void TestHelper::retitleSession(Session* session, const QString& title)
+{
+    if (!session) {
+        fail(QStringLiteral("retitleSession: no session"));
+        return;
+    }
+    session->setTitle(title);
+}
+
 Session* TestHelper::openFileSession(const QString& path)
 {
     Application* app = application("openFileSession");
@@ -212,6 +231,31 @@ QString TestHelper::startSimulator(const QString& personality, const QStringList
     if (address.isEmpty())
         fail(error);
     return address;
+}
+
+QString TestHelper::startPtySimulator(const QString& personality, const QStringList& options)
+{
+    StagedProgram* staged = stage("startPtySimulator");
+    if (!staged)
+        return QString();
+    QString error;
+    const QString address = staged->devices().startSimulator(personality, options, error, true);
+    if (address.isEmpty())
+        fail(error);
+    return address;
+}
+
+int TestHelper::detectHint(const QString& personality) const { return int(StagedDevices::hintOf(personality)); }
+
+QString TestHelper::receivedByDevice(const QString& address)
+{
+    StagedProgram* staged = stage("receivedByDevice");
+    SimProcess* simulator = staged ? staged->devices().simulator(address) : nullptr;
+    if (!simulator) {
+        fail(QStringLiteral("receivedByDevice: no simulator at %1").arg(address));
+        return QString();
+    }
+    return QString::fromLatin1(simulator->receivedByDevice().toHex(' '));
 }
 
 Session* TestHelper::simulatorSession(const QString& personality, const QStringList& options)
@@ -349,7 +393,7 @@ void TestHelper::releaseScript()
 
 // ---- telemetry ----
 
-Telemetry* TestHelper::addTelemetry(Session* session, const QVariantMap& record)
+Telemetry* TestHelper::addTelemetry(Session* session, const QVariantMap& record, const QString& address)
 {
     if (!session) {
         fail(QStringLiteral("addTelemetry: no session"));
@@ -357,6 +401,7 @@ Telemetry* TestHelper::addTelemetry(Session* session, const QVariantMap& record)
     }
     std::unique_ptr<Telemetry> made = paramsfixture::telemetry(QtValue::fromVariant(record));
     Telemetry* telemetry = made.release();
+    telemetry->setAddress(address);
     session->setTelemetry(telemetry);
     return telemetry;
 }
@@ -406,6 +451,29 @@ void TestHelper::deleteTelemetry(Session* session)
 {
     if (session)
         session->setTelemetry(nullptr);
+}
+
+bool TestHelper::setCaptureLength(Telemetry* telemetry, double seconds)
+{
+    if (!telemetry || !(seconds >= 0)) {
+        fail(QStringLiteral("setCaptureLength: no telemetry, or no length"));
+        return false;
+    }
+    if (!telemetry->startTime().isValid())
+        telemetry->setStartTime(QDateTime::currentDateTimeUtc());
+    telemetry->setSampleMark(telemetry->startTime().addMSecs(qint64(seconds * 1000.0)));
+    emit telemetry->captureLengthChanged();
+    return true;
+}
+
+bool TestHelper::setDeviceConnected(Session* session, bool connected)
+{
+    if (!session || session->device()->port()) {
+        fail(QStringLiteral("setDeviceConnected: no session, or one with a device port"));
+        return false;
+    }
+    session->device()->setConnected(connected);
+    return true;
 }
 
 // ---- series of chosen points ----
@@ -541,6 +609,101 @@ void TestHelper::expectWarnings(const QRegularExpression& pattern)
     qmlwarnings::expect(pattern);
 }
 
+// ---- packs ----
+
+namespace {
+
+struct PackAnswers {
+    bool install = false;
+    QVariantList questions;
+    QVariantList reports;
+};
+
+// Shared with the confirmer, which the application keeps beyond any helper.
+std::shared_ptr<PackAnswers> packAnswers()
+{
+    static const std::shared_ptr<PackAnswers> answers = std::make_shared<PackAnswers>();
+    return answers;
+}
+
+} // namespace
+
+void TestHelper::answerPackQuestions(bool install)
+{
+    Application* app = application("answerPackQuestions");
+    if (!app)
+        return;
+    const std::shared_ptr<PackAnswers> answers = packAnswers();
+    answers->install = install;
+    answers->questions.clear();
+    answers->reports.clear();
+    app->setPackConfirmer([answers](const QList<PackOffer>& offers) {
+        QVariantList question;
+        for (const PackOffer& offer : offers) {
+            question.append(QVariantMap{{QStringLiteral("name"), offer.name},
+                                        {QStringLiteral("version"), offer.version},
+                                        {QStringLiteral("description"), offer.description},
+                                        {QStringLiteral("source"), offer.source}});
+        }
+        answers->questions.append(QVariant(question));
+        return answers->install;
+    });
+    app->setPackReporter([answers](const PackOffer& offer, bool success, const QString& text) {
+        answers->reports.append(QVariantMap{{QStringLiteral("source"), offer.source},
+                                            {QStringLiteral("success"), success},
+                                            {QStringLiteral("text"), text}});
+    });
+}
+
+QVariantList TestHelper::packQuestions() const { return packAnswers()->questions; }
+
+QVariantList TestHelper::packReports() const { return packAnswers()->reports; }
+
+bool TestHelper::refreshPacks(const QString& programFolder)
+{
+    Application* app = application("refreshPacks");
+    if (!app || !app->packManager()) {
+        if (app)
+            fail(QStringLiteral("refreshPacks: no pack manager"));
+        return false;
+    }
+    if (programFolder.isEmpty())
+        app->packManager()->refresh();
+    else
+        app->packManager()->refresh({programFolder, programFolder, PathSupport::tdbFolder()});
+    return true;
+}
+
+bool TestHelper::makeZip(const QString& archive, const QVariantList& entries)
+{
+    QJsonArray list;
+    for (const QVariant& entry : entries) {
+        const QVariantList pair = entry.toList();
+        if (pair.size() != 2) {
+            fail(QStringLiteral("makeZip: an entry is no [name, text]"));
+            return false;
+        }
+        list.append(QJsonArray{pair[0].toString(), pair[1].toString()});
+    }
+    QDir().mkpath(QFileInfo(archive).absolutePath());
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    QProcess zip;
+    zip.setProcessChannelMode(QProcess::MergedChannels);
+    zip.start(python, {QStringLiteral("-c"),
+                       QStringLiteral("import json, sys, zipfile\n"
+                                      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                      "    for name, text in json.load(sys.stdin):\n"
+                                      "        z.writestr(name, text)\n"),
+                       archive});
+    zip.write(QJsonDocument(list).toJson());
+    zip.closeWriteChannel();
+    if (!zip.waitForFinished(30000) || zip.exitStatus() != QProcess::NormalExit || zip.exitCode() != 0) {
+        fail(QStringLiteral("makeZip: %1").arg(QString::fromLocal8Bit(zip.readAll())));
+        return false;
+    }
+    return true;
+}
+
 // ---- the application log ----
 
 double TestHelper::appLogMark() const { return double(QFileInfo(AppLog::logPath()).size()); }
@@ -638,12 +801,116 @@ bool TestHelper::removeFile(const QString& path)
     return true;
 }
 
+// ---- programs ----
+
+QVariantMap TestHelper::runProgram(const QString& program, const QStringList& arguments, const QString& workingFolder)
+{
+    QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(program, arguments);
+    const QString command = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+    if (!process.waitForStarted(30000)) {
+        fail(QStringLiteral("runProgram: %1 did not start").arg(command));
+        return {{QStringLiteral("exitCode"), -1}};
+    }
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        fail(QStringLiteral("runProgram: %1 did not end").arg(command));
+        return {{QStringLiteral("exitCode"), -1}};
+    }
+    return {{QStringLiteral("exitCode"), process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1},
+            {QStringLiteral("output"), QString::fromLocal8Bit(process.readAllStandardOutput())},
+            {QStringLiteral("errors"), QString::fromLocal8Bit(process.readAllStandardError())}};
+}
+
+// ---- drag and drop ----
+
+namespace {
+
+constexpr Qt::DropActions kOfferedActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+} // namespace
+
+bool TestHelper::dragEnter(QQuickWindow* window, const QPointF& at, const QVariantMap& data)
+{
+    if (!window) {
+        fail(QStringLiteral("dragEnter: no window"));
+        return false;
+    }
+    m_dragData = std::make_unique<QMimeData>();
+    if (data.contains(QStringLiteral("urls"))) {
+        QList<QUrl> urls;
+        for (const QVariant& url : data.value(QStringLiteral("urls")).toList())
+            urls.append(url.toUrl());
+        m_dragData->setUrls(urls);
+    }
+    if (data.contains(QStringLiteral("text")))
+        m_dragData->setText(data.value(QStringLiteral("text")).toString());
+    QDragEnterEvent event(at.toPoint(), kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+    return event.isAccepted();
+}
+
+void TestHelper::dragLeave(QQuickWindow* window)
+{
+    if (!window) {
+        fail(QStringLiteral("dragLeave: no window"));
+        return;
+    }
+    QDragLeaveEvent event;
+    QCoreApplication::sendEvent(window, &event);
+    m_dragData.reset();
+}
+
+bool TestHelper::drop(QQuickWindow* window, const QPointF& at)
+{
+    if (!window || !m_dragData) {
+        fail(QStringLiteral("drop: no window or no drag going on"));
+        return false;
+    }
+    QDropEvent event(at, kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+    m_dragData.reset();
+    return event.isAccepted();
+}
+
+// ---- keys ----
+
+bool TestHelper::typeFast(QQuickItem* item, const QString& text)
+{
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window) {
+        fail(QStringLiteral("typeFast: no window"));
+        return false;
+    }
+    for (const QChar c : text) {
+        const QChar upper = c.toUpper();
+        const int key = (upper >= QLatin1Char('A') && upper <= QLatin1Char('Z')) ||
+                                (upper >= QLatin1Char('0') && upper <= QLatin1Char('9'))
+                            ? upper.unicode()
+                            : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(window, &press);
+        QCoreApplication::sendEvent(window, &release);
+    }
+    return true;
+}
+
+// ---- the clipboard ----
+
+QString TestHelper::clipboardText() const { return QGuiApplication::clipboard()->text(); }
+
+void TestHelper::setClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+
 bool TestHelper::writeTextFile(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
     const QByteArray bytes = text.toUtf8();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
-        file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
         fail(QStringLiteral("writeTextFile: %1: %2").arg(path, file.errorString()));
         return false;
     }
@@ -670,25 +937,37 @@ bool TestHelper::makeFolder(const QString& path)
     return true;
 }
 
-// ---- programs ----
-
-QVariantMap TestHelper::runProgram(const QString& program, const QStringList& arguments)
+QStringList TestHelper::listFolder(const QString& path) const
 {
-    QProcess process;
-    process.start(program, arguments);
-    const bool ended = process.waitForStarted(10000) && process.waitForFinished(30000);
-    if (!ended) {
-        fail(QStringLiteral("runProgram: %1: %2").arg(program, process.errorString()));
-        process.kill();
-        process.waitForFinished(5000);
+    QStringList found;
+    const QDir root(path);
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        found.append(root.relativeFilePath(entry) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString()));
     }
-    const bool normal = ended && process.exitStatus() == QProcess::NormalExit;
-    return {{QStringLiteral("exitCode"), normal ? process.exitCode() : -1},
-            {QStringLiteral("output"), QString::fromUtf8(process.readAllStandardOutput())},
-            {QStringLiteral("errors"), QString::fromUtf8(process.readAllStandardError())}};
+    found.sort();
+    return found;
 }
 
 // ---- pictures ----
+
+bool TestHelper::finishIncubation(int timeoutMs)
+{
+    QQmlEngine* engine = qmlEngine(this);
+    QQmlIncubationController* incubation = engine ? engine->incubationController() : nullptr;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (incubation && incubation->incubatingObjectCount() > 0 && !deadline.hasExpired()) {
+        incubation->incubateFor(20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (incubation && incubation->incubatingObjectCount() > 0) {
+        fail(QStringLiteral("finishIncubation: %1 objects still being made").arg(incubation->incubatingObjectCount()));
+        return false;
+    }
+    return true;
+}
 
 bool TestHelper::saveScreen(const QString& path)
 {
@@ -751,7 +1030,6 @@ QVariantMap TestHelper::sendDrag(QQuickItem* item, const QString& type, double x
         return {};
     }
     const QPoint scene = item->mapToScene(QPointF(x, y)).toPoint();
-    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     std::unique_ptr<QDropEvent> event;
     if (type == QLatin1String("enter")) {
         m_dragData = std::make_unique<QMimeData>();
@@ -759,16 +1037,16 @@ QVariantMap TestHelper::sendDrag(QQuickItem* item, const QString& type, double x
         for (const QString& url : urls)
             list.append(QUrl(url));
         m_dragData->setUrls(list);
-        event = std::make_unique<QDragEnterEvent>(scene, offered, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+        event = std::make_unique<QDragEnterEvent>(scene, kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
     } else if (type == QLatin1String("move") || type == QLatin1String("drop")) {
         if (!m_dragData) {
             fail(QStringLiteral("sendDrag: %1 without a drag").arg(type));
             return {};
         }
         if (type == QLatin1String("move"))
-            event = std::make_unique<QDragMoveEvent>(scene, offered, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+            event = std::make_unique<QDragMoveEvent>(scene, kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
         else
-            event = std::make_unique<QDropEvent>(scene, offered, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+            event = std::make_unique<QDropEvent>(scene, kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
     } else if (type == QLatin1String("leave")) {
         QDragLeaveEvent leave;
         QCoreApplication::sendEvent(window, &leave);

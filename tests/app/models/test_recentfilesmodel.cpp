@@ -251,9 +251,10 @@ TEST_F(RecentFixture, ANewItemInAShortListLengthensIt)
     EXPECT_EQ(m_length->count(), 1);
     EXPECT_EQ(m_removed->count(), 0);
     EXPECT_EQ(rowsAtSave, 2);
-    // The save comes back to the model as a reload after the insertion,
-    // which finds the rows it has.
+    // The save comes back to the model, which shows that list already: the
+    // inserted row stays, nothing is reset.
     EXPECT_EQ(m_reset->count(), 0);
+    EXPECT_EQ(m_inserted->count(), 1);
 }
 
 TEST_F(RecentFixture, SetMaxLengthCutsTheList)
