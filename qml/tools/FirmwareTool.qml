@@ -157,6 +157,8 @@ DeviceTool {
                 TextH3 {
                     Layout.alignment: Qt.AlignBaseline
                     text: qsTr("Connected Device:")
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
 
                 SelectableText {
@@ -290,6 +292,8 @@ DeviceTool {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 duration: 10000
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
 
             Button {
