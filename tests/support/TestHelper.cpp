@@ -100,8 +100,16 @@ bool unitsNamed(const QString& text, kest::Unit& units)
 
 TestHelper::TestHelper(QObject* parent) : QObject(parent) {}
 
+struct TestHelper::RunningProgram {
+    QProcess process;
+    QByteArray output;
+    QByteArray errors;
+};
+
 TestHelper::~TestHelper()
 {
+    for (int i = 0; i < int(m_programs.size()); ++i)
+        stopProgram(i);
     clearSeries();
     releaseAnimations();
     if (m_onlineSet)
@@ -404,6 +412,17 @@ Telemetry* TestHelper::addTelemetry(Session* session, const QVariantMap& record,
     telemetry->setAddress(address);
     session->setTelemetry(telemetry);
     return telemetry;
+}
+
+bool TestHelper::setTelemetryFile(Telemetry* telemetry, const QString& path, const QVariant& start)
+{
+    if (!telemetry) {
+        fail(QStringLiteral("setTelemetryFile: no telemetry"));
+        return false;
+    }
+    telemetry->setPath(path);
+    telemetry->setStartTime(start.typeId() == QMetaType::QDateTime ? start.toDateTime() : QDateTime());
+    return true;
 }
 
 TelemetryParameter* TestHelper::addParameter(Telemetry* telemetry, const QVariantMap& shape)
@@ -825,6 +844,44 @@ QVariantMap TestHelper::runProgram(const QString& program, const QStringList& ar
             {QStringLiteral("errors"), QString::fromLocal8Bit(process.readAllStandardError())}};
 }
 
+int TestHelper::startProgram(const QString& program, const QStringList& arguments)
+{
+    auto running = std::make_unique<RunningProgram>();
+    running->process.start(program, arguments);
+    if (!running->process.waitForStarted(30000)) {
+        fail(QStringLiteral("startProgram: %1 did not start").arg(program));
+        return -1;
+    }
+    m_programs.push_back(std::move(running));
+    return int(m_programs.size()) - 1;
+}
+
+QVariantMap TestHelper::programOutput(int program)
+{
+    if (program < 0 || program >= int(m_programs.size()) || !m_programs[size_t(program)]) {
+        fail(QStringLiteral("programOutput: no program %1").arg(program));
+        return {};
+    }
+    RunningProgram& running = *m_programs[size_t(program)];
+    running.output += running.process.readAllStandardOutput();
+    running.errors += running.process.readAllStandardError();
+    return {{QStringLiteral("output"), QString::fromLocal8Bit(running.output)},
+            {QStringLiteral("errors"), QString::fromLocal8Bit(running.errors)},
+            {QStringLiteral("running"), running.process.state() != QProcess::NotRunning}};
+}
+
+void TestHelper::stopProgram(int program)
+{
+    if (program < 0 || program >= int(m_programs.size()) || !m_programs[size_t(program)])
+        return;
+    QProcess& process = m_programs[size_t(program)]->process;
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    m_programs[size_t(program)].reset();
+}
+
 // ---- drag and drop ----
 
 namespace {
@@ -1037,16 +1094,19 @@ QVariantMap TestHelper::sendDrag(QQuickItem* item, const QString& type, double x
         for (const QString& url : urls)
             list.append(QUrl(url));
         m_dragData->setUrls(list);
-        event = std::make_unique<QDragEnterEvent>(scene, kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+        event =
+            std::make_unique<QDragEnterEvent>(scene, kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
     } else if (type == QLatin1String("move") || type == QLatin1String("drop")) {
         if (!m_dragData) {
             fail(QStringLiteral("sendDrag: %1 without a drag").arg(type));
             return {};
         }
         if (type == QLatin1String("move"))
-            event = std::make_unique<QDragMoveEvent>(scene, kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+            event = std::make_unique<QDragMoveEvent>(scene, kOfferedActions, m_dragData.get(), Qt::LeftButton,
+                                                     Qt::NoModifier);
         else
-            event = std::make_unique<QDropEvent>(scene, kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+            event =
+                std::make_unique<QDropEvent>(scene, kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
     } else if (type == QLatin1String("leave")) {
         QDragLeaveEvent leave;
         QCoreApplication::sendEvent(window, &leave);

@@ -40,6 +40,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <vector>
 
 class Application;
 class ManualAnimationClock;
@@ -144,6 +145,10 @@ public:
     // Sets a value of a parameter of a telemetry made here (a text is read
     // as typed text).
     Q_INVOKABLE bool setParameterValue(TelemetryParameter* parameter, const QVariant& value);
+    // The telemetry's file and start, as storing it or opening a file sets
+    // them: path ("" for none) and start (a Date; anything else leaves no
+    // valid start).
+    Q_INVOKABLE bool setTelemetryFile(Telemetry* telemetry, const QString& path, const QVariant& start);
     // Deletes the session's telemetry with every parameter of it, as a new
     // capture or file does.
     Q_INVOKABLE void deleteTelemetry(Session* session);
@@ -268,6 +273,14 @@ public:
     // lastError when it did not start or end.
     Q_INVOKABLE QVariantMap runProgram(const QString& program, const QStringList& arguments,
                                        const QString& workingFolder = QString());
+    // Starts a program that keeps running (python3 -u -m http.server) and
+    // gives its number; -1 with lastError when it did not start. The helper
+    // ends what is still running when it goes.
+    Q_INVOKABLE int startProgram(const QString& program, const QStringList& arguments);
+    // What the program wrote so far: {output, errors, running}.
+    Q_INVOKABLE QVariantMap programOutput(int program);
+    // Ends the program (kill) and waits for it.
+    Q_INVOKABLE void stopProgram(int program);
 
     // ---- drag and drop, as the desktop delivers it to a window ----
     // A drag enters the window at a point (window coordinates) carrying
@@ -340,6 +353,9 @@ private:
     QString m_lastError;
     QList<QPointer<TelemetrySeries>> m_series;
     bool m_onlineSet = false;
+    // The programs of startProgram, with what they wrote so far.
+    struct RunningProgram;
+    std::vector<std::unique_ptr<RunningProgram>> m_programs;
     std::unique_ptr<ManualAnimationClock> m_clock;
     std::unique_ptr<QMimeData> m_dragData; // the data of the drag going on
 };
