@@ -151,9 +151,8 @@ void BM_FramesDuringUpload(benchmark::State& state)
     DevtestEnvironment environment;
     SimProcess simulator;
     const QString stored = oscbench::scratchDir().filePath(QStringLiteral("stored.bin"));
-    if (!environment.isValid() ||
-        !simulator.start(QStringLiteral("nimb"), SimProcess::Tcp,
-                         {QStringLiteral("--set"), QStringLiteral("image_path=") + stored})) {
+    if (!environment.isValid() || !simulator.start(QStringLiteral("nimb"), SimProcess::Tcp,
+                                                   {QStringLiteral("--set"), QStringLiteral("image_path=") + stored})) {
         state.SkipWithError("no device test pack or simulator");
         return;
     }
