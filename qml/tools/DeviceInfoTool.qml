@@ -85,12 +85,16 @@ DeviceTool {
                 id: linksColumn
 
                 objectName: "linksColumn"
+                // Only as wide as its widest link: the filler before it
+                // takes the rest of the row.
+                Layout.fillWidth: false
                 Layout.fillHeight: true
                 spacing: Theme.em(1 / 2)
 
                 IconTextButton {
                     objectName: "productLink"
                     Layout.alignment: Qt.AlignRight
+                    Layout.fillWidth: false
                     iconName: "linkto"
                     text: qsTr("Product Homepage")
                     tooltipText: productInfo.productHomeUrl
@@ -100,6 +104,7 @@ DeviceTool {
                 IconTextButton {
                     objectName: "userGuideLink"
                     Layout.alignment: Qt.AlignRight
+                    Layout.fillWidth: false
                     iconName: "book"
                     text: qsTr("Open User Guide")
                     visible: productInfo.hasUserGuide
@@ -109,6 +114,7 @@ DeviceTool {
                 IconTextButton {
                     objectName: "datasheetLink"
                     Layout.alignment: Qt.AlignRight
+                    Layout.fillWidth: false
                     iconName: "pages"
                     text: qsTr("Open Datasheet")
                     visible: productInfo.hasDatasheet
@@ -125,6 +131,7 @@ DeviceTool {
                 IconTextButton {
                     objectName: "supportUrlLink"
                     Layout.alignment: Qt.AlignRight
+                    Layout.fillWidth: false
                     iconName: "url"
                     text: productInfo.supportUrl
                     tooltipText: text
@@ -134,6 +141,7 @@ DeviceTool {
                 IconTextButton {
                     objectName: "supportEmailLink"
                     Layout.alignment: Qt.AlignRight
+                    Layout.fillWidth: false
                     iconName: "mail"
                     text: productInfo.supportEmail
                     tooltipText: text

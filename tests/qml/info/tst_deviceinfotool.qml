@@ -248,6 +248,14 @@ Item {
                 verify(part(tool, "userGuideLink").y > product.y)
                 verify(part(tool, "datasheetLink").y > part(tool, "userGuideLink").y)
                 verify(part(tool, "supportUrlLink").y >= part(tool, "datasheetLink").y + Theme.em(3))
+                // The links stand at the row's right end, each aligned right.
+                const column = part(tool, "linksColumn")
+                const right = column.mapToItem(tool, column.width, 0).x
+                const rule = part(tool, "detailsGrid")
+                compare(right, rule.mapToItem(tool, rule.width, 0).x)
+                for (const link of ["productLink", "userGuideLink", "datasheetLink", "supportUrlLink",
+                                    "supportEmailLink"])
+                    compare(part(tool, link).x + part(tool, link).width, column.width, link)
             } else {
                 // Hidden links take no room.
                 verify(part(tool, "supportUrlLink").y >= product.y + product.height + Theme.em(3))
