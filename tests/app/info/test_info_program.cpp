@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,18 @@ TEST(InfoPagesProgram, AClockShowsItsDeviceAndItsNotes)
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("link"), QStringLiteral("Product Homepage")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("6.6.7")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("devtest V2.39.0")));
+    // The built-in picture takes the pack's place once the pack's fails to
+    // load: the picture's box grows to it.
+    bool pictured = false;
+    for (int attempt = 0; attempt < 100 && !pictured; ++attempt) {
+        const std::optional<AccessibleTree> tree = driver.accessibleTree();
+        const AccessibleNode* picture =
+            tree ? tree->find(QStringLiteral("image"), QStringLiteral("Device picture")) : nullptr;
+        pictured = picture && picture->extents.height() >= 128;
+        if (!pictured)
+            QThread::msleep(100);
+    }
+    EXPECT_TRUE(pictured);
     driver.screenshot(QStringLiteral("device-information.png"), frame);
 
     // The notes page, in viewing mode.

@@ -209,6 +209,11 @@ Item {
             tryCompare(picture, "status", Image.Ready)
             compare(picture.source.toString(), data.fromPack ? fromPack : builtIn)
             compare(picture.sourceSize.width, data.fromPack ? stage.width : 256)
+            // Drawn in its box, which follows the picture's shape.
+            tryVerify(() => picture.paintedWidth > 0 && picture.paintedHeight > 0,
+                      5000, picture.width + "x" + picture.height)
+            if (data.tag === "none in the pack")
+                keepPicture("fallen-back-picture")
         }
 
         function test_aPictureFallenBackStays() {
