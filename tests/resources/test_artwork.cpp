@@ -31,6 +31,7 @@ const QStringList kIconNames = {
     QStringLiteral("more"),          QStringLiteral("stopwatch"),    QStringLiteral("factory"),
     QStringLiteral("customer"),      QStringLiteral("power"),        QStringLiteral("battery-full"),
     QStringLiteral("locked"),        QStringLiteral("unlocked"),     QStringLiteral("save"),
+    QStringLiteral("edit"),          QStringLiteral("mail"),         QStringLiteral("pages"),
 };
 
 // The names of the list that the theme does not resolve.
@@ -174,6 +175,7 @@ TEST(Images, PicturesHaveTheSizesThePagesLayOutBy)
         {":/images/oscillarium-color-800@2x.png", {1600, 743}},
         {":/images/oscillarium-grey-2100.png", {2100, 976}},
         {":/images/zelq-redblack-360.png", {360, 84}},
+        {":/images/devices/device-unknown-256.png", {256, 256}},
         {":/icons/oscillarium/256x256/device-nimb.png", {256, 256}},
         {":/icons/oscillarium/256x256/device-nimbln.png", {256, 256}},
         {":/icons/oscillarium/256x256/device-nimbb.png", {256, 256}},
