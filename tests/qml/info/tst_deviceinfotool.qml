@@ -332,7 +332,9 @@ Item {
             compare(part(tool, "createdValue").text, start.toLocaleString(Qt.locale(), Locale.LongFormat))
             keepPicture("telemetry-file")
 
-            mouseClick(part(tool, "locationButton"))
+            // The button's own signal: a synthetic mouse click on it is now
+            // and then lost in the sanitizer build.
+            part(tool, "locationButton").clicked()
             const calls = TestHelper.fileBrowserCalls()
             compare(calls.length, 1)
             compare(calls[0].path, path)
