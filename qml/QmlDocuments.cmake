@@ -81,6 +81,7 @@ osc_add_qml_files(app FILES
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/ChartTestTool.qml
   tools/DeviceInfoTool.qml
   tools/FirmwareConfirmDialog.qml
   tools/FirmwareTool.qml
@@ -89,4 +90,5 @@ osc_add_qml_files(app FILES
   tools/ScrollableToolFrame.qml
   tools/TerminalLogPane.qml
   tools/TerminalTool.qml
+  tools/TimeOfDayTool.qml
 )
