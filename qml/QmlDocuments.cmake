@@ -82,6 +82,10 @@ osc_add_qml_files(app FILES
   tabs/TabPreferences.qml
   tabs/TabStart.qml
   tools/ChartTestTool.qml
+  tools/DeviceInfoTool.qml
+  tools/FirmwareConfirmDialog.qml
+  tools/FirmwareTool.qml
+  tools/NotesTool.qml
   tools/PlaceholderTool.qml
   tools/ScrollableToolFrame.qml
   tools/TerminalLogPane.qml

@@ -35,7 +35,8 @@ const QStringList kIconNames = {
     QStringLiteral("scale-x-mode1"), QStringLiteral("scale-x-mode2"), QStringLiteral("scale-x-mode3"),
     QStringLiteral("scale-x-mode4"), QStringLiteral("forward-track"), QStringLiteral("range-y-mode0"),
     QStringLiteral("range-y-mode1"), QStringLiteral("range-y-mode2"), QStringLiteral("range-y-mode3"),
-    QStringLiteral("range-y-mode4"), QStringLiteral("range-y-mode5"),
+    QStringLiteral("range-y-mode4"), QStringLiteral("range-y-mode5"), QStringLiteral("edit"),
+    QStringLiteral("mail"),          QStringLiteral("pages"),
 };
 
 // The names of the list that the theme does not resolve.
@@ -183,6 +184,7 @@ TEST(Images, PicturesHaveTheSizesThePagesLayOutBy)
         {":/images/oscillarium-color-800@2x.png", {1600, 743}},
         {":/images/oscillarium-grey-2100.png", {2100, 976}},
         {":/images/zelq-redblack-360.png", {360, 84}},
+        {":/images/devices/device-unknown-256.png", {256, 256}},
         {":/icons/oscillarium/256x256/device-nimb.png", {256, 256}},
         {":/icons/oscillarium/256x256/device-nimbln.png", {256, 256}},
         {":/icons/oscillarium/256x256/device-nimbb.png", {256, 256}},

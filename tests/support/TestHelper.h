@@ -44,6 +44,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <vector>
 
 class Application;
 class ManualAnimationClock;
@@ -148,6 +149,10 @@ public:
     // Sets a value of a parameter of a telemetry made here (a text is read
     // as typed text).
     Q_INVOKABLE bool setParameterValue(TelemetryParameter* parameter, const QVariant& value);
+    // The telemetry's file and start, as storing it or opening a file sets
+    // them: path ("" for none) and start (a Date; anything else leaves no
+    // valid start).
+    Q_INVOKABLE bool setTelemetryFile(Telemetry* telemetry, const QString& path, const QVariant& start);
     // Deletes the session's telemetry with every parameter of it, as a new
     // capture or file does.
     Q_INVOKABLE void deleteTelemetry(Session* session);
@@ -226,6 +231,10 @@ public:
     Q_INVOKABLE QVariantList fileBrowserCalls() const;
     Q_INVOKABLE void clearDesktopRecords();
 
+    // Whether the machine counts as online from now on (platform::isOnline):
+    // true or false; anything else puts the system's own answer back.
+    Q_INVOKABLE void setOnline(const QVariant& online);
+
     // ---- the machine ----
     // The serial ports the program's port lists show from their next
     // refresh on (every 2000 ms); COM3 and COM10 until a test sets others.
@@ -256,6 +265,9 @@ public:
     // Writes the text (UTF-8) as the whole file, making its folder; false,
     // with lastError, when that fails.
     Q_INVOKABLE bool writeTextFile(const QString& path, const QString& text);
+    // The file made or cut to that many bytes; what it grows by is a hole
+    // (a sparse file) where the file system allows.
+    Q_INVOKABLE bool resizeFile(const QString& path, double bytes);
     // Makes a folder with its missing parents.
     Q_INVOKABLE bool makeFolder(const QString& path);
     Q_INVOKABLE bool fileExists(const QString& path) const;
@@ -269,6 +281,14 @@ public:
     // lastError when it did not start or end.
     Q_INVOKABLE QVariantMap runProgram(const QString& program, const QStringList& arguments,
                                        const QString& workingFolder = QString());
+    // Starts a program that keeps running (python3 -u -m http.server) and
+    // gives its number; -1 with lastError when it did not start. The helper
+    // ends what is still running when it goes.
+    Q_INVOKABLE int startProgram(const QString& program, const QStringList& arguments);
+    // What the program wrote so far: {output, errors, running}.
+    Q_INVOKABLE QVariantMap programOutput(int program);
+    // Ends the program (kill) and waits for it.
+    Q_INVOKABLE void stopProgram(int program);
 
     // ---- drag and drop, as the desktop delivers it to a window ----
     // A drag enters the window at a point (window coordinates) carrying
@@ -323,6 +343,14 @@ public:
     // wheel (angleDelta) makes it.
     Q_INVOKABLE void sendWheel(QQuickItem* item, double x, double y, const QPoint& pixelDelta,
                                const QPoint& angleDelta);
+    // One event of a drag from outside the program, as a file manager
+    // makes it: type "enter" (a new drag carrying the URLs, offering copy,
+    // move and link), "move", "drop" (of that drag, at (x, y) of item) or
+    // "leave", sent to item's window. Qt Quick's own Drag cannot carry URLs
+    // to a DropArea. The answer: {accepted, action} (the drop action the
+    // window chose, a Qt.DropAction).
+    Q_INVOKABLE QVariantMap sendDrag(QQuickItem* item, const QString& type, double x, double y,
+                                     const QStringList& urls = {});
     // From now on the animations move only by stepAnimations(ms), until
     // releaseAnimations().
     Q_INVOKABLE void holdAnimations();
@@ -348,6 +376,10 @@ private:
 
     QString m_lastError;
     QList<QPointer<TelemetrySeries>> m_series;
+    bool m_onlineSet = false;
+    // The programs of startProgram, with what they wrote so far.
+    struct RunningProgram;
+    std::vector<std::unique_ptr<RunningProgram>> m_programs;
     std::unique_ptr<ManualAnimationClock> m_clock;
     std::unique_ptr<QMimeData> m_dragData; // the data of the drag going on
     QVariantList m_printRequests;
