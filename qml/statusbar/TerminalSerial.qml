@@ -13,7 +13,11 @@ RowLayout {
     id: root
 
     required property Session session
-    readonly property string address: root.session !== null ? root.session.deviceInfo.address : ""
+    // The line's details while the port reports them: the device's address
+    // takes them only from their first change on.
+    readonly property string address: root.session === null ? ""
+                                      : root.session.device.connectionDetails !== ""
+                                        ? root.session.device.connectionDetails : root.session.deviceInfo.address
     readonly property var fields: SerialAddress.read(root.address)
     // Every serial address, a device path too: the line's own rule.
     readonly property bool addressCOM: root.fields.serial
