@@ -330,7 +330,8 @@ DeviceTool {
                     id: sendButton
 
                     objectName: "sendButton"
-                    Layout.preferredWidth: Theme.em(6)
+                    // Never narrower than its text (see the Save button).
+                    Layout.preferredWidth: Math.max(Theme.em(6), implicitWidth)
                     text: qsTr("Send")
                     enabled: lineInput.enabled && !root.sendingFile
                     focusPolicy: Qt.TabFocus
@@ -390,7 +391,8 @@ DeviceTool {
                         id: protocolCombo
 
                         objectName: "protocolCombo"
-                        Layout.preferredWidth: Theme.em(8)
+                        // Never narrower than the chosen protocol's name.
+                        Layout.preferredWidth: Math.max(Theme.em(8), implicitWidth)
                         focusPolicy: Qt.TabFocus
                         textRole: "text"
                         valueRole: "value"
@@ -409,7 +411,8 @@ DeviceTool {
 
                     Button {
                         objectName: "sendFileButton"
-                        Layout.preferredWidth: Theme.em(6)
+                        // Never narrower than its text (see the Save button).
+                        Layout.preferredWidth: Math.max(Theme.em(6), implicitWidth)
                         text: qsTr("Send File...")
                         enabled: lineInput.enabled && !root.sendingFile
                         focusPolicy: Qt.TabFocus

@@ -14,7 +14,7 @@ import "TerminalRig.js" as Rig
 Item {
     id: root
 
-    width: 900
+    width: 1100
     height: 600
 
     TestCase {
@@ -94,6 +94,11 @@ Item {
                 texts.push(frames.textAt(i))
             compare(texts, ["None", "T3", "NIMB", "Tessel III", "Pellow"])
             verify(findChild(tool, "lineInput").activeFocus, "the line input has the keys")
+            // For review: the input and options rows under the log.
+            const folder = TestHelper.artifactsFolder
+            verify(folder !== "", "no artifacts folder (OSC_TEST_ARTIFACTS)")
+            waitForRendering(tool)
+            grabImage(tool).save(folder + "/terminal-tool.png")
         }
 
         // Frame and checksum by their box index: 0 None, 1 T3, 2 NIMB,

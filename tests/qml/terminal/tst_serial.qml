@@ -125,6 +125,11 @@ Item {
             compare(findChild(item, "bitsText").ToolTip.text, "Data bits")
             compare(findChild(item, "parityText").ToolTip.text, "Parity")
             compare(findChild(item, "stopText").ToolTip.text, "Stop bits")
+            // For review: the four texts in a bar's height.
+            const folder = TestHelper.artifactsFolder
+            verify(folder !== "", "no artifacts folder (OSC_TEST_ARTIFACTS)")
+            waitForRendering(item)
+            grabImage(item).save(folder + "/serial-" + data.tag.replace(/[^A-Za-z0-9]+/g, "-") + ".png")
         }
 
         function test_hidden_data() {
