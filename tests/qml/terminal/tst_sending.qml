@@ -94,6 +94,8 @@ Item {
                 texts.push(frames.textAt(i))
             compare(texts, ["None", "T3", "NIMB", "Tessel III", "Pellow"])
             verify(findChild(tool, "lineInput").activeFocus, "the line input has the keys")
+            const input = findChild(tool, "lineInput")
+            compare(["", "ABC", "z", "\u00e9\u20ac"].map(line => input.checksum(line)), ["00", "40", "7a", "45"])
             // For review: the input and options rows under the log.
             const folder = TestHelper.artifactsFolder
             verify(folder !== "", "no artifacts folder (OSC_TEST_ARTIFACTS)")
