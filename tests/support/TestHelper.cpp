@@ -14,6 +14,7 @@
 #include "app/Theme.h"
 #include "app/print/PrintManager.h"
 #include "tests/charts/ParamsFixture.h"
+#include "tests/device/RxLine.h"
 #include "tests/support/ManualAnimationClock.h"
 #include "tests/support/QmlWarnings.h"
 #include "tests/support/SimProcess.h"
@@ -268,6 +269,32 @@ QString TestHelper::receivedByDevice(const QString& address)
     }
     return QString::fromLatin1(simulator->receivedByDevice().toHex(' '));
 }
+
+QString TestHelper::startRxPeer(const QStringList& rxOptions)
+{
+    m_rx.reset();
+    auto rx = std::make_unique<RxLine>();
+    if (!rx->start(rxOptions)) {
+        fail(QStringLiteral("startRxPeer: %1").arg(rx->errorString()));
+        return QString();
+    }
+    m_rx = std::move(rx);
+    return m_rx->devicePath();
+}
+
+bool TestHelper::openRxGateAfter(int delayMs)
+{
+    if (!m_rx) {
+        fail(QStringLiteral("openRxGateAfter: no rx peer"));
+        return false;
+    }
+    m_rx->openGateAfter(delayMs);
+    return true;
+}
+
+int TestHelper::rxExitStatus() const { return m_rx ? m_rx->waitForRx(0) : -1; }
+
+QString TestHelper::rxReceived() const { return m_rx ? QString::fromLatin1(m_rx->received().toHex(' ')) : QString(); }
 
 Session* TestHelper::simulatorSession(const QString& personality, const QStringList& options)
 {
@@ -787,6 +814,30 @@ void TestHelper::setSerialPorts(const QStringList& ports)
 }
 
 // ---- files ----
+
+bool TestHelper::writeBinaryFile(const QString& path, const QString& hex)
+{
+    QString digits = hex;
+    digits.remove(QLatin1Char(' '));
+    const auto bytes = QByteArray::fromHex(digits.toLatin1());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        fail(QStringLiteral("writeBinaryFile: %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+QString TestHelper::fileHex(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("fileHex: %1: %2").arg(path, file.errorString()));
+        return QString();
+    }
+    return QString::fromLatin1(file.readAll().toHex(' '));
+}
 
 QString TestHelper::readTextFile(const QString& path)
 {

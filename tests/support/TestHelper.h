@@ -25,7 +25,6 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QRect>
 #include <QList>
 #include <QMimeData>
 #include <QObject>
@@ -34,6 +33,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSize>
 #include <QString>
@@ -47,6 +47,7 @@
 #include <vector>
 
 class Application;
+class RxLine;
 class ManualAnimationClock;
 class QQuickItem;
 class QJSEngine;
@@ -112,6 +113,18 @@ public:
     // hexadecimal pairs with a blank between them ("61 62 63").
     Q_INVOKABLE QString receivedByDevice(const QString& address);
     Q_INVOKABLE bool stopSimulator(const QString& address);
+    // lrzsz's rx behind a gate on a socat pty (tests/device/RxLine.h), in
+    // place of any earlier one: the /dev/ name of the pty the program opens;
+    // empty, with lastError, when it did not start. rxOptions go before the
+    // file name ("-c" for the CRC-16 start).
+    Q_INVOKABLE QString startRxPeer(const QStringList& rxOptions = {});
+    // Lets rx start after delayMs, from a thread of its own: the sender
+    // must be listening by then.
+    Q_INVOKABLE bool openRxGateAfter(int delayMs);
+    // rx's exit status, or -1 while it runs (or without one).
+    Q_INVOKABLE int rxExitStatus() const;
+    // The bytes rx wrote to its file, as receivedByDevice gives them.
+    Q_INVOKABLE QString rxReceived() const;
     // Sends a control object to the session's simulator (tests/sim/README.md)
     // and gives its answer (empty on none).
     Q_INVOKABLE QVariantMap controlSimulator(const QString& address, const QVariantMap& command);
@@ -268,6 +281,11 @@ public:
     // The file made or cut to that many bytes; what it grows by is a hole
     // (a sparse file) where the file system allows.
     Q_INVOKABLE bool resizeFile(const QString& path, double bytes);
+    // Writes bytes given as hexadecimal pairs ("61 62", blanks optional) as
+    // the whole file; false, with lastError, when that fails.
+    Q_INVOKABLE bool writeBinaryFile(const QString& path, const QString& hex);
+    // The bytes of a file as hexadecimal pairs with a blank between them.
+    Q_INVOKABLE QString fileHex(const QString& path);
     // Makes a folder with its missing parents.
     Q_INVOKABLE bool makeFolder(const QString& path);
     Q_INVOKABLE bool fileExists(const QString& path) const;
@@ -382,5 +400,6 @@ private:
     std::vector<std::unique_ptr<RunningProgram>> m_programs;
     std::unique_ptr<ManualAnimationClock> m_clock;
     std::unique_ptr<QMimeData> m_dragData; // the data of the drag going on
+    std::unique_ptr<RxLine> m_rx;
     QVariantList m_printRequests;
 };
