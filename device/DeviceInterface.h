@@ -124,6 +124,12 @@ public:
     // firmware file" (missing or unreadable) or 22 "File is too large" (over
     // kMaxFirmwareBytes). data is emptied first and filled only on success.
     static kest::Value readFirmwareFile(const QString& path, QByteArray& data);
+    // Whether the file can be an image, without reading it: true, or the
+    // error 26 "File not found" (no regular file), 26 "Failed to open
+    // firmware file" (unreadable) or 22 "File is too large", as
+    // readFirmwareFile would fail. An upload asks this before it lets go of
+    // the device, so that a bad file never disconnects it.
+    static kest::Value checkFirmwareFile(const QString& path);
     // A map describing the image: "t" = the family, then the key=value pairs
     // of the trailer (after the last "?", when that lies within the last
     // 1024 bytes and is not the last byte), and, unless "platform" is then a

@@ -42,13 +42,29 @@ kest::Value DeviceInterface::readFirmwareFile(const QString& path, QByteArray& d
     return kest::Value(true);
 }
 
+kest::Value DeviceInterface::checkFirmwareFile(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return kest::Value::makeError(kest::StatusFileNotFound, "File not found");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable();
+    if (file.size() > kMaxFirmwareBytes)
+        return tooLarge();
+    return kest::Value(true);
+}
+
 kest::Value DeviceInterface::describeFirmware(const QByteArray& data, const QByteArray& family)
 {
     kest::Value description = kest::Value::makeMap();
     description.set(kest::Value::fromStatic("t"), QtValue::fromByteArray(family), true);
 
+    // Only the reach is searched: a "?" before it starts no trailer, so a
+    // large image without one costs no scan of its whole length.
     const qsizetype size = data.size();
-    const qsizetype mark = data.lastIndexOf('?');
+    qsizetype mark = size - 1;
+    while (mark >= 0 && mark >= size - kTrailerReach && data.at(mark) != '?')
+        --mark;
     if (mark >= size - kTrailerReach && mark < size - 1) {
         const QByteArray trailer = data.mid(mark + 1).trimmed();
         for (const QByteArray& piece : trailer.split(',')) {

@@ -11,7 +11,6 @@
 #include "device/ValueTable.h"
 #include "platform/KeepAwake.h"
 
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QPointer>
@@ -397,6 +396,12 @@ kest::Value DevicePort::uploadFirmware(const QList<QVariant>& arguments)
         return errorValue(kest::StatusNotConnected, QStringLiteral("Firmware upload not possible"));
     if (m_blocking)
         return errorValue(kest::StatusRuntimeError, QStringLiteral("Device is busy"));
+    // A file that cannot be an image is refused while the device is still
+    // connected: nothing is closed for an upload that cannot start.
+    const QString path = arguments.first().toString();
+    const kest::Value usable = DeviceInterface::checkFirmwareFile(path);
+    if (usable.isError())
+        return usable;
 
     if (m_connection->isOpen()) {
         closeDevice();
@@ -408,24 +413,19 @@ kest::Value DevicePort::uploadFirmware(const QList<QVariant>& arguments)
     {
         DeviceOperation operation(this, QStringLiteral("uploadFirmware"), true);
         operation.setProgress(0.01);
-        const QString path = arguments.first().toString();
-        if (path.isEmpty() || !QFileInfo(path).isFile()) {
-            result = errorValue(kest::StatusFileNotFound, QStringLiteral("File not found"));
+        const int code = connectAndDetect();
+        if (code != 0) {
+            result = errorValue(kest::StatusFailedToConnect, connectFailureText(code));
         } else {
-            const int code = connectAndDetect();
-            if (code != 0) {
-                result = errorValue(kest::StatusFailedToConnect, connectFailureText(code));
-            } else {
-                operation.setState(QStringLiteral("Upgrading firmware..."));
-                // The interface may report a lost device meanwhile, which
-                // closes it; it lives on until the event loop runs again.
-                QPointer<DeviceInterface> uploading = m_interface;
-                uploading->setOperation(&operation);
-                result = uploading->metaCommand("uploadFirmware", arguments);
-                if (uploading)
-                    uploading->setOperation(nullptr);
-                closeDevice();
-            }
+            operation.setState(QStringLiteral("Upgrading firmware..."));
+            // The interface may report a lost device meanwhile, which
+            // closes it; it lives on until the event loop runs again.
+            QPointer<DeviceInterface> uploading = m_interface;
+            uploading->setOperation(&operation);
+            result = uploading->metaCommand("uploadFirmware", arguments);
+            if (uploading)
+                uploading->setOperation(nullptr);
+            closeDevice();
         }
         operation.finish(result);
     }

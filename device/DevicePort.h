@@ -71,8 +71,10 @@ public:
     // 81 "Not connected" without a device.
     kest::Value command(const QByteArray& command, const QList<QByteArray>& arguments);
     // "uploadFirmware" (the image's path first) runs the port's firmware
-    // upload in every state; other names go to the device's interface, 81
-    // "Not connected" without a device.
+    // upload in every state, once the file passes
+    // DeviceInterface::checkFirmwareFile (a file that does not is refused
+    // with that error, and the device stays as it was); other names go to
+    // the device's interface, 81 "Not connected" without a device.
     kest::Value metaCommand(const QByteArray& name, const QList<QVariant>& arguments);
     // Nothing without a device.
     void poll(const QString& group);

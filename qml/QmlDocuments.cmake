@@ -49,6 +49,7 @@ osc_add_qml_files(app FILES
   TabContainer.qml
   TabLoader.qml
   TextButton.qml
+  TextFieldHistory.qml
   TextFieldNormal.qml
   TextFieldX.qml
   TextH1.qml
@@ -74,6 +75,7 @@ osc_add_qml_files(app FILES
   statusbar/StatusFormat.js
   statusbar/TarnStatus.qml
   statusbar/TelemetrySize.qml
+  statusbar/TerminalSerial.qml
   statusbar/Tessel3Alarms.qml
   statusbar/Tessel3State.qml
   tabs/TabDevice.qml
@@ -81,9 +83,15 @@ osc_add_qml_files(app FILES
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/ChartTestTool.qml
+  tools/DeviceInfoTool.qml
   tools/DeviceTelemetryTool.qml
+  tools/FirmwareConfirmDialog.qml
+  tools/FirmwareTool.qml
+  tools/NotesTool.qml
   tools/PlaceholderTool.qml
   tools/ScrollableToolFrame.qml
   tools/TerminalLogPane.qml
   tools/TerminalTool.qml
+  tools/TimeOfDayTool.qml
 )

@@ -3,9 +3,9 @@
 
 The icon theme's glyphs (single-colour shapes on a transparent ground: PNG in
 32x32 and 64x64, SVG with a 512 by 512 view box), the product pictures of the
-device tiles (256x256), the product pictures of the About dialog and the
-start page, and the edge shadows of the scrolling pages, all written into
-resources/. Placeholders: simple shapes that are told apart at a glance,
+device tiles (256x256), the picture of a device the program has none for
+(256x256), the product pictures of the About dialog and the start page, and
+the edge shadows of the scrolling pages, all written into resources/. Placeholders: simple shapes that are told apart at a glance,
 until the real artwork arrives. Python's standard library only; the output is
 the same at every run. The files are committed: run this after changing a
 drawing and commit what it writes.
@@ -302,6 +302,16 @@ GLYPHS = {
     # A magnifying glass with three dots in it.
     "zoom-dots": glyph(Circle(208, 208, 160, 112), Path([bar(320, 320, 464, 464, 64)]), Circle(148, 208, 24),
                        Circle(208, 208, 24), Circle(268, 208, 24)),
+    # Two sheets, the front one with three lines of text cut out of it.
+    "pages": glyph(Path([[(160, 32), (448, 32), (448, 400), (384, 400), (384, 96), (160, 96)]]),
+                   Path([box(64, 128, 352, 480), box(112, 208, 304, 240), box(112, 288, 304, 320),
+                         box(112, 368, 256, 400)])),
+    # An envelope: its outline and the flap's two edges meeting in the middle.
+    "mail": glyph(frame(32, 96, 480, 416, 32), Path([bar(56, 120, 256, 288, 40)]),
+                  Path([bar(256, 288, 456, 120, 40)])),
+    # A pencil from the upper right down to its tip, with the eraser apart.
+    "edit": glyph(Path([bar(368, 144, 176, 336, 96)]), Path([[(210, 370), (142, 302), (96, 416)]]),
+                  Path([bar(440, 72, 400, 112, 96)])),
     # A clipboard: the board with its clip and three lines of text.
     "clipboard": glyph(frame(96, 80, 416, 480, 32), Rect(176, 32, 336, 128), Rect(160, 208, 352, 240),
                        Rect(160, 288, 352, 320), Rect(160, 368, 288, 400)),
@@ -341,8 +351,18 @@ RANGE_MARKS = {
 }
 for mode, marks in RANGE_MARKS.items():
     GLYPHS["range-y-mode%d" % mode] = glyph(*(RANGE_ARROW + marks))
+# Back to the oldest data: a bar at the left with a triangle pointing at it.
+GLYPHS["reverse-track"] = glyph(Rect(64, 96, 128, 416), Path([[(448, 96), (448, 416), (160, 256)]]))
+# The X axis units: an axis with a tick mark more for each mode (seconds have
+# one, MJD five); the logarithmic mode has no picture.
+for _mode in range(5):
+    GLYPHS["scale-x-mode%d" % _mode] = glyph(
+        Rect(32, 384, 480, 432), *[Rect(x - 20, 160, x + 20, 384) for x in
+                                   [256 + (k - _mode / 2.0) * 88 for k in range(_mode + 1)]])
 # Those the program shows as small fixed-size bitmaps; the others are scalable.
 PNG_GLYPHS = ["x-small", "bits", "minimize"]
+# Scalable glyphs that pages also load as a 64 by 64 picture by its path.
+ALSO_PNG_GLYPHS = ["draggable"]
 
 
 # ---- product pictures of the device tiles, 256x256, in their own colours ------------
@@ -375,6 +395,26 @@ DEVICES = {
     "device-orle": device((214, 110, 30, 255), (250, 230, 120, 255)),
     "device-tarn": device((150, 156, 164, 255), (240, 80, 60, 255), rack=True),
 }
+
+
+def arc(cx, cy, r, inner, a0, a1, steps=48):
+    """A thick arc from angle a0 to a1 (degrees, clockwise on screen)."""
+    outer = [(cx + r * math.cos(math.radians(a0 + (a1 - a0) * k / steps)),
+              cy + r * math.sin(math.radians(a0 + (a1 - a0) * k / steps))) for k in range(steps + 1)]
+    back = [(cx + inner * math.cos(math.radians(a1 - (a1 - a0) * k / steps)),
+             cy + inner * math.sin(math.radians(a1 - (a1 - a0) * k / steps))) for k in range(steps + 1)]
+    return outer + back
+
+
+def unknown_device():
+    """The picture of a device the program has none for: a blank unit with
+    a question mark."""
+    mark = (90, 96, 104, 255)
+    drawing = [(Rect(64, 64, 192, 192), (208, 210, 214, 255)), (frame(64, 64, 192, 192, 6), (150, 154, 160, 255))]
+    drawing += [(Rect(x, 192, x + 8, 208), (180, 180, 180, 255)) for x in range(76, 184, 16)]
+    drawing += [(Path([arc(128, 108, 30, 16, 190, 450)]), mark), (Rect(121, 130, 135, 152), mark),
+                (Circle(128, 166, 8), mark)]
+    return drawing
 
 
 # ---- the product pictures: the logo square and the name lines --------------------------
@@ -427,8 +467,12 @@ def main(argv):
                 write_png(os.path.join(THEME, "%dx%d" % (size, size), name + ".png"), render(size, size, scaled))
         else:
             write_svg(os.path.join(THEME, "scalable", name + ".svg"), drawing)
+        if name in ALSO_PNG_GLYPHS:
+            scaled = [(shape.scaled(64 / 512.0), colour) for shape, colour in drawing]
+            write_png(os.path.join(THEME, "64x64", name + ".png"), render(64, 64, scaled))
     for name, drawing in DEVICES.items():
         write_png(os.path.join(THEME, "256x256", name + ".png"), render(256, 256, drawing))
+    write_png(os.path.join(IMAGES, "devices", "device-unknown-256.png"), render(256, 256, unknown_device()))
     write_png(os.path.join(IMAGES, "oscillarium-color-800.png"), color_picture(800, 372))
     write_png(os.path.join(IMAGES, "oscillarium-color-800@2x.png"), color_picture(1600, 743))
     write_png(os.path.join(IMAGES, "oscillarium-grey-2100.png"), grey_picture(2100, 976))

@@ -22,7 +22,7 @@ namespace {
 constexpr quint32 kConsoleEcho = LogAttributes::NotStored | LogAttributes::Script | LogAttributes::Typed;
 constexpr quint32 kConsoleTask = LogAttributes::NotStored | LogAttributes::Script;
 constexpr quint32 kDeviceEcho = LogAttributes::Device | LogAttributes::Typed;
-constexpr quint32 kNotConnectedNote = LogAttributes::NotStored | LogAttributes::Error;
+constexpr quint32 kRefusedNote = LogAttributes::NotStored | LogAttributes::Error;
 // A chunk is named after its code, cut to this many bytes and "...".
 constexpr qsizetype kChunkNameBytes = 508;
 constexpr char kLuaSuffix[] = ".lua";
@@ -54,6 +54,16 @@ QString resolveScript(const QString& path)
         return {};
     const QString found = existingScript(path);
     return found.isEmpty() ? found : QFileInfo(found).canonicalFilePath();
+}
+
+// The first character of a device command that has no Latin-1 byte, as a
+// code point; 0 when every character has one.
+char32_t firstWithoutByte(const QString& cmd)
+{
+    for (const char32_t c : cmd.toUcs4())
+        if (c > 0xFF)
+            return c;
+    return 0;
 }
 
 int hexDigit(QChar c)
@@ -226,7 +236,14 @@ int SessionLuaAPI::runDeviceCommand(const QString& cmd)
     m_session->log()->append(cmd, connected ? kDeviceEcho : (kDeviceEcho | LogAttributes::NotStored),
                              LogVerbosity::Error);
     if (!connected) {
-        m_session->log()->append(QStringLiteral("Not connected to device."), kNotConnectedNote, LogVerbosity::Error);
+        m_session->log()->append(QStringLiteral("Not connected to device."), kRefusedNote, LogVerbosity::Error);
+        return 0;
+    }
+    // A zero byte in its place would reach the device as a different command.
+    if (const char32_t c = firstWithoutByte(cmd)) {
+        const QString code = QStringLiteral("%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+        m_session->log()->append(QStringLiteral("Invalid character in device command: U+") + code, kRefusedNote,
+                                 LogVerbosity::Error);
         return 0;
     }
     const QByteArray bytes = escapeDeviceCommand(cmd);

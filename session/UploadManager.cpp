@@ -5,6 +5,7 @@
 #include "device/DeviceServices.h"
 #include "qtvalue/QtValue.h"
 #include "session/Session.h"
+#include "session/SessionLog.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -36,12 +37,23 @@ QString UploadManager::getFirmwareDescription(const QString& path) const
     return QFileInfo(path).isFile() ? QStringLiteral("Unrecognized") : QString();
 }
 
+QString UploadManager::checkFirmwareFile(const QString& path) const
+{
+    const kest::Value usable = DeviceInterface::checkFirmwareFile(path);
+    return usable.isError() ? QString::fromUtf8(usable.errorMessage(), usable.errorMessageLength()) : QString();
+}
+
 void UploadManager::uploadFirmware(const QString& path)
 {
     DevicePortController* device = m_session->device();
     DevicePort* port = device->port();
     if (!port || device->busy())
         return;
+    const QString failure = checkFirmwareFile(path);
+    if (!failure.isEmpty()) {
+        m_session->log()->appendError(QStringLiteral("Firmware upgrade of \"%1\" refused: %2").arg(path, failure));
+        return;
+    }
     QMetaObject::invokeMethod(
         port, [port, path] { port->metaCommand("uploadFirmware", {QVariant(path)}); }, Qt::QueuedConnection);
 }

@@ -83,10 +83,34 @@ DeviceTool {
         defaultValue: false
     }
 
+    // Sends a file with the chosen protocol; the pack's module does the
+    // transfer, and the path travels as an argument, never inside the code.
     ScriptTask {
         id: sendTask
 
+        function send(filepath) {
+            return runScript("SendFile('" + filepath + "')", "require('terminal').new():sendFile(...)", filepath,
+                             protocolCombo.currentValue)
+        }
+
+        objectName: "sendTask"
         session: root.session
+    }
+
+    FileDialog {
+        id: sendFileDialog
+
+        objectName: "sendFileDialog"
+        title: qsTr("Send File...")
+        nameFilters: [qsTr("Quellstar Clock Firmware (*.cfw)"), qsTr("All Files (*)")]
+        fileMode: FileDialog.OpenFile
+        currentFolder: pathSupport.urlFromPath(pathSupport.userFolder)
+        onAccepted: {
+            const path = pathSupport.pathFromUrl(selectedFile)
+            // The folder of this file is where the next choice starts.
+            currentFolder = pathSupport.urlFromPath(pathSupport.getFolder(path))
+            sendTask.send(path)
+        }
     }
 
     FileDialog {
@@ -255,8 +279,24 @@ DeviceTool {
                 TextFieldNormal {
                     id: lineInput
 
+                    // The line's checksum: two lower-case hexadecimal digits.
+                    function checksum(cmd) {
+                        return TerminalLine.checksum(cmd)
+                    }
+
+                    // Records the line as typed, then sends it with its
+                    // checksum, frame and line end; nothing when that is empty.
+                    function sendLine(str) {
+                        text = inputHistory.addLine(str)
+                        const cmd = TerminalLine.framed(str, framingCombo.currentIndex, checksumCombo.currentIndex,
+                                                        suffixCR.checked, suffixLF.checked)
+                        if (cmd !== "")
+                            root.session.luaAPI.runDeviceCommand(cmd)
+                    }
+
                     objectName: "lineInput"
                     Layout.fillWidth: true
+                    Layout.preferredHeight: sendButton.implicitHeight
                     // The typed text never widens the layout.
                     implicitWidth: Theme.em(1)
                     enabled: root.session !== null && root.session.device.isConnected
@@ -264,6 +304,38 @@ DeviceTool {
                     renderType: Text.NativeRendering
                     focus: true
                     Accessible.name: qsTr("Line to send")
+
+                    onAccepted: {
+                        if (sendButton.enabled)
+                            sendLine(text)
+                    }
+                    Keys.onEscapePressed: text = inputHistory.last()
+                    Keys.onUpPressed: event => {
+                                          event.accepted = true
+                                          text = inputHistory.back(text)
+                                      }
+                    Keys.onDownPressed: event => {
+                                            event.accepted = true
+                                            text = inputHistory.forward(text)
+                                        }
+
+                    TextFieldHistory {
+                        id: inputHistory
+
+                        objectName: "inputHistory"
+                    }
+                }
+
+                Button {
+                    id: sendButton
+
+                    objectName: "sendButton"
+                    // Never narrower than its text (see the Save button).
+                    Layout.preferredWidth: Math.max(Theme.em(6), implicitWidth)
+                    text: qsTr("Send")
+                    enabled: lineInput.enabled && !root.sendingFile
+                    focusPolicy: Qt.TabFocus
+                    onClicked: lineInput.accepted()
                 }
             }
 
@@ -271,6 +343,82 @@ DeviceTool {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
                 spacing: Theme.em(1)
+
+                RowLayout {
+                    spacing: 2
+
+                    TextNormal {
+                        text: qsTr("Frame:")
+                    }
+
+                    ComboBoxSolid {
+                        id: framingCombo
+
+                        objectName: "framingCombo"
+                        Layout.preferredWidth: Theme.em(6)
+                        focusPolicy: Qt.TabFocus
+                        model: [qsTr("None"), "T3", "NIMB", "Tessel III", "Pellow"]
+                        Accessible.name: qsTr("Frame")
+                    }
+                }
+
+                RowLayout {
+                    spacing: 2
+
+                    TextNormal {
+                        text: qsTr("Checksum:")
+                    }
+
+                    ComboBoxSolid {
+                        id: checksumCombo
+
+                        objectName: "checksumCombo"
+                        Layout.preferredWidth: Theme.em(6)
+                        focusPolicy: Qt.TabFocus
+                        model: [qsTr("None"), "T3", "NIMB"]
+                        Accessible.name: qsTr("Checksum")
+                    }
+                }
+
+                RowLayout {
+                    spacing: 2
+
+                    TextNormal {
+                        text: qsTr("Transfer:")
+                    }
+
+                    ComboBoxSolid {
+                        id: protocolCombo
+
+                        objectName: "protocolCombo"
+                        // Never narrower than the chosen protocol's name.
+                        Layout.preferredWidth: Math.max(Theme.em(8), implicitWidth)
+                        focusPolicy: Qt.TabFocus
+                        textRole: "text"
+                        valueRole: "value"
+                        model: [{
+                                "text": qsTr("X-Modem"),
+                                "value": "XMODEM"
+                            }, {
+                                "text": qsTr("X-Modem 1K"),
+                                "value": "XMODEM1K"
+                            }, {
+                                "text": qsTr("Binary"),
+                                "value": "BINARY"
+                            }]
+                        Accessible.name: qsTr("Transfer")
+                    }
+
+                    Button {
+                        objectName: "sendFileButton"
+                        // Never narrower than its text (see the Save button).
+                        Layout.preferredWidth: Math.max(Theme.em(6), implicitWidth)
+                        text: qsTr("Send File...")
+                        enabled: lineInput.enabled && !root.sendingFile
+                        focusPolicy: Qt.TabFocus
+                        onClicked: sendFileDialog.open()
+                    }
+                }
 
                 Item {
                     Layout.fillWidth: true

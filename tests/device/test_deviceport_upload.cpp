@@ -1,5 +1,6 @@
 // The device port's firmware upload and the operations that report it.
 
+#include "device/DeviceInterface.h"
 #include "device/DeviceKind.h"
 #include "device/DeviceOperation.h"
 #include "device/ParameterManager.h"
@@ -12,6 +13,8 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest/QTest>
 
@@ -29,21 +32,41 @@ TEST_F(PortUpload, WithoutAPathItIsRefused)
     EXPECT_TRUE(holder.recorder().events.isEmpty());
 }
 
-TEST_F(PortUpload, AMissingFileClosesTheDeviceAndFailsTheOperation)
+TEST_F(PortUpload, AFileThatCannotBeAnImageLeavesTheDeviceConnected)
 {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Sparse: one byte past the largest image.
+    const QString large = folder.filePath(QStringLiteral("large.cfw"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(DeviceInterface::kMaxFirmwareBytes + 1));
+    }
+    const struct {
+        QString path;
+        const char* result;
+    } cases[] = {
+        {QStringLiteral("/no/such/image.bin"), "error 26 File not found"},
+        {folder.path(), "error 26 File not found"},
+        {QString(), "error 26 File not found"},
+        {large, "error 22 File is too large"},
+    };
     PortHolder holder(device.address(), kTerminal);
     ASSERT_TRUE(holder.connectAndWait());
-    holder.recorder().events.clear();
-    const kest::Value result = holder.port()->metaCommand("uploadFirmware", {QStringLiteral("/no/such/image.bin")});
-    EXPECT_EQ(resultText(result), QStringLiteral("error 26 File not found"));
-    ASSERT_TRUE(holder.recorder().waitFor(QStringLiteral("progress:-1")));
-    EXPECT_EQ(holder.recorder().events,
-              QStringList({QStringLiteral("stateChanged:Disconnected"), QStringLiteral("disconnected"),
-                           QStringLiteral("progress:0"), QStringLiteral("operationBegan:uploadFirmware,blocking"),
-                           QStringLiteral("progress:0.01"), QStringLiteral("stateError:File not found"),
-                           QStringLiteral("operationComplete:false"), QStringLiteral("progress:-1"),
-                           QStringLiteral("stateChanged:Disconnected")}));
-    EXPECT_EQ(awake.level(), 0);
+    const int awakeWhileConnected = awake.level();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        holder.recorder().events.clear();
+        const kest::Value result = holder.port()->metaCommand("uploadFirmware", {c.path});
+        EXPECT_EQ(resultText(result), QString::fromLatin1(c.result));
+        settlePostedEvents();
+        // Refused before anything began: no state, no operation, and the
+        // device still answers.
+        EXPECT_TRUE(holder.recorder().events.isEmpty()) << holder.recorder().events.join('|').toStdString();
+        EXPECT_EQ(resultText(holder.port()->command("ver", {})), QStringLiteral("reply:ver"));
+    }
+    EXPECT_EQ(awake.level(), awakeWhileConnected);
 }
 
 TEST_F(PortUpload, WhileItBlocksNothingElseLeavesThePort)

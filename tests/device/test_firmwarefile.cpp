@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 using namespace devtest;
@@ -60,6 +62,53 @@ TEST(FirmwareFile, MissingAndUnreadableFilesFail)
     QByteArray data = "left over";
     EXPECT_TRUE(same(DeviceInterface::readFirmwareFile(empty, data), kest::Value(true)));
     EXPECT_TRUE(data.isEmpty());
+}
+
+TEST(FirmwareFile, TheCheckRefusesWhatCouldNotBeReadWithoutReadingIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString good = folder.filePath(QStringLiteral("good.cfw"));
+    ASSERT_TRUE(writeFile(good, "image?platform=p1"));
+    const QString empty = folder.filePath(QStringLiteral("empty.cfw"));
+    ASSERT_TRUE(writeFile(empty, QByteArray()));
+    const QString largest = folder.filePath(QStringLiteral("largest.cfw"));
+    const QString large = folder.filePath(QStringLiteral("large.cfw"));
+    for (const auto& [path, size] : {std::pair{largest, DeviceInterface::kMaxFirmwareBytes},
+                                     std::pair{large, DeviceInterface::kMaxFirmwareBytes + 1}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size)); // sparse
+    }
+    const QString folderNamedLikeAnImage = folder.filePath(QStringLiteral("x.cfw"));
+    ASSERT_TRUE(QDir().mkpath(folderNamedLikeAnImage));
+    const QString link = folder.filePath(QStringLiteral("link.cfw"));
+    ASSERT_TRUE(QFile::link(good, link));
+
+    const struct {
+        QString path;
+        int code; // 0: fine
+        const char* message;
+    } cases[] = {
+        {good, 0, ""},
+        {empty, 0, ""},
+        {largest, 0, ""},
+        {link, 0, ""}, // a link to a file is that file
+        {large, kest::StatusUnsupported, "File is too large"},
+        {folder.filePath(QStringLiteral("missing.cfw")), kest::StatusFileNotFound, "File not found"},
+        {folderNamedLikeAnImage, kest::StatusFileNotFound, "File not found"},
+        {QString(), kest::StatusFileNotFound, "File not found"},
+        {good + QStringLiteral(" "), kest::StatusFileNotFound, "File not found"}, // taken as given
+    };
+    for (const auto& c : cases) {
+        const kest::Value result = DeviceInterface::checkFirmwareFile(c.path);
+        if (c.code == 0) {
+            EXPECT_TRUE(same(result, kest::Value(true))) << c.path.toStdString() << ": " << text(result);
+        } else {
+            EXPECT_EQ(result.errorCode(), c.code) << c.path.toStdString();
+            EXPECT_STREQ(result.errorMessage(), c.message) << c.path.toStdString();
+        }
+    }
 }
 
 struct TrailerCase {

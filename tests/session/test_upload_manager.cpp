@@ -3,11 +3,13 @@
 
 #include "device/DeviceKind.h"
 #include "session/Session.h"
+#include "session/SessionLog.h"
 #include "session/UploadManager.h"
 #include "tests/device/DevtestEnvironment.h"
 #include "tests/device/LineDevice.h"
 #include "tests/device/ScriptedInterface.h"
 #include "tests/session/RecordingHost.h"
+#include "tests/support/PostedEvents.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -144,6 +146,63 @@ TEST_F(SessionUpload, ARunningUploadHoldsThePortAndTheTab)
         }
         EXPECT_EQ(uploads() - before, 1);
     }
+}
+
+TEST_F(SessionUpload, AFileThatCannotBeAnImageIsRefusedAndTheDeviceStays)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString large = dir.filePath(QStringLiteral("large.cfw"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(20971521)); // sparse
+    }
+    const QString folder = dir.filePath(QStringLiteral("x.cfw"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString good = writeImage(dir, "good.cfw", nullptr);
+
+    Session session(1, &host);
+    session.openDevice(line.address(), DeviceKind::Terminal, false);
+    session.setAutoReconnect(true);
+    DevicePortController* device = session.device();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device->isConnected(); }, kUploadWaitMs));
+    UploadManager* manager = session.uploadManager();
+
+    const struct {
+        QString path;
+        const char* failure;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("missing.cfw")), "File not found"},
+        {folder, "File not found"},
+        {QString(), "File not found"},
+        {good + QStringLiteral("  "), "File not found"}, // the path as typed
+        {large, "File is too large"},
+    };
+    QSignalSpy began(device, &DevicePortController::operationBegan);
+    QSignalSpy disconnected(device, &DevicePortController::disconnected);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(manager->checkFirmwareFile(c.path), QString::fromLatin1(c.failure));
+        const int rows = session.log()->rowCount();
+        manager->uploadFirmware(c.path);
+        ASSERT_EQ(session.log()->rowCount(), rows + 1);
+        const LogEntry& refusal = session.log()->entries().last();
+        EXPECT_EQ(refusal.text,
+                  QStringLiteral("Firmware upgrade of \"%1\" refused: %2").arg(c.path, QLatin1String(c.failure)));
+        EXPECT_TRUE(refusal.attributes & LogAttributes::Error);
+    }
+    EXPECT_EQ(manager->checkFirmwareFile(good), QString());
+    // Nothing reached the port: a request that goes through its thread
+    // after the refusals finds it connected, and what the port said back
+    // meanwhile is in; no upload began, the device stayed.
+    device->port()->command("ver", {});
+    settlePostedEvents();
+    EXPECT_TRUE(began.isEmpty());
+    EXPECT_TRUE(disconnected.isEmpty());
+    EXPECT_TRUE(device->isConnected());
+    EXPECT_TRUE(session.autoReconnect());
+    EXPECT_EQ(uploads(), 0);
 }
 
 } // namespace

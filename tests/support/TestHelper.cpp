@@ -7,12 +7,14 @@
 #include "device/DeviceKind.h"
 #include "device/DevicePort.h"
 #include "device/LogEntry.h"
+#include "platform/Connectivity.h"
 #include "qtvalue/QtValue.h"
 #include "scripting/ScriptTask.h"
 #include "session/SessionLog.h"
 #include "app/Theme.h"
 #include "app/print/PrintManager.h"
 #include "tests/charts/ParamsFixture.h"
+#include "tests/device/RxLine.h"
 #include "tests/support/ManualAnimationClock.h"
 #include "tests/support/QmlWarnings.h"
 #include "tests/support/SimProcess.h"
@@ -102,10 +104,20 @@ bool unitsNamed(const QString& text, kest::Unit& units)
 
 TestHelper::TestHelper(QObject* parent) : QObject(parent) {}
 
+struct TestHelper::RunningProgram {
+    QProcess process;
+    QByteArray output;
+    QByteArray errors;
+};
+
 TestHelper::~TestHelper()
 {
+    for (int i = 0; i < int(m_programs.size()); ++i)
+        stopProgram(i);
     clearSeries();
     releaseAnimations();
+    if (m_onlineSet)
+        platform::setConnectivityProbe(nullptr);
 }
 
 TestHelper* TestHelper::create(QQmlEngine*, QJSEngine*) { return new TestHelper; }
@@ -258,6 +270,32 @@ QString TestHelper::receivedByDevice(const QString& address)
     return QString::fromLatin1(simulator->receivedByDevice().toHex(' '));
 }
 
+QString TestHelper::startRxPeer(const QStringList& rxOptions)
+{
+    m_rx.reset();
+    auto rx = std::make_unique<RxLine>();
+    if (!rx->start(rxOptions)) {
+        fail(QStringLiteral("startRxPeer: %1").arg(rx->errorString()));
+        return QString();
+    }
+    m_rx = std::move(rx);
+    return m_rx->devicePath();
+}
+
+bool TestHelper::openRxGateAfter(int delayMs)
+{
+    if (!m_rx) {
+        fail(QStringLiteral("openRxGateAfter: no rx peer"));
+        return false;
+    }
+    m_rx->openGateAfter(delayMs);
+    return true;
+}
+
+int TestHelper::rxExitStatus() const { return m_rx ? m_rx->waitForRx(0) : -1; }
+
+QString TestHelper::rxReceived() const { return m_rx ? QString::fromLatin1(m_rx->received().toHex(' ')) : QString(); }
+
 Session* TestHelper::simulatorSession(const QString& personality, const QStringList& options)
 {
     const unsigned hint = StagedDevices::hintOf(personality);
@@ -404,6 +442,17 @@ Telemetry* TestHelper::addTelemetry(Session* session, const QVariantMap& record,
     telemetry->setAddress(address);
     session->setTelemetry(telemetry);
     return telemetry;
+}
+
+bool TestHelper::setTelemetryFile(Telemetry* telemetry, const QString& path, const QVariant& start)
+{
+    if (!telemetry) {
+        fail(QStringLiteral("setTelemetryFile: no telemetry"));
+        return false;
+    }
+    telemetry->setPath(path);
+    telemetry->setStartTime(start.typeId() == QMetaType::QDateTime ? start.toDateTime() : QDateTime());
+    return true;
 }
 
 TelemetryParameter* TestHelper::addParameter(Telemetry* telemetry, const QVariantMap& shape)
@@ -744,6 +793,18 @@ void TestHelper::clearDesktopRecords()
         staged->clearRecords();
 }
 
+void TestHelper::setOnline(const QVariant& online)
+{
+    if (online.typeId() != QMetaType::Bool) {
+        platform::setConnectivityProbe(nullptr);
+        m_onlineSet = false;
+        return;
+    }
+    const bool answer = online.toBool();
+    platform::setConnectivityProbe([answer] { return answer; });
+    m_onlineSet = true;
+}
+
 // ---- the machine ----
 
 void TestHelper::setSerialPorts(const QStringList& ports)
@@ -753,6 +814,30 @@ void TestHelper::setSerialPorts(const QStringList& ports)
 }
 
 // ---- files ----
+
+bool TestHelper::writeBinaryFile(const QString& path, const QString& hex)
+{
+    QString digits = hex;
+    digits.remove(QLatin1Char(' '));
+    const auto bytes = QByteArray::fromHex(digits.toLatin1());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        fail(QStringLiteral("writeBinaryFile: %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+QString TestHelper::fileHex(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("fileHex: %1: %2").arg(path, file.errorString()));
+        return QString();
+    }
+    return QString::fromLatin1(file.readAll().toHex(' '));
+}
 
 QString TestHelper::readTextFile(const QString& path)
 {
@@ -811,6 +896,44 @@ QVariantMap TestHelper::runProgram(const QString& program, const QStringList& ar
     return {{QStringLiteral("exitCode"), process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1},
             {QStringLiteral("output"), QString::fromLocal8Bit(process.readAllStandardOutput())},
             {QStringLiteral("errors"), QString::fromLocal8Bit(process.readAllStandardError())}};
+}
+
+int TestHelper::startProgram(const QString& program, const QStringList& arguments)
+{
+    auto running = std::make_unique<RunningProgram>();
+    running->process.start(program, arguments);
+    if (!running->process.waitForStarted(30000)) {
+        fail(QStringLiteral("startProgram: %1 did not start").arg(program));
+        return -1;
+    }
+    m_programs.push_back(std::move(running));
+    return int(m_programs.size()) - 1;
+}
+
+QVariantMap TestHelper::programOutput(int program)
+{
+    if (program < 0 || program >= int(m_programs.size()) || !m_programs[size_t(program)]) {
+        fail(QStringLiteral("programOutput: no program %1").arg(program));
+        return {};
+    }
+    RunningProgram& running = *m_programs[size_t(program)];
+    running.output += running.process.readAllStandardOutput();
+    running.errors += running.process.readAllStandardError();
+    return {{QStringLiteral("output"), QString::fromLocal8Bit(running.output)},
+            {QStringLiteral("errors"), QString::fromLocal8Bit(running.errors)},
+            {QStringLiteral("running"), running.process.state() != QProcess::NotRunning}};
+}
+
+void TestHelper::stopProgram(int program)
+{
+    if (program < 0 || program >= int(m_programs.size()) || !m_programs[size_t(program)])
+        return;
+    QProcess& process = m_programs[size_t(program)]->process;
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    m_programs[size_t(program)].reset();
 }
 
 // ---- drag and drop ----
@@ -908,6 +1031,17 @@ bool TestHelper::writeTextFile(const QString& path, const QString& text)
     const QByteArray bytes = text.toUtf8();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
         fail(QStringLiteral("writeTextFile: %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool TestHelper::resizeFile(const QString& path, double bytes)
+{
+    QFile file(path);
+    if (bytes < 0 || !QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::ReadWrite) ||
+        !file.resize(qint64(bytes))) {
+        fail(QStringLiteral("resizeFile: %1 to %2 bytes: %3").arg(path).arg(bytes).arg(file.errorString()));
         return false;
     }
     return true;
@@ -1049,6 +1183,48 @@ void TestHelper::sendWheel(QQuickItem* item, double x, double y, const QPoint& p
     QWheelEvent event(item->mapToScene(local), item->mapToGlobal(local), pixelDelta, angleDelta, Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(item->window(), &event);
+}
+
+QVariantMap TestHelper::sendDrag(QQuickItem* item, const QString& type, double x, double y, const QStringList& urls)
+{
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window) {
+        fail(QStringLiteral("sendDrag: no item in a window"));
+        return {};
+    }
+    const QPoint scene = item->mapToScene(QPointF(x, y)).toPoint();
+    std::unique_ptr<QDropEvent> event;
+    if (type == QLatin1String("enter")) {
+        m_dragData = std::make_unique<QMimeData>();
+        QList<QUrl> list;
+        for (const QString& url : urls)
+            list.append(QUrl(url));
+        m_dragData->setUrls(list);
+        event =
+            std::make_unique<QDragEnterEvent>(scene, kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+    } else if (type == QLatin1String("move") || type == QLatin1String("drop")) {
+        if (!m_dragData) {
+            fail(QStringLiteral("sendDrag: %1 without a drag").arg(type));
+            return {};
+        }
+        if (type == QLatin1String("move"))
+            event = std::make_unique<QDragMoveEvent>(scene, kOfferedActions, m_dragData.get(), Qt::LeftButton,
+                                                     Qt::NoModifier);
+        else
+            event =
+                std::make_unique<QDropEvent>(scene, kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+    } else if (type == QLatin1String("leave")) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+        return {{QStringLiteral("accepted"), leave.isAccepted()}, {QStringLiteral("action"), int(Qt::IgnoreAction)}};
+    } else {
+        fail(QStringLiteral("sendDrag: no drag event %1").arg(type));
+        return {};
+    }
+    // Not accepted until a receiver says so.
+    event->ignore();
+    QCoreApplication::sendEvent(window, event.get());
+    return {{QStringLiteral("accepted"), event->isAccepted()}, {QStringLiteral("action"), int(event->dropAction())}};
 }
 
 void TestHelper::holdAnimations()

@@ -25,7 +25,6 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QRect>
 #include <QList>
 #include <QMimeData>
 #include <QObject>
@@ -34,6 +33,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSize>
 #include <QString>
@@ -44,8 +44,10 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <vector>
 
 class Application;
+class RxLine;
 class ManualAnimationClock;
 class QQuickItem;
 class QJSEngine;
@@ -111,6 +113,18 @@ public:
     // hexadecimal pairs with a blank between them ("61 62 63").
     Q_INVOKABLE QString receivedByDevice(const QString& address);
     Q_INVOKABLE bool stopSimulator(const QString& address);
+    // lrzsz's rx behind a gate on a socat pty (tests/device/RxLine.h), in
+    // place of any earlier one: the /dev/ name of the pty the program opens;
+    // empty, with lastError, when it did not start. rxOptions go before the
+    // file name ("-c" for the CRC-16 start).
+    Q_INVOKABLE QString startRxPeer(const QStringList& rxOptions = {});
+    // Lets rx start after delayMs, from a thread of its own: the sender
+    // must be listening by then.
+    Q_INVOKABLE bool openRxGateAfter(int delayMs);
+    // rx's exit status, or -1 while it runs (or without one).
+    Q_INVOKABLE int rxExitStatus() const;
+    // The bytes rx wrote to its file, as receivedByDevice gives them.
+    Q_INVOKABLE QString rxReceived() const;
     // Sends a control object to the session's simulator (tests/sim/README.md)
     // and gives its answer (empty on none).
     Q_INVOKABLE QVariantMap controlSimulator(const QString& address, const QVariantMap& command);
@@ -148,6 +162,10 @@ public:
     // Sets a value of a parameter of a telemetry made here (a text is read
     // as typed text).
     Q_INVOKABLE bool setParameterValue(TelemetryParameter* parameter, const QVariant& value);
+    // The telemetry's file and start, as storing it or opening a file sets
+    // them: path ("" for none) and start (a Date; anything else leaves no
+    // valid start).
+    Q_INVOKABLE bool setTelemetryFile(Telemetry* telemetry, const QString& path, const QVariant& start);
     // Deletes the session's telemetry with every parameter of it, as a new
     // capture or file does.
     Q_INVOKABLE void deleteTelemetry(Session* session);
@@ -226,6 +244,10 @@ public:
     Q_INVOKABLE QVariantList fileBrowserCalls() const;
     Q_INVOKABLE void clearDesktopRecords();
 
+    // Whether the machine counts as online from now on (platform::isOnline):
+    // true or false; anything else puts the system's own answer back.
+    Q_INVOKABLE void setOnline(const QVariant& online);
+
     // ---- the machine ----
     // The serial ports the program's port lists show from their next
     // refresh on (every 2000 ms); COM3 and COM10 until a test sets others.
@@ -256,6 +278,14 @@ public:
     // Writes the text (UTF-8) as the whole file, making its folder; false,
     // with lastError, when that fails.
     Q_INVOKABLE bool writeTextFile(const QString& path, const QString& text);
+    // The file made or cut to that many bytes; what it grows by is a hole
+    // (a sparse file) where the file system allows.
+    Q_INVOKABLE bool resizeFile(const QString& path, double bytes);
+    // Writes bytes given as hexadecimal pairs ("61 62", blanks optional) as
+    // the whole file; false, with lastError, when that fails.
+    Q_INVOKABLE bool writeBinaryFile(const QString& path, const QString& hex);
+    // The bytes of a file as hexadecimal pairs with a blank between them.
+    Q_INVOKABLE QString fileHex(const QString& path);
     // Makes a folder with its missing parents.
     Q_INVOKABLE bool makeFolder(const QString& path);
     Q_INVOKABLE bool fileExists(const QString& path) const;
@@ -269,6 +299,14 @@ public:
     // lastError when it did not start or end.
     Q_INVOKABLE QVariantMap runProgram(const QString& program, const QStringList& arguments,
                                        const QString& workingFolder = QString());
+    // Starts a program that keeps running (python3 -u -m http.server) and
+    // gives its number; -1 with lastError when it did not start. The helper
+    // ends what is still running when it goes.
+    Q_INVOKABLE int startProgram(const QString& program, const QStringList& arguments);
+    // What the program wrote so far: {output, errors, running}.
+    Q_INVOKABLE QVariantMap programOutput(int program);
+    // Ends the program (kill) and waits for it.
+    Q_INVOKABLE void stopProgram(int program);
 
     // ---- drag and drop, as the desktop delivers it to a window ----
     // A drag enters the window at a point (window coordinates) carrying
@@ -323,6 +361,14 @@ public:
     // wheel (angleDelta) makes it.
     Q_INVOKABLE void sendWheel(QQuickItem* item, double x, double y, const QPoint& pixelDelta,
                                const QPoint& angleDelta);
+    // One event of a drag from outside the program, as a file manager
+    // makes it: type "enter" (a new drag carrying the URLs, offering copy,
+    // move and link), "move", "drop" (of that drag, at (x, y) of item) or
+    // "leave", sent to item's window. Qt Quick's own Drag cannot carry URLs
+    // to a DropArea. The answer: {accepted, action} (the drop action the
+    // window chose, a Qt.DropAction).
+    Q_INVOKABLE QVariantMap sendDrag(QQuickItem* item, const QString& type, double x, double y,
+                                     const QStringList& urls = {});
     // From now on the animations move only by stepAnimations(ms), until
     // releaseAnimations().
     Q_INVOKABLE void holdAnimations();
@@ -348,7 +394,12 @@ private:
 
     QString m_lastError;
     QList<QPointer<TelemetrySeries>> m_series;
+    bool m_onlineSet = false;
+    // The programs of startProgram, with what they wrote so far.
+    struct RunningProgram;
+    std::vector<std::unique_ptr<RunningProgram>> m_programs;
     std::unique_ptr<ManualAnimationClock> m_clock;
     std::unique_ptr<QMimeData> m_dragData; // the data of the drag going on
+    std::unique_ptr<RxLine> m_rx;
     QVariantList m_printRequests;
 };

@@ -57,8 +57,8 @@ TestCase {
         return [
             // The status bar and the terminal.
             {tag: "statusbar", task: "tools.statusbar.resetContinuous", code: "require('tools.statusbar').resetContinuous()", args: [], call: "tools.statusbar.resetContinuous()"},
-            {tag: "terminal serial", task: "terminal.setSerial", code: "require('terminal').new():setSerial(...)", args: [9600, 8, "NONE", 1], call: "terminal.setSerial(9600, 8, \"NONE\", 1)"},
-            {tag: "terminal file", task: "SendFile('/no/such/file.bin')", code: "require('terminal').new():sendFile(...)", args: ["/no/such/file.bin", "XMODEM1K"], call: "terminal.sendFile(\"/no/such/file.bin\", \"XMODEM1K\")"},
+            {tag: "terminal serial", task: "terminal.setSerial", code: "require('terminal').new():setSerial(...)", args: [9600, 8, "NONE", 1], call: "terminal.setSerial(9600, 8, \"NONE\", 1)", fails: "Invalid meta command"},
+            {tag: "terminal file", task: "SendFile('/no/such/file.bin')", code: "require('terminal').new():sendFile(...)", args: ["/no/such/file.bin", "XMODEM1K"], call: "terminal.sendFile(\"/no/such/file.bin\", \"XMODEM1K\")", fails: "Invalid meta command"},
             {tag: "alarms", task: "tessel3.resetAlarms", code: "require('tessel3').new():resetAlarms()", args: [], call: "tessel3.resetAlarms()"},
             // The disciplining tool.
             {tag: "auto sync", task: "ParameterCheckBox", code: "require('tools.disciplining').enableAutoSync(...)", args: [true], call: "tools.disciplining.enableAutoSync(true)"},
@@ -93,11 +93,17 @@ TestCase {
     }
 
     function test_everyCallOfThePages(data) {
+        // The terminal's calls pass on to meta commands the clock lacks: the
+        // task ends failed with the reason.
+        if (data.fails)
+            TestHelper.expectWarnings(new RegExp("Log: (" + data.fails + "|stack traceback:|\\s)"))
         run(data.task, data.code, data.args)
         compare(calls(clock), [data.call])
         // The same text on the console, as the module printed it.
         var rows = TestHelper.sessionLogRows(clock)
         verify(rows.some(function (row) { return row.text === "standin: " + data.call }), "no print line")
+        if (data.fails)
+            verify(rows.some(function (row) { return row.text === data.fails }), "no failure line")
     }
 
     function test_callsAreAppendedInOrder() {

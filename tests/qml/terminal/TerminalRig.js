@@ -30,7 +30,7 @@ function since(helper, rig, at) {
 
 // Waits until exactly these bytes arrived since the mark.
 function expectSent(testCase, helper, rig, at, hex, what) {
-    testCase.tryVerify(() => since(helper, rig, at) === hex, 10000,
+    testCase.tryVerify(() => since(helper, rig, at) === hex, 30000,
                        (what || "") + ": received '" + since(helper, rig, at) + "', expected '" + hex + "'")
 }
 

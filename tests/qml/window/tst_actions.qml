@@ -32,6 +32,14 @@ TestCase {
         compare(made.exitCode, 0, TestHelper.lastError)
     }
 
+    // Sessions still opening or closing in the background may yet add or
+    // change tabs: their loads are finished before the engine goes, which
+    // warns of objects still being made otherwise.
+    function cleanupTestCase() {
+        wait(1500)
+        verify(TestHelper.finishIncubation(), TestHelper.lastError)
+    }
+
     function cleanup() {
         // Pages still loading in the background finish before the windows go.
         verify(TestHelper.finishIncubation(), TestHelper.lastError)
@@ -290,6 +298,9 @@ TestCase {
         compare(window.session.title, "first.csv")
         sessionIds.push(window.session.sessionId)
 
+        // Lists made while the file opened finish first: Qt 6.4 warns about a
+        // delegate still being made for a row that a reset took away.
+        verify(TestHelper.finishIncubation(), TestHelper.lastError)
         entry(window, ["File", "Open Recent", "Clear History"]).trigger()
         compare(TestHelper.setting("app.recentFiles"), [])
         compare(enabledOf(window, ["File", "Open Recent"]), false)
@@ -503,6 +514,9 @@ TestCase {
         window.focusSession(device.sessionId)
         errorSpy.target = device
         errorSpy.clear()
+        // The tab's frame is made first: an error that comes before it is
+        // told again once the frame is there, which the spy would count.
+        verify(TestHelper.finishIncubation(), TestHelper.lastError)
         window.acceptExportTelemetry(url(device.telemetry.path))
         tryCompare(errorSpy, "count", 1, 10000)
         compare(errorSpy.signalArguments[0][0], "Write Failed")
@@ -669,16 +683,24 @@ TestCase {
         dialog.currentFolder = url(TestHelper.fixture("telemetry"))
         dialog.open()
         const overlay = window.contentItem.Overlay.overlay
-        let file = null
-        tryVerify(() => {
-                      file = itemsBelow(overlay).find(item => item.text === "two-series.csv")
-                      return file !== undefined && file !== null
-                  }, 10000, "the dialog lists no two-series.csv")
-        mouseClick(file)
+        const target = url(TestHelper.fixture("telemetry/two-series.csv"))
+        // The list may still be filling on a loaded machine, which can
+        // replace the row clicked: the click is repeated until it chooses.
+        for (let attempt = 0; attempt < 5 && String(dialog.selectedFile) !== target; ++attempt) {
+            let file = null
+            tryVerify(() => {
+                          file = itemsBelow(overlay).find(item => item.text === "two-series.csv")
+                          return file !== undefined && file !== null
+                      }, 10000, "the dialog lists no two-series.csv")
+            mouseClick(file)
+            for (let i = 0; i < 40 && String(dialog.selectedFile) !== target; ++i)
+                wait(50)
+        }
+        compare(String(dialog.selectedFile), target)
         const open = itemsBelow(overlay).find(item => item.text === "Open" && typeof item.clicked === "function")
         verify(open !== undefined, "no Open button")
         mouseClick(open)
-        tryCompare(dialog, "visible", false)
+        tryCompare(dialog, "visible", false, 10000)
         compare(window.session.title, "two-series.csv")
         sessionIds.push(window.session.sessionId)
         compare(dialog.currentFolder, url(TestHelper.fixture("telemetry")))

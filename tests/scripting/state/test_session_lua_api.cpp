@@ -108,6 +108,38 @@ TEST_F(EntryPoints, ADeviceCommandGoesToTheDeviceModuleEscaped)
     session->device()->setConnected(false);
 }
 
+TEST_F(EntryPoints, ADeviceCommandWithACharacterBeyondLatin1IsRefused)
+{
+    host.preferences.insert(QStringLiteral("app.preLua"),
+                            QStringLiteral("Device = function() return {cmd = function(self, s) return #s end} end"));
+    session->device()->setConnected(true);
+    const struct {
+        QString command;
+        const char* refusal; // empty: sent
+    } cases[] = {
+        {QStringLiteral("\u20AC"), "Invalid character in device command: U+20AC"},
+        {QStringLiteral("ab\u0100\u20AC"), "Invalid character in device command: U+0100"},
+        {QString::fromUtf8("x\xF0\x9F\x98\x80"), "Invalid character in device command: U+1F600"},
+        {QStringLiteral("\u00FF\u00E9a"), ""},
+    };
+    for (const auto& c : cases) {
+        QSignalSpy started(&manager, &TaskManager::taskStarted);
+        const int logged = int(lines().size());
+        const int id = api->runDeviceCommand(c.command);
+        if (*c.refusal) {
+            EXPECT_EQ(id, 0) << c.refusal;
+            EXPECT_EQ(lines(logged),
+                      (QList<LogLine>{{c.command, 0x0A, 1}, {QString::fromUtf8(c.refusal), 0x10000010, 1}}));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(started.count(), 0) << c.refusal;
+        } else {
+            ASSERT_GT(id, 0);
+            EXPECT_EQ(finish(id).toInt(0), 3) << "one Latin-1 byte each";
+        }
+    }
+    session->device()->setConnected(false);
+}
+
 TEST(DeviceCommandEscapes, EnabledEscapesBecomeTheirBytes)
 {
     const struct {

@@ -1,0 +1,136 @@
+// The firmware page in the program, tried as a new user would: the program
+// on an X server of its own, connected to a simulated Nimb on loopback,
+// takes a typed image path, asks before it upgrades, and shows the progress
+// bar in the middle of the upload, which the simulator slows down; the
+// clock comes back afterwards.
+
+#include "tests/support/ProgramDriver.h"
+#include "tests/support/SimProcess.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kUploadTimeoutMs = 120000;
+
+// The window of the workspace's own test, with the simulator's address.
+QString writeWindow(const QString& folder, const QString& address)
+{
+    QFile fixture(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"));
+    if (!fixture.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray text = fixture.readAll();
+    text.replace("@ADDRESS@", address.toUtf8());
+    const QString path = folder + QStringLiteral("/FirmwareWindow.qml");
+    QFile window(path);
+    if (!window.open(QIODevice::WriteOnly) || window.write(text) != text.size())
+        return QString();
+    return path;
+}
+
+// An image the test pack describes as "Nimb clock firmware 9.1".
+QString writeImage(const QString& folder)
+{
+    QByteArray bytes;
+    while (bytes.size() < 48 * 1024)
+        bytes += "FIRMWARE-" + QByteArray::number(bytes.size()) + ';';
+    bytes += "?platform=nimb,target=nimb-clock,v=9.1";
+    const QString path = folder + QStringLiteral("/clockfw_9.1.cfw");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+TEST(FirmwareProgram, AnUpgradeShowsItsProgressAndTheClockComesBack)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString stored = files.filePath(QStringLiteral("stored.bin"));
+    // The pack lists the firmware page for this firmware.
+    SimProcess* simulator = driver.startSimulator(QStringLiteral("nimb"),
+                                                  {QStringLiteral("--version"), QStringLiteral("6.6.6"),
+                                                   QStringLiteral("--set"), QStringLiteral("image_path=") + stored});
+    ASSERT_NE(simulator, nullptr);
+    const QString image = writeImage(files.path());
+    ASSERT_FALSE(image.isEmpty());
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    const QString folder = QFileInfo(program).absolutePath();
+    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
+    const QString window = writeWindow(files.path(), simulator->address());
+    ASSERT_FALSE(window.isEmpty());
+
+    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    const unsigned long id = driver.waitForWindow();
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("Upgrade Firmware")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), simulator->address()));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
+
+    // The path typed and entered names the image.
+    const std::optional<AccessibleNode> field =
+        driver.waitForNode(QStringLiteral("text"), QStringLiteral("Click [Browse] to choose a file"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(driver.click(field->centre()));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), image}));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("Nimb clock firmware 9.1")));
+    std::optional<AccessibleTree> tree = driver.accessibleTree();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
+    driver.screenshot(QStringLiteral("named.png"), driver.x().geometry(id));
+
+    // Upgrade asks first.
+    const std::optional<AccessibleNode> upgrade =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Upgrade"));
+    ASSERT_TRUE(upgrade);
+    ASSERT_TRUE(driver.click(upgrade->centre()));
+    const std::optional<AccessibleNode> confirm =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Start Upgrade"));
+    ASSERT_TRUE(confirm);
+    driver.screenshot(QStringLiteral("confirmation.png"), driver.x().geometry(id));
+    ASSERT_TRUE(driver.click(confirm->centre()));
+
+    // Once the boot loader receives, every acknowledgement is slowed down:
+    // the upload is under way for a while.
+    ASSERT_TRUE(simulator->waitForEvent(QStringLiteral("xmodem"), kUploadTimeoutMs,
+                                        QJsonObject{{QStringLiteral("state"), QStringLiteral("waiting")}}));
+    ASSERT_TRUE(simulator->control(
+        {{QStringLiteral("cmd"), QStringLiteral("scenario")}, {QStringLiteral("name"), QStringLiteral("slow:40")}}));
+    tree = driver.accessibleTree();
+    ASSERT_TRUE(tree);
+    const AccessibleNode* bar = tree->find(QStringLiteral("progress bar"), QStringLiteral("Upgrade progress"));
+    ASSERT_NE(bar, nullptr) << tree->text().toStdString();
+    const QString shot = driver.screenshot(QStringLiteral("uploading.png"), driver.x().geometry(id));
+    // The bar is drawn: its filled part stands out of the groove.
+    const QImage picture(shot);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(distinctColours(picture.copy(bar->extents)), 1) << bar->label().toStdString();
+    // Taken in the middle: the image was not all there yet.
+    for (const QJsonObject& event : simulator->events())
+        EXPECT_NE(event.value(QStringLiteral("state")).toString(), QStringLiteral("done"));
+    ASSERT_TRUE(simulator->control(
+        {{QStringLiteral("cmd"), QStringLiteral("scenario")}, {QStringLiteral("name"), QStringLiteral("none")}}));
+
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("Upload complete."), kUploadTimeoutMs));
+    EXPECT_TRUE(simulator->waitForEvent(QStringLiteral("xmodem"), 10000,
+                                        QJsonObject{{QStringLiteral("state"), QStringLiteral("done")}}));
+    // Automatic reconnection brings the clock back.
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("Connected Device:"), kUploadTimeoutMs));
+    driver.screenshot(QStringLiteral("done.png"), driver.x().geometry(id));
+
+    ASSERT_TRUE(driver.closeWindow(id));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+} // namespace
