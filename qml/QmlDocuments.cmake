@@ -81,6 +81,7 @@ osc_add_qml_files(app FILES
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/DiscipliningTool.qml
   tools/PlaceholderTool.qml
   tools/ScrollableToolFrame.qml
   tools/TerminalLogPane.qml

@@ -258,6 +258,24 @@ QString TestHelper::receivedByDevice(const QString& address)
     return QString::fromLatin1(simulator->receivedByDevice().toHex(' '));
 }
 
+QVariantList TestHelper::simulatorRequests(const QString& address)
+{
+    StagedProgram* staged = stage("simulatorRequests");
+    SimProcess* simulator = staged ? staged->devices().simulator(address) : nullptr;
+    if (!simulator) {
+        fail(QStringLiteral("simulatorRequests: no simulator at %1").arg(address));
+        return {};
+    }
+    // After a round trip every request already sent has its event.
+    simulator->control(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("sync")}});
+    QVariantList requests;
+    for (const QJsonObject& event : simulator->events()) {
+        if (event.value(QStringLiteral("event")).toString() == QLatin1String("request"))
+            requests.append(event.toVariantMap());
+    }
+    return requests;
+}
+
 Session* TestHelper::simulatorSession(const QString& personality, const QStringList& options)
 {
     const unsigned hint = StagedDevices::hintOf(personality);

@@ -110,6 +110,9 @@ public:
     // Every byte the simulator at that address has received so far, as
     // hexadecimal pairs with a blank between them ("61 62 63").
     Q_INVOKABLE QString receivedByDevice(const QString& address);
+    // The "request" events of the simulator at that address so far, in
+    // order, each as its event object ("body", "text", ...).
+    Q_INVOKABLE QVariantList simulatorRequests(const QString& address);
     Q_INVOKABLE bool stopSimulator(const QString& address);
     // Sends a control object to the session's simulator (tests/sim/README.md)
     // and gives its answer (empty on none).
