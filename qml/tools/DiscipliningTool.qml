@@ -375,6 +375,8 @@ DeviceTool {
 
         TextH1 {
             text: "1PPS Disciplining"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
 
         Rectangle {

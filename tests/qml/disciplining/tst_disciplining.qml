@@ -491,6 +491,49 @@ Item {
             compare(tuneTile.chartAxis0.rangeModeY, tuneMode)
         }
 
+        function keepPicture(name) {
+            const folder = TestHelper.artifactsFolder
+            verify(folder !== "", "no artifacts folder (OSC_TEST_ARTIFACTS)")
+            waitForRendering(stage)
+            grabImage(stage).save(folder + "/" + name + ".png")
+        }
+
+        // The whole page of a unit that reports every row, as laid out.
+        function test_layout() {
+            const made = telemetry("orle", {"Disciplining": true, "PhaseMetering": false, "DisciplineLocked": true,
+                                            "PhaseLimit": 300, "PpsOffset": -70, "JamSyncing": true,
+                                            "PpsWidth": 20000, "TauPps0": 500, "DisciplineThresholdPps0": 90,
+                                            "CableDelay": 12.5})
+            const points = []
+            for (let i = 0; i < 200; ++i)
+                points.push([i * 1000, 3 * Math.sin(i / 15) + i / 50])
+            for (const name of ["Phase", "EffectiveTuning"]) {
+                const parameter = TestHelper.addParameter(made, {"name": name, "type": "number", "value": 2})
+                verify(TestHelper.addParameterSeries(parameter, points), TestHelper.lastError)
+            }
+            const tool = makeTool(plain)
+            chartTile(tool, "phaseChart")
+            chartTile(tool, "tuningChart")
+            const field = part(tool, "pulseWidthField")
+            const grid = field.parent
+            // The column is at most 48 em wide and centred.
+            compare(grid.width, Math.floor(Math.min(stage.width * 0.9, Theme.em(48))))
+            compare(field.width, Theme.em(14))
+            // The busy bar takes the control and unit columns.
+            verify(part(tool, "jamSyncingBar").width > field.width, part(tool, "jamSyncingBar").width)
+            // Apply alone at the right edge while Sync Now is hidden.
+            const apply = part(tool, "applyButton")
+            compare(apply.mapToItem(grid, apply.width, 0).x, grid.width)
+            compare(part(tool, "discardButton").mapToItem(grid, 0, 0).x, 0)
+            // Both charts under the grid, each 14 em high.
+            const phaseChart = part(tool, "phaseChart")
+            const tuningChart = part(tool, "tuningChart")
+            compare(phaseChart.height, Theme.em(14))
+            verify(phaseChart.y > grid.y + grid.height)
+            verify(tuningChart.y >= phaseChart.y + phaseChart.height + Theme.em(1))
+            keepPicture("orle-page")
+        }
+
         // A new telemetry starts the charts over: live, nothing selected.
         function test_newTelemetryResetsTheCharts() {
             telemetry("nimb", {"Phase": 1})
