@@ -82,8 +82,8 @@ TEST(DeviceWorkspaceProgram, ShowsThePacksToolsAndSwitchesByShortcut)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-// The disciplining tool on a simulated Nimb whose firmware lists it first:
-// once values arrive the page shows the rows the clock reports (its mode
+// The disciplining tool on a simulated Nimb, selected by its button: once
+// values arrive the page shows the rows the clock reports (its mode
 // gives the Auto Sync box), the sync button of its capability and both
 // charts, every control named.
 TEST(DiscipliningToolProgram, ShowsLiveValuesAndBothCharts)
@@ -106,6 +106,12 @@ TEST(DiscipliningToolProgram, ShowsLiveValuesAndBothCharts)
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
+    // The tool's button comes with the connection.
+    const std::optional<AccessibleNode> toolButton =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Disciplining"));
+    ASSERT_TRUE(toolButton);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
+    ASSERT_TRUE(driver.click(toolButton->centre()));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("1PPS Disciplining")));
     // Shown only once the clock's mode has arrived.
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("check box"), QStringLiteral("Enabled")));
