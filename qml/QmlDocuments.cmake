@@ -81,9 +81,11 @@ osc_add_qml_files(app FILES
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/ChartTestTool.qml
   tools/DiscipliningTool.qml
   tools/PlaceholderTool.qml
   tools/ScrollableToolFrame.qml
   tools/TerminalLogPane.qml
   tools/TerminalTool.qml
+  tools/TimeOfDayTool.qml
 )
