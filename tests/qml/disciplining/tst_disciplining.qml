@@ -217,6 +217,31 @@ Item {
             compare(part(tool, "discLockedIcon").opacity, 1)
         }
 
+        // Picking "Enabled" alone shows no lock status: only the device's
+        // mode does.
+        function test_lockStatusFollowsTheDeviceNotTheCombo() {
+            const made = telemetry("orle", {"Disciplining": false, "PhaseMetering": false, "DisciplineLocked": false})
+            const tool = makeTool(plain)
+            const combo = part(tool, "disciplineModeCombo")
+            combo.currentIndex = 1
+            combo.activated(1)
+            compare(combo.currentText, "Enabled")
+            compare(combo.modified, true)
+            compare(part(tool, "discLockedIcon").opacity, 0)
+            verify(TestHelper.setParameterValue(TestHelper.parameter(made, "Disciplining"), true))
+            tryCompare(part(tool, "discLockedIcon"), "opacity", 1)
+            compare(part(tool, "discLockedText").text, "Outside threshold")
+            compare(part(tool, "discLockedIcon").name, "unlocked")
+            // Both on reads as measurement only, and hides it again.
+            verify(TestHelper.setParameterValue(TestHelper.parameter(made, "PhaseMetering"), true))
+            tryCompare(tool, "disciplineMode", 2)
+            compare(part(tool, "discLockedIcon").opacity, 0)
+            // The user's pick stays until applied or discarded.
+            compare(combo.currentText, "Enabled")
+            tool.discardInput()
+            compare(combo.currentText, "Measurement Only")
+        }
+
         function test_validators_data() {
             return [
                 {tag: "width lowest", field: "pulseWidthField", text: "10", valid: true},
@@ -327,6 +352,9 @@ Item {
             const tool = makeTool(clock)
             tryCompare(part(tool, "phaseLimitField"), "text", "100", 20000)
             compare(part(tool, "pulseOffsetField").text, "-40")
+            const from = logTexts(clock).length
+            mouseClick(part(tool, "autoSyncCheckbox"))
+            const checked = part(tool, "autoSyncCheckbox").checked
             type(part(tool, "phaseLimitField"), "250")
             type(part(tool, "pulseOffsetField"), "-5")
             tool.applyInput()
@@ -334,7 +362,12 @@ Item {
             const bodies = TestHelper.simulatorRequests(clock.device.address).map(request => request.body)
             verify(bodies.indexOf("PL250") >= 0, bodies.slice(-10).join(" "))
             verify(bodies.indexOf("PO-5") > bodies.indexOf("PL250"), bodies.slice(-10).join(" "))
-            compare(calls(clock), [])
+            compare(calls(clock), ["tools.disciplining.enableAutoSync(" + checked + ")"])
+            // The auto sync setting ended before the phase limit started.
+            const log = logTexts(clock).slice(from).filter(text => text.startsWith("Parameter")
+                                                                  || text.startsWith("standin: "))
+            compare(log, ["ParameterCheckBox", "standin: tools.disciplining.enableAutoSync(" + checked + ")",
+                          "ParameterTextField", "ParameterTextField"])
             tryCompare(part(tool, "phaseLimitField"), "text", "250", 20000)
         }
 
