@@ -435,6 +435,48 @@ Item {
             scripted.close()
         }
 
+        // A firmware upload to the simulated clock holds its port as a
+        // blocking operation: the whole page waits until it has ended. (The
+        // test pack maps the Nimb firmware to a platform of its own, so the
+        // clock refuses the image once the operation has begun.)
+        function test_disabledWhileAFirmwareUploadRuns() {
+            TestHelper.expectWarnings(/Log: /)
+            const image = TestHelper.homeFolder + "/nimb_2.1.bin"
+            let bytes = ""
+            for (let i = 0; i < 2048; ++i)
+                bytes += String.fromCharCode(1 + (i * 13) % 127)
+            verify(TestHelper.writeTextFile(image, bytes), TestHelper.lastError)
+            const other = TestHelper.simulatorSession("nimb", [])
+            verify(other, TestHelper.lastError)
+            tryCompare(other.device, "isConnected", true, 20000)
+            const tool = makeTool(other)
+            compare(tool.enabled, true)
+            // What the page was while the port was blocked, seen as it happened.
+            let blockedSeen = false
+            let enabledWhileBlocked = []
+            const watch = function () {
+                if (other.device.blocked) {
+                    blockedSeen = true
+                    enabledWhileBlocked.push(tool.enabled, part(tool, "pulseWidthField").enabled,
+                                             part(tool, "syncNowButton").enabled)
+                }
+            }
+            let ended = false
+            const end = function () { ended = true }
+            other.device.blockedChanged.connect(watch)
+            other.device.operationComplete.connect(end)
+            other.uploadManager.uploadFirmware(image)
+            tryVerify(() => ended, 30000, "the upload did not end")
+            other.device.blockedChanged.disconnect(watch)
+            other.device.operationComplete.disconnect(end)
+            verify(blockedSeen, "the upload never blocked the port")
+            compare(enabledWhileBlocked, [false, false, false])
+            tryCompare(other.device, "blocked", false, 10000)
+            compare(tool.enabled, true)
+            other.autoReconnect = false
+            other.close()
+        }
+
         function expectErrorLine(session, text) {
             tryVerify(() => TestHelper.sessionLogRows(session).some(row => row.error && row.text.indexOf(text) >= 0),
                       10000, "no error line with " + text)
