@@ -85,6 +85,7 @@ osc_add_qml_files(app FILES
   tabs/TabStart.qml
   tools/ChartTestTool.qml
   tools/DeviceInfoTool.qml
+  tools/DiscipliningTool.qml
   tools/FirmwareConfirmDialog.qml
   tools/FirmwareTool.qml
   tools/NotesTool.qml

@@ -31,8 +31,8 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QImage>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -295,6 +295,24 @@ bool TestHelper::openRxGateAfter(int delayMs)
 int TestHelper::rxExitStatus() const { return m_rx ? m_rx->waitForRx(0) : -1; }
 
 QString TestHelper::rxReceived() const { return m_rx ? QString::fromLatin1(m_rx->received().toHex(' ')) : QString(); }
+
+QVariantList TestHelper::simulatorRequests(const QString& address)
+{
+    StagedProgram* staged = stage("simulatorRequests");
+    SimProcess* simulator = staged ? staged->devices().simulator(address) : nullptr;
+    if (!simulator) {
+        fail(QStringLiteral("simulatorRequests: no simulator at %1").arg(address));
+        return {};
+    }
+    // After a round trip every request already sent has its event.
+    simulator->control(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("sync")}});
+    QVariantList requests;
+    for (const QJsonObject& event : simulator->events()) {
+        if (event.value(QStringLiteral("event")).toString() == QLatin1String("request"))
+            requests.append(event.toVariantMap());
+    }
+    return requests;
+}
 
 Session* TestHelper::simulatorSession(const QString& personality, const QStringList& options)
 {

@@ -112,6 +112,9 @@ public:
     // Every byte the simulator at that address has received so far, as
     // hexadecimal pairs with a blank between them ("61 62 63").
     Q_INVOKABLE QString receivedByDevice(const QString& address);
+    // The "request" events of the simulator at that address so far, in
+    // order, each as its event object ("body", "text", ...).
+    Q_INVOKABLE QVariantList simulatorRequests(const QString& address);
     Q_INVOKABLE bool stopSimulator(const QString& address);
     // lrzsz's rx behind a gate on a socat pty (tests/device/RxLine.h), in
     // place of any earlier one: the /dev/ name of the pty the program opens;
