@@ -325,6 +325,24 @@ void TestHelper::releaseScript()
         staged->devices().script().release = true;
 }
 
+// ---- the device database ----
+
+bool TestHelper::addDeviceEntry(const QString& name, const QVariantMap& filters, const QVariantMap& value)
+{
+    Application* app = application("addDeviceEntry");
+    if (!app)
+        return false;
+    if (name.isEmpty()) {
+        fail(QStringLiteral("addDeviceEntry: no entry name"));
+        return false;
+    }
+    TagDB::Tags tags;
+    for (auto it = filters.cbegin(); it != filters.cend(); ++it)
+        tags.emplace(it.key().toStdString(), it.value().toString().toStdString());
+    app->tagDB().add("", name.toStdString(), tags, QtValue::fromVariant(value));
+    return true;
+}
+
 // ---- telemetry ----
 
 Telemetry* TestHelper::addTelemetry(Session* session, const QVariantMap& record)

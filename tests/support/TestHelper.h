@@ -118,6 +118,13 @@ public:
     // capture or file does.
     Q_INVOKABLE void deleteTelemetry(Session* session);
 
+    // ---- the device database ----
+    // Adds a variant of an entry to the default segment, where sessions of
+    // types no pack serves (the scripted interface's "scripted") look:
+    // filters is {tag: filter text}, value a map. The database only grows:
+    // a filter on the session's "address" keeps an entry to one session.
+    Q_INVOKABLE bool addDeviceEntry(const QString& name, const QVariantMap& filters, const QVariantMap& value);
+
     // ---- session variables, settings, the session log ----
     Q_INVOKABLE QVariant sessionVar(Session* session, const QString& name) const;
     Q_INVOKABLE void setSessionVar(Session* session, const QString& name, const QVariant& value);
