@@ -21,13 +21,23 @@ void OverviewDispatcher::setModel(ListSelectionModel* model)
     emit modelChanged();
 }
 
+void OverviewDispatcher::setConnectModes(ConnectModesModel* modes)
+{
+    if (modes == m_connectModes)
+        return;
+    m_connectModes = modes;
+    for (OverviewSessionActions* actions : std::as_const(m_actions))
+        actions->setConnectModes(modes);
+    emit connectModesChanged();
+}
+
 OverviewSessionActions* OverviewDispatcher::actionsFor(Session* session)
 {
     if (!session)
         return nullptr;
     if (OverviewSessionActions* known = m_actions.value(session))
         return known;
-    auto* actions = new OverviewSessionActions(session, this);
+    auto* actions = new OverviewSessionActions(session, m_connectModes, this);
     // Rows hold it; QML must never collect it.
     QQmlEngine::setObjectOwnership(actions, QQmlEngine::CppOwnership);
     m_actions.insert(session, actions);
@@ -91,6 +101,19 @@ void OverviewDispatcher::prune()
     }
 }
 
+void OverviewDispatcher::close()
+{
+    applyToSelected([](OverviewSessionActions& actions) {
+        actions.close();
+        return false;
+    });
+}
+
+void OverviewDispatcher::reconnect()
+{
+    applyToSelected([](OverviewSessionActions& actions) { return actions.startReconnect(); });
+}
+
 void OverviewDispatcher::runDeviceCommand(const QString& command)
 {
     applyToSelected([&](OverviewSessionActions& actions) { return actions.deviceCommand(command); });
@@ -106,6 +129,11 @@ void OverviewDispatcher::setParameterName(const QString& name)
     applyToSelected([&](OverviewSessionActions& actions) { return actions.setParameterName(name); });
 }
 
+void OverviewDispatcher::setConnectMode(int modeIndex)
+{
+    applyToSelected([&](OverviewSessionActions& actions) { return actions.setConnectMode(modeIndex); });
+}
+
 void OverviewDispatcher::setPollInterval(int interval)
 {
     applyToSelected([&](OverviewSessionActions& actions) { return actions.setPollInterval(interval); });
@@ -114,4 +142,9 @@ void OverviewDispatcher::setPollInterval(int interval)
 void OverviewDispatcher::uploadFirmware(const QString& filePath)
 {
     applyToSelected([&](OverviewSessionActions& actions) { return actions.uploadFirmware(filePath); });
+}
+
+void OverviewDispatcher::useFactoryMode(bool useIt)
+{
+    applyToSelected([&](OverviewSessionActions& actions) { return actions.useFactoryMode(useIt); });
 }

@@ -8,6 +8,7 @@
 // pending. Each action decides from the session itself whether it applies
 // and returns true when it took effect. GUI thread only.
 
+#include "app/devices/ConnectModesModel.h"
 #include "scripting/ScriptTask.h"
 #include "session/Session.h"
 
@@ -24,13 +25,39 @@ class OverviewSessionActions : public QObject
 
     Q_PROPERTY(Session* session READ session CONSTANT)
     Q_PROPERTY(ScriptTask* scriptTask READ scriptTask CONSTANT)
+    Q_PROPERTY(bool canReconnect READ canReconnect NOTIFY conditionsChanged)
+    Q_PROPERTY(bool canChangeFactoryMode READ canChangeFactoryMode NOTIFY conditionsChanged)
+    Q_PROPERTY(bool canClose READ canClose NOTIFY conditionsChanged)
 
 public:
-    OverviewSessionActions(Session* session, QObject* parent);
+    // modes: the connect modes whose row numbers setConnectMode takes.
+    OverviewSessionActions(Session* session, const ConnectModesModel* modes, QObject* parent);
 
     // Null once the session is gone.
     Session* session() const { return m_session; }
     ScriptTask* scriptTask() const { return m_task; }
+    void setConnectModes(const ConnectModesModel* modes) { m_modes = modes; }
+
+    // The connection settings may change and reconnecting may start: the
+    // session exists, no device operation runs, it neither reconnects on
+    // its own nor tries to connect. The row's connection controls are
+    // enabled by the same rules.
+    bool canReconnect() const;
+    // ... and the device is not connected.
+    bool canChangeFactoryMode() const;
+    bool canClose() const;
+
+    // Switches reconnecting on while canReconnect.
+    Q_INVOKABLE bool startReconnect();
+    // The connect mode of that row for the next connection, while
+    // canReconnect and another mode is chosen: the one whose hint the
+    // session holds, else the first, as the row's box shows it.
+    Q_INVOKABLE bool setConnectMode(int modeIndex);
+    // The factory setting of the next connection, while
+    // canChangeFactoryMode and it differs.
+    Q_INVOKABLE bool useFactoryMode(bool useIt);
+    // Closes the session while canClose.
+    Q_INVOKABLE bool close();
 
     // Unless a device operation runs: disconnects the port, then starts the
     // upload task with the file (the port stays disconnected when the task
@@ -48,10 +75,12 @@ public:
 signals:
     // A bulk action took effect on the session: its row, when built, flashes.
     void flashRequested();
+    void conditionsChanged();
 
 private:
     bool connectedWithTelemetry() const;
 
     QPointer<Session> m_session;
+    QPointer<const ConnectModesModel> m_modes;
     ScriptTask* m_task; // child
 };
