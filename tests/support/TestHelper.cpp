@@ -3,6 +3,8 @@
 #include "app/AppLog.h"
 #include "app/Application.h"
 #include "app/settings/Preferences.h"
+#include "core/value/Status.h"
+#include "device/DeviceConnection.h"
 #include "device/DeviceKind.h"
 #include "device/DevicePort.h"
 #include "device/LogEntry.h"
@@ -249,6 +251,22 @@ Session* TestHelper::scriptedSession(const QVariantMap& setup)
     } else {
         fail(QStringLiteral("scriptedSession: no record kind %1").arg(record));
         return nullptr;
+    }
+    script.serveWhileBuilding = setup.value(QStringLiteral("serveWhileBuilding"), false).toBool();
+    // A release nobody took would end the next held attempt or operation
+    // at once.
+    script.release = false;
+    script.upload = nullptr;
+    if (setup.value(QStringLiteral("holdUpload"), false).toBool()) {
+        // Only the abort flag ends the read: the upload lasts until then.
+        script.upload = [](ScriptedInterface& unit, const QList<QVariant>&) {
+            unit.script().note(QStringLiteral("uploading"));
+            QByteArray bytes;
+            unit.connection()->read(bytes, 1, 60000);
+            return unit.connection()->isAborted()
+                       ? kest::Value::makeError(kest::StatusInvalidOperation, "Upload aborted")
+                       : kest::Value(true);
+        };
     }
     script.extraParameters.clear();
     for (const QVariant& item : setup.value(QStringLiteral("parameters")).toList()) {

@@ -83,9 +83,13 @@ public:
     Q_INVOKABLE QVariantMap controlSimulator(const QString& address, const QVariantMap& command);
     // A device session on the scripted interface: setup may hold
     // "initializeResult" (bool), "record" ("named", "unnamed", "none"),
-    // "defineParameters" (bool: Freq, Level, Secret) and "parameters" (a list
-    // of {name, value, readonly, private, timeSeries, format}) for the next
-    // interfaces built. Every call the interfaces get is in scriptCalls().
+    // "defineParameters" (bool: Freq, Level, Secret), "parameters" (a list
+    // of {name, value, readonly, private, timeSeries, format}),
+    // "serveWhileBuilding" (bool: each connection attempt lasts until
+    // releaseScript()) and "holdUpload" (bool: a firmware upload reads the
+    // silent line until it is aborted) for the next interfaces built; a
+    // release not yet taken is dropped. Every call the interfaces get is in
+    // scriptCalls().
     Q_INVOKABLE Session* scriptedSession(const QVariantMap& setup = {});
     Q_INVOKABLE QStringList scriptCalls() const;
     // The device of a scripted session changes parameters and tells the
