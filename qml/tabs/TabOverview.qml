@@ -30,8 +30,30 @@ BasicTab {
     readonly property alias topShadow: topShadow
     readonly property alias bottomShadow: bottomShadow
     readonly property alias bulkActions: bulkActions
+    readonly property alias selectAllBox: selectAllBox
+    readonly property alias bulkGroup: bulkGroup
+    readonly property alias bulkParameter: bulkParameter
+    readonly property alias bulkPollRate: bulkPollRate
+    readonly property alias bulkConnectMode: bulkConnectMode
+    readonly property alias bulkFactoryMode: bulkFactoryMode
+    readonly property alias bulkReconnect: bulkReconnect
+    readonly property alias bulkClose: bulkClose
 
     consoleEnabled: true
+
+    // The page's buttons show only their icon; the text is the tooltip and
+    // the name a screen reader gives.
+    component IconButton: Button {
+        flat: true
+        display: AbstractButton.IconOnly
+        padding: 0
+        Accessible.name: text
+
+        ToolTip.text: text
+        ToolTip.visible: hovered
+        ToolTip.delay: 1000
+        ToolTip.timeout: 5000
+    }
 
     // Opens the typed address without a tab. A serial address's settings
     // go with the mode: cut off where it takes no baud rate (the field
@@ -77,6 +99,22 @@ BasicTab {
         id: connectModes
     }
 
+    // The bulk poll rates: the same texts as the rows' rate column.
+    ListModel {
+        id: pollRates
+
+        ListElement { text: "10 Hertz"; value: 100 }
+        ListElement { text: "5 Hertz"; value: 200 }
+        ListElement { text: "2 Hertz"; value: 500 }
+        ListElement { text: "1 Hertz"; value: 1000 }
+        ListElement { text: "2 seconds"; value: 2000 }
+        ListElement { text: "5 seconds"; value: 5000 }
+        ListElement { text: "10 seconds"; value: 10000 }
+        ListElement { text: "20 seconds"; value: 20000 }
+        ListElement { text: "50 seconds"; value: 50000 }
+        ListElement { text: "100 seconds"; value: 100000 }
+    }
+
     ListSelectionModel {
         id: selectionModel
 
@@ -89,16 +127,26 @@ BasicTab {
         id: dispatcher
 
         model: selectionModel
+        connectModes: connectModes
     }
 
     Connections {
         target: bulkActions
 
+        function onClose() {
+            dispatcher.close()
+        }
+        function onReconnect() {
+            dispatcher.reconnect()
+        }
         function onRunDeviceCommand(command) {
             dispatcher.runDeviceCommand(command)
         }
         function onRunLua(source) {
             dispatcher.runLua(source)
+        }
+        function onSetConnectMode(modeIndex) {
+            dispatcher.setConnectMode(modeIndex)
         }
         function onSetParameterName(name) {
             dispatcher.setParameterName(name)
@@ -108,6 +156,9 @@ BasicTab {
         }
         function onUploadFirmware(filePath) {
             dispatcher.uploadFirmware(filePath)
+        }
+        function onUseFactoryMode(enabled) {
+            dispatcher.useFactoryMode(enabled)
         }
     }
 
@@ -173,21 +224,12 @@ BasicTab {
                 enabled: connectMode.selectedMode !== null && connectMode.selectedMode.factoryModeSupported
             }
 
-            Button {
+            IconButton {
                 id: connectButton
 
                 text: qsTr("Connect")
-                flat: true
-                display: AbstractButton.IconOnly
-                padding: 0
                 icon.name: "play"
                 enabled: connectPort.text !== ""
-                Accessible.name: text
-
-                ToolTip.text: text
-                ToolTip.visible: hovered
-                ToolTip.delay: 1000
-                ToolTip.timeout: 5000
 
                 onClicked: page.connectToDevice()
             }
@@ -197,6 +239,121 @@ BasicTab {
             Layout.fillWidth: true
             Layout.preferredHeight: 1
             color: Universal.chromeHighColor
+        }
+
+        // The bulk selection row: in line with the rows' boxes and
+        // addresses; its controls only emit on the hub.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 5
+            Layout.rightMargin: 5
+            Layout.preferredHeight: Theme.em(3)
+            spacing: 5
+
+            CheckDelegate {
+                id: selectAllBox
+
+                // Follows the selection, however it changed.
+                function followSelection() {
+                    checkState = Qt.binding(() => selectionModel.allRowsSelected ? Qt.Checked
+                                                 : selectionModel.anyRowsSelected ? Qt.PartiallyChecked
+                                                 : Qt.Unchecked)
+                }
+
+                background: null
+                text: ""
+                tristate: true
+                // A partly checked box selects all: only a full one clears.
+                nextCheckState: () => checkState === Qt.Checked ? Qt.Unchecked : Qt.Checked
+                Accessible.name: qsTr("Select all")
+
+                Component.onCompleted: followSelection()
+                onClicked: {
+                    if (checkState === Qt.Checked)
+                        selectionModel.selectAll()
+                    else
+                        selectionModel.clearSelection()
+                    followSelection()
+                }
+            }
+
+            TextH2 {
+                Layout.fillWidth: true
+                text: qsTr("Port Address")
+                elide: Text.ElideRight
+            }
+
+            RowLayout {
+                id: bulkGroup
+
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 5
+                enabled: selectionModel.anyRowsSelected
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                TextFieldX {
+                    id: bulkParameter
+
+                    Layout.preferredWidth: Theme.em(6)
+                    placeholderText: qsTr("Parameter")
+                    onAccepted: bulkActions.setParameterName(text)
+                }
+
+                ComboBox {
+                    id: bulkPollRate
+
+                    Layout.preferredWidth: Theme.em(8)
+                    model: pollRates
+                    textRole: "text"
+                    valueRole: "value"
+                    displayText: qsTr("Poll rate...")
+                    Accessible.name: displayText
+                    onActivated: index => bulkActions.setPollInterval(pollRates.get(index).value)
+                }
+
+                ComboBox {
+                    id: bulkConnectMode
+
+                    Layout.preferredWidth: Theme.em(12.5)
+                    // Its own list, in the order of every row's.
+                    model: ConnectModesModel {}
+                    textRole: "text"
+                    valueRole: "hint"
+                    displayText: qsTr("Connect to device...")
+                    Accessible.name: displayText
+                    onActivated: index => bulkActions.setConnectMode(index)
+                }
+
+                Switch {
+                    id: bulkFactoryMode
+
+                    text: qsTr("Factory Mode")
+                    checked: true
+                    onToggled: bulkActions.useFactoryMode(checked)
+                }
+
+                IconButton {
+                    id: bulkReconnect
+
+                    implicitWidth: implicitHeight
+                    text: qsTr("Reconnect selection")
+                    icon.name: "play"
+                    onClicked: bulkActions.reconnect()
+                }
+
+                IconButton {
+                    id: bulkClose
+
+                    implicitWidth: implicitHeight
+                    text: qsTr("Close selection")
+                    icon.name: "x-small"
+                    onClicked: bulkActions.close()
+                }
+            }
         }
 
         // The session list with its scroll bar and the shadows over it.
@@ -465,6 +622,87 @@ BasicTab {
                             elide: Text.ElideRight
                             text: delegateRoot.session ? delegateRoot.session.deviceInfo.firmware : ""
                         }
+                    }
+
+                    // While a device operation runs (and without a session).
+                    RowLayout {
+                        objectName: "operationGroup"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        spacing: 5
+                        visible: delegateRoot.isBusy
+
+                        TextNormal {
+                            objectName: "operationText"
+                            Layout.preferredWidth: Theme.em(13)
+                            horizontalAlignment: Text.AlignRight
+                            elide: Text.ElideRight
+                            text: "[" + (delegateRoot.session ? delegateRoot.session.device.operation : "") + "] "
+                                  + (delegateRoot.session ? delegateRoot.session.device.state : "")
+                        }
+
+                        ProgressBar {
+                            objectName: "progressBar"
+                            Layout.minimumWidth: Theme.em(8)
+                            Layout.fillWidth: true
+                            from: 0
+                            to: 1
+                            // -1 while nothing runs, 0 as an operation begins.
+                            value: delegateRoot.session ? Math.min(1, Math.max(0, delegateRoot.session.device.progress)) : 0
+                            visible: value > 0
+                        }
+
+                        IconButton {
+                            objectName: "abortButton"
+                            text: qsTr("Abort Operation")
+                            icon.name: "cancel"
+                            onClicked: {
+                                if (delegateRoot.session)
+                                    delegateRoot.session.device.abortOperation()
+                            }
+                        }
+                    }
+
+                    // Otherwise: how the next connection is made, and
+                    // reconnecting switched on or off.
+                    RowLayout {
+                        objectName: "connectionButtons"
+                        Layout.fillWidth: false
+                        Layout.fillHeight: true
+                        spacing: 5
+                        visible: !delegateRoot.isBusy
+
+                        IconButton {
+                            objectName: "reconnectButton"
+                            text: qsTr("Reconnect")
+                            icon.name: "play"
+                            visible: delegateRoot.session !== null && !delegateRoot.session.autoReconnect
+                            enabled: delegateRoot.actions !== null && delegateRoot.actions.canReconnect
+                            onClicked: delegateRoot.actions.startReconnect()
+                        }
+
+                        IconButton {
+                            objectName: "stopButton"
+                            text: delegateRoot.isConnected ? qsTr("Disconnect") : qsTr("Pause Reconnecting")
+                            icon.name: delegateRoot.isConnected ? "eject" : "pause"
+                            visible: delegateRoot.session !== null && delegateRoot.session.autoReconnect
+                            enabled: visible
+                            // No further attempt first, then the one that
+                            // runs, or the connection, is ended.
+                            onClicked: {
+                                delegateRoot.session.autoReconnect = false
+                                delegateRoot.session.device.disconnectPort()
+                            }
+                        }
+                    }
+
+                    IconButton {
+                        objectName: "closeButton"
+                        implicitWidth: implicitHeight
+                        text: qsTr("Close")
+                        icon.name: "x-small"
+                        enabled: delegateRoot.actions !== null && delegateRoot.actions.canClose
+                        onClicked: delegateRoot.actions.close()
                     }
                 }
             }
