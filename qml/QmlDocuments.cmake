@@ -15,9 +15,14 @@ osc_add_qml_files(app FILES
   AboutDialog.qml
   BasicTab.qml
   BitfieldButton.qml
+  ChartInfoBox.qml
+  ChartInteractionArea.qml
+  ChartSummaryBar.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
   Console.qml
+  DeviceTool.qml
+  DeviceWorkspace.qml
   DropDialog.qml
   EditableParameterValue.qml
   FadingText.qml
@@ -30,6 +35,7 @@ osc_add_qml_files(app FILES
   ParameterTextField.qml
   ProgressEstimator.qml
   SelectableText.qml
+  SessionTabButton.qml
   StatusBar.qml
   TabContainer.qml
   TabLoader.qml
@@ -54,4 +60,6 @@ osc_add_qml_files(app FILES
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/PlaceholderTool.qml
+  tools/ScrollableToolFrame.qml
 )

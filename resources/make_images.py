@@ -246,12 +246,16 @@ GLYPHS = {
     # A terminal window with a play triangle in it.
     "terminal-play": glyph(frame(32, 64, 480, 448, 32), Rect(32, 64, 480, 128),
                            Path([[(192, 176), (352, 288), (192, 400)]])),
+    # Three dots in a row: more of something than is shown.
+    "more": glyph(Circle(96, 256, 48), Circle(256, 256, 48), Circle(416, 256, 48)),
     "star-full": glyph(Path([star(256, 272, 240, 100)])),
     "star-empty": glyph(Path([star(256, 272, 240, 100), star(256, 272, 170, 62)])),
     # An arrow leaving a box at its upper right corner.
     "linkto": glyph(Path([[(64, 96), (224, 96), (224, 152), (120, 152), (120, 392), (360, 392), (360, 288),
                            (416, 288), (416, 448), (64, 448)]]),
                     Path([[(288, 64), (448, 64), (448, 224), (392, 168), (264, 296), (216, 248), (344, 120)]])),
+    # A text cursor: an upright bar with a cross bar at each end.
+    "text-cursor": glyph(Rect(232, 96, 280, 416), Rect(160, 64, 352, 112), Rect(160, 400, 352, 448)),
     # A closed book with its spine.
     "book": glyph(Path([box(96, 48, 432, 464), box(160, 96, 384, 416)]), Rect(96, 48, 144, 464),
                   Rect(192, 160, 352, 192)),
@@ -261,6 +265,15 @@ GLYPHS = {
                         [2 * math.pi * k / 64 for k in range(64)]],
                        [(256 + 64 * math.cos(a), 256 + 192 * math.sin(a)) for a in
                         [2 * math.pi * k / 64 for k in range(64)]]])),
+    # A magnifying glass with a plus sign in it.
+    "zoom-in": glyph(Circle(208, 208, 160, 112), Path([bar(320, 320, 464, 464, 64)]), Rect(148, 192, 268, 224),
+                     Rect(192, 148, 224, 268)),
+    # A magnifying glass with three dots in it.
+    "zoom-dots": glyph(Circle(208, 208, 160, 112), Path([bar(320, 320, 464, 464, 64)]), Circle(148, 208, 24),
+                       Circle(208, 208, 24), Circle(268, 208, 24)),
+    # A clipboard: the board with its clip and three lines of text.
+    "clipboard": glyph(frame(96, 80, 416, 480, 32), Rect(176, 32, 336, 128), Rect(160, 208, 352, 240),
+                       Rect(160, 288, 352, 320), Rect(160, 368, 288, 400)),
 }
 # Those the program shows as small fixed-size bitmaps; the others are scalable.
 PNG_GLYPHS = ["x-small", "bits", "minimize"]

@@ -11,21 +11,33 @@
 #include "qtvalue/QtValue.h"
 #include "scripting/ScriptTask.h"
 #include "session/SessionLog.h"
+#include "app/Theme.h"
 #include "tests/charts/ParamsFixture.h"
+#include "tests/support/ManualAnimationClock.h"
 #include "tests/support/QmlWarnings.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/StagedDevices.h"
 #include "tests/support/StagedProgram.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QPixmap>
 #include <QScreen>
 #include <QUrl>
+#include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -77,6 +89,12 @@ bool unitsNamed(const QString& text, kest::Unit& units)
 } // namespace
 
 TestHelper::TestHelper(QObject* parent) : QObject(parent) {}
+
+TestHelper::~TestHelper()
+{
+    clearSeries();
+    releaseAnimations();
+}
 
 TestHelper* TestHelper::create(QQmlEngine*, QJSEngine*) { return new TestHelper; }
 
@@ -158,6 +176,15 @@ Session* TestHelper::addSession(const QString& title, const QString& qmlSource, 
     Session* made = app->createSession(title, qmlSource, closable);
     made->setVisible(true);
     return app->addSession(made);
+}
+
+void TestHelper::retitleSession(Session* session, const QString& title)
+{
+    if (!session) {
+        fail(QStringLiteral("retitleSession: no session"));
+        return;
+    }
+    session->setTitle(title);
 }
 
 Session* TestHelper::openFileSession(const QString& path)
@@ -422,6 +449,77 @@ void TestHelper::deleteTelemetry(Session* session)
         session->setTelemetry(nullptr);
 }
 
+// ---- series of chosen points ----
+
+bool TestHelper::pointsOf(const QVariantList& points, QList<QPointF>& out, const char* what)
+{
+    out.reserve(points.size());
+    for (const QVariant& p : points) {
+        if (p.typeId() == QMetaType::QPointF || p.typeId() == QMetaType::QPoint) {
+            out.append(p.toPointF());
+            continue;
+        }
+        const QVariantList pair = p.toList();
+        if (pair.size() != 2) {
+            fail(QStringLiteral("%1: a point is neither Qt.point nor [x, y]").arg(QLatin1String(what)));
+            return false;
+        }
+        out.append(QPointF(pair.at(0).toDouble(), pair.at(1).toDouble()));
+    }
+    return true;
+}
+
+TelemetrySeries* TestHelper::addSeries(const QVariantList& points, double startMs)
+{
+    QList<QPointF> list;
+    if (!pointsOf(points, list, "addSeries"))
+        return nullptr;
+    auto* made = new TelemetrySeries(this, int(m_series.size()) + 1, QStringLiteral("s"), kest::Unit(), list);
+    made->setStartDate(QDateTime::fromMSecsSinceEpoch(qint64(startMs), Qt::UTC));
+    m_series.append(made);
+    return made;
+}
+
+TelemetrySeries* TestHelper::addRampSeries(int count, double x0, double dx, double y0, double dy)
+{
+    QVariantList points;
+    points.reserve(count);
+    for (int k = 0; k < count; ++k)
+        points.append(QPointF(x0 + k * dx, y0 + k * dy));
+    return addSeries(points);
+}
+
+void TestHelper::setSeriesStartDate(TelemetrySeries* series, double ms)
+{
+    if (series)
+        series->setStartDate(std::isnan(ms) ? QDateTime() : QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC));
+}
+
+TelemetrySeries* TestHelper::addParameterSeries(TelemetryParameter* parameter, const QVariantList& points)
+{
+    Telemetry* telemetry = parameter ? parameter->telemetry() : nullptr;
+    QList<QPointF> list;
+    if (!telemetry) {
+        fail(QStringLiteral("addParameterSeries: no parameter of a telemetry"));
+        return nullptr;
+    }
+    if (!pointsOf(points, list, "addParameterSeries"))
+        return nullptr;
+    const int id = telemetry->addSeries(parameter->id(), 0, parameter->units(), list);
+    if (id == 0) {
+        fail(QStringLiteral("addParameterSeries: %1 has a series").arg(QString::fromUtf8(parameter->name())));
+        return nullptr;
+    }
+    return telemetry->findSeries(id);
+}
+
+void TestHelper::clearSeries()
+{
+    for (const QPointer<TelemetrySeries>& series : std::as_const(m_series))
+        delete series.data();
+    m_series.clear();
+}
+
 // ---- session variables, settings, the session log ----
 
 QVariant TestHelper::sessionVar(Session* session, const QString& name) const
@@ -524,6 +622,14 @@ void TestHelper::clearDesktopRecords()
         staged->clearRecords();
 }
 
+// ---- the machine ----
+
+void TestHelper::setSerialPorts(const QStringList& ports)
+{
+    if (StagedProgram* staged = stage("setSerialPorts"))
+        staged->setSerialPorts(ports);
+}
+
 // ---- files ----
 
 QString TestHelper::readTextFile(const QString& path)
@@ -534,6 +640,129 @@ QString TestHelper::readTextFile(const QString& path)
         return QString();
     }
     return QString::fromUtf8(file.readAll());
+}
+
+bool TestHelper::copyFile(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(QFileInfo(to).absolutePath())) {
+        fail(QStringLiteral("copyFile: no folder for %1").arg(to));
+        return false;
+    }
+    QFile::remove(to);
+    QFile source(from);
+    if (!source.copy(to)) {
+        fail(QStringLiteral("copyFile: %1 to %2: %3").arg(from, to, source.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool TestHelper::removeFile(const QString& path)
+{
+    QFile file(path);
+    if (file.exists() && !file.remove()) {
+        fail(QStringLiteral("removeFile: %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+// ---- programs ----
+
+QVariantMap TestHelper::runProgram(const QString& program, const QStringList& arguments, const QString& workingFolder)
+{
+    QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(program, arguments);
+    const QString command = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+    if (!process.waitForStarted(30000)) {
+        fail(QStringLiteral("runProgram: %1 did not start").arg(command));
+        return {{QStringLiteral("exitCode"), -1}};
+    }
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        fail(QStringLiteral("runProgram: %1 did not end").arg(command));
+        return {{QStringLiteral("exitCode"), -1}};
+    }
+    return {{QStringLiteral("exitCode"), process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1},
+            {QStringLiteral("output"), QString::fromLocal8Bit(process.readAllStandardOutput())},
+            {QStringLiteral("errors"), QString::fromLocal8Bit(process.readAllStandardError())}};
+}
+
+// ---- drag and drop ----
+
+namespace {
+
+constexpr Qt::DropActions kOfferedActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+} // namespace
+
+bool TestHelper::dragEnter(QQuickWindow* window, const QPointF& at, const QVariantMap& data)
+{
+    if (!window) {
+        fail(QStringLiteral("dragEnter: no window"));
+        return false;
+    }
+    m_dragData = std::make_unique<QMimeData>();
+    if (data.contains(QStringLiteral("urls"))) {
+        QList<QUrl> urls;
+        for (const QVariant& url : data.value(QStringLiteral("urls")).toList())
+            urls.append(url.toUrl());
+        m_dragData->setUrls(urls);
+    }
+    if (data.contains(QStringLiteral("text")))
+        m_dragData->setText(data.value(QStringLiteral("text")).toString());
+    QDragEnterEvent event(at.toPoint(), kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+    return event.isAccepted();
+}
+
+void TestHelper::dragLeave(QQuickWindow* window)
+{
+    if (!window) {
+        fail(QStringLiteral("dragLeave: no window"));
+        return;
+    }
+    QDragLeaveEvent event;
+    QCoreApplication::sendEvent(window, &event);
+    m_dragData.reset();
+}
+
+bool TestHelper::drop(QQuickWindow* window, const QPointF& at)
+{
+    if (!window || !m_dragData) {
+        fail(QStringLiteral("drop: no window or no drag going on"));
+        return false;
+    }
+    QDropEvent event(at, kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+    m_dragData.reset();
+    return event.isAccepted();
+}
+
+// ---- device-support packs ----
+
+void TestHelper::answerPackQuestions(bool install)
+{
+    Application* app = application("answerPackQuestions");
+    if (!app)
+        return;
+    m_packQuestions.clear();
+    m_packReports.clear();
+    app->setPackConfirmer([this, install](const QList<PackOffer>& offers) {
+        QStringList sources;
+        for (const PackOffer& offer : offers)
+            sources.append(offer.source);
+        m_packQuestions.append(sources);
+        return install;
+    });
+    app->setPackReporter([this](const PackOffer& offer, bool success, const QString& text) {
+        m_packReports.append(QVariantMap{{QStringLiteral("source"), offer.source},
+                                         {QStringLiteral("success"), success},
+                                         {QStringLiteral("text"), text}});
+    });
 }
 
 // ---- pictures ----
@@ -557,4 +786,73 @@ QVariantMap TestHelper::fontInfo(const QFont& font) const
             {QStringLiteral("fixedPitch"), info.fixedPitch()},
             {QStringLiteral("pointSize"), info.pointSizeF()},
             {QStringLiteral("pixelSize"), info.pixelSize()}};
+}
+
+void TestHelper::setEmFontHeight(double height) { Theme::setEmFontHeightForTesting(height); }
+
+// ---- input and animations ----
+
+void TestHelper::sendMouse(QQuickItem* item, const QString& type, double x, double y, int button, int buttons)
+{
+    if (!item || !item->window()) {
+        fail(QStringLiteral("sendMouse: no item in a window"));
+        return;
+    }
+    const QEvent::Type kind = type == QLatin1String("press")     ? QEvent::MouseButtonPress
+                              : type == QLatin1String("release") ? QEvent::MouseButtonRelease
+                                                                 : QEvent::MouseMove;
+    const QPointF local(x, y);
+    const QPointF scene = item->mapToScene(local);
+    QMouseEvent event(kind, scene, scene, item->mapToGlobal(local), Qt::MouseButton(button), Qt::MouseButtons(buttons),
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(item->window(), &event);
+}
+
+void TestHelper::sendWheel(QQuickItem* item, double x, double y, const QPoint& pixelDelta, const QPoint& angleDelta)
+{
+    if (!item || !item->window()) {
+        fail(QStringLiteral("sendWheel: no item in a window"));
+        return;
+    }
+    const QPointF local(x, y);
+    QWheelEvent event(item->mapToScene(local), item->mapToGlobal(local), pixelDelta, angleDelta, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(item->window(), &event);
+}
+
+void TestHelper::holdAnimations()
+{
+    if (m_clock)
+        return;
+    ManualAnimationClock::runQueuedCalls();
+    m_clock = std::make_unique<ManualAnimationClock>();
+    m_clock->install();
+}
+
+void TestHelper::stepAnimations(int ms)
+{
+    if (!m_clock) {
+        fail(QStringLiteral("stepAnimations: the animations are not held"));
+        return;
+    }
+    m_clock->step(ms);
+}
+
+void TestHelper::releaseAnimations()
+{
+    if (!m_clock)
+        return;
+    m_clock->uninstall();
+    m_clock.reset();
+}
+
+// ---- pictures ----
+
+QString TestHelper::artifactFolder(const QString& name) const
+{
+    QString safe = name;
+    safe.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString folder = QStringLiteral(OSC_TEST_ARTIFACTS) + QLatin1Char('/') + safe;
+    QDir().mkpath(folder);
+    return folder;
 }

@@ -4,9 +4,12 @@
 // 1.0: what a QML test of a staged run (StagedProgram.h) sets up and reads
 // beside the pages it tests. Sessions of every kind (a page of the program
 // or a test page, a telemetry file, a device on a simulator or on the
-// scripted interface), telemetries with chosen parameters, session
-// variables, settings, session-log rows, application-log lines, and what
-// the desktop was asked to open. A call that fails returns null, false or an
+// scripted interface), telemetries with chosen parameters, series of chosen
+// points, session variables, settings, session-log rows, application-log
+// lines, and what the desktop was asked to open; pointer events Qt Quick
+// Test cannot send, a clock for animations that moves only when told, the
+// font height of Theme.em, and the folder a test keeps its pictures in. A
+// call that fails returns null, false or an
 // empty value and leaves its reason in lastError, so that a test can name it:
 //
 //     var session = TestHelper.simulatorSession("nimb")
@@ -17,9 +20,16 @@
 #include "session/Session.h"
 #include "session/Telemetry.h"
 #include "session/TelemetryParameter.h"
+#include "session/TelemetrySeries.h"
 
 #include <QFont>
+#include <QList>
+#include <QMimeData>
 #include <QObject>
+#include <QPoint>
+#include <QPointF>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -28,10 +38,15 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 class Application;
+class ManualAnimationClock;
+class QQuickItem;
 class QJSEngine;
 class QQmlEngine;
 class StagedProgram;
+Q_MOC_INCLUDE(<QQuickItem>)
 
 class TestHelper : public QObject
 {
@@ -46,6 +61,7 @@ class TestHelper : public QObject
 
 public:
     explicit TestHelper(QObject* parent = nullptr);
+    ~TestHelper() override;
     static TestHelper* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     QString programFolder() const;
@@ -66,6 +82,9 @@ public:
     // A session for a page: one of the program's ("TabStart.qml") or a test
     // page of this module ("TestTabPlain.qml"), both under "/qml/tabs/".
     Q_INVOKABLE Session* addSession(const QString& title, const QString& qmlSource, bool closable = true);
+    // Gives a listed session another tab title, as a reconnection or a
+    // script does.
+    Q_INVOKABLE void retitleSession(Session* session, const QString& title);
     // A file session for a telemetry file, as a drop or the file dialog opens
     // it; the file opens in the background (fileIsOpening).
     Q_INVOKABLE Session* openFileSession(const QString& path);
@@ -122,6 +141,21 @@ public:
     // capture or file does.
     Q_INVOKABLE void deleteTelemetry(Session* session);
 
+    // ---- series of chosen points, outside any telemetry ----
+    // The points are Qt.point values or [x, y] pairs in increasing x; the
+    // start date is 1970-01-01 00:00 UTC plus startMs. The helper keeps
+    // each series until clearSeries().
+    Q_INVOKABLE TelemetrySeries* addSeries(const QVariantList& points, double startMs = 0);
+    // count points from x = x0 in steps of dx, with y = y0 + k * dy.
+    Q_INVOKABLE TelemetrySeries* addRampSeries(int count, double x0, double dx, double y0, double dy);
+    // NaN gives an invalid date.
+    Q_INVOKABLE void setSeriesStartDate(TelemetrySeries* series, double ms);
+    // The time series of a parameter of a telemetry made here, with the
+    // points (as addSeries takes them); its telemetry owns it.
+    Q_INVOKABLE TelemetrySeries* addParameterSeries(TelemetryParameter* parameter, const QVariantList& points);
+    // Deletes every series made here; plots that showed one drop it.
+    Q_INVOKABLE void clearSeries();
+
     // ---- the device database ----
     // Adds a variant of an entry to the default segment, where sessions of
     // types no pack serves (the scripted interface's "scripted") look:
@@ -142,9 +176,10 @@ public:
     Q_INVOKABLE void appendSessionLog(Session* session, const QString& text, int attributes, int verbosity);
 
     // ---- messages ----
-    // For the rest of the running test function, warnings matching the
-    // pattern are expected, however many come (a script error's traceback
-    // lines); ignoreWarning() expects one message each.
+    // For the rest of the running test function, warnings and error
+    // messages matching the pattern are expected, however many come (a
+    // script error's traceback lines, the error of a file that fails to
+    // load); ignoreWarning() expects one warning each.
     Q_INVOKABLE void expectWarnings(const QRegularExpression& pattern);
 
     // ---- the application log ----
@@ -159,9 +194,45 @@ public:
     Q_INVOKABLE QVariantList fileBrowserCalls() const;
     Q_INVOKABLE void clearDesktopRecords();
 
+    // ---- the machine ----
+    // The serial ports the program's port lists show from their next
+    // refresh on (every 2000 ms); COM3 and COM10 until a test sets others.
+    Q_INVOKABLE void setSerialPorts(const QStringList& ports);
+
     // ---- files ----
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
     Q_INVOKABLE QString readTextFile(const QString& path);
+    // A copy of a file (missing folders made, an existing target replaced);
+    // false, with lastError, when it could not be made.
+    Q_INVOKABLE bool copyFile(const QString& from, const QString& to);
+    // False, with lastError, when the file was there and stays.
+    Q_INVOKABLE bool removeFile(const QString& path);
+
+    // ---- programs ----
+    // Runs a program (sqlite3, zip, cp) to its end, at most 30 s: {exitCode,
+    // output (standard output), errors (standard error)}; exitCode -1 with
+    // lastError when it did not start or end.
+    Q_INVOKABLE QVariantMap runProgram(const QString& program, const QStringList& arguments,
+                                       const QString& workingFolder = QString());
+
+    // ---- drag and drop, as the desktop delivers it to a window ----
+    // A drag enters the window at a point (window coordinates) carrying
+    // data {urls: [file URLs]} or {text: "..."}; true when the window took
+    // it. The drag goes on until dragLeave or drop.
+    Q_INVOKABLE bool dragEnter(QQuickWindow* window, const QPointF& at, const QVariantMap& data);
+    Q_INVOKABLE void dragLeave(QQuickWindow* window);
+    // The drag ends in a drop at the point; true when the window took it.
+    Q_INVOKABLE bool drop(QQuickWindow* window, const QPointF& at);
+
+    // ---- device-support packs ----
+    // From now on the application's install question is answered by
+    // `install` without a box, and each install's outcome is recorded
+    // instead of shown; both lists start empty.
+    Q_INVOKABLE void answerPackQuestions(bool install);
+    // The questions asked: per question the archives offered (their paths).
+    Q_INVOKABLE QVariantList packQuestions() const { return m_packQuestions; }
+    // The outcomes: {source, success, text}, in order.
+    Q_INVOKABLE QVariantList packReports() const { return m_packReports; }
 
     // ---- pictures ----
     // The whole screen, every window on it (a native menu too), saved as an
@@ -171,6 +242,28 @@ public:
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.
     Q_INVOKABLE QVariantMap fontInfo(const QFont& font) const;
+    // Theme.em measures with this font height from now on; 0 gives the
+    // font's own back. Sizes bound before keep their values.
+    Q_INVOKABLE void setEmFontHeight(double height);
+
+    // ---- input and animations ----
+    // One mouse event ("press", "move" or "release") at (x, y) of item, sent
+    // to its window with the fractions kept (Qt Quick Test rounds to whole
+    // pixels); buttons are those held after the event.
+    Q_INVOKABLE void sendMouse(QQuickItem* item, const QString& type, double x, double y, int button, int buttons);
+    // One wheel event at (x, y) of item, as a trackpad (pixelDelta) or a
+    // wheel (angleDelta) makes it.
+    Q_INVOKABLE void sendWheel(QQuickItem* item, double x, double y, const QPoint& pixelDelta,
+                               const QPoint& angleDelta);
+    // From now on the animations move only by stepAnimations(ms), until
+    // releaseAnimations().
+    Q_INVOKABLE void holdAnimations();
+    Q_INVOKABLE void stepAnimations(int ms);
+    Q_INVOKABLE void releaseAnimations();
+
+    // ---- pictures ----
+    // tests/artifacts/<name> of the build tree, made when missing.
+    Q_INVOKABLE QString artifactFolder(const QString& name) const;
 
 signals:
     void lastErrorChanged();
@@ -181,6 +274,14 @@ private:
     Application* application(const char* what);
     void fail(const QString& reason);
     Session* listed(int id, const QString& what);
+    // The points of a list of Qt.point values or [x, y] pairs; false, with
+    // lastError, for anything else.
+    bool pointsOf(const QVariantList& points, QList<QPointF>& out, const char* what);
 
     QString m_lastError;
+    QList<QPointer<TelemetrySeries>> m_series;
+    std::unique_ptr<ManualAnimationClock> m_clock;
+    std::unique_ptr<QMimeData> m_dragData; // the data of the drag going on
+    QVariantList m_packQuestions;
+    QVariantList m_packReports;
 };
