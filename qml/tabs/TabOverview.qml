@@ -372,6 +372,8 @@ BasicTab {
                 anchors.fill: parent
                 anchors.rightMargin: scrollbarWidth
                 clip: true
+                // Rows only where they show: none is made ahead out of view.
+                cacheBuffer: 0
                 spacing: 1
                 model: selectionModel
                 delegate: sessionRow
