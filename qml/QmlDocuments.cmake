@@ -15,6 +15,7 @@ osc_add_qml_files(app FILES
   AboutDialog.qml
   BasicTab.qml
   BitfieldButton.qml
+  BitsMenu.qml
   ChartInfoBox.qml
   ChartInteractionArea.qml
   ChartSummaryBar.qml
@@ -36,7 +37,6 @@ osc_add_qml_files(app FILES
   ProgressEstimator.qml
   SelectableText.qml
   SessionTabButton.qml
-  StatusBar.qml
   TabContainer.qml
   TabLoader.qml
   TextButton.qml
@@ -55,6 +55,18 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
+  statusbar/AuthMode.qml
+  statusbar/NimbOrleAlarms.qml
+  statusbar/NimbStatus.qml
+  statusbar/OrleStatus.qml
+  statusbar/StatusBar.qml
+  statusbar/StatusBarButton.qml
+  statusbar/StatusBarText.qml
+  statusbar/StatusFormat.js
+  statusbar/TarnStatus.qml
+  statusbar/TelemetrySize.qml
+  statusbar/Tessel3Alarms.qml
+  statusbar/Tessel3State.qml
   tabs/TabDevice.qml
   tabs/TabFile.qml
   tabs/TabOverview.qml

@@ -28,7 +28,9 @@ const QStringList kIconNames = {
     QStringLiteral("device-nimbln"), QStringLiteral("device-nimbb"), QStringLiteral("device-nimbbln"),
     QStringLiteral("device-orle"),   QStringLiteral("device-tarn"),  QStringLiteral("zoom-in"),
     QStringLiteral("zoom-dots"),     QStringLiteral("clipboard"),    QStringLiteral("text-cursor"),
-    QStringLiteral("more"),
+    QStringLiteral("more"),          QStringLiteral("stopwatch"),    QStringLiteral("factory"),
+    QStringLiteral("customer"),      QStringLiteral("power"),        QStringLiteral("battery-full"),
+    QStringLiteral("locked"),        QStringLiteral("unlocked"),
 };
 
 // The names of the list that the theme does not resolve.

@@ -20,6 +20,7 @@
 #include "tests/support/StagedProgram.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -30,6 +31,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QPixmap>
@@ -449,6 +452,29 @@ void TestHelper::deleteTelemetry(Session* session)
         session->setTelemetry(nullptr);
 }
 
+bool TestHelper::setCaptureLength(Telemetry* telemetry, double seconds)
+{
+    if (!telemetry || !(seconds >= 0)) {
+        fail(QStringLiteral("setCaptureLength: no telemetry, or no length"));
+        return false;
+    }
+    if (!telemetry->startTime().isValid())
+        telemetry->setStartTime(QDateTime::currentDateTimeUtc());
+    telemetry->setSampleMark(telemetry->startTime().addMSecs(qint64(seconds * 1000.0)));
+    emit telemetry->captureLengthChanged();
+    return true;
+}
+
+bool TestHelper::setDeviceConnected(Session* session, bool connected)
+{
+    if (!session || session->device()->port()) {
+        fail(QStringLiteral("setDeviceConnected: no session, or one with a device port"));
+        return false;
+    }
+    session->device()->setConnected(connected);
+    return true;
+}
+
 // ---- series of chosen points ----
 
 bool TestHelper::pointsOf(const QVariantList& points, QList<QPointF>& out, const char* what)
@@ -642,6 +668,16 @@ QString TestHelper::readTextFile(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
+bool TestHelper::writeTextFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0) {
+        fail(QStringLiteral("writeTextFile: %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
 bool TestHelper::copyFile(const QString& from, const QString& to)
 {
     if (!QDir().mkpath(QFileInfo(to).absolutePath())) {
@@ -766,6 +802,22 @@ void TestHelper::answerPackQuestions(bool install)
 }
 
 // ---- pictures ----
+
+bool TestHelper::finishIncubation(int timeoutMs)
+{
+    QQmlEngine* engine = qmlEngine(this);
+    QQmlIncubationController* incubation = engine ? engine->incubationController() : nullptr;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (incubation && incubation->incubatingObjectCount() > 0 && !deadline.hasExpired()) {
+        incubation->incubateFor(20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (incubation && incubation->incubatingObjectCount() > 0) {
+        fail(QStringLiteral("finishIncubation: %1 objects still being made").arg(incubation->incubatingObjectCount()));
+        return false;
+    }
+    return true;
+}
 
 bool TestHelper::saveScreen(const QString& path)
 {

@@ -140,6 +140,16 @@ public:
     // Deletes the session's telemetry with every parameter of it, as a new
     // capture or file does.
     Q_INVOKABLE void deleteTelemetry(Session* session);
+    // The telemetry has sampled for that many seconds since its start, as
+    // the polls of a capture that long would have told it.
+    Q_INVOKABLE bool setCaptureLength(Telemetry* telemetry, double seconds);
+    // A session without a device port (a test page's) reports its device
+    // connected or not, as a port would: the state the status items and the
+    // tool lists read, with the device record of its telemetry. Refused for
+    // a session with a port, whose state the port keeps. Set it back to
+    // false before the session closes: a closing session disconnects the
+    // port it believes connected.
+    Q_INVOKABLE bool setDeviceConnected(Session* session, bool connected);
 
     // ---- series of chosen points, outside any telemetry ----
     // The points are Qt.point values or [x, y] pairs in increasing x; the
@@ -202,6 +212,9 @@ public:
     // ---- files ----
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
     Q_INVOKABLE QString readTextFile(const QString& path);
+    // Writes the text (UTF-8) as the whole file; false, with lastError, when
+    // it cannot be written.
+    Q_INVOKABLE bool writeTextFile(const QString& path, const QString& text);
     // A copy of a file (missing folders made, an existing target replaced);
     // false, with lastError, when it could not be made.
     Q_INVOKABLE bool copyFile(const QString& from, const QString& to);
@@ -238,6 +251,13 @@ public:
     // The whole screen, every window on it (a native menu too), saved as an
     // image file; false, with lastError, when it cannot be written.
     Q_INVOKABLE bool saveScreen(const QString& path);
+
+    // ---- objects made in the background ----
+    // Makes every object still being made in the background (the pages of
+    // the tab frame's asynchronous loader) within the time; true when none
+    // is left. A test that opens pages calls it before its windows go, or
+    // the engine drops them half made.
+    Q_INVOKABLE bool finishIncubation(int timeoutMs = 10000);
 
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.

@@ -33,6 +33,8 @@ TestCase {
     }
 
     function cleanup() {
+        // Pages still loading in the background finish before the windows go.
+        verify(TestHelper.finishIncubation(), TestHelper.lastError)
         for (const id of sessionIds) {
             const session = TestHelper.session(id)
             if (session) {
