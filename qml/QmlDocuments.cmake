@@ -10,7 +10,8 @@
 #     tabs/TabStart.qml
 #   )
 # Parts of the module's own types that are no types of their own.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml ${CMAKE_CURRENT_LIST_DIR}/tools/TerminalLogPane.qml
+                            PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
 osc_add_qml_files(app FILES
   AboutDialog.qml
   BasicTab.qml
@@ -21,6 +22,7 @@ osc_add_qml_files(app FILES
   ChartSummaryBar.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
+  ConnectModeText.qml
   Console.qml
   DeviceTool.qml
   DeviceWorkspace.qml
@@ -36,6 +38,9 @@ osc_add_qml_files(app FILES
   ParameterTextField.qml
   ProgressEstimator.qml
   SelectableText.qml
+  SessionAuthModeControl.qml
+  SessionDetectionHintControl.qml
+  SessionPollTelemetryControl.qml
   SessionTabButton.qml
   TabContainer.qml
   TabLoader.qml
@@ -74,4 +79,6 @@ osc_add_qml_files(app FILES
   tabs/TabStart.qml
   tools/PlaceholderTool.qml
   tools/ScrollableToolFrame.qml
+  tools/TerminalLogPane.qml
+  tools/TerminalTool.qml
 )

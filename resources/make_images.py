@@ -254,6 +254,9 @@ GLYPHS = {
     # A terminal window with a play triangle in it.
     "terminal-play": glyph(frame(32, 64, 480, 448, 32), Rect(32, 64, 480, 128),
                            Path([[(192, 176), (352, 288), (192, 400)]])),
+    # A floppy disk: the body with a cut corner, the shutter and the label.
+    "save": glyph(Path([[(48, 48), (384, 48), (464, 128), (464, 464), (48, 464)],
+                        box(144, 96, 336, 192), box(112, 272, 400, 416)])),
     # Three dots in a row: more of something than is shown.
     "more": glyph(Circle(96, 256, 48), Circle(256, 256, 48), Circle(416, 256, 48)),
     "star-full": glyph(Path([star(256, 272, 240, 100)])),

@@ -30,7 +30,8 @@ const QStringList kIconNames = {
     QStringLiteral("zoom-dots"),     QStringLiteral("clipboard"),    QStringLiteral("text-cursor"),
     QStringLiteral("more"),          QStringLiteral("stopwatch"),    QStringLiteral("factory"),
     QStringLiteral("customer"),      QStringLiteral("power"),        QStringLiteral("battery-full"),
-    QStringLiteral("locked"),        QStringLiteral("unlocked"),     QStringLiteral("cancel"),
+    QStringLiteral("locked"),        QStringLiteral("unlocked"),     QStringLiteral("save"),
+    QStringLiteral("cancel"),
 };
 
 // The names of the list that the theme does not resolve.

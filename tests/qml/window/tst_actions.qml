@@ -639,7 +639,7 @@ TestCase {
         verify(TestHelper.dragEnter(window, centre(window), {"urls": [url(folder)]}))
         TestHelper.drop(window, centre(window))
         tryCompare(window.dropDialog, "visible", false)
-        compare(TestHelper.packQuestions(), [[folder + "/abc.opz"]])
+        compare(TestHelper.packQuestions().map(offers => offers.map(offer => offer.source)), [[folder + "/abc.opz"]])
         const reports = TestHelper.packReports()
         compare(reports.length, 1)
         compare(reports[0].success, true)
