@@ -602,6 +602,8 @@ BasicTab {
 
                         TextNormal {
                             objectName: "serialText"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             Layout.preferredWidth: Theme.em(6)
                             Layout.leftMargin: columnsRow.implicitWidth > 0 ? 5 : 0
                             elide: Text.ElideRight
@@ -610,6 +612,8 @@ BasicTab {
 
                         TextNormal {
                             objectName: "typeText"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             Layout.preferredWidth: Theme.em(6)
                             Layout.leftMargin: 5
                             elide: Text.ElideRight
@@ -619,6 +623,8 @@ BasicTab {
 
                         TextNormal {
                             objectName: "firmwareText"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             Layout.preferredWidth: Theme.em(8)
                             Layout.leftMargin: 5
                             elide: Text.ElideRight
@@ -636,6 +642,8 @@ BasicTab {
 
                         TextNormal {
                             objectName: "operationText"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             Layout.preferredWidth: Theme.em(13)
                             horizontalAlignment: Text.AlignRight
                             elide: Text.ElideRight
@@ -673,6 +681,25 @@ BasicTab {
                         Layout.fillHeight: true
                         spacing: 5
                         visible: !delegateRoot.isBusy
+
+                        // The connect mode and factory mode of the next
+                        // connection, changeable while a reconnect may
+                        // start; the combo's rule holds also while hidden.
+                        SessionDetectionHintControl {
+                            objectName: "detectHintCombo"
+                            Layout.preferredWidth: Theme.em(11)
+                            Accessible.name: displayText
+                            session: delegateRoot.session
+                            visible: !delegateRoot.isConnected
+                            enabled: delegateRoot.actions !== null && delegateRoot.actions.canReconnect
+                        }
+
+                        SessionAuthModeControl {
+                            objectName: "authModeSwitch"
+                            session: delegateRoot.session
+                            visible: !delegateRoot.isConnected
+                            enabled: visible && delegateRoot.actions !== null && delegateRoot.actions.canReconnect
+                        }
 
                         IconButton {
                             objectName: "reconnectButton"

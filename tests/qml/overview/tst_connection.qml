@@ -103,18 +103,23 @@ Item {
         }
 
         // The controls of the right end: which show, which are enabled.
-        readonly property var controls: ["operationGroup", "abortButton", "reconnectButton", "stopButton"]
+        readonly property var controls: ["operationGroup", "abortButton", "detectHintCombo", "authModeSwitch",
+            "reconnectButton", "stopButton"]
         readonly property var states: ({
                                            "busy": {"shown": ["operationGroup", "abortButton"],
                                                "enabled": ["abortButton"]},
-                                           "idle": {"shown": ["reconnectButton"], "enabled": ["reconnectButton"]},
-                                           "stopping": {"shown": ["reconnectButton"], "enabled": []},
-                                           "reconnecting": {"shown": ["stopButton"], "enabled": ["stopButton"],
+                                           "idle": {"shown": ["detectHintCombo", "authModeSwitch", "reconnectButton"],
+                                               "enabled": ["detectHintCombo", "authModeSwitch", "reconnectButton"]},
+                                           "stopping": {"shown": ["detectHintCombo", "authModeSwitch",
+                                                   "reconnectButton"], "enabled": []},
+                                           "reconnecting": {"shown": ["detectHintCombo", "authModeSwitch",
+                                                   "stopButton"], "enabled": ["stopButton"],
                                                "stop": ["Pause Reconnecting", "pause"]},
                                            "connected": {"shown": ["stopButton"], "enabled": ["stopButton"],
                                                "stop": ["Disconnect", "eject"]},
+                                           // The hidden combo keeps the reconnect button's rule.
                                            "connected, not reconnecting": {"shown": ["reconnectButton"],
-                                               "enabled": ["reconnectButton"]}
+                                               "enabled": ["reconnectButton", "detectHintCombo"]}
                                        })
 
         function checkState(row, name) {
@@ -214,6 +219,8 @@ Item {
             compare(part(row, "stopButton").visible, true)
             compare(part(row, "stopButton").text, "Pause Reconnecting")
             compare(part(row, "reconnectButton").visible, false)
+            compare([part(row, "detectHintCombo").visible, part(row, "detectHintCombo").enabled], [true, false])
+            compare([part(row, "authModeSwitch").visible, part(row, "authModeSwitch").enabled], [true, false])
             compare(row.actions.startReconnect(), false, "a second time")
             page.bulkActions.reconnect()
             compare(flashes.count, 1)
@@ -250,6 +257,7 @@ Item {
             page.bulkActions.setConnectMode(2)
             compare(flashes.count, 1)
             compare(TestHelper.sessionVar(session, "connection.detectHint"), tarn)
+            compare(part(row, "detectHintCombo").currentIndex, 2, "the combo shows the mode")
             compare(row.actions.setConnectMode(2), false)
             // Back to the terminal's mode, which the scripted device answers.
             compare(row.actions.setConnectMode(3), true)
@@ -269,11 +277,13 @@ Item {
             var session = idle()
             var row = rowOf(session)
             TestHelper.setSessionVar(session, "connection.useFactoryMode", true)
+            compare(part(row, "authModeSwitch").checked, true)
             var flashes = spy(row.actions, "flashRequested")
             page.selectionModel.toggleSelection(0)
             page.bulkActions.useFactoryMode(false)
             compare(flashes.count, 1)
             compare(TestHelper.sessionVar(session, "connection.useFactoryMode"), false)
+            compare(part(row, "authModeSwitch").checked, false, "the switch shows it")
             compare(row.actions.useFactoryMode(false), false)
 
             verify(row.actions.startReconnect())
@@ -295,7 +305,7 @@ Item {
             compare(reconnect.visible, true)
             compare(part(row, "stopButton").visible, false)
             verify(session.device.isConnecting)
-            compare(reconnect.enabled, false)
+            checkState(row, "stopping")
             TestHelper.releaseScript()
             tryCompare(session.device, "isConnecting", false, 20000)
             compare(reconnect.enabled, true)
