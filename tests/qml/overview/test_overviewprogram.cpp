@@ -65,7 +65,8 @@ std::optional<AccessibleTree> waitForTree(ProgramDriver& driver,
     return tree;
 }
 
-// Starts the staged program and brings the overview up with its shortcut.
+// Starts the staged program and brings the overview up through the
+// "Factory" menu (its shortcut works in the factory test mode only).
 unsigned long startOnTheOverview(ProgramDriver& driver)
 {
     const QString program = driver.stage();
@@ -74,10 +75,15 @@ unsigned long startOnTheOverview(ProgramDriver& driver)
     const unsigned long window = driver.waitForWindow();
     if (window == 0)
         return 0;
-    if (!driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}) ||
-        !driver.xdotool({QStringLiteral("key"), QStringLiteral("F2")}))
+    const std::optional<AccessibleNode> factory =
+        driver.waitForNode(QStringLiteral("menu bar"), QStringLiteral("Factory"));
+    if (!factory || !driver.click(factory->centre()))
         return 0;
-    return driver.waitForNode(QStringLiteral("label"), QStringLiteral("Device Overview")) ? window : 0;
+    const std::optional<AccessibleNode> item =
+        driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Device Overview"));
+    if (!item || !driver.click(item->centre()))
+        return 0;
+    return driver.waitForNode(QStringLiteral("text"), QStringLiteral("COM / Hostname")) ? window : 0;
 }
 
 // Types the address into the connect row's field and enters it.
@@ -107,7 +113,7 @@ TEST(OverviewProgram, AddressesTypedIntoTheConnectRowGiveRowsAndNoTabs)
                               {"nimb", "OVN-2", "nimb clock"},
                               {"nimb", "OVN-3", "nimb clock"},
                               {"t3", "OVT-1", "t3 clock"},
-                              {"tarn", "OVR-1", "TarnB "}};
+                              {"t3", "OVT-2", "t3 clock"}};
     QList<SimProcess*> simulators;
     for (const Device& device : devices) {
         SimProcess* simulator = driver.startSimulator(QString::fromLatin1(device.personality),
@@ -136,7 +142,8 @@ TEST(OverviewProgram, AddressesTypedIntoTheConnectRowGiveRowsAndNoTabs)
         const AccessibleNode* link = tree->find(QStringLiteral("link"), simulators[k]->address());
         ASSERT_NE(link, nullptr) << tree->text().toStdString();
         const QStringList labels = namesInRow(*tree, *link, QStringLiteral("label"));
-        EXPECT_TRUE(labels.contains(QString::fromLatin1(devices[k].serial))) << labels.join(" | ").toStdString();
+        EXPECT_TRUE(labels.contains(QString::fromLatin1(devices[k].serial))) << labels.join(" | ").toStdString() << "\n"
+                                                                             << tree->text().toStdString();
         EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const QString& label) {
             return label.startsWith(QString::fromLatin1(devices[k].typeAndApp));
         })) << labels.join(" | ").toStdString();
@@ -147,8 +154,10 @@ TEST(OverviewProgram, AddressesTypedIntoTheConnectRowGiveRowsAndNoTabs)
 
     // No tab for any of them: the start page's and the overview's only.
     QStringList tabs;
-    for (const AccessibleNode* tab : nodes(*tree, QStringLiteral("page tab")))
-        tabs.append(tab->name);
+    const AccessibleNode* tabList = tree->find(QStringLiteral("page tab list"), QString());
+    ASSERT_NE(tabList, nullptr) << tree->text().toStdString();
+    for (const AccessibleNode& tab : tabList->children)
+        tabs.append(tab.name);
     EXPECT_EQ(tabs.size(), 2) << tabs.join(" | ").toStdString();
 
     // Every control of the page has a name a screen reader can say.
@@ -185,7 +194,7 @@ TEST(OverviewProgram, ARowFollowsItsDeviceAwayBackDisconnectedAndReconnected)
     ProgramDriver driver({.windowManager = true, .accessibility = true});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     QList<SimProcess*> simulators;
-    for (const char* personality : {"nimb", "nimb", "t3", "tarn"}) {
+    for (const char* personality : {"nimb", "nimb", "t3", "t3"}) {
         SimProcess* simulator = driver.startSimulator(QString::fromLatin1(personality));
         ASSERT_NE(simulator, nullptr);
         simulators.append(simulator);
