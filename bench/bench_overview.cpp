@@ -10,6 +10,7 @@
 #include "tests/support/StagedProgram.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -57,6 +58,15 @@ struct Stage {
     std::exit(1);
 }
 
+// Runs the event loop for that long, sleeping while nothing is due, so
+// that the process's CPU time is what the window and the sessions cost.
+void pumpFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs)
 {
     QElapsedTimer clock;
@@ -64,17 +74,9 @@ bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = kTimeoutM
     while (!condition()) {
         if (clock.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        pumpFor(2);
     }
     return true;
-}
-
-void pumpFor(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 Stage& stage()
@@ -96,12 +98,15 @@ Stage& stage()
         s->window = qobject_cast<QQuickWindow*>(s->app->engine()->rootObjects().value(0));
         if (!s->window)
             fail("no main window");
+        // Once everything is printed, the process ends without shutting
+        // the sessions down: by then the exit handlers of Qt's own statics
+        // have run (the render loop's animation driver among them), and the
+        // sessions' shut-down animations would start on what is gone. The
+        // simulators end here; the X server ends with the process.
         std::atexit([] {
-            stage().window->close();
-            stage().program->finish();
-            stage().simulators.clear();
             std::fflush(stdout);
             std::fflush(stderr);
+            stage().simulators.clear();
             std::_Exit(0);
         });
         for (int i = 0; i < kDevices; ++i) {
