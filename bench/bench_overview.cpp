@@ -187,6 +187,18 @@ bool visibleRowsShowSerials()
     return true;
 }
 
+// The first row of the overview shows the stand-in pack's columns.
+bool firstRowHasColumns()
+{
+    QQuickItem* page = findPage(stage().window->contentItem());
+    auto* list = page ? page->property("portList").value<QQuickItem*>() : nullptr;
+    QQuickItem* row = nullptr;
+    if (list)
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 0));
+    auto* columns = row ? row->findChild<QQuickItem*>(QStringLiteral("columns")) : nullptr;
+    return columns && columns->implicitWidth() > 0;
+}
+
 void showStartPage() { QMetaObject::invokeMethod(stage().window, "focusSession", Q_ARG(QVariant, 1)); }
 
 // Opens the overview and makes it current; its session's id.
@@ -255,10 +267,15 @@ void BM_Watch(benchmark::State& state)
         showStartPage();
     }
     pumpFor(2000);
+    if (overview && !firstRowHasColumns())
+        fail("the stand-in pack's columns did not load");
     for (auto _ : state) {
         std::vector<double> lateness;
         QElapsedTimer clock;
         QTimer tick;
+        int frames = 0;
+        const QMetaObject::Connection swaps =
+            QObject::connect(stage().window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
         tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(kTickMs);
         qint64 last = 0;
@@ -279,6 +296,9 @@ void BM_Watch(benchmark::State& state)
         state.counters["lagP95Ms"] = p95;
         state.counters["cpuMs"] = cpu * 1000.0;
         state.counters["ticks"] = double(lateness.size());
+        // Frames drawn: what the page makes the window redraw.
+        state.counters["frames"] = double(frames);
+        QObject::disconnect(swaps);
     }
     if (overview) {
         showStartPage();
