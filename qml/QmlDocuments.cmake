@@ -31,6 +31,8 @@ osc_add_qml_files(app FILES
   FadingText.qml
   IconTextButton.qml
   ImageOfIcon.qml
+  LargeTile.qml
+  LargeTilesList.qml
   MainWindow.qml
   ParameterCheckBox.qml
   ParameterComboBox.qml
@@ -42,6 +44,8 @@ osc_add_qml_files(app FILES
   SessionDetectionHintControl.qml
   SessionPollTelemetryControl.qml
   SessionTabButton.qml
+  SmallTile.qml
+  SmallTilesList.qml
   TabContainer.qml
   TabLoader.qml
   TextButton.qml
