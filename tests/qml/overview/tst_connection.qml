@@ -273,6 +273,18 @@ Item {
                     page.connectModes.data(page.connectModes.index(1, 0), 257))
         }
 
+        function test_aHintOfNoModeTakesTheFirstModesWhenTheRowIsBuilt() {
+            var session = idle()
+            rowOf(session)
+            TestHelper.setSessionVar(session, "connection.detectHint", 4096)
+            page.destroy()
+            page = Support.makePage(testCase, stage, overview, stage)
+            var row = rowOf(session)
+            compare(part(row, "detectHintCombo").currentIndex, 0)
+            compare(TestHelper.sessionVar(session, "connection.detectHint"),
+                    page.connectModes.data(page.connectModes.index(0, 0), 257))
+        }
+
         function test_useFactoryModeOnlyWhileDisconnectedAndIdle() {
             var session = idle()
             var row = rowOf(session)
