@@ -333,8 +333,18 @@ RANGE_MARKS = {
 }
 for mode, marks in RANGE_MARKS.items():
     GLYPHS["range-y-mode%d" % mode] = glyph(*(RANGE_ARROW + marks))
+# Back to the oldest data: a bar at the left with a triangle pointing at it.
+GLYPHS["reverse-track"] = glyph(Rect(64, 96, 128, 416), Path([[(448, 96), (448, 416), (160, 256)]]))
+# The X axis units: an axis with a tick mark more for each mode (seconds have
+# one, MJD five); the logarithmic mode has no picture.
+for _mode in range(5):
+    GLYPHS["scale-x-mode%d" % _mode] = glyph(
+        Rect(32, 384, 480, 432), *[Rect(x - 20, 160, x + 20, 384) for x in
+                                   [256 + (k - _mode / 2.0) * 88 for k in range(_mode + 1)]])
 # Those the program shows as small fixed-size bitmaps; the others are scalable.
 PNG_GLYPHS = ["x-small", "bits", "minimize"]
+# Scalable glyphs that pages also load as a 64 by 64 picture by its path.
+ALSO_PNG_GLYPHS = ["draggable"]
 
 
 # ---- product pictures of the device tiles, 256x256, in their own colours ------------
@@ -419,6 +429,9 @@ def main(argv):
                 write_png(os.path.join(THEME, "%dx%d" % (size, size), name + ".png"), render(size, size, scaled))
         else:
             write_svg(os.path.join(THEME, "scalable", name + ".svg"), drawing)
+        if name in ALSO_PNG_GLYPHS:
+            scaled = [(shape.scaled(64 / 512.0), colour) for shape, colour in drawing]
+            write_png(os.path.join(THEME, "64x64", name + ".png"), render(64, 64, scaled))
     for name, drawing in DEVICES.items():
         write_png(os.path.join(THEME, "256x256", name + ".png"), render(256, 256, drawing))
     write_png(os.path.join(IMAGES, "oscillarium-color-800.png"), color_picture(800, 372))
