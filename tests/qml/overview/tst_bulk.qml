@@ -55,6 +55,11 @@ Item {
             if (Support.listedSessions(page).some(function (session) { return session.device.busy }))
                 TestHelper.releaseScript()
             Support.closeAll(testCase, Support.listedSessions(page))
+            // The page goes now, not with the engine, and nothing its rows
+            // began to make is left half made.
+            page.destroy()
+            wait(0)
+            verify(TestHelper.finishIncubation(), TestHelper.lastError)
         }
 
         function connectedScripted() {

@@ -44,6 +44,11 @@ Item {
 
         function cleanup() {
             Support.closeAll(testCase, Support.listedSessions(page))
+            // The page goes now, not with the engine, and nothing its rows
+            // began to make is left half made.
+            page.destroy()
+            wait(0)
+            verify(TestHelper.finishIncubation(), TestHelper.lastError)
         }
 
         function rowOfMode(text) {

@@ -52,6 +52,11 @@ Item {
         function cleanup() {
             TestHelper.releaseScript()
             Support.closeAll(testCase, Support.listedSessions(page))
+            // The page goes now, not with the engine, and nothing its rows
+            // began to make is left half made.
+            page.destroy()
+            wait(0)
+            verify(TestHelper.finishIncubation(), TestHelper.lastError)
         }
 
         function scripted(setup) {

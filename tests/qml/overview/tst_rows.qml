@@ -56,6 +56,11 @@ Item {
         function cleanup() {
             Support.closeAll(testCase, Support.listedSessions(page).concat(others))
             others = []
+            // The page goes now, not with the engine, and nothing its rows
+            // began to make is left half made.
+            page.destroy()
+            wait(0)
+            verify(TestHelper.finishIncubation(), TestHelper.lastError)
         }
 
         // Device sessions where nothing answers: listed, never connected.

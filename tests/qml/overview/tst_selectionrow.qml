@@ -74,6 +74,11 @@ Item {
         function cleanup() {
             hubWatch.target = null
             Support.closeAll(testCase, Support.listedSessions(page))
+            // The page goes now, not with the engine, and nothing its rows
+            // began to make is left half made.
+            page.destroy()
+            wait(0)
+            verify(TestHelper.finishIncubation(), TestHelper.lastError)
         }
 
         function silentSessions(count) {
