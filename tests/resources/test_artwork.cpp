@@ -36,7 +36,7 @@ const QStringList kIconNames = {
     QStringLiteral("scale-x-mode4"), QStringLiteral("forward-track"), QStringLiteral("range-y-mode0"),
     QStringLiteral("range-y-mode1"), QStringLiteral("range-y-mode2"), QStringLiteral("range-y-mode3"),
     QStringLiteral("range-y-mode4"), QStringLiteral("range-y-mode5"), QStringLiteral("edit"),
-    QStringLiteral("mail"),          QStringLiteral("pages"),
+    QStringLiteral("mail"),          QStringLiteral("pages"),         QStringLiteral("cancel"),
 };
 
 // The names of the list that the theme does not resolve.

@@ -4,6 +4,8 @@
 #include "app/Application.h"
 #include "app/PathSupport.h"
 #include "app/settings/Preferences.h"
+#include "core/value/Status.h"
+#include "device/DeviceConnection.h"
 #include "device/DeviceKind.h"
 #include "device/DevicePort.h"
 #include "device/LogEntry.h"
@@ -372,6 +374,22 @@ Session* TestHelper::scriptedSession(const QVariantMap& setup)
         fail(QStringLiteral("scriptedSession: no record kind %1").arg(record));
         return nullptr;
     }
+    script.serveWhileBuilding = setup.value(QStringLiteral("serveWhileBuilding"), false).toBool();
+    // A release nobody took would end the next held attempt or operation
+    // at once.
+    script.release = false;
+    script.upload = nullptr;
+    if (setup.value(QStringLiteral("holdUpload"), false).toBool()) {
+        // Only the abort flag ends the read: the upload lasts until then.
+        script.upload = [](ScriptedInterface& unit, const QList<QVariant>&) {
+            unit.script().note(QStringLiteral("uploading"));
+            QByteArray bytes;
+            unit.connection()->read(bytes, 1, 60000);
+            return unit.connection()->isAborted()
+                       ? kest::Value::makeError(kest::StatusInvalidOperation, "Upload aborted")
+                       : kest::Value(true);
+        };
+    }
     script.extraParameters.clear();
     for (const QVariant& item : setup.value(QStringLiteral("parameters")).toList()) {
         const QVariantMap shape = item.toMap();
@@ -445,6 +463,24 @@ void TestHelper::releaseScript()
 {
     if (StagedProgram* staged = stage("releaseScript"))
         staged->devices().script().release = true;
+}
+
+// ---- the device database ----
+
+bool TestHelper::addDeviceEntry(const QString& name, const QVariantMap& filters, const QVariantMap& value)
+{
+    Application* app = application("addDeviceEntry");
+    if (!app)
+        return false;
+    if (name.isEmpty()) {
+        fail(QStringLiteral("addDeviceEntry: no entry name"));
+        return false;
+    }
+    TagDB::Tags tags;
+    for (auto it = filters.cbegin(); it != filters.cend(); ++it)
+        tags.emplace(it.key().toStdString(), it.value().toString().toStdString());
+    app->tagDB().add("", name.toStdString(), tags, QtValue::fromVariant(value));
+    return true;
 }
 
 // ---- telemetry ----
