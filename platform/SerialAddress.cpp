@@ -35,6 +35,13 @@ QString cutSerialSettings(const QString& address)
     return length < 0 ? address : address.left(length);
 }
 
+bool isSerialAddress(const QString& address)
+{
+    if (address.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        return address.size() > 3 && address.at(3).unicode() >= u'0' && address.at(3).unicode() <= u'9';
+    return address.startsWith(QLatin1String("/dev/")) && address.size() > 5;
+}
+
 bool sameDeviceAddress(const QString& stored, const QString& candidate)
 {
     if (stored.isEmpty())

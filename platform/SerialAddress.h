@@ -15,6 +15,12 @@ namespace platform {
 // unchanged.
 QString cutSerialSettings(const QString& address);
 
+// Whether a typed address names a serial line: "COM" (any letter case)
+// followed by at least one digit, whatever comes after the digits, or a
+// path below "/dev/". Decides where the settings after a colon belong to
+// the mode chosen for connecting rather than to the address.
+bool isSerialAddress(const QString& address);
+
 // Whether candidate names the device at stored: false when stored is empty;
 // otherwise both are cut as above and compared without regard to case.
 bool sameDeviceAddress(const QString& stored, const QString& candidate);

@@ -37,8 +37,8 @@ TextFieldNormal {
     }
 
     function discardInput() {
-        text = Qt.binding(() => parameterValue.toFixed(precision))
         held.modified = false
+        text = Qt.binding(() => parameterValue.toFixed(precision))
     }
 
     visible: supported
@@ -53,12 +53,21 @@ TextFieldNormal {
 
     // Typing changes the text underneath its binding: the assignment drops
     // the binding, so a modified field no longer follows the live value.
+    // Losing the focus (also by being disabled) lets the validator "fix"
+    // input it refuses, as an edit, before the focus change is announced:
+    // "1,5" would become 15 and be applied so. What the user typed stays.
     onTextEdited: {
+        if (held.focused && !activeFocus) {
+            text = held.typed
+            return
+        }
         text = text
+        held.typed = text
         held.modified = true
     }
     // After the click that gave the focus has placed the cursor.
     onActiveFocusChanged: {
+        held.focused = activeFocus
         if (activeFocus)
             Qt.callLater(root.selectAll)
     }
@@ -68,6 +77,8 @@ TextFieldNormal {
         id: held
 
         property bool modified: false
+        property bool focused: false
+        property string typed
     }
 
     ScriptTask {

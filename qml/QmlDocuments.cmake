@@ -86,6 +86,7 @@ osc_add_qml_files(app FILES
   tools/ChartTestTool.qml
   tools/DeviceInfoTool.qml
   tools/DeviceTelemetryTool.qml
+  tools/DiscipliningTool.qml
   tools/FirmwareConfirmDialog.qml
   tools/FirmwareTool.qml
   tools/NotesTool.qml

@@ -245,6 +245,9 @@ GLYPHS = {
     "tray-down": glyph(Path([[(48, 288), (96, 288), (96, 400), (416, 400), (416, 288), (464, 288), (464, 448),
                               (48, 448)]]),
                        Path([[(256, 352), (144, 224), (224, 224), (224, 48), (288, 48), (288, 224), (368, 224)]])),
+    # A ring with a diagonal cross in it.
+    "cancel": glyph(Circle(256, 256, 232, 184), Path([bar(168, 168, 344, 344, 56)]),
+                    Path([bar(344, 168, 168, 344, 56)])),
     "play": glyph(Path([[(128, 64), (448, 256), (128, 448)]])),
     # A tray lying on its side with an arrow into it from the right (left)
     # or out of it to the right (right): the side pane going and coming.

@@ -5,6 +5,7 @@
 #include "qtvalue/QtValue.h"
 #include "device/DeviceDetector.h"
 #include "device/DeviceKind.h"
+#include "platform/SerialAddress.h"
 
 #include <QtDebug>
 
@@ -137,6 +138,12 @@ ConnectMode* ConnectModesModel::getMode(int row) const
     return m_modes.at(row);
 }
 
+QString ConnectModesModel::addressToOpen(int row, const QString& typed) const
+{
+    const ConnectMode* mode = getMode(row);
+    return addressForMode(typed, mode && mode->baudAccepted(), mode && mode->baudRequired());
+}
+
 int ConnectModesModel::findRowByHint(int detectHint) const
 {
     for (qsizetype row = 0; row < m_modes.size(); ++row) {
@@ -144,4 +151,16 @@ int ConnectModesModel::findRowByHint(int detectHint) const
             return int(row);
     }
     return -1;
+}
+
+QString addressForMode(const QString& typed, bool baudAccepted, bool baudRequired)
+{
+    if (!platform::isSerialAddress(typed))
+        return typed;
+    const qsizetype colon = typed.indexOf(QLatin1Char(':'));
+    if (colon >= 0 && !baudAccepted)
+        return typed.left(colon);
+    if (colon < 0 && baudRequired)
+        return QString();
+    return typed;
 }

@@ -59,6 +59,9 @@ public:
     // The first row whose hint equals detectHint exactly (no bit test), else
     // -1.
     Q_INVOKABLE int findRowByHint(int detectHint) const;
+    // What a connection in the mode of the row opens for the typed address
+    // (addressForMode); a row outside the model takes no baud rate.
+    Q_INVOKABLE QString addressToOpen(int row, const QString& typed) const;
 
 private:
     QList<ConnectMode*> m_modes; // children, in display order
@@ -68,3 +71,10 @@ private:
 // gives 5): each name trimmed and looked up without regard to case, the
 // results OR-ed. An empty text or only unknown names give 0.
 int parseDetectHints(const QByteArray& text);
+
+// The address opened for a typed one in a mode with these baud rules; empty
+// when the mode refuses it. Only a serial address (platform::isSerialAddress)
+// is touched: its settings after the first colon are cut off where the mode
+// takes no baud rate, and one without settings is refused where the mode
+// needs them. Nothing is trimmed or changed in case.
+QString addressForMode(const QString& typed, bool baudAccepted, bool baudRequired);

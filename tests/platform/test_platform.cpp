@@ -63,6 +63,33 @@ INSTANTIATE_TEST_SUITE_P(Addresses, DeviceAddresses,
                                            MatchCase{"", "", false}, // no address matches nothing
                                            MatchCase{"", "COM3", false}));
 
+struct SerialKindCase {
+    const char* address;
+    bool serial;
+};
+
+class SerialKind : public ::testing::TestWithParam<SerialKindCase>
+{};
+
+TEST_P(SerialKind, ComWithADigitOrADevicePath)
+{
+    EXPECT_EQ(platform::isSerialAddress(QString::fromUtf8(GetParam().address)), GetParam().serial)
+        << GetParam().address;
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, SerialKind,
+                         ::testing::Values(SerialKindCase{"COM3", true}, SerialKindCase{"com3:9600", true},
+                                           SerialKindCase{"Com12", true},
+                                           SerialKindCase{"COM3x:9600", true}, // after the digit: anything
+                                           SerialKindCase{"COMPORT", false},   // no digit after "COM"
+                                           SerialKindCase{"COM", false}, SerialKindCase{"COM:9600", false},
+                                           SerialKindCase{" COM3", false}, // taken as typed
+                                           SerialKindCase{"/dev/pts/4:9600", true},
+                                           SerialKindCase{"/dev/ttyUSB0", true},
+                                           SerialKindCase{"/dev/", false}, // no device named
+                                           SerialKindCase{"/DEV/ttyS0", false}, SerialKindCase{"127.0.0.1:5025", false},
+                                           SerialKindCase{"comhost:5000", false}, SerialKindCase{"", false}));
+
 TEST(PathCompare, FollowsTheFileSystemsLetterCase)
 {
     EXPECT_TRUE(platform::samePath(QStringLiteral("/data/a.otdb"), QStringLiteral("/data/a.otdb")));

@@ -4,6 +4,8 @@
 #include "app/Application.h"
 #include "app/PathSupport.h"
 #include "app/settings/Preferences.h"
+#include "core/value/Status.h"
+#include "device/DeviceConnection.h"
 #include "device/DeviceKind.h"
 #include "device/DevicePort.h"
 #include "device/LogEntry.h"
@@ -31,8 +33,8 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QImage>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -296,6 +298,24 @@ int TestHelper::rxExitStatus() const { return m_rx ? m_rx->waitForRx(0) : -1; }
 
 QString TestHelper::rxReceived() const { return m_rx ? QString::fromLatin1(m_rx->received().toHex(' ')) : QString(); }
 
+QVariantList TestHelper::simulatorRequests(const QString& address)
+{
+    StagedProgram* staged = stage("simulatorRequests");
+    SimProcess* simulator = staged ? staged->devices().simulator(address) : nullptr;
+    if (!simulator) {
+        fail(QStringLiteral("simulatorRequests: no simulator at %1").arg(address));
+        return {};
+    }
+    // After a round trip every request already sent has its event.
+    simulator->control(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("sync")}});
+    QVariantList requests;
+    for (const QJsonObject& event : simulator->events()) {
+        if (event.value(QStringLiteral("event")).toString() == QLatin1String("request"))
+            requests.append(event.toVariantMap());
+    }
+    return requests;
+}
+
 Session* TestHelper::simulatorSession(const QString& personality, const QStringList& options)
 {
     const unsigned hint = StagedDevices::hintOf(personality);
@@ -353,6 +373,22 @@ Session* TestHelper::scriptedSession(const QVariantMap& setup)
     } else {
         fail(QStringLiteral("scriptedSession: no record kind %1").arg(record));
         return nullptr;
+    }
+    script.serveWhileBuilding = setup.value(QStringLiteral("serveWhileBuilding"), false).toBool();
+    // A release nobody took would end the next held attempt or operation
+    // at once.
+    script.release = false;
+    script.upload = nullptr;
+    if (setup.value(QStringLiteral("holdUpload"), false).toBool()) {
+        // Only the abort flag ends the read: the upload lasts until then.
+        script.upload = [](ScriptedInterface& unit, const QList<QVariant>&) {
+            unit.script().note(QStringLiteral("uploading"));
+            QByteArray bytes;
+            unit.connection()->read(bytes, 1, 60000);
+            return unit.connection()->isAborted()
+                       ? kest::Value::makeError(kest::StatusInvalidOperation, "Upload aborted")
+                       : kest::Value(true);
+        };
     }
     script.extraParameters.clear();
     for (const QVariant& item : setup.value(QStringLiteral("parameters")).toList()) {
@@ -427,6 +463,24 @@ void TestHelper::releaseScript()
 {
     if (StagedProgram* staged = stage("releaseScript"))
         staged->devices().script().release = true;
+}
+
+// ---- the device database ----
+
+bool TestHelper::addDeviceEntry(const QString& name, const QVariantMap& filters, const QVariantMap& value)
+{
+    Application* app = application("addDeviceEntry");
+    if (!app)
+        return false;
+    if (name.isEmpty()) {
+        fail(QStringLiteral("addDeviceEntry: no entry name"));
+        return false;
+    }
+    TagDB::Tags tags;
+    for (auto it = filters.cbegin(); it != filters.cend(); ++it)
+        tags.emplace(it.key().toStdString(), it.value().toString().toStdString());
+    app->tagDB().add("", name.toStdString(), tags, QtValue::fromVariant(value));
+    return true;
 }
 
 // ---- telemetry ----

@@ -112,6 +112,9 @@ public:
     // Every byte the simulator at that address has received so far, as
     // hexadecimal pairs with a blank between them ("61 62 63").
     Q_INVOKABLE QString receivedByDevice(const QString& address);
+    // The "request" events of the simulator at that address so far, in
+    // order, each as its event object ("body", "text", ...).
+    Q_INVOKABLE QVariantList simulatorRequests(const QString& address);
     Q_INVOKABLE bool stopSimulator(const QString& address);
     // lrzsz's rx behind a gate on a socat pty (tests/device/RxLine.h), in
     // place of any earlier one: the /dev/ name of the pty the program opens;
@@ -130,9 +133,13 @@ public:
     Q_INVOKABLE QVariantMap controlSimulator(const QString& address, const QVariantMap& command);
     // A device session on the scripted interface: setup may hold
     // "initializeResult" (bool), "record" ("named", "unnamed", "none"),
-    // "defineParameters" (bool: Freq, Level, Secret) and "parameters" (a list
-    // of {name, value, readonly, private, timeSeries, format}) for the next
-    // interfaces built. Every call the interfaces get is in scriptCalls().
+    // "defineParameters" (bool: Freq, Level, Secret), "parameters" (a list
+    // of {name, value, readonly, private, timeSeries, format}),
+    // "serveWhileBuilding" (bool: each connection attempt lasts until
+    // releaseScript()) and "holdUpload" (bool: a firmware upload reads the
+    // silent line until it is aborted) for the next interfaces built; a
+    // release not yet taken is dropped. Every call the interfaces get is in
+    // scriptCalls().
     Q_INVOKABLE Session* scriptedSession(const QVariantMap& setup = {});
     Q_INVOKABLE QStringList scriptCalls() const;
     // The device of a scripted session changes parameters and tells the
@@ -194,6 +201,13 @@ public:
     Q_INVOKABLE TelemetrySeries* addParameterSeries(TelemetryParameter* parameter, const QVariantList& points);
     // Deletes every series made here; plots that showed one drop it.
     Q_INVOKABLE void clearSeries();
+
+    // ---- the device database ----
+    // Adds a variant of an entry to the default segment, where sessions of
+    // types no pack serves (the scripted interface's "scripted") look:
+    // filters is {tag: filter text}, value a map. The database only grows:
+    // a filter on the session's "address" keeps an entry to one session.
+    Q_INVOKABLE bool addDeviceEntry(const QString& name, const QVariantMap& filters, const QVariantMap& value);
 
     // ---- session variables, settings, the session log ----
     Q_INVOKABLE QVariant sessionVar(Session* session, const QString& name) const;

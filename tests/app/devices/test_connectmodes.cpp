@@ -176,6 +176,47 @@ TEST(ConnectModesModel, RowsAndLookups)
     EXPECT_FALSE(model.headerData(0, Qt::Vertical, 0).isValid());
 }
 
+// The connect row's rule: a serial address's settings go with the mode.
+struct AddressCase {
+    const char* typed;
+    int row;            // 0: no baud; 4: a baud accepted; 5: a baud required; 7: no mode
+    const char* opened; // empty: refused
+};
+
+const AddressCase kAddressCases[] = {
+    {"com3:9600", 0, "com3"}, // cut, letter case kept
+    {"COM3", 0, "COM3"},
+    {"COM3x:9600,8N1", 0, "COM3x"}, // cut at the first colon, whatever precedes it
+    {"/dev/pts/4:9600", 0, "/dev/pts/4"},
+    {"COM3:115200", 4, "COM3:115200"},
+    {"COM3", 4, "COM3"},
+    {"COM3", 5, ""}, // refused: no baud rate
+    {"/dev/ttyUSB0", 5, ""},
+    {"COM3:9600", 5, "COM3:9600"},
+    {"127.0.0.1:5025", 5, "127.0.0.1:5025"}, // not serial: as typed in every mode
+    {"127.0.0.1:5025", 0, "127.0.0.1:5025"},
+    {"COMPORT", 5, "COMPORT"},         // no digit after "COM"
+    {" COM3:9600 ", 0, " COM3:9600 "}, // blanks first: no serial address
+    {"", 5, ""},
+    {"com3:9600", 7, "com3"}, // no mode takes no baud rate
+    {"COM3", 7, "COM3"},
+};
+
+TEST(ConnectModesModel, AddressToOpenFollowsTheModesBaudRules)
+{
+    const auto database = modesDatabase();
+    ConnectModesModel model(database.get(), nullptr);
+    ASSERT_EQ(model.rowCount(), 7);
+    ASSERT_FALSE(model.getMode(0)->baudAccepted());
+    ASSERT_TRUE(model.getMode(4)->baudAccepted());
+    ASSERT_FALSE(model.getMode(4)->baudRequired());
+    ASSERT_TRUE(model.getMode(5)->baudRequired());
+    for (const AddressCase& c : kAddressCases) {
+        EXPECT_EQ(model.addressToOpen(c.row, QString::fromUtf8(c.typed)), QString::fromUtf8(c.opened))
+            << '"' << c.typed << "\" in row " << c.row;
+    }
+}
+
 // Many modes of few priorities: the order among equals is still the names'.
 TEST(ConnectModesModel, EqualPrioritiesKeepTheNameOrderInALongList)
 {

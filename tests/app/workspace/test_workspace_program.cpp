@@ -3,7 +3,8 @@
 // loopback, the workspace shows the tool buttons of the device test pack and
 // Ctrl+2 switches from the program's placeholder tool to the pack's own
 // page; on a terminal simulator's pty, keys typed into the terminal's log
-// reach the device and a copy of its rows reaches the desktop's clipboard.
+// reach the device and a copy of its rows reaches the desktop's clipboard;
+// the disciplining tool shows a simulated Nimb's values and charts.
 
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
@@ -75,6 +76,76 @@ TEST(DeviceWorkspaceProgram, ShowsThePacksToolsAndSwitchesByShortcut)
 
     ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+1")}));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("Placeholder Tool")));
+
+    ASSERT_TRUE(driver.closeWindow(id));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// The disciplining tool on a simulated Nimb, selected by its button: once
+// values arrive the page shows the rows the clock reports (its mode
+// gives the Auto Sync box), the sync button of its capability and both
+// charts, every control named.
+TEST(DiscipliningToolProgram, ShowsLiveValuesAndBothCharts)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const SimProcess* simulator =
+        driver.startSimulator(QStringLiteral("nimb"), {QStringLiteral("--version"), QStringLiteral("8.8.8")});
+    ASSERT_NE(simulator, nullptr);
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    const QString folder = QFileInfo(program).absolutePath();
+    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
+    QTemporaryDir windowFolder;
+    ASSERT_TRUE(windowFolder.isValid());
+    const QString window =
+        writeWindow(windowFolder.path(), QStringLiteral("WorkspaceWindow.qml"), simulator->address());
+    ASSERT_FALSE(window.isEmpty());
+
+    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    const unsigned long id = driver.waitForWindow();
+    ASSERT_NE(id, 0u);
+    // The tool's button comes with the connection.
+    const std::optional<AccessibleNode> toolButton =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Disciplining"));
+    ASSERT_TRUE(toolButton);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
+    ASSERT_TRUE(driver.click(toolButton->centre()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("1PPS Disciplining")));
+    // Shown only once the clock's mode has arrived.
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("check box"), QStringLiteral("Enabled")));
+    for (const char* button : {"Discard", "Sync Now", "Apply"})
+        ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QString::fromLatin1(button))) << button;
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("text"), QStringLiteral("Width of the 1PPS output pulse")));
+    // Both tiles, each with its X units.
+    QElapsedTimer clock;
+    clock.start();
+    int unitCombos = 0;
+    std::optional<AccessibleTree> tree;
+    while (unitCombos < 2 && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        tree = driver.accessibleTree();
+        ASSERT_TRUE(tree);
+        unitCombos = 0;
+        std::vector<const AccessibleNode*> nodes;
+        for (const AccessibleNode& node : tree->windows())
+            nodes.push_back(&node);
+        while (!nodes.empty()) {
+            const AccessibleNode* node = nodes.back();
+            nodes.pop_back();
+            if (node->isShowing() && node->name == QLatin1String("Select X-axis units"))
+                ++unitCombos;
+            for (const AccessibleNode& child : node->children)
+                nodes.push_back(&child);
+        }
+        if (unitCombos < 2)
+            QThread::msleep(200);
+    }
+    EXPECT_EQ(unitCombos, 2) << tree->text().toStdString();
+    EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
+    // Some polls later, so that the charts have a line.
+    QThread::msleep(3000);
+    driver.screenshot(QStringLiteral("disciplining-tool.png"), driver.x().geometry(id));
 
     ASSERT_TRUE(driver.closeWindow(id));
     const ProgramRun run = driver.waitForEnd();

@@ -233,6 +233,45 @@ Item {
             verify(!Qt.colorEqual(editor.color, "red"), "red while disabled")
         }
 
+        // Leaving the field lets the validator "fix" refused input: a
+        // grouped "1,5" would turn into 15 and be applied.
+        function test_leavingKeepsTheTypedText_data() {
+            return [
+                {tag: "focus elsewhere", leave: function (editor) { elsewhere.forceActiveFocus() }},
+                {tag: "disabled", leave: function (editor) { editor.enabled = false }}
+            ]
+        }
+
+        function test_leavingKeepsTheTypedText(data) {
+            var editor = make(textField)
+            editor.forceActiveFocus()
+            editor.selectAll()
+            keyClick(Qt.Key_Delete)
+            for (var c of "1,5")
+                keyClick(c)
+            compare(editor.text, "1,5")
+            compare(editor.validInput, false)
+            data.leave(editor)
+            verify(!editor.activeFocus)
+            compare(editor.text, "1,5")
+            compare(editor.validInput, false)
+            var from = logTexts().length
+            editor.applyInput()
+            compare(editor.ready, true)
+            compare(logSince(from), [])
+            // Typing goes on as before once the field has the focus again.
+            editor.enabled = true
+            editor.forceActiveFocus()
+            editor.selectAll()
+            keyClick(Qt.Key_Delete)
+            for (var d of "15")
+                keyClick(d)
+            compare(editor.text, "15")
+            compare(editor.validInput, true)
+            editor.discardInput()
+            compare(editor.text, "12.5")
+        }
+
         function test_notANumber() {
             var editor = make(textField, {parameterValue: NaN})
             compare(editor.text, "NaN")
