@@ -6,10 +6,9 @@
 # qrc:/qml/tabs/TabStart.qml, and becomes the module type named after its file:
 #
 #   osc_add_qml_files(app FILES
-#   
 #     MainWindow.qml
 #     tabs/TabStart.qml
-)
+#   )
 # Parts of the module's own types that are no types of their own.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
 osc_add_qml_files(app FILES
