@@ -17,6 +17,7 @@ osc_add_qml_files(app FILES
   AboutDialog.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
+  CommandHistory.qml
   DropDialog.qml
   FadingText.qml
   IconTextButton.qml
@@ -24,6 +25,7 @@ osc_add_qml_files(app FILES
   MainWindow.qml
   ParameterText.qml
   ProgressEstimator.qml
+  ScriptFiles.js
   SelectableText.qml
   TextButton.qml
   TextFieldNormal.qml
