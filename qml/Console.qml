@@ -218,12 +218,11 @@ Item {
                 // The row that was at the top edge before the filter
                 // changed, or the first later row, back at the top.
                 function restoreTop() {
-                    holdTop = false
                     const rows = selectableLog.rowCount()
-                    if (rows === 0)
-                        return
-                    positionViewAtIndex(Math.min(sessionLog.indexOfTimestamp(topTimestamp), rows - 1),
-                                        ListView.Beginning)
+                    holdTop = false
+                    if (rows > 0)
+                        positionViewAtIndex(Math.min(sessionLog.indexOfTimestamp(topTimestamp), rows - 1),
+                                            ListView.Beginning)
                     noteTopRow()
                 }
 
@@ -233,6 +232,28 @@ Item {
                     const item = itemAt(0, Math.max(originY, contentY))
                     if (item)
                         topTimestamp = item.timestamp
+                }
+
+                // While the filter rebuilds the rows, the row at the top is
+                // none the user saw.
+                Connections {
+                    target: sessionLog
+
+                    function onModelAboutToBeReset() {
+                        logView.holdTop = true
+                    }
+                    function onModelReset() {
+                        Qt.callLater(logView.noteTopRowAgain)
+                    }
+                    function onVerbosityChanged() {
+                        logView.restoreTop()
+                    }
+                }
+
+                // A reset that was no change of the filter (a new log).
+                function noteTopRowAgain() {
+                    holdTop = false
+                    noteTopRow()
                 }
 
                 anchors.left: parent.left
@@ -314,7 +335,6 @@ Item {
                         anchors.left: parent.left
                         anchors.baseline: entryText.baseline
                         visible: timestampsCheckbox.checked
-                        width: visible ? implicitWidth : 0
                         font: Theme.monoFont
                         textFormat: Text.PlainText
                         color: delegateItem.rowSelected ? "#FFFFFF" : root.Universal.baseHighColor
@@ -325,7 +345,7 @@ Item {
                         id: entryText
 
                         objectName: "entryText"
-                        x: entryTime.visible ? entryTime.width + 5 : 0
+                        x: entryTime.visible ? entryTime.implicitWidth + 5 : 0
                         width: parent.width - x
                         font: Theme.monoFont
                         textFormat: Text.PlainText
@@ -415,6 +435,7 @@ Item {
             ScrollBar {
                 id: logScrollV
 
+                objectName: "logScrollV"
                 anchors.left: logView.right
                 anchors.top: logView.top
                 anchors.bottom: logView.bottom
@@ -428,6 +449,7 @@ Item {
             }
 
             Image {
+                objectName: "topShadow"
                 anchors.left: logView.left
                 anchors.right: logView.right
                 anchors.top: logView.top
@@ -438,6 +460,7 @@ Item {
             }
 
             Image {
+                objectName: "bottomShadow"
                 anchors.left: logView.left
                 anchors.right: logView.right
                 anchors.bottom: logView.bottom
@@ -452,6 +475,7 @@ Item {
             MouseArea {
                 id: clickCatcher
 
+                objectName: "clickCatcher"
                 anchors.fill: logView
                 acceptedButtons: Qt.LeftButton
                 onPressed: mouse => {
@@ -460,6 +484,7 @@ Item {
                            }
 
                 Rectangle {
+                    objectName: "focusFrame"
                     anchors.fill: parent
                     color: "transparent"
                     border.color: root.Universal.accent

@@ -15,10 +15,12 @@
 #include "tests/support/StagedDevices.h"
 #include "tests/support/StagedProgram.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QJsonObject>
 #include <QUrl>
 
@@ -512,6 +514,12 @@ QString TestHelper::readTextFile(const QString& path)
     }
     return QString::fromUtf8(file.readAll());
 }
+
+// ---- the clipboard ----
+
+QString TestHelper::clipboardText() const { return QGuiApplication::clipboard()->text(); }
+
+void TestHelper::setClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
 // ---- fonts ----
 

@@ -156,6 +156,11 @@ public:
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
     Q_INVOKABLE QString readTextFile(const QString& path);
 
+    // ---- the clipboard ----
+    // The text on the system clipboard, and a text put there.
+    Q_INVOKABLE QString clipboardText() const;
+    Q_INVOKABLE void setClipboardText(const QString& text);
+
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.
     Q_INVOKABLE QVariantMap fontInfo(const QFont& font) const;

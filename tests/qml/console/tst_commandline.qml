@@ -320,9 +320,10 @@ Item {
             }
             // As the log view draws them.
             const view = console.logView
-            tryVerify(() => view.count >= 2)
+            const echoAt = () => visibleRows(view).findIndex(row => row.text === "> " + data.line)
+            tryVerify(() => echoAt() >= 0 && echoAt() + 1 < visibleRows(view).length, 5000, JSON.stringify(visibleRows(view)))
             const texts = visibleRows(view)
-            const echo = texts.find(row => row.text === "> " + data.line)
+            const echo = texts[echoAt()]
             verify(echo, JSON.stringify(texts))
             compare(echo.color, Qt.color(console.baseMediumColor).toString())
             const answer = texts[texts.indexOf(echo) + 1]
