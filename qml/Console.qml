@@ -266,6 +266,10 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 keyNavigationEnabled: false
                 activeFocusOnTab: false
+                // Rows beyond the visible area would be made in the
+                // background, and Qt warns when the filter resets while one
+                // is being made; the visible rows are made at once.
+                cacheBuffer: 0
                 model: selectableLog
                 KeyNavigation.tab: commandInput
 
@@ -379,8 +383,10 @@ Item {
                         logView.returnToBounds()
                     }
                 }
+                // X11 binds End and Ctrl+E: one of several would be taken
+                // with a warning, so both are.
                 Shortcut {
-                    sequence: StandardKey.MoveToEndOfLine
+                    sequences: [StandardKey.MoveToEndOfLine]
                     enabled: logView.activeFocus
                     onActivated: {
                         logView.contentX = logView.originX + logView.contentWidth
@@ -566,8 +572,7 @@ Item {
                 renderType: Text.NativeRendering
                 // A pasted line runs whole or not at all, never cut short.
                 maximumLength: 0x7FFFFFFF
-                tooltip: ""
-                Accessible.name: qsTr("Command line")
+                accessibleName: qsTr("Command line")
                 KeyNavigation.backtab: commandType
 
                 onAccepted: executeCommand(text)

@@ -29,6 +29,8 @@ FocusScope {
     property alias verticalAlignment: field.verticalAlignment
 
     property string tooltip
+    // What a screen reader calls the field.
+    property string accessibleName: tooltip !== "" ? tooltip : placeholderText
     property color backgroundColor: Universal.altHighColor
     property color focusedBackgroundColor: Qt.tint(backgroundColor, "#2BFFFFFF")
     readonly property color defaultTextColor: Universal.baseHighColor
@@ -69,7 +71,7 @@ FocusScope {
         placeholderTextColor: root.defaultPlaceholderTextColor
         color: enabled ? root.defaultTextColor : Universal.chromeDisabledLowColor
         toolTipText: root.tooltip
-        Accessible.name: root.tooltip !== "" ? root.tooltip : root.placeholderText
+        Accessible.name: root.accessibleName
 
         onAccepted: root.accepted()
         onEditingFinished: root.editingFinished()
