@@ -7,12 +7,15 @@ FUZZDIR   ?= build-fuzz
 GENERATOR ?= Ninja
 CMAKE_ARGS ?=
 # Many tests mostly wait (for a simulator, a timeout, a port), so more of them
-# run side by side than there are cores; ctest starts no new one while the
-# load, which it rounds up, reaches TEST_LOAD: JOBS + 1 keeps starting tests
-# while fewer than JOBS cores are busy (at JOBS, a 2-core machine ran its
-# tests nearly one at a time).
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 3 )))
-TEST_LOAD ?= $(shell echo $$(( $(JOBS) + 1 )))
+# run side by side than there are cores, but never more than twice as many:
+# that cap is what keeps the suite from oversubscribing the machine. No load
+# limit by default: ctest (3.25) starts no test at all while the machine's
+# load is above it, even with none of its own running, so a build of
+# something else stalled a run for minutes. TEST_LOAD=n brings the limit
+# back for a machine that runs nothing else.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+TEST_LOAD ?=
+CTEST_PARALLEL = -j $(TEST_JOBS) $(if $(TEST_LOAD),--test-load $(TEST_LOAD))
 # Line tables only (-g1): enough for sanitizer reports and backtraces, and full
 # debug information costs about a quarter of the compile time.
 LINES_ONLY = -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
@@ -44,15 +47,15 @@ test: test-program test-asan
 
 test-program: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM_TARGETS) xserver_tests
-	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS) --test-load $(TEST_LOAD) --timeout 600 -L 'xserver|unsanitized'
+	ctest --test-dir $(BUILD) --output-on-failure $(CTEST_PARALLEL) --timeout 600 -L 'xserver|unsanitized'
 
 test-main: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS) --test-load $(TEST_LOAD) --timeout 600
+	ctest --test-dir $(BUILD) --output-on-failure $(CTEST_PARALLEL) --timeout 600
 
 test-asan: deps
 	cmake -S . -B $(ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOSC_SANITIZE=ON -DOSC_WERROR=ON -DOSC_UNITY_BUILD=ON $(LINES_ONLY) $(CMAKE_ARGS)
 	cmake --build $(ASAN) -j $(JOBS)
-	ctest --test-dir $(ASAN) --output-on-failure -j $(TEST_JOBS) --test-load $(TEST_LOAD) --timeout 900 -LE xserver
+	ctest --test-dir $(ASAN) --output-on-failure $(CTEST_PARALLEL) --timeout 900 -LE xserver
 
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM_TARGETS)

@@ -1,9 +1,13 @@
 #pragma once
-// What the benchmarks of Qt code share: one QCoreApplication for the whole
-// run and one scratch folder, both made on first use.
+// What the benchmarks of Qt code share: one application object for the
+// whole run (a QApplication for the benchmarks that link Qt Widgets, for Qt
+// Quick scenes) and one scratch folder, both made on first use.
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+#endif
 
 namespace oscbench {
 
@@ -15,6 +19,25 @@ inline QCoreApplication& qtApp()
     static QCoreApplication instance(argc, argv);
     return instance;
 }
+
+#ifdef QT_WIDGETS_LIB
+// Offscreen, drawn by Qt Quick's software renderer, as the program draws
+// where it has no graphics driver. Never destroyed: a QApplication that goes
+// with the other statics at exit crashes in Qt Quick's theme.
+inline QApplication& qtGuiApp()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+#endif
 
 inline const QTemporaryDir& scratchDir()
 {

@@ -12,21 +12,29 @@
 # Parts of the module's own types that are no types of their own.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
 osc_add_qml_files(app FILES
-  BasicTab.qml
-  Console.qml
   AboutDialog.qml
+  BasicTab.qml
+  BitfieldButton.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
   CommandHistory.qml
+  Console.qml
   DropDialog.qml
+  EditableParameterValue.qml
   FadingText.qml
   IconTextButton.qml
   ImageOfIcon.qml
   MainWindow.qml
+  ParameterCheckBox.qml
+  ParameterComboBox.qml
   ParameterText.qml
+  ParameterTextField.qml
   ProgressEstimator.qml
   ScriptFiles.js
   SelectableText.qml
+  StatusBar.qml
+  TabContainer.qml
+  TabLoader.qml
   TextButton.qml
   TextFieldNormal.qml
   TextFieldX.qml
@@ -43,9 +51,6 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
-  StatusBar.qml
-  TabContainer.qml
-  TabLoader.qml
   tabs/TabDevice.qml
   tabs/TabFile.qml
   tabs/TabOverview.qml

@@ -60,13 +60,16 @@ public:
                                const QVariant& arg12 = QVariant(), const QVariant& arg13 = QVariant(),
                                const QVariant& arg14 = QVariant(), const QVariant& arg15 = QVariant(),
                                const QVariant& arg16 = QVariant());
+    // The parameter found by name in the session's telemetry; false without
+    // a session, telemetry or such parameter. Declared before the pointer
+    // form: QML takes the last of two overloads that match a call equally
+    // well, and on Qt 6.4 a parameter object matches the pointer no better
+    // than the text; a name still matches the text better.
+    Q_INVOKABLE bool setParameter(const QString& parameter, const QVariant& value);
     // Writes the value to the device parameter of that name with the task
     // "device:setParam(...)" named after it; false for no parameter or a
     // read-only one, and as runScript.
     Q_INVOKABLE bool setParameter(TelemetryParameter* parameter, const QVariant& value);
-    // The parameter found by name in the session's telemetry; false without
-    // a session, telemetry or such parameter.
-    Q_INVOKABLE bool setParameter(const QString& parameter, const QVariant& value);
     // The typed text (with the parameter's units added when it names none)
     // parsed by parseParameterText, then written as setParameter does.
     Q_INVOKABLE bool setParameterFromText(TelemetryParameter* parameter, const QString& text);

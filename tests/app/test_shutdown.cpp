@@ -107,9 +107,13 @@ TEST_F(ShutDown, QuitsAfterTheLimitWhenASessionNeverCloses)
 
     EXPECT_EQ(result, 0); // the limit's quit, not the guard's exit
     EXPECT_TRUE(quitWithSessionsLeft);
-    // The limit, less the few percent a coarse timer may fire early; the
-    // 200 ms checks alone never quit while the session is listed.
-    EXPECT_GE(waited, limitMs * 95 / 100);
+    // The clock starts before the limit's timer, and that timer is coarse:
+    // it may fire up to 5 % (and the millisecond its expiry is rounded to)
+    // before the limit, never earlier, however loaded the machine. A tenth
+    // keeps a margin and still lies far above the 200 ms checks, which
+    // alone never quit while the session is listed. Load only makes the
+    // quit later: that side is bounded generously.
+    EXPECT_GE(waited, limitMs - limitMs / 10);
     EXPECT_LT(waited, 30000);
     EXPECT_EQ(app.rowCount(), 1);
 }

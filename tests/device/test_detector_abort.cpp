@@ -8,13 +8,17 @@
 #include "device/DeviceKind.h"
 #include "device/ValueTable.h"
 
-#include <QElapsedTimer>
+#include "tests/support/MessageCapture.h"
+
+#include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -29,6 +33,7 @@ class DetectionAbort : public ::testing::TestWithParam<AbortCase>
 
 TEST_P(DetectionAbort, EndsASilentLineWithinOneRead)
 {
+    using Clock = std::chrono::steady_clock;
     // The unit takes every request and answers none.
     SimProcess sim;
     ASSERT_TRUE(sim.start(QStringLiteral("t3"), GetParam().transport, {"--scenario", "silent"}))
@@ -37,14 +42,14 @@ TEST_P(DetectionAbort, EndsASilentLineWithinOneRead)
 
     std::atomic<DeviceConnection*> open{nullptr};
     std::atomic<bool> foundAny{false};
-    std::atomic<qint64> endedAt{-1};
+    std::atomic<Clock::rep> endedAt{0};
     QSemaphore mayClose; // the test is done with the connection
-    QElapsedTimer clock;
-    clock.start();
+    MessageCapture log;  // the connection's account of its traffic, as it happens
     // Detection runs on a thread of its own, as on a device port, and
     // everything it makes lives and dies there.
     std::unique_ptr<QThread> port(QThread::create([&] {
         auto values = QSharedPointer<ValueTable>::create();
+        values->setValue(QStringLiteral("connection.logComms"), kest::Value(true));
         std::unique_ptr<DeviceConnection> connection(DeviceConnection::create(address));
         if (connection->open() != 0)
             return;
@@ -52,27 +57,51 @@ TEST_P(DetectionAbort, EndsASilentLineWithinOneRead)
         RecordingCreators creators;
         DeviceDetector detector(values, connection.get(), creators.table());
         const std::unique_ptr<DeviceInterface> found(detector.detect(DeviceKind::Any, true));
-        endedAt = clock.elapsed();
+        endedAt = Clock::now().time_since_epoch().count();
         foundAny = found != nullptr || !creators.calls().isEmpty();
         mayClose.acquire();
         connection->close();
     }));
     port->start();
 
-    // The framed identity request is waiting for its answer (1000 ms).
-    const auto request = sim.waitForEvent(QStringLiteral("request"), 5000, {{"text", "id?"}});
+    // The framed identity request is out, and its read waits for the answer
+    // (1000 ms): the abort comes while it waits.
+    const QString identityRequest = QStringLiteral("wrote '\\{id?}'");
+    const auto requestLine = [&] { return log.texts(QtInfoMsg).indexOf(identityRequest); };
+    const QDeadlineTimer deadline(10000);
+    bool sent = requestLine() >= 0;
+    while (!sent && !deadline.hasExpired()) {
+        QThread::msleep(1);
+        sent = requestLine() >= 0;
+    }
     DeviceConnection* connection = open.load();
-    const qint64 abortedAt = clock.elapsed();
-    if (request && connection)
+    const Clock::time_point abortedAt = Clock::now();
+    if (sent && connection)
         connection->abort();
+    // The unit has the request before the line closes.
+    const bool received = sim.waitForEvent(QStringLiteral("request"), 10000, {{"text", "id?"}}).has_value();
     mayClose.release();
     ASSERT_TRUE(port->wait(10000));
-    ASSERT_TRUE(request.has_value());
+    ASSERT_TRUE(sent);
     ASSERT_NE(connection, nullptr);
+    EXPECT_TRUE(received);
 
     EXPECT_FALSE(foundAny.load());
-    EXPECT_GE(endedAt.load(), abortedAt);
-    EXPECT_LT(endedAt.load() - abortedAt, 1000) << "the identity request's own time-out did not run out";
+    const Clock::time_point ended{Clock::duration(endedAt.load())};
+    EXPECT_GE(ended, abortedAt);
+    // The abort, not the read's own time-out, ended the wait: the detection
+    // was over before that time-out could run out. (An abort that came only
+    // after it would have let the detection go on to the bus query, which
+    // the last check rules out anyway: this bound adds no wait of its own
+    // that a loaded machine could overrun.)
+    const QList<MessageCapture::Message> messages = log.messages();
+    const auto request = std::find_if(messages.begin(), messages.end(),
+                                      [&](const MessageCapture::Message& m) { return m.text == identityRequest; });
+    ASSERT_NE(request, messages.end());
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - request->at).count(), 1000);
+    const QStringList lines = log.texts(QtInfoMsg);
+    EXPECT_EQ(lines.mid(requestLine() + 1), QStringList{QStringLiteral("read aborted")})
+        << lines.join(QLatin1Char('|')).toStdString();
     // Nothing after the request that was waiting: no bus query.
     EXPECT_EQ(sim.receivedByDevice(), QByteArray("\\\r\n\\{id?}"));
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -47,13 +48,21 @@ TEST(PortSlowConnect, RequestsFromAnotherThreadWaitForTheConnect)
     DevicePort* port = holder.port();
     QElapsedTimer timer;
     timer.start();
+    // Taken on the port's thread the moment the connect gets through.
+    std::atomic<qint64> connectedAt{-1};
+    QObject::connect(
+        port, &DevicePort::connected, port,
+        [&] {
+            if (connectedAt < 0)
+                connectedAt = timer.elapsed();
+        },
+        Qt::DirectConnection);
     holder.connectDevice();
 
     int lateReply = 0;
     qint64 firedAt = -1;
     std::thread firing([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        firedAt = timer.elapsed();
         auto post = [port](std::function<void()> request) {
             QMetaObject::invokeMethod(port, std::move(request), Qt::QueuedConnection);
         };
@@ -61,6 +70,7 @@ TEST(PortSlowConnect, RequestsFromAnotherThreadWaitForTheConnect)
         post([port] { port->poll(QStringLiteral("p")); });
         post([port, path = image.fileName()] { port->metaCommand("uploadFirmware", {path}); });
         post([port] { port->disconnectDevice(); });
+        firedAt = timer.elapsed();
         // A caller that waits: served after everything above.
         lateReply = port->command("late", {}).errorCode();
     });
@@ -70,8 +80,9 @@ TEST(PortSlowConnect, RequestsFromAnotherThreadWaitForTheConnect)
     ASSERT_TRUE(holder.recorder().waitFor(QStringLiteral("operationComplete:true")));
     const qint64 connectedAfter = timer.elapsed();
 
-    // The requests were fired well inside the connect.
-    EXPECT_LT(firedAt, 1000);
+    // The requests were fired while the connect was still under way.
+    ASSERT_GE(connectedAt.load(), 0);
+    EXPECT_LT(firedAt, connectedAt.load());
     EXPECT_GT(connectedAfter, 2000);
     EXPECT_EQ(script.calls(),
               QStringList({QStringLiteral("initialize"), QStringLiteral("command:first"), QStringLiteral("poll:p"),

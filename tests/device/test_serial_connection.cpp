@@ -88,7 +88,8 @@ TEST_F(SerialConnectionTest, BytesGoBothWays)
     EXPECT_EQ(connection->read(out, 10, 0), 1);
     EXPECT_EQ(out, "y");
     EXPECT_EQ(connection->read(out, 10, 0), 0);
-    EXPECT_LT(timer.elapsed(), 500);
+    // Neither waits; the bound only leaves room for a loaded machine.
+    EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_EQ(connection->read(out, 10, 100), 0); // a time-out is no failure
 
     // A large write arrives whole and in order.
@@ -175,8 +176,9 @@ TEST_F(SerialConnectionTest, AWriteThatMakesNoProgressFailsAfterASecond)
     EXPECT_GE(timer.elapsed(), 900);
     EXPECT_LT(timer.elapsed(), 10000);
 
-    // The unsent bytes stay queued and go out once the peer reads again.
-    const QByteArray arrived = pty.drainPeer(1500);
+    // The unsent bytes stay queued and go out once the peer reads again
+    // (and nothing more: the next write's bytes come next).
+    const QByteArray arrived = pty.readPeer(64 * 1024, 10000);
     EXPECT_EQ(arrived, QByteArray(64 * 1024, 'w'));
     EXPECT_EQ(connection->write("next"), 4);
     EXPECT_EQ(pty.readPeer(4, 2000), "next");
@@ -194,7 +196,8 @@ TEST_F(SerialConnectionTest, CloseWithUnsentBytesBlocksNothing)
     QByteArray out;
     EXPECT_EQ(connection->read(out, 10, 0), 0);
     connection.reset(); // ends the port's thread
-    EXPECT_LT(timer.elapsed(), 2000);
+    // Far below what a close that waited for the bytes to drain would take.
+    EXPECT_LT(timer.elapsed(), 10000);
 }
 
 TEST_F(SerialConnectionTest, AVanishedDeviceEndsAWaitingReadAndIsReported)
@@ -210,12 +213,14 @@ TEST_F(SerialConnectionTest, AVanishedDeviceEndsAWaitingReadAndIsReported)
     QByteArray out;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(connection->read(out, 16, 10000), -1);
-    EXPECT_LT(timer.elapsed(), 3000);
+    // The read's own time-out lies far beyond the bound: only the lost
+    // device can end it in time.
+    EXPECT_EQ(connection->read(out, 16, 60000), -1);
+    EXPECT_LT(timer.elapsed(), 20000);
     unplug.join();
     ASSERT_TRUE(pty.waitForSocatEnd());
 
-    EXPECT_TRUE(resourceLost.count() > 0 || resourceLost.wait(2000));
+    EXPECT_TRUE(resourceLost.count() > 0 || resourceLost.wait(10000));
     QThread::msleep(100);
     QCoreApplication::processEvents();
     EXPECT_EQ(resourceLost.count(), 1);
@@ -265,20 +270,21 @@ TEST_F(SerialConnectionTest, AbortEndsABlockedReadAndHoldsUntilClose)
     timer.start();
     EXPECT_EQ(connection->read(out, 10, -1), -1); // without limit, but aborted
     aborter.join();
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), 10000);
 
     ASSERT_TRUE(pty.writePeer("x"));
     QThread::msleep(50);
     EXPECT_EQ(connection->read(out, 10, 0), -1);
     EXPECT_EQ(connection->write("y"), -1);
     connection->forceWrite("Z");
-    EXPECT_EQ(pty.drainPeer(300), "Z");
+    // The first byte to arrive: a "y" that went out would come before it.
+    EXPECT_EQ(pty.readPeer(1, 5000), "Z");
 
     connection->close();
     ASSERT_EQ(connection->open(), 0);
     connection->forceWrite("N");
     EXPECT_EQ(connection->write("Y"), 1);
-    EXPECT_EQ(pty.drainPeer(300), "Y");
+    EXPECT_EQ(pty.readPeer(1, 5000), "Y"); // an "N" would come first
 }
 
 } // namespace

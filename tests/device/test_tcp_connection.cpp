@@ -106,14 +106,15 @@ TEST_F(OpenTcpConnection, ReadsReturnWaitingBytesAtOnceAndNeverWaitWithoutTimeou
     timer.start();
     EXPECT_EQ(connection->read(out, 100, 0), 0);
     EXPECT_EQ(connection->read(out, 100, -5), 0);
-    EXPECT_LT(timer.elapsed(), 500);
+    // Neither waits; the bound only leaves room for a loaded machine.
+    EXPECT_LT(timer.elapsed(), 3000);
 
     // Bytes that are there come back at once, however long the time-out.
     device.send("hello");
     timer.restart();
     EXPECT_EQ(connection->read(out, 100, 60000), 5);
     EXPECT_EQ(out, "hello");
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 10000);
 
     // Also without a time-out: what the system received counts as there.
     device.send("again");
@@ -166,12 +167,14 @@ TEST_F(OpenTcpConnection, AbortEndsABlockedReadSoonAndHoldsUntilClose)
         connection->abort();
     });
     QByteArray out;
-    const int result = connection->read(out, 10, 5000);
+    const int result = connection->read(out, 10, 60000);
     const auto returnedAt = Clock::now().time_since_epoch().count();
     aborter.join();
     EXPECT_EQ(result, -1);
+    // Seen at the next short slice of the wait, long before the time-out;
+    // the bound only leaves room for a loaded machine.
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration(returnedAt - abortedAt)).count(),
-              100);
+              3000);
     EXPECT_TRUE(connection->isAborted());
 
     // Until close or open, nothing passes, not even bytes that are there.
@@ -275,8 +278,9 @@ TEST(TcpConnection, AnAbortDuringConnectFailsTheOpenAtTheNextSlice)
     const int result = connection->open();
     aborter.join();
     EXPECT_EQ(result, 80);
-    // The abort is seen before the next wait of at most a second.
-    EXPECT_LT(timer.elapsed(), 2500);
+    // The abort is seen at the next short slice of the wait, long before
+    // the connect's own limit of ten seconds runs out.
+    EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_FALSE(connection->isOpen());
     EXPECT_FALSE(connection->isAborted());
 }
@@ -289,8 +293,10 @@ TEST_F(OpenTcpConnection, ReadsFailOnceThePeerHasClosed)
     QByteArray out;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(connection->read(out, 10, 2000), -1);
-    EXPECT_LT(timer.elapsed(), 1500);
+    // The read's own time-out lies far beyond the bound: only the closed
+    // peer can end it in time.
+    EXPECT_EQ(connection->read(out, 10, 60000), -1);
+    EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(connection->read(out, 10, 0), -1);
     QCoreApplication::processEvents();
     EXPECT_EQ(resourceLost.count(), 0); // only serial devices vanish

@@ -58,13 +58,16 @@ TEST_F(SessionEndToEnd, ALostClockIsRetriedEverySecondAndJournaledAnewWhenBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !device->isConnected(); }, kSimulatorWaitMs));
     const qsizetype lostAt = attempts.size();
     // Nothing listens: every attempt fails at once, and the next follows a
-    // second later.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return attempts.size() >= lostAt + 3; }, kSimulatorWaitMs));
-    for (qsizetype i = lostAt + 1; i < attempts.size(); ++i) {
-        const qint64 gap = attempts[i] - attempts[i - 1];
-        EXPECT_GE(gap, 900) << i;
-        EXPECT_LE(gap, 2500) << i;
-    }
+    // second later. The retry timer keeps its beat, so a tick that a loaded
+    // machine delays shortens the gap after it: single gaps only show that
+    // no attempt follows at once, their mean shows the second.
+    constexpr qsizetype kGaps = 4;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attempts.size() >= lostAt + kGaps + 1; }, kSimulatorWaitMs));
+    for (qsizetype i = lostAt + 1; i <= lostAt + kGaps; ++i)
+        EXPECT_GE(attempts[i] - attempts[i - 1], 300) << i;
+    const qint64 meanGap = (attempts[lostAt + kGaps] - attempts[lostAt]) / kGaps;
+    EXPECT_GE(meanGap, 800);
+    EXPECT_LE(meanGap, 2000);
     EXPECT_TRUE(device->idle() || device->isConnecting());
 
     // It comes back on the same port: a new capture with a journal of its own.

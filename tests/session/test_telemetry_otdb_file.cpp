@@ -242,8 +242,9 @@ TEST_F(OtdbFileTest, ConvertKeepsWhatTheFileHolds)
 // infinite values) converted to a database: every row of every table, reals
 // to their eight bytes, as the converter has always written them (the
 // expected text was made by the converter before its bulk inserts and
-// number reading were made faster). Several statements' worth of rows per
-// series, and a remainder.
+// number reading were made faster; its three empty fields, once read as 0,
+// are NaN since the text import reads an empty field as no number). Several
+// statements' worth of rows per series, and a remainder.
 TEST_F(OtdbFileTest, ConvertedCsvRowsAreWrittenAsAlways)
 {
     const QString out = file("rows.otdb");

@@ -100,6 +100,12 @@ class Queries(SimTestCase):
         sim.control("state")
         self.assertEqual(sim.all_events("state")[-1]["line"], "4800,7O2")
 
+    def test_settings_refused(self):
+        sim = self.sim("tarn", "--scenario", "refuse-settings")
+        self.assertEqual(sim.exchange(b"SYST:REM 1\r\n", PROMPT_END), b"SYST:REM 1\r\nTARN1> ")
+        self.assertEqual(sim.exchange(b"DISP:ENAB 0\r\n", PROMPT_END), b"DISP:ENAB 0\r\nE-221> ")
+        self.assertEqual(sim.exchange(b"*CLS;DISP:ENAB?\r\n", PROMPT_END), b"*CLS;DISP:ENAB?\r\n1\r\nTARN1> ")
+
     def test_noise_ahead_of_the_echo(self):
         sim = self.sim("tarn", "--scenario", "noise-before-echo")
         self.assertEqual(sim.exchange(b"SYST:REM?\r\n", PROMPT_END), b"#~noise~#SYST:REM?\r\n0\r\nTARN1> ")

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <chrono>
 #include <cstdio>
 
 class MessageCapture
@@ -21,6 +22,7 @@ public:
     struct Message {
         QtMsgType type;
         QString text;
+        std::chrono::steady_clock::time_point at{}; // when it was logged
     };
 
     MessageCapture() : m_outer(current())
@@ -85,7 +87,7 @@ private:
         }
         if (MessageCapture* c = current()) {
             QMutexLocker lock(&c->m_mutex);
-            c->m_messages.append({type, text});
+            c->m_messages.append({type, text, std::chrono::steady_clock::now()});
         }
     }
 

@@ -22,6 +22,8 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QPixmap>
+#include <QScreen>
 #include <QUrl>
 
 namespace {
@@ -52,7 +54,10 @@ int valueTypeNamed(const QString& name)
         return kest::Value::TypeBoolean;
     if (name.isEmpty() || name == QLatin1String("number"))
         return kest::Value::TypeNumber;
-    return -1;
+    // A code of its own, as a device or a file may give one.
+    bool isCode = false;
+    const int code = name.toInt(&isCode);
+    return isCode && code >= 0 ? code : -1;
 }
 
 // The units of a unit text such as "[mV]"; empty text, no units.
@@ -520,6 +525,18 @@ QString TestHelper::readTextFile(const QString& path)
 QString TestHelper::clipboardText() const { return QGuiApplication::clipboard()->text(); }
 
 void TestHelper::setClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+
+// ---- pictures ----
+
+bool TestHelper::saveScreen(const QString& path)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !screen->grabWindow(0).save(path)) {
+        fail(QStringLiteral("saveScreen: cannot save the screen as %1").arg(path));
+        return false;
+    }
+    return true;
+}
 
 // ---- fonts ----
 

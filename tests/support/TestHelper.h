@@ -107,8 +107,8 @@ public:
     // the session owns it (a previous one is deleted).
     Q_INVOKABLE Telemetry* addTelemetry(Session* session, const QVariantMap& record = {});
     // A parameter of the telemetry: shape holds "name", "type" ("number",
-    // "text", "boolean"), "units" ("[mV]": the units shown), "scale",
-    // "readonly" (default true), "format" and "value".
+    // "text", "boolean" or a value type code), "units" ("[mV]": the units
+    // shown), "scale", "readonly" (default true), "format" and "value".
     Q_INVOKABLE TelemetryParameter* addParameter(Telemetry* telemetry, const QVariantMap& shape);
     // The telemetry's parameter of that name.
     Q_INVOKABLE TelemetryParameter* parameter(Telemetry* telemetry, const QString& name) const;
@@ -160,6 +160,11 @@ public:
     // The text on the system clipboard, and a text put there.
     Q_INVOKABLE QString clipboardText() const;
     Q_INVOKABLE void setClipboardText(const QString& text);
+
+    // ---- pictures ----
+    // The whole screen, every window on it (a native menu too), saved as an
+    // image file; false, with lastError, when it cannot be written.
+    Q_INVOKABLE bool saveScreen(const QString& path);
 
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.

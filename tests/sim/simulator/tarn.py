@@ -21,6 +21,7 @@ XON, CAN, CR, LF = 0x11, 0x18, 0x0D, 0x0A
 
 ERR_UNDEFINED_HEADER = -113
 ERR_REMOTE_REQUIRED = 201
+ERR_SETTINGS_CONFLICT = -221
 ERR_ILLEGAL_VALUE = -224
 ERR_OUT_OF_RANGE = -222
 
@@ -122,7 +123,10 @@ class Tarn(Personality):
         "quiet": {"echo": False},
     }
     VALUE_PREFIXES = ("answer.",)  # answer.<header>: a canned reply text
-    SCENARIOS = {"noise-before-echo": (False, "a few bytes of noise ahead of each echoed line")}
+    SCENARIOS = {
+        "noise-before-echo": (False, "a few bytes of noise ahead of each echoed line"),
+        "refuse-settings": (False, "every setting of the remote-only ones is refused with -221, in remote mode too"),
+    }
     COMMANDS = ScpiTable()
     # Headers refused with +201 outside remote mode: every setting.
     REMOTE_ONLY = {
@@ -223,6 +227,9 @@ class Tarn(Personality):
             return None, path
         if pattern in self.REMOTE_ONLY and not self.remote:
             self.queue_error(ERR_REMOTE_REQUIRED)
+            return None, path
+        if pattern in self.REMOTE_ONLY and argument and self.link.scenario("refuse-settings")[0]:
+            self.queue_error(ERR_SETTINGS_CONFLICT)
             return None, path
         return handler(self, argument), path
 
