@@ -7,6 +7,7 @@
 #include "scripting/lua/LuaAbortGuardParts.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace luabind {
 namespace {
