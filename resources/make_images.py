@@ -258,6 +258,15 @@ GLYPHS = {
                         [2 * math.pi * k / 64 for k in range(64)]],
                        [(256 + 64 * math.cos(a), 256 + 192 * math.sin(a)) for a in
                         [2 * math.pi * k / 64 for k in range(64)]]])),
+    # A magnifying glass with a plus sign in it.
+    "zoom-in": glyph(Circle(208, 208, 160, 112), Path([bar(320, 320, 464, 464, 64)]), Rect(148, 192, 268, 224),
+                     Rect(192, 148, 224, 268)),
+    # A magnifying glass with three dots in it.
+    "zoom-dots": glyph(Circle(208, 208, 160, 112), Path([bar(320, 320, 464, 464, 64)]), Circle(148, 208, 24),
+                       Circle(208, 208, 24), Circle(268, 208, 24)),
+    # A clipboard: the board with its clip and three lines of text.
+    "clipboard": glyph(frame(96, 80, 416, 480, 32), Rect(176, 32, 336, 128), Rect(160, 208, 352, 240),
+                       Rect(160, 288, 352, 320), Rect(160, 368, 288, 400)),
 }
 # Those the program shows as small fixed-size bitmaps; the others are scalable.
 PNG_GLYPHS = ["x-small", "bits", "minimize"]

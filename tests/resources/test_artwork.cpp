@@ -26,7 +26,8 @@ const QStringList kIconNames = {
     QStringLiteral("star-full"),     QStringLiteral("star-empty"),   QStringLiteral("linkto"),
     QStringLiteral("book"),          QStringLiteral("url"),          QStringLiteral("device-nimb"),
     QStringLiteral("device-nimbln"), QStringLiteral("device-nimbb"), QStringLiteral("device-nimbbln"),
-    QStringLiteral("device-orle"),   QStringLiteral("device-tarn"),
+    QStringLiteral("device-orle"),   QStringLiteral("device-tarn"),  QStringLiteral("zoom-in"),
+    QStringLiteral("zoom-dots"),     QStringLiteral("clipboard"),
 };
 
 // The names of the list that the theme does not resolve.
