@@ -27,7 +27,9 @@ const QStringList kIconNames = {
     QStringLiteral("book"),          QStringLiteral("url"),          QStringLiteral("device-nimb"),
     QStringLiteral("device-nimbln"), QStringLiteral("device-nimbb"), QStringLiteral("device-nimbbln"),
     QStringLiteral("device-orle"),   QStringLiteral("device-tarn"),  QStringLiteral("zoom-in"),
-    QStringLiteral("zoom-dots"),     QStringLiteral("clipboard"),
+    QStringLiteral("zoom-dots"),     QStringLiteral("clipboard"),    QStringLiteral("terminal"),
+    QStringLiteral("save"),          QStringLiteral("telemetry"),    QStringLiteral("clean"),
+    QStringLiteral("goback"),        QStringLiteral("goto-bottom"),
 };
 
 // The names of the list that the theme does not resolve.
