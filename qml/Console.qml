@@ -31,6 +31,13 @@ Item {
     readonly property alias selectableLog: selectableLog
     readonly property alias buttonRow: buttonRow
     readonly property alias timestampsCheckbox: timestampsCheckbox
+    readonly property alias copyButton: copyButton
+    readonly property alias saveButton: saveButton
+    readonly property alias highlightButton: highlightButton
+    readonly property alias clearButton: clearButton
+    readonly property alias restoreButton: restoreButton
+    readonly property alias verbosityCombo: verbosityCombo
+    readonly property alias bottomButton: bottomButton
     readonly property alias logView: logView
     readonly property alias jumpToTop: jumpToTop
     readonly property alias jumpToBottom: jumpToBottom
@@ -40,6 +47,25 @@ Item {
     readonly property alias openScriptDialog: openScriptDialog
     readonly property alias scriptDrop: scriptDrop
     readonly property alias dropOverlay: dropOverlay
+
+    // The form of the toolbar's icon buttons: square, the icon alone, its
+    // text as the tool tip, and the keyboard focus only by Tab, so that a
+    // click leaves the focus and the log's selection where they were.
+    component ConsoleButton: Button {
+        flat: true
+        padding: 0
+        display: AbstractButton.IconOnly
+        focusPolicy: Qt.TabFocus
+        implicitHeight: Theme.em(1.2)
+        implicitWidth: implicitHeight
+        icon.width: implicitHeight
+        icon.height: implicitHeight
+        ToolTip.text: text
+        ToolTip.visible: hovered
+        ToolTip.delay: 1000
+        ToolTip.timeout: 5000
+        Accessible.name: text
+    }
 
     // Asks the frame to close the console.
     signal minimize
@@ -109,6 +135,19 @@ Item {
             commandInput.forceActiveFocus()
     }
 
+    // The main window's save dialog names the file; the filter and the
+    // time stamps in force then decide what goes into it.
+    Connections {
+        target: root.session
+
+        function onSaveConsoleToFile(fileUrl) {
+            const path = root.pathSupport.pathFromUrl(fileUrl)
+            if (!root.session.log.saveToFile(path, sessionLog.verbosity, timestampsCheckbox.checked))
+                root.session.showError(qsTr("Save Console Failed"), qsTr("The console text was not saved."),
+                                       qsTr("The selected file already exists or could not be created."))
+        }
+    }
+
     Preference {
         id: consoleTimestamps
 
@@ -154,8 +193,130 @@ Item {
             Layout.bottomMargin: 2
             spacing: 2
 
+            ImageOfIcon {
+                name: "terminal"
+                size: Theme.em(1.25)
+            }
+
+            TextNormal {
+                text: qsTr("Console")
+            }
+
+            Item {
+                implicitWidth: Theme.em(2)
+            }
+
+            ConsoleButton {
+                id: copyButton
+
+                text: qsTr("Copy console text to the clipboard")
+                icon.name: "clipboard"
+                enabled: logView.count > 0
+                onClicked: sessionLog.copyAll(timestampsCheckbox.checked)
+            }
+
+            ConsoleButton {
+                id: saveButton
+
+                text: qsTr("Save console text to a file")
+                icon.name: "save"
+                enabled: logView.count > 0
+                onClicked: Oscillarium.app.showSaveConsoleLog(root.session)
+            }
+
+            Item {
+                implicitWidth: Theme.em(1)
+            }
+
+            ConsoleButton {
+                id: highlightButton
+
+                text: qsTr("Highlight selection in telemetry")
+                icon.name: "telemetry"
+                visible: root.session !== null && root.session.deviceInfo.hasTimeSeries
+                enabled: selectableLog.anyRowsSelected
+                onClicked: root.showLogSelectionInTelemetry()
+            }
+
+            ConsoleButton {
+                id: clearButton
+
+                text: qsTr("Clear the console text")
+                icon.name: "clean"
+                enabled: logView.count > 0
+                onClicked: root.session.log.archiveAll()
+            }
+
+            ConsoleButton {
+                id: restoreButton
+
+                text: qsTr("Restore cleared console text")
+                icon.name: "goback"
+                enabled: root.session !== null && root.session.log.archived
+                onClicked: root.session.log.unarchiveAll()
+            }
+
             Item {
                 Layout.fillWidth: true
+            }
+
+            ComboBox {
+                id: verbosityCombo
+
+                readonly property var closedTexts: [qsTr("Verbosity (-)"), qsTr("Verbosity"), qsTr("Verbosity (+)")]
+
+                implicitHeight: Theme.em(1.2)
+                topPadding: 0
+                bottomPadding: 0
+                flat: true
+                focusPolicy: Qt.TabFocus
+                model: [qsTr("Quiet"), qsTr("Normal"), qsTr("Verbose")]
+                currentIndex: sessionLog.verbosity - 1
+                displayText: closedTexts[currentIndex] || ""
+                onActivated: index => sessionLog.verbosity = index + 1
+                ToolTip.text: qsTr("Verbosity of messages to filter/show")
+                ToolTip.visible: hovered
+                ToolTip.delay: 1000
+                ToolTip.timeout: 5000
+                Accessible.name: displayText
+
+                // Wide enough for the widest closed text: it is never elided.
+                TextMetrics {
+                    id: widestClosedText
+
+                    font: verbosityCombo.font
+                    text: verbosityCombo.closedTexts[2]
+                }
+
+                contentItem: Item {
+                    readonly property alias text: closedText.text
+                    readonly property alias elide: closedText.elide
+
+                    implicitWidth: Math.ceil(widestClosedText.advanceWidth) + closedText.leftPadding
+                    implicitHeight: closedText.implicitHeight
+
+                    Text {
+                        id: closedText
+
+                        anchors.fill: parent
+                        leftPadding: verbosityCombo.height / 2
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideNone
+                        font: verbosityCombo.font
+                        color: verbosityCombo.Universal.baseHighColor
+                        text: verbosityCombo.displayText
+                    }
+                }
+
+                delegate: ItemDelegate {
+                    required property int index
+                    required property string modelData
+
+                    width: verbosityCombo.width
+                    font: verbosityCombo.font
+                    text: modelData
+                    highlighted: verbosityCombo.highlightedIndex === index
+                }
             }
 
             CheckBox {
@@ -172,6 +333,15 @@ Item {
                     consoleTimestamps.value = checked
                     checked = Qt.binding(() => consoleTimestamps.value === true)
                 }
+            }
+
+            ConsoleButton {
+                id: bottomButton
+
+                text: qsTr("Scroll to bottom of log")
+                icon.name: "goto-bottom"
+                enabled: logView.count > 0 && !logView.autoScrolling
+                onClicked: jumpToBottom.activated()
             }
         }
 
