@@ -204,6 +204,7 @@ Item {
             pane.visible = true
             compare(console.commandType.enabled, true)
             compare(console.commandType.currentIndex, console.device_command)
+            compare(console.commandType.displayText, "Device")
             tryVerify(() => console.commandInput.activeFocus)
             pane.visible = false
             compare(console.commandType.currentIndex, console.lua_command)
@@ -234,6 +235,34 @@ Item {
             // Nothing after the last entry.
             keyClick(Qt.Key_Down, Qt.ControlModifier)
             compare(console.commandType.currentIndex, console.device_command)
+        }
+
+        Component {
+            id: frameComponent
+
+            TabContainer {}
+        }
+
+        function test_inATabFrame() {
+            pane.visible = true
+            const frame = createTemporaryObject(frameComponent, pane, {"session": deviceSession(), "width": pane.width, "height": pane.height})
+            tryVerify(() => frame.consoleLoader.status === Loader.Ready, 5000)
+            const console = frame.consoleLoader.item
+            compare(console.commandType.count, 2)
+            frame.consoleOpen = true
+            tryCompare(frame.consoleItem, "openAmount", 1)
+            compare(console.commandType.currentIndex, console.device_command)
+            compare(console.commandType.displayText, "Device")
+        }
+
+        function test_theSessionGivenAfterCreation() {
+            const console = makeConsole(null)
+            compare(console.commandType.count, 1)
+            console.session = deviceSession()
+            compare(console.commandType.count, 2)
+            pane.visible = true
+            compare(console.commandType.currentIndex, console.device_command)
+            compare(console.commandType.displayText, "Device")
         }
 
         function test_aPreparedLineKeepsItsTextAcrossHiding() {
