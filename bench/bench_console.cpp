@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -313,5 +314,89 @@ void BM_CopyAllBaseline(benchmark::State& state)
 }
 BENCHMARK(BM_CopyAllBaseline)->Unit(benchmark::kMillisecond);
 OSC_BENCH_RATIO("BM_ConsoleSelectAllCopy", "BM_CopyAllBaseline", 2.0);
+
+// ---- saving and copying the whole log ----
+
+// A session log of kFilled entries and no console.
+Session& filledSession()
+{
+    static Session* session = [] {
+        oscbench::qtGuiApp();
+        auto* made = new Session(2);
+        Quiet quiet;
+        for (int i = 0; i < kFilled; ++i)
+            append(*made->log(), i);
+        return made;
+    }();
+    return *session;
+}
+
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+void BM_SaveToFile(benchmark::State& state)
+{
+    SessionLog& log = *filledSession().log();
+    const QString path = oscbench::scratchDir().filePath(QStringLiteral("saved.txt"));
+    for (auto _ : state) {
+        if (!log.saveToFile(path, 3, true))
+            state.SkipWithError("the save failed");
+    }
+    state.counters["bytes"] = double(QFileInfo(path).size());
+}
+BENCHMARK(BM_SaveToFile)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+// The same text written line by line straight into the file.
+void BM_PlainFileLoopBaseline(benchmark::State& state)
+{
+    SessionLog& log = *filledSession().log();
+    const QString path = oscbench::scratchDir().filePath(QStringLiteral("plain.txt"));
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            state.SkipWithError("the file did not open");
+            break;
+        }
+        for (const LogEntry& entry : log.entries()) {
+            const QString line = log.startTime().addMSecs(entry.timestamp).toLocalTime().toString(kTimeFormat) +
+                                 QStringLiteral(" | ") + entry.text + QStringLiteral("\r\n");
+            file.write(line.toUtf8());
+        }
+    }
+    state.counters["bytes"] = double(QFileInfo(path).size());
+}
+BENCHMARK(BM_PlainFileLoopBaseline)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+OSC_BENCH_RATIO("BM_SaveToFile/min_time:2.000", "BM_PlainFileLoopBaseline/min_time:2.000", 1.5);
+
+void BM_CopyAll(benchmark::State& state)
+{
+    SessionLogProxyModel proxy;
+    proxy.setSourceModel(filledSession().log());
+    for (auto _ : state)
+        proxy.copyAll(true);
+    state.counters["chars"] = double(QGuiApplication::clipboard()->text().size());
+}
+BENCHMARK(BM_CopyAll)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+// The same text made in one string from the log's entries at the same
+// level, and put on the clipboard.
+void BM_StringToClipboardBaseline(benchmark::State& state)
+{
+    SessionLog& log = *filledSession().log();
+    for (auto _ : state) {
+        QString text;
+        for (const LogEntry& entry : log.entries()) {
+            if (entry.verbosity > 2)
+                continue;
+            if (!text.isEmpty())
+                text += QStringLiteral("\r\n");
+            text += log.startTime().addMSecs(entry.timestamp).toLocalTime().toString(kTimeFormat) +
+                    QStringLiteral(" | ") + entry.text;
+        }
+        QGuiApplication::clipboard()->setText(text);
+    }
+    state.counters["chars"] = double(QGuiApplication::clipboard()->text().size());
+}
+BENCHMARK(BM_StringToClipboardBaseline)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+OSC_BENCH_RATIO("BM_CopyAll/min_time:2.000", "BM_StringToClipboardBaseline/min_time:2.000", 1.5);
 
 } // namespace
