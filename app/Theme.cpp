@@ -75,6 +75,9 @@ const ThemeFont& h3U()
     return f;
 }
 
+// The font height em() uses while a test sets one; 0 for the font's own.
+double emFontHeightForTesting = 0.0;
+
 bool isFloatConversion(char c) { return c == 'e' || c == 'E' || c == 'f' || c == 'F' || c == 'g' || c == 'G'; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -236,7 +239,13 @@ QString Theme::displayFormatKclToPrintf(const QString& format) { return kclToPri
 
 QString Theme::displayFormatKclToPrintfUnitless(const QString& format) { return kclToPrintf(format, true); }
 
-double Theme::em(double scale) { return std::round(pt9FontHeight() * scale); }
+double Theme::em(double scale)
+{
+    const double height = emFontHeightForTesting > 0 ? emFontHeightForTesting : pt9FontHeight();
+    return std::round(height * scale);
+}
+
+void Theme::setEmFontHeightForTesting(double height) { emFontHeightForTesting = height > 0 ? height : 0.0; }
 
 QString Theme::numberFormat(double num, const QString& format)
 {

@@ -75,6 +75,9 @@ public:
     Q_INVOKABLE static QString displayFormatKclToPrintfUnitless(const QString& format);
     // The size unit of the pages: round(pt9FontHeight * scale), halves away from zero.
     Q_INVOKABLE static double em(double scale);
+    // For tests of sizes built on em: em measures with this font height in
+    // place of the 9-point font's; 0 (or less) gives the font's own back.
+    static void setEmFontHeightForTesting(double height);
     // num printed with a printf format holding one floating conversion, at most
     // 31 characters; any other format gives "".
     Q_INVOKABLE static QString numberFormat(double num, const QString& format);

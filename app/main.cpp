@@ -7,6 +7,7 @@
 #include "app/Version.h"
 #include "platform/Com.h"
 #include "platform/Graphics.h"
+#include "platform/NumberFormat.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -32,6 +33,7 @@ int main(int argc, char* argv[])
     ProgramStart::setIconTheme();
 
     QApplication qtApp(argc, argv);
+    platform::useCNumberFormat();
 
     std::srand(unsigned(std::llabs(QDateTime::currentSecsSinceEpoch())));
     // Files named on the command line are relative to where the program was

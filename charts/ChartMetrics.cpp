@@ -153,7 +153,7 @@ QPolygonF clipSegment(QPointF a, QPointF b)
 
 // ---- ChartMetrics -------------------------------------------------------------------
 
-ChartMetrics::ChartMetrics(QObject* parent) : QObject(parent), m_edge2(0.0, 1.0) {}
+ChartMetrics::ChartMetrics(QObject* parent) : QObject(parent) {}
 
 void ChartMetrics::setPlot(ChartPlot* plot)
 {
@@ -207,7 +207,7 @@ void ChartMetrics::computeEdges()
 {
     const double right = selectionRight(m_selectedData.x(), m_selectedData.width());
     m_edge1 = QPointF(m_selectedData.left(), 0.0);
-    m_edge2 = QPointF(right, 1.0);
+    m_edge2 = QPointF(right, 0.0);
     if (m_series == nullptr)
         return;
     m_edge1.setY(valueAt(m_selectedData.left()));
@@ -311,8 +311,10 @@ void ChartMetricsCalculator::setMetrics(ChartMetrics* metrics)
     if (m_metrics != nullptr)
         disconnect(m_metrics, nullptr, this, nullptr);
     m_metrics = metrics;
+    // Without a metrics object the line reads empty: bindings on it hear so.
     if (metrics == nullptr) {
         emit metricsChanged();
+        emit pathChanged();
         return;
     }
     connect(metrics, &QObject::destroyed, this, [this](QObject* gone) {
@@ -320,6 +322,7 @@ void ChartMetricsCalculator::setMetrics(ChartMetrics* metrics)
             return;
         m_metrics = nullptr;
         emit metricsChanged();
+        emit pathChanged();
     });
     connect(metrics, &ChartMetrics::refresh, this, &ChartMetricsCalculator::recalculate);
     connect(metrics, &ChartMetrics::viewRangeChanged, this, [this] {

@@ -15,6 +15,9 @@ osc_add_qml_files(app FILES
   AboutDialog.qml
   BasicTab.qml
   BitfieldButton.qml
+  ChartInfoBox.qml
+  ChartInteractionArea.qml
+  ChartSummaryBar.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
   CommandHistory.qml

@@ -37,6 +37,8 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qttest
   # the main window: ApplicationWindow (templates) in the Universal style (controls), layouts
   qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  # the chart interaction views draw their selection, cursors and metrics with Qt Quick Shapes
+  qml6-module-qtquick-shapes
   # the window's menus in the desktop's native menu bar and the pages' native menus
   # (Qt Labs Platform); the pages' file dialogs (the Quick FileDialog crashes when
   # opened without the folder list model)

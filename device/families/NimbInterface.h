@@ -56,6 +56,11 @@ public:
     kest::Value setValue(const QString& name, const kest::Value& value) override;
     void shutdown() override;
 
+    // The silence that ends a multi-line or boot-loader reply (kSilenceMs
+    // unless set): a test on a loaded machine, where a simulated unit's line
+    // gaps stretch, widens it.
+    void setSilenceMs(int ms) { m_silenceMs = ms; }
+
     // The one exchange: frame, drain, write, read until complete, classify.
     // The reply text as a string, or an error value. A device that keeps
     // sending past the reply limits (replyLimits), before the request or in
@@ -181,6 +186,7 @@ private:
     bool m_checksums = false;
     bool m_factoryMode = false;
     int m_timeoutMs = 0;
+    int m_silenceMs = kSilenceMs;
     bool m_inAnnouncement = false;
     QByteArray m_announcementBuffer;
     QString m_segment;

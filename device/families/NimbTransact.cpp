@@ -166,7 +166,7 @@ kest::Value NimbInterface::readReply(QByteArray& buffer, int limitMs, bool expec
                 return kest::Value::makeError(4, "No response/timed out");
             got = connection()->read(chunk, kReplyChunkBytes, wait);
         } else {
-            got = connection()->read(chunk, kReplyChunkBytes, kSilenceMs);
+            got = connection()->read(chunk, kReplyChunkBytes, m_silenceMs);
         }
         if (got < 0 || (got > 0 && !budget.take(got)))
             return kest::Value::makeError(5, "Communication failed");

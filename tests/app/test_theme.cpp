@@ -122,6 +122,29 @@ TEST(ThemeEm, ExactHalvesRoundAwayFromZero)
     EXPECT_TRUE(even && odd) << "no exact halves found for height " << h;
 }
 
+// A font height set for a test: every factor rounds its own product.
+TEST(ThemeEm, FollowsTheFontHeightATestSets)
+{
+    struct Case {
+        double height;
+        double scale;
+        double em;
+    };
+    const Case cases[] = {
+        {16, 0.5, 8},   {16, 1, 16},     {16, 2.5, 40},  {16, 6, 96},        {16, 8, 128},
+        {17, 0.5, 9},   {17, -0.5, -9},  {17, 0.75, 13}, {15.5, 1, 16},      {15.5, 6, 93},
+        {15.5, 0.5, 8}, {15.5, 0.25, 4}, {14, 0.75, 11}, {13.96875, 0.5, 7},
+    };
+    for (const Case& c : cases) {
+        Theme::setEmFontHeightForTesting(c.height);
+        EXPECT_EQ(Theme::em(c.scale), c.em) << "height " << c.height << ", scale " << c.scale;
+    }
+    Theme::setEmFontHeightForTesting(0);
+    EXPECT_EQ(Theme::em(1), roundHalfAwayFromZero(Theme::pt9FontHeight()));
+    Theme::setEmFontHeightForTesting(-3);
+    EXPECT_EQ(Theme::em(1), roundHalfAwayFromZero(Theme::pt9FontHeight()));
+}
+
 // ---- display format to printf -------------------------------------------------
 
 struct ConversionCase {

@@ -57,9 +57,15 @@ QList<QPointF> pts(std::initializer_list<std::pair<double, double>> list)
 
 TEST(ChartMetricsEdges, HoldTheValuesAtTheSelectionEdges)
 {
+    // Without a series both edges read 0, so a range on a plot without one
+    // has no difference in Y.
     const ChartMetrics bare;
     EXPECT_EQ(bare.y1(), 0.0);
-    EXPECT_EQ(bare.y2(), 1.0);
+    EXPECT_EQ(bare.y2(), 0.0);
+    ChartMetrics seriesless;
+    seriesless.setSelectedData(QRectF(2, 0, 5, 1));
+    EXPECT_EQ(seriesless.y1(), 0.0);
+    EXPECT_EQ(seriesless.y2(), 0.0);
 
     Rig rig(pts({{0, 10}, {10, 20}, {20, 0}}), QRectF(0, 0, 40, 40));
     EXPECT_EQ(rig.metrics.y1(), 10.0); // the selection starts as a null rectangle at 0
@@ -85,6 +91,12 @@ TEST(ChartMetricsEdges, HoldTheValuesAtTheSelectionEdges)
     rig.metrics.setSelectedData(QRectF(12, 0, 0, 0));
     EXPECT_EQ(rig.metrics.y1(), 20.0);
     EXPECT_EQ(rig.metrics.y2(), 20.0);
+    // The plot losing its series.
+    rig.metrics.setSelectedData(QRectF(0, 0, 12, 1));
+    EXPECT_EQ(rig.metrics.y2(), 20.0);
+    rig.plot.setSeries(nullptr);
+    EXPECT_EQ(rig.metrics.y1(), 0.0);
+    EXPECT_EQ(rig.metrics.y2(), 0.0);
 }
 
 TEST(ChartMetricsEdges, FarPointsAreClampedIntoTheOverlayRange)
@@ -300,19 +312,26 @@ TEST(ChartMetricsCalculators, NothingIsComputedWithoutAWindowOrSamples)
 TEST(ChartMetricsCalculators, FollowTheMetricsTheyAreGiven)
 {
     Rig rig(pts({{0, 10}, {10, 20}}));
+    rig.metrics.setSelectedData(QRectF(0, 0, 10, 0));
     auto average = rig.make<ChartMetricsAverage>();
     QSignalSpy changed(average.get(), &ChartMetricsCalculator::metricsChanged);
+    QSignalSpy path(average.get(), &ChartMetricsCalculator::pathChanged);
+    ASSERT_FALSE(average->mapPathToView().isEmpty());
+    // The line reads empty without a metrics object, and says so.
     average->setMetrics(nullptr);
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(path.count(), 1);
     EXPECT_EQ(average->metrics(), nullptr);
     EXPECT_TRUE(average->mapPathToView().isEmpty());
     {
         ChartMetrics other;
         average->setMetrics(&other);
         EXPECT_EQ(changed.count(), 2);
+        path.clear();
     }
     EXPECT_EQ(average->metrics(), nullptr);
     EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(path.count(), 1);
 }
 
 TEST(ChartMetricsOverlay, APathFarOutsideIsClippedToTheOverlaySquare)

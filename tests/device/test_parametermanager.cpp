@@ -261,17 +261,17 @@ TEST(ParameterDescriptors, DefinitionsFollowTheDescriptorRules)
     const kest::Value hz = quantity(0, "[Hz]");
     const kest::Value degrees = quantity(0, "[dC]");
     const DescriptorCase cases[] = {
-        {"Freq", "main", false, false, false, true, 4, hz, quantity(0, "[kHz]"), "%.6f [kHz]"},
+        {"Freq", "main", false, false, false, true, 4, hz, quantity(0, "[kHz]"), "%f.6[kHz]"},
         // No "readonly": read-only. No "displayUnits": the archetype's.
-        {"Temp", "main", false, true, false, true, 4, degrees, degrees, "%.2f [dC]"},
-        {"Temp", "main", true, false, false, true, 4, degrees, degrees, "%.2f [dC]"},
+        {"Temp", "main", false, true, false, true, 4, degrees, degrees, "%f.2[dC]"},
+        {"Temp", "main", true, false, false, true, 4, degrees, degrees, "%f.2[dC]"},
         {"Mode", "main", false, false, false, false, 3, kest::Value(), kest::Value(), ""},
         {"Trim", "main", false, false, true, false, 3, kest::Value(), kest::Value(), ""},
         // Every entry of the wrong kind.
         {"Label", "main", false, true, false, false, 6, kest::Value(), kest::Value(), ""},
-        {"Freq", "alt", false, true, false, true, 4, hz, hz, "%.1f [MHz]"},
+        {"Freq", "alt", false, true, false, true, 4, hz, hz, "%f.1[MHz]"},
         {"Cal", "main", true, false, false, false, 3, kest::Value(), kest::Value(), ""},
-        {"Rail6", "any", true, true, false, true, 4, quantity(0, "[V]"), quantity(0, "[V]"), "%.3f [V]"},
+        {"Rail6", "any", true, true, false, true, 4, quantity(0, "[V]"), quantity(0, "[V]"), "%f.3[V]"},
     };
     for (const DescriptorCase& c : cases) {
         const QString name = QString::fromLatin1(c.name);

@@ -63,7 +63,7 @@ TEST_F(ParameterUnits, FormatAndNativeUnitsTakeOnlyTheirOwnKind)
     };
     const kest::Value volt = quantity(1, "[V]");
     const Case cases[] = {
-        {"Freq", "%.3f [Hz]", quantity(1, "[Hz]"), quantity(1, "[mHz]")},
+        {"Freq", "%f.3[Hz]", quantity(1, "[Hz]"), quantity(1, "[mHz]")},
         {"Mode", "%g", volt, str("Hz")},        // attributes of the wrong kind
         {"Temp", "%g", volt, kest::Value()},    // no attributes
         {"Label", "%g", volt, kest::Value()},   // attributes that are no map

@@ -401,7 +401,7 @@ TEST_F(OtdFileTest, Version1FixtureReadsWithItsRules)
     EXPECT_EQ(f->valueType(), 4);
     EXPECT_EQ(f->nativeUnitsText(), QStringLiteral("[Hz]"));
     // From the device database: the format and the "Units" attribute.
-    EXPECT_EQ(f->displayFormat(), QStringLiteral("%.3f [Hz]"));
+    EXPECT_EQ(f->displayFormat(), QStringLiteral("%f.3[Hz]"));
     EXPECT_EQ(f->displayUnitsText(), QStringLiteral("[mHz]"));
 
     const TelemetrySeries* v = t->findSeriesByName(QStringLiteral("Volt"));

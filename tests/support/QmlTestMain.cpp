@@ -10,6 +10,7 @@
 // error message fails the run, naming the message (QmlWarnings.h).
 
 #include "app/Application.h"
+#include "platform/NumberFormat.h"
 #include "tests/support/QmlWarnings.h"
 #include "tests/support/StagedProgram.h"
 
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
         stage.emplace();
 
     QApplication app(argc, argv);
+    platform::useCNumberFormat();
     std::unique_ptr<Application> bare;
     if (stage) {
         if (!stage->start()) {

@@ -1,6 +1,8 @@
 // GoogleTest main for tests that need Qt objects: fonts, QML engines and
 // widgets all want the application object to exist first.
 
+#include "platform/NumberFormat.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -12,5 +14,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    platform::useCNumberFormat();
     return RUN_ALL_TESTS();
 }

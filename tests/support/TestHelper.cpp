@@ -9,22 +9,31 @@
 #include "qtvalue/QtValue.h"
 #include "scripting/ScriptTask.h"
 #include "session/SessionLog.h"
+#include "app/Theme.h"
 #include "tests/charts/ParamsFixture.h"
+#include "tests/support/ManualAnimationClock.h"
 #include "tests/support/QmlWarnings.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/StagedDevices.h"
 #include "tests/support/StagedProgram.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QPixmap>
 #include <QScreen>
 #include <QUrl>
+#include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -76,6 +85,12 @@ bool unitsNamed(const QString& text, kest::Unit& units)
 } // namespace
 
 TestHelper::TestHelper(QObject* parent) : QObject(parent) {}
+
+TestHelper::~TestHelper()
+{
+    clearSeries();
+    releaseAnimations();
+}
 
 TestHelper* TestHelper::create(QQmlEngine*, QJSEngine*) { return new TestHelper; }
 
@@ -387,6 +402,77 @@ void TestHelper::deleteTelemetry(Session* session)
         session->setTelemetry(nullptr);
 }
 
+// ---- series of chosen points ----
+
+bool TestHelper::pointsOf(const QVariantList& points, QList<QPointF>& out, const char* what)
+{
+    out.reserve(points.size());
+    for (const QVariant& p : points) {
+        if (p.typeId() == QMetaType::QPointF || p.typeId() == QMetaType::QPoint) {
+            out.append(p.toPointF());
+            continue;
+        }
+        const QVariantList pair = p.toList();
+        if (pair.size() != 2) {
+            fail(QStringLiteral("%1: a point is neither Qt.point nor [x, y]").arg(QLatin1String(what)));
+            return false;
+        }
+        out.append(QPointF(pair.at(0).toDouble(), pair.at(1).toDouble()));
+    }
+    return true;
+}
+
+TelemetrySeries* TestHelper::addSeries(const QVariantList& points, double startMs)
+{
+    QList<QPointF> list;
+    if (!pointsOf(points, list, "addSeries"))
+        return nullptr;
+    auto* made = new TelemetrySeries(this, int(m_series.size()) + 1, QStringLiteral("s"), kest::Unit(), list);
+    made->setStartDate(QDateTime::fromMSecsSinceEpoch(qint64(startMs), Qt::UTC));
+    m_series.append(made);
+    return made;
+}
+
+TelemetrySeries* TestHelper::addRampSeries(int count, double x0, double dx, double y0, double dy)
+{
+    QVariantList points;
+    points.reserve(count);
+    for (int k = 0; k < count; ++k)
+        points.append(QPointF(x0 + k * dx, y0 + k * dy));
+    return addSeries(points);
+}
+
+void TestHelper::setSeriesStartDate(TelemetrySeries* series, double ms)
+{
+    if (series)
+        series->setStartDate(std::isnan(ms) ? QDateTime() : QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC));
+}
+
+TelemetrySeries* TestHelper::addParameterSeries(TelemetryParameter* parameter, const QVariantList& points)
+{
+    Telemetry* telemetry = parameter ? parameter->telemetry() : nullptr;
+    QList<QPointF> list;
+    if (!telemetry) {
+        fail(QStringLiteral("addParameterSeries: no parameter of a telemetry"));
+        return nullptr;
+    }
+    if (!pointsOf(points, list, "addParameterSeries"))
+        return nullptr;
+    const int id = telemetry->addSeries(parameter->id(), 0, parameter->units(), list);
+    if (id == 0) {
+        fail(QStringLiteral("addParameterSeries: %1 has a series").arg(QString::fromUtf8(parameter->name())));
+        return nullptr;
+    }
+    return telemetry->findSeries(id);
+}
+
+void TestHelper::clearSeries()
+{
+    for (const QPointer<TelemetrySeries>& series : std::as_const(m_series))
+        delete series.data();
+    m_series.clear();
+}
+
 // ---- session variables, settings, the session log ----
 
 QVariant TestHelper::sessionVar(Session* session, const QString& name) const
@@ -547,4 +633,73 @@ QVariantMap TestHelper::fontInfo(const QFont& font) const
             {QStringLiteral("fixedPitch"), info.fixedPitch()},
             {QStringLiteral("pointSize"), info.pointSizeF()},
             {QStringLiteral("pixelSize"), info.pixelSize()}};
+}
+
+void TestHelper::setEmFontHeight(double height) { Theme::setEmFontHeightForTesting(height); }
+
+// ---- input and animations ----
+
+void TestHelper::sendMouse(QQuickItem* item, const QString& type, double x, double y, int button, int buttons)
+{
+    if (!item || !item->window()) {
+        fail(QStringLiteral("sendMouse: no item in a window"));
+        return;
+    }
+    const QEvent::Type kind = type == QLatin1String("press")     ? QEvent::MouseButtonPress
+                              : type == QLatin1String("release") ? QEvent::MouseButtonRelease
+                                                                 : QEvent::MouseMove;
+    const QPointF local(x, y);
+    const QPointF scene = item->mapToScene(local);
+    QMouseEvent event(kind, scene, scene, item->mapToGlobal(local), Qt::MouseButton(button), Qt::MouseButtons(buttons),
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(item->window(), &event);
+}
+
+void TestHelper::sendWheel(QQuickItem* item, double x, double y, const QPoint& pixelDelta, const QPoint& angleDelta)
+{
+    if (!item || !item->window()) {
+        fail(QStringLiteral("sendWheel: no item in a window"));
+        return;
+    }
+    const QPointF local(x, y);
+    QWheelEvent event(item->mapToScene(local), item->mapToGlobal(local), pixelDelta, angleDelta, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(item->window(), &event);
+}
+
+void TestHelper::holdAnimations()
+{
+    if (m_clock)
+        return;
+    ManualAnimationClock::runQueuedCalls();
+    m_clock = std::make_unique<ManualAnimationClock>();
+    m_clock->install();
+}
+
+void TestHelper::stepAnimations(int ms)
+{
+    if (!m_clock) {
+        fail(QStringLiteral("stepAnimations: the animations are not held"));
+        return;
+    }
+    m_clock->step(ms);
+}
+
+void TestHelper::releaseAnimations()
+{
+    if (!m_clock)
+        return;
+    m_clock->uninstall();
+    m_clock.reset();
+}
+
+// ---- pictures ----
+
+QString TestHelper::artifactFolder(const QString& name) const
+{
+    QString safe = name;
+    safe.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString folder = QStringLiteral(OSC_TEST_ARTIFACTS) + QLatin1Char('/') + safe;
+    QDir().mkpath(folder);
+    return folder;
 }

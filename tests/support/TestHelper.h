@@ -4,9 +4,12 @@
 // 1.0: what a QML test of a staged run (StagedProgram.h) sets up and reads
 // beside the pages it tests. Sessions of every kind (a page of the program
 // or a test page, a telemetry file, a device on a simulator or on the
-// scripted interface), telemetries with chosen parameters, session
-// variables, settings, session-log rows, application-log lines, and what
-// the desktop was asked to open. A call that fails returns null, false or an
+// scripted interface), telemetries with chosen parameters, series of chosen
+// points, session variables, settings, session-log rows, application-log
+// lines, and what the desktop was asked to open; pointer events Qt Quick
+// Test cannot send, a clock for animations that moves only when told, the
+// font height of Theme.em, and the folder a test keeps its pictures in. A
+// call that fails returns null, false or an
 // empty value and leaves its reason in lastError, so that a test can name it:
 //
 //     var session = TestHelper.simulatorSession("nimb")
@@ -17,10 +20,14 @@
 #include "session/Session.h"
 #include "session/Telemetry.h"
 #include "session/TelemetryParameter.h"
+#include "session/TelemetrySeries.h"
 
 #include <QDateTime>
 #include <QFont>
+#include <QList>
 #include <QObject>
+#include <QPoint>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -29,10 +36,15 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 class Application;
+class ManualAnimationClock;
+class QQuickItem;
 class QJSEngine;
 class QQmlEngine;
 class StagedProgram;
+Q_MOC_INCLUDE(<QQuickItem>)
 
 class TestHelper : public QObject
 {
@@ -47,6 +59,7 @@ class TestHelper : public QObject
 
 public:
     explicit TestHelper(QObject* parent = nullptr);
+    ~TestHelper() override;
     static TestHelper* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     QString programFolder() const;
@@ -119,6 +132,21 @@ public:
     // capture or file does.
     Q_INVOKABLE void deleteTelemetry(Session* session);
 
+    // ---- series of chosen points, outside any telemetry ----
+    // The points are Qt.point values or [x, y] pairs in increasing x; the
+    // start date is 1970-01-01 00:00 UTC plus startMs. The helper keeps
+    // each series until clearSeries().
+    Q_INVOKABLE TelemetrySeries* addSeries(const QVariantList& points, double startMs = 0);
+    // count points from x = x0 in steps of dx, with y = y0 + k * dy.
+    Q_INVOKABLE TelemetrySeries* addRampSeries(int count, double x0, double dx, double y0, double dy);
+    // NaN gives an invalid date.
+    Q_INVOKABLE void setSeriesStartDate(TelemetrySeries* series, double ms);
+    // The time series of a parameter of a telemetry made here, with the
+    // points (as addSeries takes them); its telemetry owns it.
+    Q_INVOKABLE TelemetrySeries* addParameterSeries(TelemetryParameter* parameter, const QVariantList& points);
+    // Deletes every series made here; plots that showed one drop it.
+    Q_INVOKABLE void clearSeries();
+
     // ---- session variables, settings, the session log ----
     Q_INVOKABLE QVariant sessionVar(Session* session, const QString& name) const;
     Q_INVOKABLE void setSessionVar(Session* session, const QString& name, const QVariant& value);
@@ -169,6 +197,28 @@ public:
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.
     Q_INVOKABLE QVariantMap fontInfo(const QFont& font) const;
+    // Theme.em measures with this font height from now on; 0 gives the
+    // font's own back. Sizes bound before keep their values.
+    Q_INVOKABLE void setEmFontHeight(double height);
+
+    // ---- input and animations ----
+    // One mouse event ("press", "move" or "release") at (x, y) of item, sent
+    // to its window with the fractions kept (Qt Quick Test rounds to whole
+    // pixels); buttons are those held after the event.
+    Q_INVOKABLE void sendMouse(QQuickItem* item, const QString& type, double x, double y, int button, int buttons);
+    // One wheel event at (x, y) of item, as a trackpad (pixelDelta) or a
+    // wheel (angleDelta) makes it.
+    Q_INVOKABLE void sendWheel(QQuickItem* item, double x, double y, const QPoint& pixelDelta,
+                               const QPoint& angleDelta);
+    // From now on the animations move only by stepAnimations(ms), until
+    // releaseAnimations().
+    Q_INVOKABLE void holdAnimations();
+    Q_INVOKABLE void stepAnimations(int ms);
+    Q_INVOKABLE void releaseAnimations();
+
+    // ---- pictures ----
+    // tests/artifacts/<name> of the build tree, made when missing.
+    Q_INVOKABLE QString artifactFolder(const QString& name) const;
 
 signals:
     void lastErrorChanged();
@@ -179,6 +229,11 @@ private:
     Application* application(const char* what);
     void fail(const QString& reason);
     Session* listed(int id, const QString& what);
+    // The points of a list of Qt.point values or [x, y] pairs; false, with
+    // lastError, for anything else.
+    bool pointsOf(const QVariantList& points, QList<QPointF>& out, const char* what);
 
     QString m_lastError;
+    QList<QPointer<TelemetrySeries>> m_series;
+    std::unique_ptr<ManualAnimationClock> m_clock;
 };

@@ -3,7 +3,7 @@
 the log lines it prints: console expressions and statements, a line that
 does not load (its message against the reference interpreter's), a script
 file and a console line with arguments, a task that outlives --timeout,
-command lines that do not read, and what the tool finds in the user's
+command lines that do not read, numbers under a German locale, and what the tool finds in the user's
 configuration folder as the program does: the device database of its db/
 folder and the modules of a pack installed in its packs/ folder."""
 
@@ -50,9 +50,14 @@ def main():
             (["--attrs"], 2, []),
             (["--open", "f.otdb", "--port", "COM1", "-e", "1"], 2, []),
             (["--timeout", "x", "-e", "1"], 2, []),
+            # Numbers print as on Windows, whatever the desktop's locale.
+            (["-e", "print(1.5, tonumber('2.5'), string.format('%g', 0.25))"], 0,
+             ["print(1.5, tonumber('2.5'), string.format('%g', 0.25))", "1.5", "2.5", "0.25"],
+             {"LC_ALL": "de_DE.UTF-8"}),
         ]
-        for args, status, lines in cases:
-            run = subprocess.run([osc_lua] + args, capture_output=True, text=True, env=env, timeout=60)
+        for args, status, lines, *locale in cases:
+            run_env = dict(env, **locale[0]) if locale else env
+            run = subprocess.run([osc_lua] + args, capture_output=True, text=True, env=run_env, timeout=60)
             out = run.stdout.splitlines()
             if run.returncode != status:
                 failures.append("%s: exit %d, expected %d (%s)" % (args, run.returncode, status, run.stderr))

@@ -8,6 +8,7 @@
 #include "device/DeviceCreators.h"
 #include "device/DevicePort.h"
 #include "device/ValueTable.h"
+#include "platform/NumberFormat.h"
 #include "qtvalue/QtValue.h"
 #include "tools/devcli/Arguments.h"
 #include "device/families/DeviceFamilies.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv)
     // folder, settings and packs where the program keeps them.
     ProgramStart::setProgramNames();
     QCoreApplication app(argc, argv);
+    platform::useCNumberFormat();
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();
     devcli::Arguments arguments;

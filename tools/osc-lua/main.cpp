@@ -25,6 +25,7 @@
 #include "core/value/Value.h"
 #include "device/DeviceCreators.h"
 #include "device/families/DeviceFamilies.h"
+#include "platform/NumberFormat.h"
 #include "qtvalue/QtValue.h"
 #include "scripting/SessionLuaAPI.h"
 #include "scripting/TaskManager.h"
@@ -167,6 +168,7 @@ int main(int argc, char** argv)
 {
     ProgramStart::setProgramNames();
     QCoreApplication qt(argc, argv);
+    platform::useCNumberFormat();
     const std::optional<Options> options = parse(qt.arguments());
     if (!options) {
         usage();

@@ -5,6 +5,7 @@
 //   telemetry-cli convert IN OUT       read IN, write OUT in the format of its suffix
 //   telemetry-cli points FILE NAME     the points of one series, x and y per line
 
+#include "platform/NumberFormat.h"
 #include "qtvalue/QtValue.h"
 #include "session/Telemetry.h"
 #include "session/TelemetryReader.h"
@@ -94,6 +95,7 @@ void printText(const QJsonObject& s)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    platform::useCNumberFormat();
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usage();

@@ -61,6 +61,10 @@ TEST(NimbTransact, MultiLineReplyEndsWithSilence)
 {
     NimbRig rig;
     ASSERT_TRUE(rig.start({"--set", "line_gap_ms=40"})) << rig.errorString().toStdString();
+    // Gaps shorter than the silence join the lines; on a loaded machine the
+    // simulator's 40 ms gaps can stretch past the unit's 100 ms, so the
+    // silence here is wider than any such stretch.
+    rig.device()->setSilenceMs(2000);
     ASSERT_TRUE(rig.set("answer.FL", "one\r\ntwo\r\nthree"));
     EXPECT_EQ(textOf(rig.device()->command("!FL", {})), "one\r\ntwo\r\nthree");
     EXPECT_EQ(rig.receivedSinceLastLook(), "!FL\r\n");

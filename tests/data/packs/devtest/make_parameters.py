@@ -50,10 +50,10 @@ def kcl(value):
 DEVTEST = [
     # Settable, charted, shown in kHz; attributes of every kind in use.
     ("Freq", {"archetype": Q(0, "Hz"), "displayUnits": Q(0, "kHz"), "readonly": False, "timeSeries": True,
-              "format": "%.6f [kHz]",
-              "attributes": {"Format": "%.3f [Hz]", "Units": Q(1, "mHz"), "NativeUnits": Q(1, "Hz")}}),
+              "format": "%f.6[kHz]",
+              "attributes": {"Format": "%f.3[Hz]", "Units": Q(1, "mHz"), "NativeUnits": Q(1, "Hz")}}),
     # No "readonly" (read-only) and no "displayUnits" (shown in the archetype's).
-    ("Temp", {"archetype": Q(0, "dC"), "timeSeries": True, "format": "%.2f [dC]"}),
+    ("Temp", {"archetype": Q(0, "dC"), "timeSeries": True, "format": "%f.2[dC]"}),
     # A plain number whose attributes are all of the wrong kind.
     ("Mode", {"archetype": 0, "readonly": False,
               "attributes": {"Format": 5, "Units": "Hz", "NativeUnits": "Hz"}}),
@@ -65,14 +65,14 @@ DEVTEST = [
 ]
 
 # Supply rails, one descriptor each: the long, regular kind of list.
-DEVTEST += [("Rail%d" % n, {"archetype": Q(0, "V"), "timeSeries": True, "format": "%.3f [V]"})
+DEVTEST += [("Rail%d" % n, {"archetype": Q(0, "V"), "timeSeries": True, "format": "%f.3[V]"})
             for n in range(1, 7)]
 
 # Variants for one application and for factory mode: (name, tags, descriptor).
 DEVTEST_VARIANTS = [
-    ("Freq", {"app": "alt"}, {"archetype": Q(0, "Hz"), "timeSeries": True, "format": "%.1f [MHz]"}),
+    ("Freq", {"app": "alt"}, {"archetype": Q(0, "Hz"), "timeSeries": True, "format": "%f.1[MHz]"}),
     ("Temp", {"factory": "1"}, {"archetype": Q(0, "dC"), "readonly": False, "timeSeries": True,
-                                "format": "%.2f [dC]"}),
+                                "format": "%f.2[dC]"}),
     ("Cal", {"factory": "1"}, {"archetype": 0, "readonly": False}),
 ]
 
@@ -108,7 +108,7 @@ TARN = ([(name, {"archetype": ""}) for name in TARN_TEXTS] +
         [(name, {"archetype": 0, "readonly": not writable, "timeSeries": not writable})
          for name, writable in TARN_NUMBERS] +
         [(name, {"archetype": Q(1, unit), "displayUnits": Q(1, shown), "readonly": not writable,
-                 "timeSeries": not writable, "format": "%%.3f [%s]" % shown})
+                 "timeSeries": not writable, "format": "%%f.3[%s]" % shown})
          for name, unit, shown, writable in TARN_QUANTITIES])
 
 
@@ -147,7 +147,7 @@ TESSEL3 = ([(name, {"archetype": "", "readonly": name not in ("Date", "Time", "E
            [(name, {"archetype": 0, "readonly": not writable, "timeSeries": charted})
             for name, writable, charted in TESSEL3_NUMBERS] +
            [(name, {"archetype": Q(1, unit), "displayUnits": Q(1, unit), "timeSeries": True,
-                    "format": "%%.2f [%s]" % unit}) for name, unit in TESSEL3_QUANTITIES])
+                    "format": "%%f.2[%s]" % unit}) for name, unit in TESSEL3_QUANTITIES])
 TESSEL3_MISSING = {("Hollinb", "OCXOOven")}
 # deviceinfo.name and deviceinfo.hwRev of each type, in the default segment.
 TESSEL3_IDENTITIES = [("Hollinb", "Devtest Hollin", "H2"), ("varden", "Devtest Varden", "V1")]
