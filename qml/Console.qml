@@ -442,6 +442,8 @@ Item {
                 cacheBuffer: 0
                 model: selectableLog
                 KeyNavigation.tab: commandInput
+                Accessible.role: Accessible.List
+                Accessible.name: qsTr("Console log")
 
                 ScrollBar.vertical: logScrollV
                 ScrollBar.horizontal: ScrollBar {

@@ -101,10 +101,19 @@ TEST(ConsoleToolbarUnderX, TimeStampsAreKeptAndCopied)
         const QStringList lines = copied.split(QStringLiteral("\r\n"));
         const qsizetype typed = lines.indexOf(QRegularExpression(QStringLiteral(".* \\| 6\\*7$")));
         ASSERT_GE(typed, 0) << copied.toStdString();
-        EXPECT_GT(lines.indexOf(QRegularExpression(QStringLiteral(".* \\| 42$")), typed), typed) << copied.toStdString();
+        EXPECT_GT(lines.indexOf(QRegularExpression(QStringLiteral(".* \\| 42$")), typed), typed)
+            << copied.toStdString();
         for (const QString& copiedLine : lines)
             EXPECT_TRUE(stamped.match(copiedLine).hasMatch()) << copiedLine.toStdString();
         driver.screenshot(QStringLiteral("console-toolbar.png"), driver.x().geometry(window));
+        // Every control of the console has a name a screen reader can say
+        // (the tab frame's page is named by the main window's tab bar).
+        const std::optional<AccessibleTree> tree = driver.accessibleTree();
+        ASSERT_TRUE(tree);
+        QStringList unnamed = tree->unnamedControls();
+        unnamed.removeIf([](const QString& path) { return path.endsWith(QStringLiteral("page tab ''")); });
+        EXPECT_EQ(unnamed.join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
+        EXPECT_TRUE(tree->find(QStringLiteral("list"), QStringLiteral("Console log"))) << tree->text().toStdString();
 
         ASSERT_TRUE(driver.closeWindow(window));
         const ProgramRun run = driver.waitForEnd();
