@@ -44,7 +44,6 @@ Item {
     readonly property alias commandType: commandType
     readonly property alias commandInput: commandInput
     readonly property alias scriptButton: scriptButton
-    readonly property alias openScriptDialog: openScriptDialog
     readonly property alias scriptDrop: scriptDrop
     readonly property alias dropOverlay: dropOverlay
 
@@ -168,14 +167,26 @@ Item {
         sourceModel: sessionLog
     }
 
-    FileDialog {
-        id: openScriptDialog
+    // The script-file dialog, made when it is first opened: every tab has a
+    // console, and few ever open a script file.
+    property FileDialog openScriptDialog: null
 
-        title: qsTr("Choose Script File...")
-        fileMode: FileDialog.OpenFile
-        nameFilters: [qsTr("Lua Script (*.lua)"), qsTr("All Files (*)")]
-        currentFolder: root.pathSupport.urlFromPath(root.pathSupport.scriptFolder)
-        onAccepted: root.prepareScriptFile(selectedFile)
+    function showScriptDialog() {
+        if (!openScriptDialog)
+            openScriptDialog = scriptDialogComponent.createObject(root)
+        openScriptDialog.open()
+    }
+
+    Component {
+        id: scriptDialogComponent
+
+        FileDialog {
+            title: qsTr("Choose Script File...")
+            fileMode: FileDialog.OpenFile
+            nameFilters: [qsTr("Lua Script (*.lua)"), qsTr("All Files (*)")]
+            currentFolder: root.pathSupport.urlFromPath(root.pathSupport.scriptFolder)
+            onAccepted: root.prepareScriptFile(selectedFile)
+        }
     }
 
     ColumnLayout {
@@ -783,7 +794,7 @@ Item {
                 ToolTip.delay: 1000
                 ToolTip.timeout: 5000
                 Accessible.name: text
-                onClicked: openScriptDialog.open()
+                onClicked: root.showScriptDialog()
             }
         }
     }

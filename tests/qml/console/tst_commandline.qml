@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtTest
 import Oscillarium
 import OscillariumTest
@@ -472,6 +473,42 @@ Item {
             wait(50)
             compare(root.startedTasks, [])
             compare(historyTexts(console), [""])
+        }
+
+        function test_theScriptFileDialog() {
+            const console = shownConsole(plainSession())
+            compare(console.openScriptDialog, null)
+            compare(console.scriptButton.ToolTip.text, "Open script file")
+            compare(console.scriptButton.icon.name, "open")
+            compare(console.scriptButton.focusPolicy, Qt.TabFocus)
+            mouseClick(console.scriptButton)
+            const dialog = console.openScriptDialog
+            verify(dialog !== null)
+            tryCompare(dialog, "visible", true)
+            compare(dialog.title, "Choose Script File...")
+            compare(dialog.nameFilters, ["Lua Script (*.lua)", "All Files (*)"])
+            compare(dialog.fileMode, FileDialog.OpenFile)
+            compare(dialog.currentFolder, console.pathSupport.urlFromPath(console.pathSupport.scriptFolder))
+            dialog.reject()
+            tryCompare(dialog, "visible", false)
+            compare(console.commandInput.text, "")
+            // Accepted: the launch line waits on the command line.
+            mouseClick(console.scriptButton)
+            compare(console.openScriptDialog, dialog)
+            tryCompare(dialog, "visible", true)
+            // A file that exists (the log saves an empty one).
+            const path = TestHelper.homeFolder + "/a \"b\".lua"
+            verify(console.session.log.saveToFile(path, 0, false))
+            dialog.selectedFile = console.pathSupport.urlFromPath(path)
+            compare(dialog.selectedFile, console.pathSupport.urlFromPath(path))
+            // As the dialog reports the user's choice.
+            dialog.accepted()
+            dialog.close()
+            compare(console.commandInput.text, ScriptFiles.launchLine(path))
+            verify(console.commandInput.text.endsWith("/a \\\"b\\\".lua\")"), console.commandInput.text)
+            tryVerify(() => console.commandInput.activeFocus)
+            wait(50)
+            compare(root.startedTasks, [])
         }
 
         function test_theLaunchLine_data() {
