@@ -150,8 +150,9 @@ TEST(MainWindow, TheStartTabsConsoleOpensAndCloses)
 
     XClient& x = driver.x();
     const QRect frame = x.geometry(window);
-    // Right of the page's text, above the status bar's button row.
-    const QRect column(frame.width() - 60, 0, 1, frame.height());
+    // Through the console log's scroll bar at the right edge, drawn over
+    // the whole height of the log, which is as white as the page.
+    const QRect column(frame.width() - 4, 0, 1, frame.height());
     const QImage closed = settledColumn(x, window, column);
     ASSERT_FALSE(closed.isNull());
     const QStringList toggle{QStringLiteral("key"), QStringLiteral("ctrl+grave")};
@@ -159,7 +160,9 @@ TEST(MainWindow, TheStartTabsConsoleOpensAndCloses)
     ASSERT_TRUE(driver.xdotool(toggle));
     const QImage open = settledColumn(x, window, column);
     const int openRows = differingRows(open, closed);
-    ASSERT_GT(openRows, 50) << "the console did not open";
+    // The console opens at its least height: its log's scroll bar is some
+    // 45 rows tall.
+    ASSERT_GT(openRows, 30) << "the console did not open";
     driver.screenshot(QStringLiteral("console-open.png"), frame);
 
     bool caught = false;
