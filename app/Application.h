@@ -215,6 +215,15 @@ public:
     // The question box: name, version, description and source of each
     // archive; No unless the user says Yes (always No when nobody is there).
     static bool askToInstallPacks(const QList<PackOffer>& offers);
+    // Tells the user how the install of an accepted archive ended: success
+    // true with kPackInstalledText, else false with the installer's error.
+    using PackReporter = std::function<void(const PackOffer& offer, bool success, const QString& text)>;
+    // Replaces the message box (tests); null puts the message box back.
+    void setPackReporter(PackReporter reporter) { m_packReporter = std::move(reporter); }
+    static constexpr char kPackInstalledText[] = "Success. Restart Oscillarium™ software to complete installation.";
+    // The message box: information on success, an error otherwise (logged
+    // when nobody is there).
+    static void showPackInstallResult(const PackOffer& offer, bool success, const QString& text);
 
     // How long shut-down waits for sessions and scripts before it quits
     // anyway: 20000 ms; tests shorten it.
@@ -335,5 +344,6 @@ private:
     QList<Session*> m_pendingRemovals;
     QTimer* m_removalTimer = nullptr;
     PackConfirmer m_packConfirmer;
+    PackReporter m_packReporter;
     int m_quitLimitMs = kDefaultQuitLimitMs;
 };

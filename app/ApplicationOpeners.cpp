@@ -219,9 +219,26 @@ void Application::installArchives(const QStringList& archives)
             qInfo("%s not installed: declined", qUtf8Printable(offer.source));
         return;
     }
-    // The result text is the installer's business: it logs every outcome.
-    for (const PackOffer& offer : std::as_const(offers))
-        m_packManager->install(offer.source);
+    // The installer logs every outcome; the user hears of each.
+    for (const PackOffer& offer : std::as_const(offers)) {
+        const QString result = m_packManager->install(offer.source);
+        const bool success = result.isEmpty();
+        const QString text = success ? QString::fromUtf8(kPackInstalledText) : result;
+        if (m_packReporter)
+            m_packReporter(offer, success, text);
+        else
+            showPackInstallResult(offer, success, text);
+    }
+}
+
+void Application::showPackInstallResult(const PackOffer& offer, bool success, const QString& text)
+{
+    const QString title = QStringLiteral("Install Device Support Pack");
+    const QString message = QStringLiteral("%1 %2\n\n%3").arg(offer.name, offer.version, text);
+    if (success)
+        platform::showInformation(title, message);
+    else
+        platform::showCritical(title, message);
 }
 
 bool Application::askToInstallPacks(const QList<PackOffer>& offers)

@@ -65,13 +65,24 @@ int main(int argc, char** argv)
             subject += " per " + spec.per;
             units = reporter.counters[spec.subject][spec.per]; // 0 when not counted
         }
-        auto s = reporter.seconds.find(spec.subject);
-        auto b = reporter.seconds.find(spec.baseline);
-        if (s == reporter.seconds.end() || b == reporter.seconds.end() || b->second <= 0 || units <= 0) {
+        // The subject's and the baseline's measure: their time, or a counter.
+        double subjectValue = 0;
+        double baselineValue = 0;
+        if (!spec.counter.empty()) {
+            subject += " " + spec.counter;
+            subjectValue = reporter.counters[spec.subject][spec.counter];
+            baselineValue = reporter.counters[spec.baseline][spec.counter];
+        } else {
+            auto s = reporter.seconds.find(spec.subject);
+            auto b = reporter.seconds.find(spec.baseline);
+            subjectValue = s == reporter.seconds.end() ? 0 : s->second;
+            baselineValue = b == reporter.seconds.end() ? 0 : b->second;
+        }
+        if (subjectValue <= 0 || baselineValue <= 0 || units <= 0) {
             std::printf("ratio %s / %s: not measured\n", subject.c_str(), spec.baseline.c_str());
             continue;
         }
-        const double ratio = s->second / units / b->second;
+        const double ratio = subjectValue / units / baselineValue;
         const bool ok = spec.maxRatio <= 0 || ratio <= spec.maxRatio;
         if (!ok)
             ++missed;

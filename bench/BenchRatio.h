@@ -17,6 +17,11 @@
 //   OSC_BENCH_RATIO_PER("BM_AdevCalc/fm_1e7", "taus", "BM_Memcpy/1e7", 0.5);
 //
 // prints the subject's time divided by its counter's value over the baseline's.
+//
+// A quantity other than time that both count in the same user counter (peak
+// memory, say) is compared by that counter's values:
+//
+//   OSC_BENCH_COUNTER_RATIO("BM_StartUp/program", "BM_StartUp/baseline", "peakKiB", 1.3);
 
 #include <string>
 #include <vector>
@@ -26,16 +31,18 @@ namespace oscbench {
 struct RatioSpec {
     std::string subject;
     std::string baseline;
-    double maxRatio; // the subject may take at most this many times the baseline
-    std::string per; // a user counter of the subject that divides its time; empty for none
+    double maxRatio;     // the subject may take at most this many times the baseline
+    std::string per;     // a user counter of the subject that divides its time; empty for none
+    std::string counter; // a user counter of both compared in place of the time; empty for none
 };
 
 std::vector<RatioSpec>& ratioSpecs();
 
 struct RatioRegistrar {
-    RatioRegistrar(const char* subject, const char* baseline, double maxRatio, const char* per = "")
+    RatioRegistrar(const char* subject, const char* baseline, double maxRatio, const char* per = "",
+                   const char* counter = "")
     {
-        ratioSpecs().push_back({subject, baseline, maxRatio, per});
+        ratioSpecs().push_back({subject, baseline, maxRatio, per, counter});
     }
 };
 
@@ -47,3 +54,5 @@ struct RatioRegistrar {
     static ::oscbench::RatioRegistrar OSC_BENCH_CONCAT(oscRatio_, __COUNTER__)(subject, baseline, maxRatio)
 #define OSC_BENCH_RATIO_PER(subject, per, baseline, maxRatio) \
     static ::oscbench::RatioRegistrar OSC_BENCH_CONCAT(oscRatio_, __COUNTER__)(subject, baseline, maxRatio, per)
+#define OSC_BENCH_COUNTER_RATIO(subject, baseline, counter, maxRatio) \
+    static ::oscbench::RatioRegistrar OSC_BENCH_CONCAT(oscRatio_, __COUNTER__)(subject, baseline, maxRatio, "", counter)

@@ -20,6 +20,15 @@ void showCritical(const QString& title, const QString& text)
     QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
 }
 
+void showInformation(const QString& title, const QString& text)
+{
+    if (isNonInteractive()) {
+        qInfo().noquote() << text;
+        return;
+    }
+    QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
+}
+
 bool askYesNo(const QString& title, const QString& text)
 {
     if (isNonInteractive()) {

@@ -19,6 +19,10 @@ bool isNonInteractive();
 // non-interactive run the text is logged as an error instead.
 void showCritical(const QString& title, const QString& text);
 
+// An information box: modal, without a parent, with one Ok button. In a
+// non-interactive run the text is logged instead.
+void showInformation(const QString& title, const QString& text);
+
 // A question with the buttons Yes and No (No preselected); true for Yes. In
 // a non-interactive run the question is logged as a warning and answered No.
 bool askYesNo(const QString& title, const QString& text);

@@ -1,8 +1,26 @@
 #include "platform/SerialPortList.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSerialPortInfo>
 
 namespace platform {
+
+namespace {
+
+QMutex& serialPortListerMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+SerialPortLister& installedSerialPortLister()
+{
+    static SerialPortLister lister;
+    return lister;
+}
+
+} // namespace
 
 QStringList availableSerialPorts()
 {
@@ -18,6 +36,24 @@ QStringList availableSerialPorts()
 #endif
     }
     return names;
+}
+
+QStringList listSerialPorts()
+{
+    SerialPortLister lister;
+    {
+        QMutexLocker lock(&serialPortListerMutex());
+        lister = installedSerialPortLister();
+    }
+    return lister ? lister() : availableSerialPorts();
+}
+
+SerialPortLister setSerialPortLister(SerialPortLister lister)
+{
+    QMutexLocker lock(&serialPortListerMutex());
+    SerialPortLister previous = std::move(installedSerialPortLister());
+    installedSerialPortLister() = std::move(lister);
+    return previous;
 }
 
 } // namespace platform

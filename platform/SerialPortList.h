@@ -1,6 +1,8 @@
 #pragma once
 
-// The serial ports the system offers now, by the name an address uses.
+// The serial ports the system offers now, by the name an address uses. Every
+// list of ports the user picks from goes through listSerialPorts, so that
+// tests can put a fixed list in place of the machine's ports.
 
 #include <QStringList>
 
@@ -15,5 +17,12 @@ using SerialPortLister = std::function<QStringList()>;
 // port's name is its device path ("/dev/ttyUSB0"), which is what opens it;
 // elsewhere it is the port name ("COM3").
 QStringList availableSerialPorts();
+
+// The installed lister's list (the system's unless replaced).
+QStringList listSerialPorts();
+
+// Installs a lister for the whole process and returns the one it replaces;
+// a null lister puts the system's back.
+SerialPortLister setSerialPortLister(SerialPortLister lister);
 
 } // namespace platform

@@ -1,83 +1,673 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
+import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Window
 import Oscillarium
 
-// The main window until its pages, menus and tabs arrive: the program's
-// window, in the program's style, with its name and logo, so that start-up
-// and shut-down run exactly as they will with the full window.
+// The program's only window: one tab per visible session, the tab bar in
+// the header over a stack of the sessions' frames. It follows the current
+// tab's session and title, restores its size and place at start and stores
+// them when it closes, and serves the application's requests that only the
+// window can serve (focus or highlight a tab, open a dialog). Its actions
+// carry the keyboard shortcuts and do the work of its menus; its file
+// dialogs open, export, rename and apply files; files dropped on it open.
 ApplicationWindow {
     id: window
 
-    title: qsTr("Oscillarium™ Software")
-    width: Theme.em(64)
-    height: Theme.em(40)
-    minimumWidth: Theme.em(30)
-    minimumHeight: Theme.em(20)
-    visible: true
+    readonly property string appName: "Quellstar Oscillarium™ " + Oscillarium.app.versionBare
+    // The session of the current tab.
+    property Session session: null
+    readonly property bool sessionHasTelemetry: session !== null && session.telemetry !== null
 
-    Universal.theme: Universal.Light
+    readonly property alias tabBar: tabBar
+    readonly property alias tabStack: tabStack
+    readonly property alias tabsModel: tabsModel
+    readonly property alias recentFiles: recentFiles
+    readonly property alias pathSupport: pathSupport
+    readonly property alias windowMenus: windowMenus
+    readonly property alias dropArea: dropArea
+    readonly property alias aboutDialog: aboutDialog
+    readonly property alias dropDialog: dropDialog
+    readonly property alias openTelemetryDialog: openTelemetryDialog
+    readonly property alias openFolderDialog: openFolderDialog
+    readonly property alias exportTelemetryDialog: exportTelemetryDialog
+    readonly property alias renameTelemetryDialog: renameTelemetryDialog
+    readonly property alias openLayoutDialog: openLayoutDialog
+    readonly property alias saveConsoleDialog: saveConsoleDialog
+    // The user's folder for captured telemetry, where the dialogs start.
+    readonly property url dataFolderUrl: pathSupport.urlFromPath(pathSupport.dataFolder)
+
+    title: appName
+    minimumWidth: 1050
+    minimumHeight: 500
+    // Until a size of the last run is restored.
+    width: Math.max(minimumWidth, Theme.em(64))
+    height: Math.max(minimumHeight, Theme.em(40))
+
+    Universal.theme: chosenTheme()
     Universal.accent: Universal.Cobalt
+    font.family: "Segoe UI"
+    font.pointSize: 9
+    font.weight: Font.Normal
 
+    // The theme "app.lightDarkTheme" stands for: exactly the number 2
+    // follows the system, exactly 1 is dark, anything else light.
+    function chosenTheme() {
+        const value = lightDarkTheme.value
+        if (value === 2)
+            return Universal.System
+        if (value === 1)
+            return Universal.Dark
+        return Universal.Light
+    }
+
+    // The number a geometry key holds; undefined for none, a text or a
+    // value that is no finite number, so that such a key is skipped.
+    function storedNumber(preference) {
+        const value = preference.value
+        return typeof value === "number" && isFinite(value) ? value : undefined
+    }
+
+    // Makes the tab of that session current; 0 or an id no tab has does
+    // nothing.
+    function focusSession(sessionId) {
+        const index = tabIndexOf(sessionId)
+        if (index >= 0)
+            tabBar.currentIndex = index
+    }
+
+    // Makes the tab of that session flash without making it current.
+    function highlightSession(sessionId) {
+        const index = tabIndexOf(sessionId)
+        if (index >= 0)
+            tabBar.itemAt(index).highlight()
+    }
+
+    function tabIndexOf(sessionId) {
+        for (let i = 0; i < tabBar.count; ++i) {
+            const button = tabBar.itemAt(i)
+            const id = button && button.session ? button.session.sessionId : 0
+            if (id === sessionId)
+                return i
+        }
+        return -1
+    }
+
+    // Requests of the application that the window's actions and dialogs
+    // serve.
+    function openTelemetry() {
+        openTelemetryAction.trigger()
+    }
+    function showUserGuide() {
+        showUserGuideAction.trigger()
+    }
+    // The console log of that session is saved beside its telemetry file by
+    // default; without one the dialog keeps its folder.
+    function showSaveConsoleLog(forSession) {
+        if (!forSession)
+            return
+        const telemetry = forSession.telemetry
+        if (telemetry && telemetry.path !== "")
+            saveConsoleDialog.currentFolder = folderUrlOf(telemetry.path)
+        saveConsoleDialog.session = forSession
+        saveConsoleDialog.open()
+    }
+
+    function folderUrlOf(path) {
+        return pathSupport.urlFromPath(pathSupport.getFolder(path))
+    }
+
+    // A dialog opens next where the user last chose something, for the rest
+    // of the run.
+    function keepLastFolder(dialog, fileUrl) {
+        dialog.currentFolder = folderUrlOf(pathSupport.pathFromUrl(fileUrl))
+    }
+
+    // The accept handlers of the dialogs, with the file or folder chosen.
+    function acceptOpenTelemetry(fileUrl) {
+        keepLastFolder(openTelemetryDialog, fileUrl)
+        focusSession(Oscillarium.app.openFile(fileUrl))
+    }
+    function acceptOpenFolder(folderUrl) {
+        keepLastFolder(openFolderDialog, folderUrl)
+        focusSession(Oscillarium.app.openFiles([folderUrl]))
+    }
+    // A name without a suffix gets the first extension of the chosen filter,
+    // so that the file is written in the format the user picked.
+    function acceptExportTelemetry(fileUrl) {
+        keepLastFolder(exportTelemetryDialog, fileUrl)
+        if (!session)
+            return
+        const filter = exportTelemetryDialog.nameFilters[exportTelemetryDialog.selectedNameFilter.index]
+        session.exportTelemetry(withFilterSuffix(pathSupport.pathFromUrl(fileUrl), filter))
+    }
+    function acceptRenameTelemetry(fileUrl) {
+        keepLastFolder(renameTelemetryDialog, fileUrl)
+        if (!session)
+            return
+        if (!session.moveTelemetry(pathSupport.pathFromUrl(fileUrl)))
+            session.showError("Rename Failed", "The telemetry file was not renamed.",
+                              "The selected file already exists or could not be created.")
+    }
+    function acceptOpenLayout(fileUrl) {
+        const forSession = openLayoutDialog.session
+        keepLastFolder(openLayoutDialog, fileUrl)
+        if (forSession)
+            forSession.openLayoutFile(fileUrl)
+        openLayoutDialog.session = null
+    }
+    function acceptSaveConsole(fileUrl) {
+        const forSession = saveConsoleDialog.session
+        keepLastFolder(saveConsoleDialog, fileUrl)
+        if (forSession)
+            forSession.saveConsoleToFile(fileUrl)
+        saveConsoleDialog.session = null
+    }
+
+    // The path with "." and the name filter's first extension appended when
+    // its file name has no suffix: "run1" under "Text (*.txt *.log)" is
+    // "run1.txt"; a filter without an extension ("All Files (*)") adds
+    // nothing.
+    function withFilterSuffix(path, filter) {
+        const name = path.substring(path.lastIndexOf("/") + 1)
+        const first = /\(\*\.([^ *?)]+)[ )]/.exec(filter || "")
+        if (name === "" || name.lastIndexOf(".") > 0 || !first)
+            return path
+        return path + "." + first[1]
+    }
+
+    Preference {
+        id: lightDarkTheme
+
+        name: "app.lightDarkTheme"
+        defaultValue: 0
+    }
+    Preference {
+        id: windowWidth
+
+        name: "app.windowWidth"
+    }
+    Preference {
+        id: windowHeight
+
+        name: "app.windowHeight"
+    }
+    Preference {
+        id: windowX
+
+        name: "app.windowX"
+    }
+    Preference {
+        id: windowY
+
+        name: "app.windowY"
+    }
+    Preference {
+        id: windowMaximized
+
+        name: "app.windowMaximized"
+    }
+
+    PathSupport {
+        id: pathSupport
+    }
+
+    // The telemetry files opened last, newest first.
+    RecentFilesModel {
+        id: recentFiles
+
+        prefName: "app.recentFiles"
+        existingFilesOnly: true
+    }
+
+    // The window's commands; their shortcuts act anywhere in the window.
+    Action {
+        id: openTelemetryAction
+
+        shortcut: StandardKey.Open
+        onTriggered: openTelemetryDialog.open()
+    }
+    Action {
+        id: openFolderAction
+
+        onTriggered: openFolderDialog.open()
+    }
+    Action {
+        id: exportTelemetryAction
+
+        enabled: window.sessionHasTelemetry
+        onTriggered: exportTelemetryDialog.open()
+    }
+    // Only a device's journal file can be renamed, and only once there is
+    // one: without a file the rename would fail naming the wrong cause.
+    Action {
+        id: renameTelemetryAction
+
+        enabled: window.sessionHasTelemetry && window.session.device.connectable
+                 && window.session.telemetry.path !== ""
+        onTriggered: {
+            renameTelemetryDialog.currentFolder = window.folderUrlOf(window.session.telemetry.path)
+            renameTelemetryDialog.open()
+        }
+    }
     Action {
         id: closeWindowAction
+
+        enabled: true
         onTriggered: window.close()
+    }
+    Action {
+        id: openLayoutAction
+
+        enabled: window.sessionHasTelemetry
+        onTriggered: {
+            openLayoutDialog.session = window.session
+            openLayoutDialog.open()
+        }
+    }
+    Action {
+        id: resetLayoutAction
+
+        enabled: window.sessionHasTelemetry
+        onTriggered: window.session.resetLayout()
+    }
+    Action {
+        id: openPreferencesAction
+
+        onTriggered: window.focusSession(Oscillarium.app.openPreferences())
+    }
+    Action {
+        id: openOverviewAction
+
+        onTriggered: window.focusSession(Oscillarium.app.openOverview())
+    }
+    Action {
+        id: aboutAction
+
+        onTriggered: aboutDialog.open()
+    }
+    Action {
+        id: showUserGuideAction
+
+        onTriggered: Qt.openUrlExternally(pathSupport.urlFromPath(
+                                              pathSupport.executable
+                                              + "/docs/Oscillarium-Software-Users-Guide-Lanthorn.pdf"))
+    }
+    // Writes the Lua documentation index first; nothing opens when it
+    // cannot be written.
+    Action {
+        id: showLuaReferenceAction
+
+        onTriggered: {
+            const index = Oscillarium.docManager.getLuaDocIndexPath()
+            if (index !== "")
+                Qt.openUrlExternally(pathSupport.urlFromPath(index))
+        }
+    }
+    Action {
+        id: viewLogsAction
+
+        onTriggered: pathSupport.showInExplorer(pathSupport.logFolder)
+    }
+    Action {
+        id: goStartTab
+
+        shortcut: "F1"
+        onTriggered: window.focusSession(1)
+    }
+    Action {
+        id: goOverviewTab
+
+        shortcut: "F2"
+        enabled: Oscillarium.app.ateMode
+        onTriggered: window.focusSession(Oscillarium.app.openOverview())
+    }
+    Action {
+        id: goNextTab
+
+        shortcut: "Ctrl+Tab"
+        enabled: tabBar.currentIndex + 1 < tabBar.count
+        onTriggered: tabBar.incrementCurrentIndex()
+    }
+    Action {
+        id: goPrevTab
+
+        shortcut: "Shift+Ctrl+Tab"
+        enabled: tabBar.currentIndex > 0
+        onTriggered: tabBar.decrementCurrentIndex()
+    }
+    // As the tab's own middle click: a device tab is only hidden while the
+    // overview is open.
+    Action {
+        id: closeTabAction
+
+        shortcut: "Ctrl+W"
+        enabled: window.session ? window.session.closable : false
+        onTriggered: tabBar.currentItem.closeTab()
     }
 
     // The window's menus, in the native menu bar or in the window's own.
     MenuSet {
         id: windowMenus
+
         window: window
 
         MenuSetMenu {
             title: qsTr("File")
 
             MenuSetItem {
+                text: qsTr("Open Telemetry...")
+                action: openTelemetryAction
+            }
+            MenuSetItem {
+                text: qsTr("Open Folder...")
+                action: openFolderAction
+            }
+            MenuSetMenu {
+                title: qsTr("Open Recent")
+                enabled: recentFiles.length > 0
+
+                // Newest first, each at its row, before the two fixed items.
+                MenuSetRows {
+                    model: recentFiles
+                    textRole: "filename"
+                    onTriggered: (index, row) => window.focusSession(
+                                     Oscillarium.app.openFile(pathSupport.urlFromPath(row.path)))
+                }
+                MenuSetSeparator {}
+                MenuSetItem {
+                    text: qsTr("Clear History")
+                    onTriggered: recentFiles.clear()
+                }
+            }
+            MenuSetItem {
+                text: qsTr("Export Telemetry...")
+                action: exportTelemetryAction
+            }
+            MenuSetItem {
+                text: qsTr("Rename Telemetry...")
+                action: renameTelemetryAction
+            }
+            MenuSetSeparator {}
+            MenuSetItem {
                 text: qsTr("Quit")
                 action: closeWindowAction
             }
         }
+        MenuSetMenu {
+            title: qsTr("Settings")
+
+            MenuSetItem {
+                text: qsTr("Apply Layout...")
+                action: openLayoutAction
+            }
+            MenuSetItem {
+                text: qsTr("Reset Layout")
+                action: resetLayoutAction
+            }
+            MenuSetSeparator {}
+            MenuSetItem {
+                text: qsTr("Preferences")
+                action: openPreferencesAction
+            }
+        }
+        MenuSetMenu {
+            title: qsTr("Factory")
+
+            MenuSetItem {
+                text: qsTr("Device Overview")
+                action: openOverviewAction
+            }
+        }
+        MenuSetMenu {
+            title: qsTr("Help")
+
+            MenuSetItem {
+                text: qsTr("About Oscillarium...")
+                action: aboutAction
+            }
+            MenuSetItem {
+                text: qsTr("User Guide")
+                action: showUserGuideAction
+            }
+            MenuSetItem {
+                text: qsTr("Lua Reference")
+                action: showLuaReferenceAction
+            }
+            MenuSetItem {
+                text: qsTr("View Logs")
+                action: viewLogsAction
+            }
+        }
     }
 
-    header: ToolBar {
-        Label {
-            anchors.fill: parent
-            anchors.leftMargin: Theme.em(1)
-            verticalAlignment: Text.AlignVCenter
-            text: window.title
-            font: Theme.H2Font
+    // Made once with the window and reused.
+    AboutDialog {
+        id: aboutDialog
+    }
+    DropDialog {
+        id: dropDialog
+    }
+
+    FileDialog {
+        id: openTelemetryDialog
+
+        title: "Open Telemetry File..."
+        nameFilters: ["All Known Formats (*.otd *.otdb *.qxd *.csv *.phd)", "Oscillarium™ Telemetry Database (*.otdb)",
+            "Oscillarium™ Telemetry Data (*.otd)", "All Files (*)"]
+        fileMode: FileDialog.OpenFile
+        currentFolder: window.dataFolderUrl
+        onAccepted: window.acceptOpenTelemetry(selectedFile)
+    }
+    FolderDialog {
+        id: openFolderDialog
+
+        title: "Open Telemetry Folder..."
+        currentFolder: window.dataFolderUrl
+        onAccepted: window.acceptOpenFolder(selectedFolder)
+    }
+    FileDialog {
+        id: exportTelemetryDialog
+
+        title: "Export Telemetry File..."
+        nameFilters: ["CSV Spreadsheet (*.csv)", "Driftscope Analyzer Phase/Freq (*.txt)",
+            "Oscillarium™ Telemetry Data (*.otd)", "Oscillarium™ Telemetry Database (*.otdb)", "All Files (*)"]
+        fileMode: FileDialog.SaveFile
+        currentFolder: window.dataFolderUrl
+        onAccepted: window.acceptExportTelemetry(selectedFile)
+    }
+    // Its folder is set to the telemetry file's before every opening.
+    FileDialog {
+        id: renameTelemetryDialog
+
+        title: "Rename Telemetry File..."
+        nameFilters: ["Oscillarium™ Telemetry Database (*.otdb)", "All Files (*)"]
+        fileMode: FileDialog.SaveFile
+        onAccepted: window.acceptRenameTelemetry(selectedFile)
+    }
+    FileDialog {
+        id: openLayoutDialog
+
+        // The session the chosen layout is for, set as the dialog opens.
+        property Session session: null
+
+        title: "Open Telemetry Layout..."
+        nameFilters: ["Oscillarium™ Telemetry Layout (*.kcl)", "All Files (*)"]
+        fileMode: FileDialog.OpenFile
+        currentFolder: window.dataFolderUrl
+        onAccepted: window.acceptOpenLayout(selectedFile)
+        onRejected: session = null
+    }
+    FileDialog {
+        id: saveConsoleDialog
+
+        // The session whose console is saved, set as the dialog opens.
+        property Session session: null
+
+        title: "Save Console Log..."
+        nameFilters: ["Text file (*.txt)", "All Files (*)"]
+        fileMode: FileDialog.SaveFile
+        currentFolder: window.dataFolderUrl
+        onAccepted: window.acceptSaveConsole(selectedFile)
+        onRejected: session = null
+    }
+
+    Connections {
+        target: Oscillarium.app
+
+        function onFileOpened(path) {
+            recentFiles.addRecentFile(path)
+        }
+        function onFocusSession(sessionId) {
+            window.focusSession(sessionId)
+        }
+        function onHighlightSession(sessionId) {
+            window.highlightSession(sessionId)
+        }
+        function onOpenTelemetry() {
+            window.openTelemetry()
+        }
+        function onShowUserGuide() {
+            window.showUserGuide()
+        }
+        function onShowSaveConsoleLog(forSession) {
+            window.showSaveConsoleLog(forSession)
         }
     }
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        spacing: Theme.em(1)
+    header: TabBar {
+        id: tabBar
 
-        Image {
-            Accessible.role: Accessible.Graphic
-            Accessible.name: qsTr("Oscillarium logo")
-            Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: Theme.em(24)
-            Layout.preferredHeight: Theme.em(6)
-            source: "qrc:/images/oscillarium-color-800.png"
-            fillMode: Image.PreserveAspectFit
-            smooth: true
+        height: Theme.em(2)
+        background: Rectangle {
+            color: window.Universal.baseLowColor
         }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: qsTr("Oscillarium")
-            font: Theme.H1Font
+
+        // The title follows the current tab only here: a later change of
+        // the session's title leaves it as it is.
+        onCurrentIndexChanged: {
+            const tab = currentIndex >= 0 ? itemAt(currentIndex) : null
+            window.title = tab ? window.appName + " - " + tab.text : window.appName
+            window.session = tab ? tab.session : null
         }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: qsTr("Precision time and frequency")
-            font: Theme.H3Font
-        }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: qsTr("Version %1").arg(Oscillarium.app.versionBare)
-            font: Theme.font
+
+        readonly property Component tabBarButton: Component {
+            SessionTabButton {
+                readonly property int minWidth: Theme.em(5)
+                readonly property int maxWidth: Theme.em(13)
+                // The window's width shared by the tabs.
+                readonly property int preferredWidth: Math.trunc(window.width / tabBar.count)
+
+                ateMode: Oscillarium.app.ateMode
+                text: session ? session.title : ""
+                font: Theme.font
+                width: Math.max(minWidth, Math.min(preferredWidth, maxWidth))
+                implicitHeight: parent ? parent.height : 0
+
+                // Taken out of the tab bar: gone.
+                onParentChanged: {
+                    if (!parent)
+                        destroy()
+                }
+            }
         }
     }
+
+    // Under the pages: a drag that a page takes itself (a script over the
+    // console) goes there, every other one comes here.
+    DropArea {
+        id: dropArea
+
+        anchors.fill: parent
+        onEntered: drag => {
+                       if (drag.hasUrls) {
+                           dropDialog.open()
+                           drag.accept(Qt.LinkAction)
+                           return
+                       }
+                       drag.accepted = false
+                   }
+        onDropped: drop => {
+                       if (drop.hasUrls)
+                           window.focusSession(Oscillarium.app.openFiles(drop.urls))
+                       dropArea.exited()
+                   }
+        onExited: dropDialog.close()
+    }
+
+    StackLayout {
+        id: tabStack
+
+        anchors.fill: parent
+        anchors.topMargin: 5
+
+        Repeater {
+            id: tabsModel
+
+            model: ApplicationProxyModel {
+                requireVisible: true
+            }
+            delegate: TabLoader {}
+
+            // The button stands at the same place as the page's row.
+            onItemAdded: (index, item) => {
+                             const button = tabBar.tabBarButton.createObject(tabBar, {
+                                                                                 "session": item.session
+                                                                             })
+                             tabBar.insertItem(index, button)
+                         }
+            onItemRemoved: (index, item) => tabBar.removeItem(tabBar.itemAt(index))
+        }
+    }
+
+    // Written once the event queue is clear: when a row before the current
+    // one goes, the tab bar lowers its index at once and the stack lowers its
+    // own once it has lost the page; an immediate binding would lower the
+    // stack's twice and show the page before the right one.
+    Binding {
+        target: tabStack
+        property: "currentIndex"
+        value: tabBar.currentIndex
+        delayed: true
+    }
+
+    // The size and place of the last run, cut to the screen the window is
+    // on; the frame around the client area is estimated (a 32 pixel title
+    // bar, 2 pixel borders).
+    Component.onCompleted: {
+        const width = storedNumber(windowWidth)
+        if (width !== undefined)
+            window.width = Math.trunc(Math.min(width, Screen.width - 4))
+        const height = storedNumber(windowHeight)
+        if (height !== undefined)
+            window.height = Math.trunc(Math.min(height, Screen.height - 64))
+        const x = storedNumber(windowX)
+        if (x !== undefined)
+            window.x = Math.trunc(Math.max(2, Math.min(x, (Screen.width - 2) - window.width)))
+        const y = storedNumber(windowY)
+        if (y !== undefined)
+            window.y = Math.trunc(Math.max(32, Math.min(y, (Screen.height - 32) - window.height)))
+        if (windowMaximized.value === true)
+            showMaximized()
+        else
+            show()
+    }
+
+    onClosing: close => {
+                   windowMaximized.value = window.visibility === Window.Maximized
+                   // A maximized window keeps the normal geometry of an
+                   // earlier close, which the next start restores first.
+                   if (windowMaximized.value !== true) {
+                       windowWidth.value = window.width
+                       windowHeight.value = window.height
+                       windowX.value = window.x
+                       windowY.value = window.y
+                   }
+                   close.accepted = closeWindowAction.enabled
+                   // Every page and tab goes before the window does.
+                   if (close.accepted)
+                       tabsModel.model = null
+               }
 }

@@ -22,6 +22,8 @@ osc_add_qml_files(app FILES
   ComboBoxX.qml
   CommandHistory.qml
   Console.qml
+  DeviceTool.qml
+  DeviceWorkspace.qml
   DropDialog.qml
   EditableParameterValue.qml
   FadingText.qml
@@ -35,6 +37,7 @@ osc_add_qml_files(app FILES
   ProgressEstimator.qml
   ScriptFiles.js
   SelectableText.qml
+  SessionTabButton.qml
   StatusBar.qml
   TabContainer.qml
   TabLoader.qml
@@ -59,4 +62,6 @@ osc_add_qml_files(app FILES
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/PlaceholderTool.qml
+  tools/ScrollableToolFrame.qml
 )

@@ -25,6 +25,8 @@ Page {
 
     spacing: 4
     clip: true
+    // Names the tab's page for screen readers.
+    title: session ? session.title : ""
 
     // Only the frame of the tab on display is visible: the shortcut acts on
     // that tab alone.

@@ -243,12 +243,16 @@ GLYPHS = {
     # A terminal window with a play triangle in it.
     "terminal-play": glyph(frame(32, 64, 480, 448, 32), Rect(32, 64, 480, 128),
                            Path([[(192, 176), (352, 288), (192, 400)]])),
+    # Three dots in a row: more of something than is shown.
+    "more": glyph(Circle(96, 256, 48), Circle(256, 256, 48), Circle(416, 256, 48)),
     "star-full": glyph(Path([star(256, 272, 240, 100)])),
     "star-empty": glyph(Path([star(256, 272, 240, 100), star(256, 272, 170, 62)])),
     # An arrow leaving a box at its upper right corner.
     "linkto": glyph(Path([[(64, 96), (224, 96), (224, 152), (120, 152), (120, 392), (360, 392), (360, 288),
                            (416, 288), (416, 448), (64, 448)]]),
                     Path([[(288, 64), (448, 64), (448, 224), (392, 168), (264, 296), (216, 248), (344, 120)]])),
+    # A text cursor: an upright bar with a cross bar at each end.
+    "text-cursor": glyph(Rect(232, 96, 280, 416), Rect(160, 64, 352, 112), Rect(160, 400, 352, 448)),
     # A closed book with its spine.
     "book": glyph(Path([box(96, 48, 432, 464), box(160, 96, 384, 416)]), Rect(96, 48, 144, 464),
                   Rect(192, 160, 352, 192)),

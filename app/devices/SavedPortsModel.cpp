@@ -114,8 +114,7 @@ void SavedPortsModel::remove(int index)
 
 void SavedPortsModel::reload()
 {
-    beginResetModel();
-    m_ports.clear();
+    QList<Port> ports;
     if (m_key.bound()) {
         const kest::Value list = m_key.load();
         for (int i = 1; i <= list.size(); ++i) {
@@ -124,9 +123,15 @@ void SavedPortsModel::reload()
                 continue;
             Port port{QtValue::toString(item.get(nameKey())), QtValue::toString(item.get(addressKey()))};
             if (!port.address.isEmpty())
-                m_ports.append(std::move(port));
+                ports.append(std::move(port));
         }
     }
+    // The store's notice of the model's own write finds the rows it has:
+    // no reset, so that the insertions and removals reported stand for views.
+    if (ports == m_ports)
+        return;
+    beginResetModel();
+    m_ports = std::move(ports);
     endResetModel();
 }
 

@@ -58,6 +58,7 @@ private:
     struct Port {
         QString name;
         QString address;
+        bool operator==(const Port& other) const { return name == other.name && address == other.address; }
     };
 
     void reload();

@@ -18,7 +18,7 @@ bool orderedBefore(const QString& a, const QString& b)
 
 } // namespace
 
-SerialPortsModel::SerialPortsModel(QObject* parent) : SerialPortsModel(platform::availableSerialPorts, parent) {}
+SerialPortsModel::SerialPortsModel(QObject* parent) : SerialPortsModel(platform::listSerialPorts, parent) {}
 
 SerialPortsModel::SerialPortsModel(platform::SerialPortLister lister, QObject* parent)
     : QAbstractListModel(parent)

@@ -21,7 +21,8 @@ class SerialPortsModel : public QAbstractListModel
 public:
     enum Roles { PortNameRole = Qt::UserRole };
 
-    // Lists the system's ports.
+    // Lists the ports of the installed lister (platform::listSerialPorts:
+    // the system's unless a test replaced it), asked afresh at each refresh.
     explicit SerialPortsModel(QObject* parent = nullptr);
     // Lists the ports `lister` gives (a fake one in tests).
     explicit SerialPortsModel(platform::SerialPortLister lister, QObject* parent = nullptr);

@@ -184,30 +184,37 @@ int RecentFilesModel::indexOf(const QString& item) const
 
 void RecentFilesModel::reload()
 {
-    const qsizetype before = m_items.size();
+    QStringList items;
     bool dropped = false;
-    beginResetModel();
-    m_items.clear();
     if (m_key.bound()) {
         const QStringList stored = QtValue::toStringList(m_key.load());
         // The first of equal items stays; later ones are dropped.
         for (const QString& item : stored) {
-            if (indexOf(item) < 0)
-                m_items.append(item);
+            const bool seen = std::any_of(items.cbegin(), items.cend(),
+                                          [&item](const QString& kept) { return sameItem(kept, item); });
+            if (!seen)
+                items.append(item);
         }
         if (m_existingFilesOnly)
-            m_items.removeIf([](const QString& item) { return !isKeptAsExisting(item); });
-        dropped = m_items.size() < stored.size();
-        if (m_items.size() > m_maxLength) {
-            m_items.resize(m_maxLength);
+            items.removeIf([](const QString& item) { return !isKeptAsExisting(item); });
+        dropped = items.size() < stored.size();
+        if (items.size() > m_maxLength) {
+            items.resize(m_maxLength);
             dropped = true;
         }
     }
-    endResetModel();
+    // The store's notice of the model's own write finds the rows it has:
+    // no reset, so that the moves and insertions reported stand for views.
+    if (items != m_items) {
+        const qsizetype before = m_items.size();
+        beginResetModel();
+        m_items = std::move(items);
+        endResetModel();
+        if (m_items.size() != before)
+            emit lengthChanged();
+    }
     if (dropped)
         save();
-    if (m_items.size() != before)
-        emit lengthChanged();
 }
 
 void RecentFilesModel::save() { m_key.save(QtValue::fromStringList(m_items)); }

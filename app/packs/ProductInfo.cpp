@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/packs/PackManager.h"
+#include "app/packs/PackToolPage.h"
 #include "app/PathSupport.h"
 #include "tagdb/TagDB.h"
 #include "qtvalue/QtValue.h"
@@ -155,6 +156,12 @@ void ProductInfo::openUserGuide()
 {
     if (hasUserGuide())
         openDocumentEntries("products.urlUserGuide", "products.fileUserGuide");
+}
+
+QVariantMap ProductInfo::packToolPage(const QString& toolQml) const
+{
+    const PackToolPage page = resolvePackToolPage(m_pack.path, toolQml);
+    return {{QStringLiteral("url"), page.url}, {QStringLiteral("error"), page.error}};
 }
 
 void ProductInfo::openDocument(const QUrl& url, const QString& fileName)

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class DeviceInfo;
@@ -83,6 +84,11 @@ public:
     Q_INVOKABLE void openSupportEmail();
     Q_INVOKABLE void openSupportUrl();
     Q_INVOKABLE void openUserGuide();
+
+    // The tool page of the pack that a tool row's "./" file names
+    // (resolvePackToolPage over packPath): {"url": the file URL, empty when
+    // refused; "error": why it was refused}.
+    Q_INVOKABLE QVariantMap packToolPage(const QString& toolQml) const;
 
     // The string of the device database entry for this device type (tags
     // "dev" = deviceType, "factory" = "1") in the pack's segment, then the

@@ -11,6 +11,8 @@ QtObject {
     property string text
     property Action action: null
     property bool enabled: action ? action.enabled : true
+    // The key sequence the native menu shows beside the text (the action's).
+    property var shortcut: action ? action.shortcut : undefined
 
     signal triggered()
 

@@ -24,6 +24,7 @@ Native.MenuBar {
         Native.MenuItem {
             property MenuSetItem description
             text: description ? description.text : ""
+            shortcut: description ? description.shortcut : undefined
             enabled: description ? description.enabled : false
             onTriggered: description.trigger()
         }

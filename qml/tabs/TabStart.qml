@@ -1,17 +1,1100 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Universal
+import QtQuick.Layouts
+import Qt.labs.platform as Native
 import Oscillarium
 
-// The start page. So far only what its tab's frame relies on: the
-// console it offers and the base tool calls.
+// The start page: connecting a device (a connect mode, then a serial port
+// with its settings or a network address), reopening recent telemetry files,
+// and the reference links and products. Every choice lives in a settings key
+// or in the current row of a list; the page keeps nothing else.
 BasicTab {
-    id: page
+    id: root
 
     consoleEnabled: true
 
-    Label {
-        anchors.centerIn: parent
-        font: Theme.H2Font
-        text: page.session ? page.session.title : ""
+    // The device session now showing the address, or 0. The address goes as
+    // passed: opening trims it.
+    function connect(address) {
+        return Oscillarium.app.openDevice(address, detectHint.value, defaultFactoryMode.value, true)
+    }
+
+    // Both do nothing while Connect is disabled, whoever calls them.
+    function connectAndShow(address) {
+        if (!connectButton.enabled)
+            return
+        Oscillarium.app.focusSession(connect(address))
+    }
+
+    function connectAndStay(address) {
+        if (!connectButton.enabled)
+            return
+        Oscillarium.app.highlightSession(connect(address))
+    }
+
+    // The address Connect would use: the port with the rate on show (also
+    // while the rate list is disabled, so that detection need not try every
+    // rate) and, once the port is picked or the mode needs it, the frame;
+    // else the typed text as it is.
+    function getAddressToConnect() {
+        if (!serialPort.enabled)
+            return anyPort.text
+        let address = serialPort.editText
+        if (serialBaud.visible)
+            address += ":" + serialBaud.currentText
+        if (connectMode.serialBitsVisible)
+            address += "," + serialDataBits.currentText + serialParity.currentText.charAt(0) + serialStop.currentText
+        return address
+    }
+
+    // A mode picked, by the user or at completion: the port is no longer
+    // picked, and a mode picked with the mouse leaves the user ready to type
+    // an address; stepping through the modes by keyboard keeps the focus.
+    function modeActivated() {
+        serialPort.selected = false
+        if (!connectMode.activeFocus && anyPort.visible)
+            anyPort.forceActiveFocus()
+    }
+
+    // An address row clicked: the address goes into the field where it is
+    // shown, which also enables Connect for it.
+    function addressClicked(address) {
+        if (anyPort.visible)
+            anyPort.text = address
+        connectAndShow(address)
+    }
+
+    // A middle click fills the field with another address and waits; on the
+    // address the field holds, or without the field, it connects and stays.
+    function addressMiddleClicked(address) {
+        if (anyPort.visible && anyPort.text !== address) {
+            anyPort.text = address
+            anyPort.forceActiveFocus()
+        } else {
+            connectAndStay(address)
+        }
+    }
+
+    // Selects the row of the stored value once the list has rows (the first
+    // row when the value is not listed), then stores every change of the
+    // current row. While the list has no current row nothing is written, and
+    // the stored value's row is sought again when rows come back: starting
+    // with an adapter unplugged keeps the user's port.
+    component StoredChoice: QtObject {
+        required property Item list
+        required property Preference preference
+        property bool following: false
+
+        function restore() {
+            if (following || list.count === 0)
+                return
+            const row = list.indexOfValue(preference.value)
+            list.currentIndex = row >= 0 ? row : 0
+            following = true
+            store()
+        }
+
+        function store() {
+            // Rows leaving may report the current value gone before the
+            // current row.
+            if (list.currentIndex < 0 || list.currentValue === undefined)
+                following = false
+            else if (following)
+                preference.value = list.currentValue
+        }
+
+        readonly property Connections watcher: Connections {
+            target: list
+
+            function onCurrentValueChanged() {
+                store()
+            }
+            // Rows come one at a time: the stored row is sought once all
+            // of a refresh's rows are in.
+            function onCountChanged() {
+                if (list.count === 0)
+                    following = false
+                else if (!following)
+                    Qt.callLater(restore)
+            }
+        }
+    }
+
+    PathSupport {
+        id: pathSupport
+    }
+
+    // Rows of the address lists glide to their new places.
+    component RowMoves: Transition {
+        NumberAnimation {
+            property: "y"
+            duration: 300
+            easing.type: Easing.OutQuad
+        }
+    }
+
+    ConnectModesModel {
+        id: connectModes
+    }
+
+    Preference {
+        id: detectHint
+
+        name: "app.detectHint"
+        defaultValue: connectModes.DefaultHint
+    }
+    Preference {
+        id: serialPortPref
+
+        name: "app.serialPort"
+        defaultValue: ""
+    }
+    Preference {
+        id: serialBaudPref
+
+        name: "app.serialBaud"
+        defaultValue: 0
+    }
+    Preference {
+        id: serialBitsPref
+
+        name: "app.serialBits"
+        defaultValue: 8
+    }
+    Preference {
+        id: serialParityPref
+
+        name: "app.serialParity"
+        defaultValue: "None"
+    }
+    Preference {
+        id: serialStopPref
+
+        name: "app.serialStop"
+        defaultValue: 1
+    }
+    Preference {
+        id: defaultFactoryMode
+
+        name: "app.defaultFactoryMode"
+        defaultValue: true
+    }
+
+    StoredChoice {
+        id: storedMode
+
+        list: connectMode
+        preference: detectHint
+    }
+    StoredChoice {
+        id: storedPort
+
+        list: serialPort
+        preference: serialPortPref
+    }
+    StoredChoice {
+        id: storedBits
+
+        list: serialDataBits
+        preference: serialBitsPref
+    }
+    StoredChoice {
+        id: storedParity
+
+        list: serialParity
+        preference: serialParityPref
+    }
+    StoredChoice {
+        id: storedStop
+
+        list: serialStop
+        preference: serialStopPref
+    }
+
+    RecentFilesModel {
+        id: recentFilesModel
+
+        prefName: "app.recentFiles"
+        existingFilesOnly: true
+    }
+
+    // The program's own product entry.
+    ProductInfo {
+        id: oscillariumInfo
+    }
+
+    // The context menu of a list's rows: it remembers the row that opened
+    // it, which is drawn highlighted while the menu is up. Its items read
+    // what was remembered, which stays set after the menu has closed,
+    // whichever of hiding and triggering comes first.
+    component RowMenu: Native.Menu {
+        property bool shown: false
+        property int delegateIndex: -1
+        property string delegatePath
+        readonly property int showingDelegateIndex: shown ? delegateIndex : -1
+
+        function showForDelegate(index, path) {
+            delegateIndex = index
+            delegatePath = path || ""
+            open()
+        }
+
+        onAboutToShow: shown = true
+        onAboutToHide: shown = false
+    }
+
+    // The recent and saved addresses of the selected connect mode; none
+    // while no mode is selected.
+    RecentFilesModel {
+        id: recentPorts
+
+        prefName: connectMode.selectedMode ? "app." + connectMode.selectedMode.name + ".recentPorts" : ""
+    }
+    SavedPortsModel {
+        id: savedPorts
+
+        prefName: connectMode.selectedMode ? "app." + connectMode.selectedMode.name + ".savedPorts" : ""
+    }
+
+    // Every device session opened, here or by another page or a script,
+    // goes to the recent list of the mode selected here.
+    Connections {
+        target: Oscillarium.app
+
+        function onPortOpened(address) {
+            recentPorts.addRecentItem(address)
+        }
+    }
+
+    RowMenu {
+        id: recentPortPopupMenu
+
+        objectName: "recentPortPopupMenu"
+
+        Native.MenuItem {
+            text: "Save as favorite"
+            onTriggered: savedPorts.addPort(recentPortPopupMenu.delegatePath)
+        }
+        Native.MenuItem {
+            text: "Remove from recents"
+            icon.name: "x-small"
+            icon.mask: true
+            onTriggered: recentPorts.removeRecentItem(recentPortPopupMenu.delegatePath)
+        }
+    }
+
+    RowMenu {
+        id: savedPopupMenu
+
+        objectName: "savedPopupMenu"
+
+        Native.MenuItem {
+            text: "Rename"
+            icon.name: "text-cursor"
+            icon.mask: true
+            onTriggered: {
+                const row = savedPopupMenu.delegateIndex
+                savedPortList.editingIndex = row
+                const item = savedPortList.itemAtIndex(row)
+                if (item)
+                    item.forceActiveFocus()
+            }
+        }
+        Native.MenuItem {
+            text: "Remove from favorites"
+            icon.name: "x-small"
+            icon.mask: true
+            onTriggered: savedPorts.remove(savedPopupMenu.delegateIndex)
+        }
+    }
+
+    RowMenu {
+        id: recentFilePopupMenu
+
+        objectName: "recentFilePopupMenu"
+
+        Native.MenuItem {
+            text: "Open file location..."
+            onTriggered: pathSupport.showInExplorer(recentFilePopupMenu.delegatePath)
+        }
+        Native.MenuItem {
+            text: "Remove from recents"
+            icon.name: "x-small"
+            icon.mask: true
+            onTriggered: recentFilesModel.removeRecentItem(recentFilePopupMenu.delegatePath)
+        }
+    }
+
+    Image {
+        objectName: "backgroundLogo"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: implicitWidth > 0 ? width * implicitHeight / implicitWidth : 0
+        source: "/images/oscillarium-grey-2100.png"
+        fillMode: Image.PreserveAspectFit
+        opacity: Universal.theme === Universal.Light ? 1 / 16 : 1 / 6
+    }
+
+    Flickable {
+        id: flickable
+
+        objectName: "flickable"
+        anchors.fill: parent
+        topMargin: Theme.em(2)
+        bottomMargin: topMargin
+        contentWidth: width
+        contentHeight: content.implicitHeight
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        boundsMovement: Flickable.StopAtBounds
+        clip: true
+
+        // Only the top margin counts: the bottom one is room to scroll into.
+        ScrollBar.vertical: ScrollBar {
+            objectName: "scrollBar"
+            interactive: true
+            policy: flickable.topMargin + flickable.contentHeight > flickable.height ? ScrollBar.AlwaysOn
+                                                                                    : ScrollBar.AlwaysOff
+        }
+
+        ColumnLayout {
+            id: content
+
+            objectName: "content"
+            x: Math.round((flickable.width - width) / 2)
+            width: implicitWidth
+            spacing: Theme.em(0.5)
+
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Oscillarium™ Software"
+                font: Theme.titleFont
+                color: Universal.baseHighColor
+                opacity: 0.6
+            }
+
+            Item {
+                Layout.preferredHeight: Theme.em(1)
+            }
+
+            RowLayout {
+                spacing: Theme.em(4)
+
+                // The connect column.
+                ColumnLayout {
+                    objectName: "connectColumn"
+                    Layout.preferredWidth: Theme.em(22)
+                    Layout.alignment: Qt.AlignTop
+                    spacing: Theme.em(0.5)
+
+                    TextH1 {
+                        text: "Connect"
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: 1
+                        color: Universal.baseHighColor
+                    }
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: Theme.em(0.5)
+
+                        TextH2 {
+                            text: "To device"
+                        }
+                        ComboBoxSolid {
+                            id: connectMode
+
+                            readonly property ConnectMode selectedMode: connectModes.getMode(currentIndex)
+                            readonly property bool baudAccepted: selectedMode ? selectedMode.baudAccepted : false
+                            readonly property bool baudRequired: selectedMode ? selectedMode.baudRequired : false
+                            readonly property bool allowSerialPortUnselect: baudAccepted && !baudRequired
+                            readonly property bool serialBitsVisible: baudRequired || (baudAccepted && serialPort.selected)
+                            readonly property bool anyPortVisible: !serialBitsVisible
+
+                            objectName: "connectMode"
+                            Layout.fillWidth: true
+                            model: connectModes
+                            textRole: "text"
+                            valueRole: "hint"
+                            focusPolicy: Qt.TabFocus
+                            Accessible.name: "To device"
+
+                            onActivated: root.modeActivated()
+                            Component.onCompleted: {
+                                storedMode.restore()
+                                root.modeActivated()
+                            }
+                        }
+                    }
+
+                    // Never taller than the address controls, so that Connect
+                    // is exactly as tall as they are.
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: false
+                        spacing: Theme.em(0.5)
+
+                        ColumnLayout {
+                            id: addressColumn
+
+                            objectName: "addressColumn"
+                            Layout.fillWidth: true
+                            spacing: Theme.em(0.5)
+                            visible: false
+
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: Theme.em(0.5)
+
+                                ComboBoxX {
+                                    id: serialPort
+
+                                    objectName: "serialPort"
+                                    Layout.fillWidth: true
+                                    model: SerialPortsModel {}
+                                    enabled: count > 0 && (!connectMode.anyPortVisible || anyPort.text === "")
+                                    xHidden: connectMode.baudRequired || !connectMode.baudAccepted
+                                    // Disabled, it would show a port Connect does not use.
+                                    disabledText: ""
+                                    toolTip: "Select a serial port"
+                                    xToolTip: "Unselect the serial port"
+
+                                    onXClicked: anyPort.forceActiveFocus()
+                                    Component.onCompleted: storedPort.restore()
+                                }
+                                ComboBoxSolid {
+                                    id: serialBaud
+
+                                    // Algorithm of the rate on show: the stored rate, else
+                                    // the mode's default; only a user's pick is stored.
+                                    function selectRate() {
+                                        let row = indexOfValue(serialBaudPref.value)
+                                        if (row < 0 && connectMode.selectedMode)
+                                            row = indexOfValue(connectMode.selectedMode.defaultBaud)
+                                        if (row >= 0)
+                                            currentIndex = row
+                                    }
+
+                                    objectName: "serialBaud"
+                                    Layout.fillHeight: true
+                                    visible: connectMode.baudAccepted
+                                    enabled: serialPort.enabled && (connectMode.baudRequired || serialPort.selected)
+                                    model: connectMode.selectedMode ? connectMode.selectedMode.baudList : []
+                                    Accessible.name: "Baud rate"
+                                    ToolTip.text: "Baud rate"
+                                    ToolTip.visible: hovered
+                                    ToolTip.delay: 1000
+                                    ToolTip.timeout: 5000
+
+                                    onModelChanged: selectRate()
+                                    onActivated: serialBaudPref.value = currentValue
+                                }
+                            }
+
+                            RowLayout {
+                                id: serialBitsParityStop
+
+                                objectName: "serialBitsParityStop"
+                                Layout.fillWidth: true
+                                spacing: Theme.em(0.5)
+                                visible: connectMode.serialBitsVisible
+
+                                ComboBoxSolid {
+                                    id: serialDataBits
+
+                                    objectName: "serialDataBits"
+                                    Layout.fillWidth: true
+                                    Layout.maximumWidth: Theme.em(5)
+                                    enabled: serialPort.enabled
+                                    model: [8, 7]
+                                    Accessible.name: "Data bits"
+                                    ToolTip.text: "Data bits"
+                                    ToolTip.visible: hovered
+                                    ToolTip.delay: 1000
+                                    ToolTip.timeout: 5000
+
+                                    Component.onCompleted: storedBits.restore()
+                                }
+                                ComboBoxSolid {
+                                    id: serialParity
+
+                                    objectName: "serialParity"
+                                    Layout.fillWidth: true
+                                    enabled: serialPort.enabled
+                                    model: ["None", "Odd", "Even"]
+                                    Accessible.name: "Frame parity"
+                                    ToolTip.text: "Frame parity"
+                                    ToolTip.visible: hovered
+                                    ToolTip.delay: 1000
+                                    ToolTip.timeout: 5000
+
+                                    Component.onCompleted: storedParity.restore()
+                                }
+                                ComboBoxSolid {
+                                    id: serialStop
+
+                                    objectName: "serialStop"
+                                    Layout.fillWidth: true
+                                    Layout.maximumWidth: Theme.em(5)
+                                    enabled: serialPort.enabled
+                                    model: [1, 2]
+                                    Accessible.name: "Stop bits"
+                                    ToolTip.text: "Stop bits"
+                                    ToolTip.visible: hovered
+                                    ToolTip.delay: 1000
+                                    ToolTip.timeout: 5000
+
+                                    Component.onCompleted: storedStop.restore()
+                                }
+                            }
+
+                            TextFieldX {
+                                id: anyPort
+
+                                objectName: "anyPort"
+                                Layout.fillWidth: true
+                                visible: connectMode.anyPortVisible
+                                placeholderText: "Hostname:Port"
+
+                                onAccepted: root.connectAndShow(root.getAddressToConnect())
+                            }
+
+                            Component.onCompleted: visible = true
+                        }
+
+                        Button {
+                            id: connectButton
+
+                            objectName: "connectButton"
+                            Layout.fillHeight: true
+                            text: "Connect"
+                            icon.name: "play"
+                            display: AbstractButton.TextUnderIcon
+                            enabled: serialPort.enabled || (connectMode.anyPortVisible && anyPort.text !== "")
+
+                            onClicked: root.connectAndShow(root.getAddressToConnect())
+
+                            Rectangle {
+                                anchors.fill: parent
+                                z: -1
+                                color: Universal.altHighColor
+                            }
+
+                            // Middle and Ctrl+left clicks connect and stay; any other
+                            // press goes on to the button beneath.
+                            MouseArea {
+                                anchors.fill: parent
+                                acceptedButtons: Qt.LeftButton | Qt.MiddleButton
+                                propagateComposedEvents: true
+                                cursorShape: Qt.PointingHandCursor
+
+                                function staying(mouse) {
+                                    return mouse.button === Qt.MiddleButton
+                                            || (mouse.button === Qt.LeftButton && (mouse.modifiers & Qt.ControlModifier))
+                                }
+
+                                onPressed: function (mouse) {
+                                    mouse.accepted = staying(mouse)
+                                }
+                                onClicked: function (mouse) {
+                                    if (!staying(mouse))
+                                        return
+                                    root.connectAndStay(root.getAddressToConnect())
+                                    mouse.accepted = true
+                                }
+                            }
+                        }
+                    }
+
+                    CheckBox {
+                        id: factoryModeBox
+
+                        objectName: "factoryModeBox"
+                        text: "Connect in factory mode"
+                        visible: connectMode.selectedMode !== null && connectMode.selectedMode.factoryModeSupported
+                        // Follows the key, which the preferences page edits too;
+                        // every change, the first one included, is stored.
+                        checked: defaultFactoryMode.value
+                        onCheckedChanged: defaultFactoryMode.value = checked
+                    }
+
+                    // The recent addresses of the selected mode, the newest three.
+                    ColumnLayout {
+                        objectName: "recentPortsSection"
+                        Layout.fillWidth: true
+                        spacing: 2
+                        visible: recentPortList.count > 0
+
+                        Item {
+                            Layout.preferredHeight: Theme.em(1)
+                        }
+                        TextH2 {
+                            text: "Recent"
+                        }
+                        ListView {
+                            id: recentPortList
+
+                            objectName: "recentPortList"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: Math.round(contentHeight)
+                            interactive: false
+                            model: LimitedRowsModel {
+                                sourceModel: recentPorts
+                                rowsLimit: 3
+                            }
+                            move: RowMoves {}
+                            displaced: RowMoves {}
+                            delegate: Item {
+                                id: recentPortDelegate
+
+                                required property int index
+                                required property string path
+                                readonly property bool popupShown: index === recentPortPopupMenu.showingDelegateIndex
+
+                                width: ListView.view.width
+                                height: Theme.em(1.8)
+
+                                RowLayout {
+                                    anchors.fill: parent
+                                    spacing: 1
+
+                                    Item {
+                                        Layout.fillWidth: true
+                                        Layout.fillHeight: true
+
+                                        // Beneath the text, which leaves it the right button.
+                                        MouseArea {
+                                            anchors.fill: parent
+                                            acceptedButtons: Qt.RightButton
+                                            cursorShape: Qt.PointingHandCursor
+                                            onClicked: recentPortPopupMenu.showForDelegate(recentPortDelegate.index,
+                                                                                           recentPortDelegate.path)
+                                        }
+                                        TextButton {
+                                            objectName: "recentPort"
+                                            anchors.fill: parent
+                                            verticalAlignment: Text.AlignVCenter
+                                            elide: Text.ElideRight
+                                            text: recentPortDelegate.path
+                                            highlighted: recentPortDelegate.popupShown
+                                            ToolTip.text: "Connect to " + recentPortDelegate.path
+                                            onClicked: root.addressClicked(recentPortDelegate.path)
+                                            onMiddleClicked: root.addressMiddleClicked(recentPortDelegate.path)
+                                        }
+                                    }
+                                    Button {
+                                        id: saveRecentButton
+
+                                        objectName: "saveRecentButton"
+                                        Layout.fillHeight: true
+                                        flat: true
+                                        background: null
+                                        display: AbstractButton.IconOnly
+                                        icon.name: hovered ? "star-full" : "star-empty"
+                                        opacity: 0.25 + 0.75 * hovered
+                                        Accessible.name: "Save as favorite"
+                                        ToolTip.text: "Save as favorite"
+                                        ToolTip.visible: hovered
+                                        ToolTip.delay: 1000
+                                        ToolTip.timeout: 5000
+
+                                        onClicked: savedPorts.addPort(recentPortDelegate.path)
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    // The saved addresses of the selected mode, in the order saved.
+                    ColumnLayout {
+                        objectName: "savedPortsSection"
+                        Layout.fillWidth: true
+                        spacing: 2
+                        visible: savedPortList.count > 0
+
+                        Item {
+                            Layout.preferredHeight: Theme.em(1)
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+
+                            TextH2 {
+                                text: "Saved"
+                            }
+                            Item {
+                                Layout.fillWidth: true
+                            }
+                            ImageOfIcon {
+                                name: "star-full"
+                                size: Theme.em(1.25)
+                            }
+                        }
+                        ListView {
+                            id: savedPortList
+
+                            // The row whose name is being edited, or -1.
+                            property int editingIndex: -1
+
+                            objectName: "savedPortList"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: Math.round(contentHeight)
+                            interactive: false
+                            model: savedPorts
+                            move: RowMoves {}
+                            displaced: RowMoves {}
+                            delegate: FocusScope {
+                                id: savedPortDelegate
+
+                                required property int index
+                                required property string name
+                                required property string address
+                                readonly property var modelIndex: savedPorts.index(index, 0)
+                                readonly property bool editingThis: index === savedPortList.editingIndex
+                                readonly property bool popupShown: index === savedPopupMenu.showingDelegateIndex
+
+                                // A name equal to the address is no name. Hiding the
+                                // field takes its focus, which finishes once more:
+                                // that pass stores the same name again, to no effect.
+                                function finishRename() {
+                                    if (renameField.text === renameField.placeholderText)
+                                        renameField.text = ""
+                                    if (editingThis)
+                                        savedPortList.editingIndex = -1
+                                    savedPorts.setData(modelIndex, renameField.text, 256)
+                                }
+
+                                width: ListView.view.width
+                                height: Theme.em(1.8)
+
+                                RowLayout {
+                                    anchors.fill: parent
+                                    spacing: 0
+
+                                    Item {
+                                        Layout.fillWidth: true
+                                        Layout.fillHeight: true
+                                        visible: !savedPortDelegate.editingThis
+
+                                        // Beneath the text, which leaves it the right button.
+                                        MouseArea {
+                                            anchors.fill: parent
+                                            acceptedButtons: Qt.RightButton
+                                            cursorShape: Qt.PointingHandCursor
+                                            enabled: savedPortList.editingIndex < 0
+                                            onClicked: savedPopupMenu.showForDelegate(savedPortDelegate.index)
+                                        }
+                                        TextButton {
+                                            id: portButton
+
+                                            objectName: "portButton"
+                                            anchors.fill: parent
+                                            verticalAlignment: Text.AlignVCenter
+                                            elide: Text.ElideRight
+                                            text: savedPortDelegate.name !== ""
+                                                  ? savedPortDelegate.name + " - " + savedPortDelegate.address
+                                                  : savedPortDelegate.address
+                                            highlighted: savedPortDelegate.popupShown
+                                            ToolTip.text: "Connect to " + savedPortDelegate.address
+                                            onClicked: root.addressClicked(savedPortDelegate.address)
+                                            onMiddleClicked: root.addressMiddleClicked(savedPortDelegate.address)
+                                        }
+                                    }
+                                    TextFieldNormal {
+                                        id: renameField
+
+                                        objectName: "renameField"
+                                        Layout.fillWidth: true
+                                        Layout.alignment: Qt.AlignVCenter
+                                        visible: savedPortDelegate.editingThis
+                                        focus: visible
+                                        placeholderText: savedPortDelegate.address
+
+                                        onVisibleChanged: {
+                                            if (visible)
+                                                text = savedPortDelegate.name
+                                        }
+                                        onEditingFinished: savedPortDelegate.finishRename()
+                                        // The edit is dropped: the stored name goes back.
+                                        Keys.onEscapePressed: {
+                                            text = savedPortDelegate.name
+                                            savedPortDelegate.finishRename()
+                                        }
+                                    }
+                                    Button {
+                                        objectName: "removeSavedButton"
+                                        Layout.fillHeight: true
+                                        visible: savedPortList.editingIndex < 0
+                                        enabled: visible
+                                        flat: true
+                                        background: null
+                                        display: AbstractButton.IconOnly
+                                        icon.name: "x-small"
+                                        opacity: 0.25 + 0.75 * hovered
+                                        Accessible.name: "Remove from favorites"
+                                        ToolTip.text: "Remove from favorites"
+                                        ToolTip.visible: hovered
+                                        ToolTip.delay: 1000
+                                        ToolTip.timeout: 5000
+
+                                        onClicked: savedPorts.remove(savedPortDelegate.index)
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    // Always there, also while both lists are hidden.
+                    Item {
+                        objectName: "gapAfterSaved"
+                        Layout.preferredHeight: Theme.em(1)
+                    }
+
+                    // The open section.
+                    Item {
+                        Layout.preferredHeight: Theme.em(1)
+                    }
+                    TextH1 {
+                        text: "Open"
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: 1
+                        color: Universal.baseHighColor
+                    }
+                    IconTextButton {
+                        objectName: "openTelemetryButton"
+                        Layout.fillWidth: true
+                        iconName: "open"
+                        text: "Open Telemetry..."
+                        cursorShape: Qt.ArrowCursor
+                        onClicked: Oscillarium.app.openTelemetry()
+                    }
+
+                    ColumnLayout {
+                        objectName: "recentFilesSection"
+                        Layout.fillWidth: true
+                        spacing: 2
+                        visible: recentFileList.count > 0
+
+                        Item {
+                            Layout.preferredHeight: Theme.em(1)
+                        }
+                        TextH2 {
+                            text: "Recent"
+                        }
+                        Item {
+                            Layout.preferredHeight: Theme.em(0.5)
+                        }
+                        ListView {
+                            id: recentFileList
+
+                            objectName: "recentFileList"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: Math.round(contentHeight)
+                            interactive: false
+                            clip: true
+                            model: LimitedRowsModel {
+                                sourceModel: recentFilesModel
+                                rowsLimit: 3
+                            }
+                            delegate: Item {
+                                id: recentFileDelegate
+
+                                required property int index
+                                required property string path
+                                required property string filename
+                                readonly property bool popupShown: index === recentFilePopupMenu.showingDelegateIndex
+
+                                function open(show) {
+                                    const id = Oscillarium.app.openFile(pathSupport.urlFromPath(path))
+                                    if (show)
+                                        Oscillarium.app.focusSession(id)
+                                    else
+                                        Oscillarium.app.highlightSession(id)
+                                }
+
+                                width: ListView.view.width
+                                height: Theme.em(1.8)
+
+                                // Beneath the text, which leaves it the right button.
+                                MouseArea {
+                                    anchors.fill: parent
+                                    acceptedButtons: Qt.RightButton
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: recentFilePopupMenu.showForDelegate(recentFileDelegate.index,
+                                                                                   recentFileDelegate.path)
+                                }
+                                TextButton {
+                                    objectName: "recentFile"
+                                    anchors.fill: parent
+                                    verticalAlignment: Text.AlignVCenter
+                                    elide: Text.ElideRight
+                                    text: recentFileDelegate.filename
+                                    highlighted: recentFileDelegate.popupShown
+                                    ToolTip.text: "Open " + recentFileDelegate.path
+                                    onClicked: recentFileDelegate.open(true)
+                                    onMiddleClicked: recentFileDelegate.open(false)
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // The reference column.
+                ColumnLayout {
+                    objectName: "referenceColumn"
+                    Layout.preferredWidth: Theme.em(22)
+                    Layout.alignment: Qt.AlignTop
+                    spacing: Theme.em(0.5)
+
+                    TextH1 {
+                        text: "Reference"
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: 1
+                        color: Universal.baseHighColor
+                    }
+                    IconTextButton {
+                        objectName: "homeLink"
+                        Layout.fillWidth: true
+                        iconName: "linkto"
+                        text: "Oscillarium™ Software Tool Homepage"
+                        tooltipText: oscillariumInfo.productHomeUrl
+                        onClicked: oscillariumInfo.openProductPage()
+                    }
+                    IconTextButton {
+                        objectName: "guideLink"
+                        Layout.fillWidth: true
+                        iconName: "book"
+                        text: "Open User's Guide"
+                        onClicked: Oscillarium.app.showUserGuide()
+                    }
+                    IconTextButton {
+                        objectName: "supportLink"
+                        Layout.fillWidth: true
+                        iconName: "url"
+                        text: "Quellstar Support"
+                        tooltipText: oscillariumInfo.supportUrl
+                        onClicked: oscillariumInfo.openSupportUrl()
+                    }
+                    Item {
+                        Layout.preferredHeight: Theme.em(1)
+                    }
+                    TextH2 {
+                        text: "Supported Products"
+                    }
+                    // A positioner: a layout does not place the rows of a
+                    // repeater made while the page loads asynchronously.
+                    Grid {
+                        columns: 2
+                        spacing: 5
+
+                        Repeater {
+                            model: ["nimb", "nimbln", "nimbb", "nimbbln", "orle", "tarn"]
+
+                            delegate: Item {
+                                id: productDelegate
+
+                                required property string modelData
+
+                                objectName: "product-" + modelData
+                                width: Theme.em(10)
+                                height: width
+
+                                ProductInfo {
+                                    id: productInfo
+
+                                    deviceType: productDelegate.modelData
+                                }
+
+                                Button {
+                                    id: productButton
+
+                                    objectName: "productButton"
+                                    anchors.fill: parent
+                                    flat: true
+                                    padding: 0
+                                    verticalPadding: 0
+                                    display: AbstractButton.IconOnly
+                                    text: "Button"
+                                    icon.name: productInfo.iconName
+                                    icon.width: productDelegate.width
+                                    icon.height: productDelegate.height
+                                    icon.color: "transparent"
+                                    Accessible.name: ToolTip.text
+                                    ToolTip.text: "Open " + productInfo.name + " product URL"
+                                    ToolTip.visible: hovered
+                                    ToolTip.delay: 200
+                                    ToolTip.timeout: 5000
+
+                                    onClicked: productInfo.openProductPage()
+                                }
+
+                                Rectangle {
+                                    objectName: "nameStrip"
+                                    width: parent.width
+                                    height: productName.implicitHeight + 8
+                                    color: Universal.chromeDisabledHighColor
+
+                                    TextNormal {
+                                        id: productName
+
+                                        objectName: "productName"
+                                        anchors.fill: parent
+                                        anchors.margins: 4
+                                        elide: Text.ElideRight
+                                        text: productInfo.name
+                                    }
+                                }
+
+                                Rectangle {
+                                    objectName: "hoverFrame"
+                                    anchors.fill: parent
+                                    color: "transparent"
+                                    border.width: 2
+                                    border.color: Universal.accent
+                                    visible: productButton.hovered
+                                }
+
+                                MouseArea {
+                                    anchors.fill: parent
+                                    acceptedButtons: Qt.NoButton
+                                    cursorShape: Qt.PointingHandCursor
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Edge shadows: content lies beyond the edge they stand on.
+    Image {
+        objectName: "topShadow"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.rightMargin: flickable.ScrollBar.vertical.width
+        height: 6
+        source: "/images/list-shadow-6.png"
+        fillMode: Image.TileHorizontally
+        opacity: flickable.atYBeginning ? 0 : 1
+    }
+    Image {
+        objectName: "bottomShadow"
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.rightMargin: flickable.ScrollBar.vertical.width
+        height: 6
+        source: "/images/list-shadow-bottom-6.png"
+        fillMode: Image.TileHorizontally
+        opacity: flickable.atYEnd ? 0 : 1
     }
 }

@@ -338,6 +338,12 @@ struct Packs : Files {
     QList<QList<PackOffer>> asked; // every question, in order
     QList<int> sessionsWhenAsked;
     bool answer = false;
+    struct Report {
+        QString source;
+        bool success = false;
+        QString text;
+    };
+    QList<Report> reports; // every install's outcome, in order
 
     Packs()
     {
@@ -347,6 +353,9 @@ struct Packs : Files {
             asked.append(offers);
             sessionsWhenAsked.append(app.rowCount());
             return answer;
+        });
+        app.setPackReporter([this](const PackOffer& offer, bool success, const QString& text) {
+            reports.append({offer.source, success, text});
         });
     }
     ~Packs()
@@ -443,6 +452,37 @@ TEST_F(Packs, AnExplicitArchiveIsInstalledOnlyWhenAccepted)
     EXPECT_EQ(asked.size(), 2);
     EXPECT_TRUE(installed(QStringLiteral("abc-v2.39.1.0")));
     EXPECT_EQ(app.rowCount(), 0);
+}
+
+TEST_F(Packs, EachInstallReportsItsOutcome)
+{
+    const QString abc = archive(QStringLiteral("drop/abc.opz"), QStringLiteral("abc"), QStringLiteral("2.39.1.0"));
+    const QString xyz = archive(QStringLiteral("xyz.opz"), QStringLiteral("xyz"), QStringLiteral("2.39.0.5"));
+
+    answer = true;
+    app.openFiles({url(dir.filePath(QStringLiteral("drop")))});
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].source, abc);
+    EXPECT_TRUE(reports[0].success);
+    EXPECT_EQ(reports[0].text, QStringLiteral("Success. Restart Oscillarium™ software to complete installation."));
+
+    // The pack folder cannot be made: the installer's error is reported.
+    MessageCapture capture;
+    ASSERT_TRUE(QDir(PathSupport::packFolder()).removeRecursively());
+    QFile blocker(PathSupport::packFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    app.openFiles({url(xyz)});
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports[1].source, xyz);
+    EXPECT_FALSE(reports[1].success);
+    EXPECT_TRUE(reports[1].text.startsWith(QStringLiteral("Failed to create "))) << reports[1].text.toStdString();
+    EXPECT_EQ(capture.count(QtWarningMsg, QStringLiteral("%1 not installed: %2").arg(xyz, reports[1].text)), 1);
+
+    // Declined: nothing installed, nothing to report.
+    answer = false;
+    app.openFiles({url(abc)});
+    EXPECT_EQ(reports.size(), 2);
 }
 
 TEST_F(Packs, ABrokenArchiveIsNeverOffered)

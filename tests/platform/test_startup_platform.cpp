@@ -89,10 +89,13 @@ TEST(StartupPlatform, NonInteractiveRunLogsInsteadOfShowing)
         capture.count(QtCriticalMsg, QStringLiteral("The application failed to load resources and will now exit.")), 1);
 
     EXPECT_FALSE(platform::askYesNo(QStringLiteral("Install Pack"), QStringLiteral("Install abc 2.39.1.0?")));
+    platform::showInformation(QStringLiteral("Install Pack"), QStringLiteral("abc installed."));
     const QList<MessageCapture::Message> messages = capture.messages();
-    ASSERT_EQ(messages.size(), 2);
+    ASSERT_EQ(messages.size(), 3);
     EXPECT_EQ(messages[1].type, QtWarningMsg);
     EXPECT_TRUE(messages[1].text.contains(QStringLiteral("Install abc 2.39.1.0?"))) << messages[1].text.toStdString();
+    EXPECT_EQ(messages[2].type, QtInfoMsg);
+    EXPECT_EQ(messages[2].text, QStringLiteral("abc installed."));
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
 

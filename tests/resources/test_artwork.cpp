@@ -27,9 +27,10 @@ const QStringList kIconNames = {
     QStringLiteral("book"),          QStringLiteral("url"),          QStringLiteral("device-nimb"),
     QStringLiteral("device-nimbln"), QStringLiteral("device-nimbb"), QStringLiteral("device-nimbbln"),
     QStringLiteral("device-orle"),   QStringLiteral("device-tarn"),  QStringLiteral("zoom-in"),
-    QStringLiteral("zoom-dots"),     QStringLiteral("clipboard"),    QStringLiteral("terminal"),
-    QStringLiteral("save"),          QStringLiteral("telemetry"),    QStringLiteral("clean"),
-    QStringLiteral("goback"),        QStringLiteral("goto-bottom"),
+    QStringLiteral("zoom-dots"),     QStringLiteral("clipboard"),    QStringLiteral("text-cursor"),
+    QStringLiteral("more"),          QStringLiteral("terminal"),     QStringLiteral("save"),
+    QStringLiteral("telemetry"),     QStringLiteral("clean"),        QStringLiteral("goback"),
+    QStringLiteral("goto-bottom"),
 };
 
 // The names of the list that the theme does not resolve.

@@ -52,7 +52,8 @@ const QString kProgramData = QStringLiteral(OSC_PROGRAM_DATA);
 const QString kArtifacts = QStringLiteral(OSC_TEST_ARTIFACTS);
 
 const QString kConfigRelative = QStringLiteral(".config/Quellstar Technology/Oscillarium");
-const QString kWindowTitle = QStringLiteral("Oscillarium™ Software");
+// The start tab is current when the window first shows.
+const QRegularExpression kWindowTitle(QStringLiteral("^Quellstar Oscillarium™ \\d+\\.\\d+\\.\\d+ - Start$"));
 
 // The screenshots kept by the tests of this process, listed when it ends.
 class KeptFiles
@@ -420,7 +421,8 @@ unsigned long ProgramDriver::waitForWindow()
     EXPECT_NE(window, 0u) << "no window appeared";
     if (!window)
         return 0;
-    EXPECT_EQ(m_x->title(window), kWindowTitle);
+    const QString title = m_x->title(window);
+    EXPECT_TRUE(kWindowTitle.match(title).hasMatch()) << title.toStdString();
     // Logo, title bar and anti-aliased text: far more than a cleared window.
     EXPECT_TRUE(m_x->waitForDrawing(window, 16, kStartTimeoutMs)) << "the window was never drawn";
     // Start-up gives the window its icon before the first frame is drawn.
@@ -483,6 +485,27 @@ bool ProgramDriver::xdotool(const QStringList& arguments)
         return false;
     }
     return true;
+}
+
+QString ProgramDriver::runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setProgram(program);
+    tool.setArguments(arguments);
+    tool.setProcessEnvironment(toolEnvironment());
+    endWithParent(tool);
+    tool.start();
+    const QString command = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+    if (!tool.waitForFinished(30000)) {
+        stopProcess(tool);
+        ADD_FAILURE() << command.toStdString() << " did not end";
+        return QString();
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        ADD_FAILURE() << command.toStdString() << ": " << tool.readAllStandardError().toStdString();
+        return QString();
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
 }
 
 bool ProgramDriver::click(const QPoint& at)

@@ -167,14 +167,18 @@ public:
     bool isRunning() const;
     XClient& x() { return *m_x; }
 
-    // The program's window once it has been drawn, with its title and its
-    // icon checked; 0 (the test failed) when none appeared in time.
+    // The program's window once it has been drawn, with its title (the
+    // product, its version and the start tab) and its icon checked; 0 (the
+    // test failed) when none appeared in time.
     unsigned long waitForWindow();
     // The whole screen as the user sees it, kept in artifactFolder() under
     // `name`; the part `mustShow` must hold a drawn page. Gives the path.
     QString screenshot(const QString& name, const QRect& mustShow);
     // Runs xdotool with these arguments on the display; true when it succeeded.
     bool xdotool(const QStringList& arguments);
+    // Runs an X tool (xwininfo, xprop, wmctrl) on the display and gives what
+    // it printed; the test fails, and the text is empty, when it failed.
+    QString runTool(const QString& program, const QStringList& arguments);
     // A left click at a point of the screen.
     bool click(const QPoint& at);
     // Closes the window as a window manager's close button does.

@@ -130,7 +130,7 @@ void topHandler(QtMsgType type, const QMessageLogContext& context, const QString
     // Qt Test's lists are not guarded: one thread at a time hands it messages.
     QMutexLocker lock(&topMutex());
     const bool inTest = QTest::currentTestFunction() != nullptr;
-    if (inTest && type == QtWarningMsg && isExpected(message)) {
+    if (inTest && (type == QtWarningMsg || type == QtCriticalMsg) && isExpected(message)) {
         --t_topDepth;
         return;
     }

@@ -43,9 +43,10 @@ bool watchTestLog(QQmlEngine* engine);
 void finish();
 
 // Declares, for the rest of the running test function (or data row), that
-// warnings matching the pattern are expected, however many come: the lines
-// of a script error's traceback, each a warning of its own. Qt Test's
-// ignoreWarning() expects exactly one message each.
+// warnings and error messages matching the pattern are expected, however
+// many come: the lines of a script error's traceback, each a warning of its
+// own, or the error the program logs for a file that fails to load. Qt
+// Test's ignoreWarning() expects exactly one warning each.
 void expect(const QRegularExpression& pattern);
 
 // Adds a message as stray (the runner's own findings, such as a warning

@@ -7,6 +7,7 @@
 #include "platform/FileBrowser.h"
 #include "platform/Graphics.h"
 #include "platform/Interaction.h"
+#include "platform/SerialPortList.h"
 #include "platform/UrlOpener.h"
 #include "tests/support/FileTree.h"
 #include "tests/support/QmlWarnings.h"
@@ -225,6 +226,10 @@ void StagedProgram::installRecorders()
         QMutexLocker lock(&m_recordMutex);
         m_fileBrowserCalls.append({nativePath, selectItem});
     });
+    platform::setSerialPortLister([this] {
+        QMutexLocker lock(&m_recordMutex);
+        return m_serialPorts;
+    });
     for (const char* scheme : kUrlSchemes)
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_urlRecorder, "openUrl");
     m_recording = true;
@@ -237,8 +242,15 @@ void StagedProgram::removeRecorders()
     m_recording = false;
     for (const char* scheme : kUrlSchemes)
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    platform::setSerialPortLister(nullptr);
     platform::setFileBrowserOpener(nullptr);
     platform::setUrlOpener(nullptr);
+}
+
+void StagedProgram::setSerialPorts(const QStringList& ports)
+{
+    QMutexLocker lock(&m_recordMutex);
+    m_serialPorts = ports;
 }
 
 QStringList StagedProgram::openedUrls() const { return m_urlRecorder.urls(); }

@@ -18,6 +18,9 @@
 //  - recorders in place of the desktop: URLs handed to it (through
 //    platform::openUrl and QDesktopServices, which Qt.openUrlExternally
 //    uses) and file-browser requests (platform::showInFileBrowser);
+//  - a serial port list of the test's choosing in place of the machine's
+//    (platform::listSerialPorts): COM3 and COM10 unless the test sets
+//    another, so that no test sees, or opens, a real port;
 //  - the devices tests connect to (StagedDevices), stopped at the end.
 //
 // One per process, made in main before the QApplication. The run ends with
@@ -86,6 +89,10 @@ public:
     QString homeFolder() const { return m_home.path(); }
     StagedDevices& devices() { return *m_devices; }
 
+    // The serial ports the program sees from now on (its port lists
+    // refresh on their own timers).
+    void setSerialPorts(const QStringList& ports);
+
     // What the desktop was asked, in order; cleared on request.
     QStringList openedUrls() const;
     QList<FileBrowserCall> fileBrowserCalls() const;
@@ -108,5 +115,6 @@ private:
     UrlRecorder m_urlRecorder;
     mutable QMutex m_recordMutex;
     QList<FileBrowserCall> m_fileBrowserCalls;
+    QStringList m_serialPorts{QStringLiteral("COM3"), QStringLiteral("COM10")}; // under m_recordMutex
     bool m_recording = false;
 };

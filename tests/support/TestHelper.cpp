@@ -20,12 +20,15 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QPixmap>
@@ -172,6 +175,15 @@ Session* TestHelper::addSession(const QString& title, const QString& qmlSource, 
     Session* made = app->createSession(title, qmlSource, closable);
     made->setVisible(true);
     return app->addSession(made);
+}
+
+void TestHelper::retitleSession(Session* session, const QString& title)
+{
+    if (!session) {
+        fail(QStringLiteral("retitleSession: no session"));
+        return;
+    }
+    session->setTitle(title);
 }
 
 Session* TestHelper::openFileSession(const QString& path)
@@ -594,6 +606,14 @@ void TestHelper::clearDesktopRecords()
         staged->clearRecords();
 }
 
+// ---- the machine ----
+
+void TestHelper::setSerialPorts(const QStringList& ports)
+{
+    if (StagedProgram* staged = stage("setSerialPorts"))
+        staged->setSerialPorts(ports);
+}
+
 // ---- files ----
 
 QString TestHelper::readTextFile(const QString& path)
@@ -611,6 +631,129 @@ QString TestHelper::readTextFile(const QString& path)
 QString TestHelper::clipboardText() const { return QGuiApplication::clipboard()->text(); }
 
 void TestHelper::setClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+
+bool TestHelper::copyFile(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(QFileInfo(to).absolutePath())) {
+        fail(QStringLiteral("copyFile: no folder for %1").arg(to));
+        return false;
+    }
+    QFile::remove(to);
+    QFile source(from);
+    if (!source.copy(to)) {
+        fail(QStringLiteral("copyFile: %1 to %2: %3").arg(from, to, source.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool TestHelper::removeFile(const QString& path)
+{
+    QFile file(path);
+    if (file.exists() && !file.remove()) {
+        fail(QStringLiteral("removeFile: %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+// ---- programs ----
+
+QVariantMap TestHelper::runProgram(const QString& program, const QStringList& arguments, const QString& workingFolder)
+{
+    QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(program, arguments);
+    const QString command = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+    if (!process.waitForStarted(30000)) {
+        fail(QStringLiteral("runProgram: %1 did not start").arg(command));
+        return {{QStringLiteral("exitCode"), -1}};
+    }
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        fail(QStringLiteral("runProgram: %1 did not end").arg(command));
+        return {{QStringLiteral("exitCode"), -1}};
+    }
+    return {{QStringLiteral("exitCode"), process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1},
+            {QStringLiteral("output"), QString::fromLocal8Bit(process.readAllStandardOutput())},
+            {QStringLiteral("errors"), QString::fromLocal8Bit(process.readAllStandardError())}};
+}
+
+// ---- drag and drop ----
+
+namespace {
+
+constexpr Qt::DropActions kOfferedActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+} // namespace
+
+bool TestHelper::dragEnter(QQuickWindow* window, const QPointF& at, const QVariantMap& data)
+{
+    if (!window) {
+        fail(QStringLiteral("dragEnter: no window"));
+        return false;
+    }
+    m_dragData = std::make_unique<QMimeData>();
+    if (data.contains(QStringLiteral("urls"))) {
+        QList<QUrl> urls;
+        for (const QVariant& url : data.value(QStringLiteral("urls")).toList())
+            urls.append(url.toUrl());
+        m_dragData->setUrls(urls);
+    }
+    if (data.contains(QStringLiteral("text")))
+        m_dragData->setText(data.value(QStringLiteral("text")).toString());
+    QDragEnterEvent event(at.toPoint(), kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+    return event.isAccepted();
+}
+
+void TestHelper::dragLeave(QQuickWindow* window)
+{
+    if (!window) {
+        fail(QStringLiteral("dragLeave: no window"));
+        return;
+    }
+    QDragLeaveEvent event;
+    QCoreApplication::sendEvent(window, &event);
+    m_dragData.reset();
+}
+
+bool TestHelper::drop(QQuickWindow* window, const QPointF& at)
+{
+    if (!window || !m_dragData) {
+        fail(QStringLiteral("drop: no window or no drag going on"));
+        return false;
+    }
+    QDropEvent event(at, kOfferedActions, m_dragData.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+    m_dragData.reset();
+    return event.isAccepted();
+}
+
+// ---- device-support packs ----
+
+void TestHelper::answerPackQuestions(bool install)
+{
+    Application* app = application("answerPackQuestions");
+    if (!app)
+        return;
+    m_packQuestions.clear();
+    m_packReports.clear();
+    app->setPackConfirmer([this, install](const QList<PackOffer>& offers) {
+        QStringList sources;
+        for (const PackOffer& offer : offers)
+            sources.append(offer.source);
+        m_packQuestions.append(sources);
+        return install;
+    });
+    app->setPackReporter([this](const PackOffer& offer, bool success, const QString& text) {
+        m_packReports.append(QVariantMap{{QStringLiteral("source"), offer.source},
+                                         {QStringLiteral("success"), success},
+                                         {QStringLiteral("text"), text}});
+    });
+}
 
 // ---- pictures ----
 

@@ -25,9 +25,12 @@
 #include <QDateTime>
 #include <QFont>
 #include <QList>
+#include <QMimeData>
 #include <QObject>
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -80,6 +83,9 @@ public:
     // A session for a page: one of the program's ("TabStart.qml") or a test
     // page of this module ("TestTabPlain.qml"), both under "/qml/tabs/".
     Q_INVOKABLE Session* addSession(const QString& title, const QString& qmlSource, bool closable = true);
+    // Gives a listed session another tab title, as a reconnection or a
+    // script does.
+    Q_INVOKABLE void retitleSession(Session* session, const QString& title);
     // A file session for a telemetry file, as a drop or the file dialog opens
     // it; the file opens in the background (fileIsOpening).
     Q_INVOKABLE Session* openFileSession(const QString& path);
@@ -163,9 +169,10 @@ public:
     Q_INVOKABLE bool loadSessionLog(Session* session, const QDateTime& start, const QVariantList& rows);
 
     // ---- messages ----
-    // For the rest of the running test function, warnings matching the
-    // pattern are expected, however many come (a script error's traceback
-    // lines); ignoreWarning() expects one message each.
+    // For the rest of the running test function, warnings and error
+    // messages matching the pattern are expected, however many come (a
+    // script error's traceback lines, the error of a file that fails to
+    // load); ignoreWarning() expects one warning each.
     Q_INVOKABLE void expectWarnings(const QRegularExpression& pattern);
 
     // ---- the application log ----
@@ -180,9 +187,45 @@ public:
     Q_INVOKABLE QVariantList fileBrowserCalls() const;
     Q_INVOKABLE void clearDesktopRecords();
 
+    // ---- the machine ----
+    // The serial ports the program's port lists show from their next
+    // refresh on (every 2000 ms); COM3 and COM10 until a test sets others.
+    Q_INVOKABLE void setSerialPorts(const QStringList& ports);
+
     // ---- files ----
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
     Q_INVOKABLE QString readTextFile(const QString& path);
+    // A copy of a file (missing folders made, an existing target replaced);
+    // false, with lastError, when it could not be made.
+    Q_INVOKABLE bool copyFile(const QString& from, const QString& to);
+    // False, with lastError, when the file was there and stays.
+    Q_INVOKABLE bool removeFile(const QString& path);
+
+    // ---- programs ----
+    // Runs a program (sqlite3, zip, cp) to its end, at most 30 s: {exitCode,
+    // output (standard output), errors (standard error)}; exitCode -1 with
+    // lastError when it did not start or end.
+    Q_INVOKABLE QVariantMap runProgram(const QString& program, const QStringList& arguments,
+                                       const QString& workingFolder = QString());
+
+    // ---- drag and drop, as the desktop delivers it to a window ----
+    // A drag enters the window at a point (window coordinates) carrying
+    // data {urls: [file URLs]} or {text: "..."}; true when the window took
+    // it. The drag goes on until dragLeave or drop.
+    Q_INVOKABLE bool dragEnter(QQuickWindow* window, const QPointF& at, const QVariantMap& data);
+    Q_INVOKABLE void dragLeave(QQuickWindow* window);
+    // The drag ends in a drop at the point; true when the window took it.
+    Q_INVOKABLE bool drop(QQuickWindow* window, const QPointF& at);
+
+    // ---- device-support packs ----
+    // From now on the application's install question is answered by
+    // `install` without a box, and each install's outcome is recorded
+    // instead of shown; both lists start empty.
+    Q_INVOKABLE void answerPackQuestions(bool install);
+    // The questions asked: per question the archives offered (their paths).
+    Q_INVOKABLE QVariantList packQuestions() const { return m_packQuestions; }
+    // The outcomes: {source, success, text}, in order.
+    Q_INVOKABLE QVariantList packReports() const { return m_packReports; }
 
     // ---- the clipboard ----
     // The text on the system clipboard, and a text put there.
@@ -236,4 +279,7 @@ private:
     QString m_lastError;
     QList<QPointer<TelemetrySeries>> m_series;
     std::unique_ptr<ManualAnimationClock> m_clock;
+    std::unique_ptr<QMimeData> m_dragData; // the data of the drag going on
+    QVariantList m_packQuestions;
+    QVariantList m_packReports;
 };

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -38,6 +39,7 @@ protected:
         m_saves = std::make_unique<KeyCounter>(m_store, kKey);
         m_inserted = std::make_unique<QSignalSpy>(m_model.get(), &QAbstractItemModel::rowsInserted);
         m_changed = std::make_unique<QSignalSpy>(m_model.get(), &QAbstractItemModel::dataChanged);
+        m_reset = std::make_unique<QSignalSpy>(m_model.get(), &QAbstractItemModel::modelReset);
     }
 
     Ports shown() const
@@ -56,7 +58,7 @@ protected:
     std::unique_ptr<SavedPortsModel> m_model;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
     std::unique_ptr<KeyCounter> m_saves;
-    std::unique_ptr<QSignalSpy> m_inserted, m_changed;
+    std::unique_ptr<QSignalSpy> m_inserted, m_changed, m_reset;
 };
 
 TEST_F(SavedPortsFixture, AddPortAppendsAnUnnamedPortOnce)
@@ -86,6 +88,43 @@ TEST_F(SavedPortsFixture, AddPortAppendsAnUnnamedPortOnce)
             EXPECT_EQ(m_inserted->first().at(1).toInt(), int(c.before.size())); // the last row
         }
     }
+}
+
+// The store's notice of the model's own write reloads a list equal to the
+// rows: views keep the row changes the model reported.
+TEST_F(SavedPortsFixture, ItsOwnChangesReachViewsAsRowChangesNeverAsAReset)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SavedPortsModel&)> change;
+        Ports after;
+    };
+    const Case cases[] = {
+        {"an address saved",
+         [](SavedPortsModel& m) { m.addPort(QStringLiteral("COM9")); },
+         {{"bench", "COM1"}, {"", "COM2"}, {"", "COM9"}}},
+        {"a row removed", [](SavedPortsModel& m) { m.remove(0); }, {{"", "COM2"}}},
+        {"a row renamed",
+         [](SavedPortsModel& m) { m.setData(m.index(1, 0), QStringLiteral("scope"), 256); },
+         {{"bench", "COM1"}, {"scope", "COM2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(portList({{"bench", "COM1"}, {"", "COM2"}}));
+        c.change(*m_model);
+        EXPECT_EQ(shown(), c.after);
+        EXPECT_EQ(storedPorts(m_store, kKey), c.after);
+        EXPECT_EQ(m_reset->count(), 0);
+    }
+}
+
+// A change made by another writer is taken as a new list.
+TEST_F(SavedPortsFixture, AnotherWritersListResetsTheRows)
+{
+    make(portList({{"bench", "COM1"}}));
+    m_store.set(key(kKey), portList({{"bench", "COM1"}, {"", "COM2"}}));
+    EXPECT_EQ(shown(), (Ports{{"bench", "COM1"}, {"", "COM2"}}));
+    EXPECT_EQ(m_reset->count(), 1);
 }
 
 TEST_F(SavedPortsFixture, AddingTwiceGivesOneRow)

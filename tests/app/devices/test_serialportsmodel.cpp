@@ -187,4 +187,24 @@ TEST(SerialPortsModelSystem, ListsTheSystemPortsByDevicePath)
     }
 }
 
+// The door tests use: a model made without a lister asks the installed one
+// at every refresh, and a null lister puts the system's back.
+TEST(SerialPortsModelSystem, TheDefaultModelFollowsTheInstalledLister)
+{
+    MessageCapture quiet;
+    auto ports = std::make_shared<QStringList>(QStringList{QStringLiteral("COM10"), QStringLiteral("COM3")});
+    const platform::SerialPortLister previous = platform::setSerialPortLister([ports] { return *ports; });
+    EXPECT_FALSE(previous); // nothing was installed before
+    {
+        SerialPortsModel model;
+        EXPECT_EQ(modeltest::column(model, SerialPortsModel::PortNameRole), QStringList({"COM3", "COM10"}));
+        *ports = {QStringLiteral("COM4")};
+        ASSERT_TRUE(QMetaObject::invokeMethod(&model, "updatePorts"));
+        EXPECT_EQ(modeltest::column(model, SerialPortsModel::PortNameRole), QStringList({"COM4"}));
+    }
+    EXPECT_EQ(platform::listSerialPorts(), QStringList({"COM4"}));
+    EXPECT_TRUE(platform::setSerialPortLister(nullptr));
+    EXPECT_EQ(platform::listSerialPorts(), platform::availableSerialPorts());
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -168,6 +169,55 @@ TEST_F(RecentFixture, PathsThatDifferInCaseAreTwoFilesOnLinux)
 }
 #endif
 
+// The store's notice of the model's own write reloads a list equal to the
+// rows: views keep the moves and insertions the model reported, and can
+// animate them.
+TEST_F(RecentFixture, ItsOwnChangesReachViewsAsRowChangesNeverAsAReset)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RecentFilesModel&)> change;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"a new item",
+         [](RecentFilesModel& m) { m.addRecentItem(QStringLiteral("COM9")); },
+         {"COM9", "COM1", "COM2", "COM3"}},
+        {"a move", [](RecentFilesModel& m) { m.addRecentItem(QStringLiteral("com3")); }, {"COM3", "COM1", "COM2"}},
+        {"a removal", [](RecentFilesModel& m) { m.removeRecentItem(QStringLiteral("COM2")); }, {"COM1", "COM3"}},
+        {"a shorter list", [](RecentFilesModel& m) { m.setMaxLength(2); }, {"COM1", "COM2"}},
+        {"a new item in a full list",
+         [](RecentFilesModel& m) {
+             m.setMaxLength(3);
+             m.addRecentItem(QStringLiteral("COM9"));
+         },
+         {"COM9", "COM1", "COM2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make({"COM1", "COM2", "COM3"});
+        c.change(*m_model);
+        EXPECT_EQ(items(), c.after);
+        EXPECT_EQ(stored(), c.after);
+        EXPECT_EQ(m_reset->count(), 0);
+    }
+}
+
+// A change made by another writer is taken as a new list.
+TEST_F(RecentFixture, AnotherWritersListResetsTheRows)
+{
+    make({"COM1", "COM2"});
+    storeStrings(m_store, kKey, {"COM2", "com1"});
+    EXPECT_EQ(items(), QStringList({"COM2", "com1"}));
+    EXPECT_EQ(m_reset->count(), 1);
+    // Dropping duplicates writes the shorter list back, once, and that
+    // write finds the rows as they are.
+    storeStrings(m_store, kKey, {"COM5", "com5", "COM2"});
+    EXPECT_EQ(items(), QStringList({"COM5", "COM2"}));
+    EXPECT_EQ(stored(), items());
+    EXPECT_EQ(m_reset->count(), 2);
+}
+
 TEST_F(RecentFixture, ANewItemGoesOnTopAndTheOldestLeavesAFullList)
 {
     QStringList ten;
@@ -201,8 +251,10 @@ TEST_F(RecentFixture, ANewItemInAShortListLengthensIt)
     EXPECT_EQ(m_length->count(), 1);
     EXPECT_EQ(m_removed->count(), 0);
     EXPECT_EQ(rowsAtSave, 2);
-    // The save comes back to the model as a reload after the insertion.
-    EXPECT_EQ(m_reset->count(), 1);
+    // The save comes back to the model, which shows that list already: the
+    // inserted row stays, nothing is reset.
+    EXPECT_EQ(m_reset->count(), 0);
+    EXPECT_EQ(m_inserted->count(), 1);
 }
 
 TEST_F(RecentFixture, SetMaxLengthCutsTheList)

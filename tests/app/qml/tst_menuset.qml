@@ -26,6 +26,7 @@ TestCase {
 
             Action {
                 id: openAction
+                shortcut: "Ctrl+O"
             }
             ListModel {
                 id: recent
@@ -201,6 +202,16 @@ TestCase {
         compare(JSON.stringify(form.shown(bar)), JSON.stringify([
             ["File", "Open...", ["Open Recent >", "a.db", "b.db", "-", "Clear History"], "-", "Quit"],
             ["Help", "About"]]))
+    }
+
+    // The native menu shows the action's key sequence beside the text; an
+    // item without an action shows none.
+    function test_theNativeItemsShowTheActionsShortcut() {
+        build(forms()[1])
+        const file = bar.menus[0]
+        compare(file.items[0].shortcut, "Ctrl+O")
+        compare(file.items[3].text, "Quit")
+        compare(file.items[3].shortcut, undefined)
     }
 
     function test_itemsFollowTheirActionAndRules_data() {

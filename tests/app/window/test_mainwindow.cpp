@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -16,36 +18,7 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Oscillarium™ Software");
-
 bool processExists(qint64 pid) { return ::kill(pid_t(pid), 0) == 0; }
-
-// The rows of a one-pixel column of the window that differ from the same
-// column at another time: how much of it the console covers.
-int differingRows(const QImage& column, const QImage& reference)
-{
-    int rows = 0;
-    for (int y = 0; y < column.height() && y < reference.height(); ++y)
-        rows += column.pixel(0, y) != reference.pixel(0, y) ? 1 : 0;
-    return rows;
-}
-
-// Polls the column until it has stopped changing (the animation has ended)
-// and gives its last look; null after the time.
-QImage settledColumn(XClient& x, unsigned long window, const QRect& column)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QImage last = x.grab(window, column);
-    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-        QThread::msleep(400);
-        const QImage next = x.grab(window, column);
-        if (!next.isNull() && next == last)
-            return next;
-        last = next;
-    }
-    return {};
-}
 
 TEST(MainWindow, QuitFromTheWindowsMenuBarWithTheMouse)
 {
@@ -62,6 +35,25 @@ TEST(MainWindow, QuitFromTheWindowsMenuBarWithTheMouse)
         const unsigned long window = driver.waitForWindow();
         ASSERT_NE(window, 0u);
         driver.screenshot(QStringLiteral("started.png"), driver.x().geometry(window));
+        ASSERT_TRUE(
+            driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
+
+        // The open shortcut shows the file dialog of the window's own.
+        ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+o")}));
+        const std::optional<AccessibleNode> dialogTitle =
+            driver.waitForNode(QStringLiteral("label"), QStringLiteral("Open Telemetry File..."));
+        ASSERT_TRUE(dialogTitle);
+        driver.screenshot(QStringLiteral("open-dialog.png"), driver.x().geometry(window));
+        ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+
+        // F1: the start tab, whose title the window carries.
+        ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("F1")}));
+        const QString found =
+            driver.runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                                       QStringLiteral("Quellstar Oscillarium")});
+        EXPECT_TRUE(found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).contains(QString::number(window)))
+            << found.toStdString();
+        EXPECT_TRUE(driver.x().title(window).endsWith(QLatin1String(" - Start")));
 
         // The window's own menu bar, clicked where it shows.
         const std::optional<AccessibleNode> file =
@@ -102,8 +94,8 @@ TEST(MainWindow, TheAccessibilityTreeShowsTheWindowAndQuitsIt)
     const unsigned long window = driver.waitForWindow();
     ASSERT_NE(window, 0u);
 
-    // The frame is named by the window title, the menu bar lists "File".
-    ASSERT_TRUE(driver.waitForNode(QStringLiteral("frame"), kTitle));
+    // The frame is named by the window title, the menu bar lists the menus.
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("frame"), driver.x().title(window)));
     std::optional<AccessibleTree> tree = driver.accessibleTree();
     ASSERT_TRUE(tree);
     const AccessibleNode* bar = tree->find(QStringLiteral("menu bar"), QString());
@@ -111,7 +103,8 @@ TEST(MainWindow, TheAccessibilityTreeShowsTheWindowAndQuitsIt)
     QStringList titles;
     for (const AccessibleNode& title : bar->children)
         titles.append(title.name);
-    EXPECT_EQ(titles, QStringList{QStringLiteral("File")});
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("File"), QStringLiteral("Settings"), QStringLiteral("Factory"),
+                                   QStringLiteral("Help")}));
 
     // Opened through the title's accessible action, the menu shows "Quit".
     const std::optional<AccessibleNode> file = driver.waitForNode(QStringLiteral("menu bar"), QStringLiteral("File"));
@@ -132,22 +125,99 @@ TEST(MainWindow, TheAccessibilityTreeShowsTheWindowAndQuitsIt)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-// The start session's tab frame: the console opened and closed by its
-// shortcut, with screenshots of it open and in the middle of its closing
-// animation, caught by stopping the program while a column of the window
-// shows the console partly gone.
-TEST(MainWindow, TheStartTabsConsoleOpensAndCloses)
+// A settings file of the given "key := value" lines, in a folder the
+// caller keeps.
+QString settingsFile(const QTemporaryDir& folder, const QStringList& lines)
 {
-    ProgramDriver driver({.windowManager = true});
-    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
-    const QString program = driver.stage();
-    ASSERT_FALSE(program.isEmpty());
-    const QString frameWindow = QStringLiteral(OSC_WINDOW_FIXTURES "/FrameWindow.qml");
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), frameWindow}}));
-    const unsigned long window = driver.waitForWindow();
-    ASSERT_NE(window, 0u);
-    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
+    const QString path = folder.filePath(QStringLiteral("app.nvd"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    return path;
+}
 
+// What xwininfo reports of the window: its client area on the screen.
+QRect clientArea(ProgramDriver& driver, unsigned long window)
+{
+    const QString info = driver.runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    const auto field = [&info](const char* name) {
+        const QRegularExpression pattern(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(name)));
+        const QRegularExpressionMatch match = pattern.match(info);
+        return match.hasMatch() ? match.captured(1).toInt() : -99999;
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+}
+
+// Without a window manager the window stands exactly where the program puts
+// it: a stored geometry larger than the 1920 x 1080 screen, or off it, is cut
+// down and pulled back within the estimated frame.
+TEST(MainWindow, TheStoredGeometryIsClampedToTheScreen)
+{
+    struct Case {
+        QStringList settings;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("app.windowWidth := 3000"), QStringLiteral("app.windowHeight := 2000"),
+          QStringLiteral("app.windowX := -100"), QStringLiteral("app.windowY := 5000")},
+         QRect(2, 32, 1916, 1016)},
+        {{QStringLiteral("app.windowWidth := 1200"), QStringLiteral("app.windowHeight := 600"),
+          QStringLiteral("app.windowX := 5000"), QStringLiteral("app.windowY := 100")},
+         QRect(718, 100, 1200, 600)},
+    };
+    ProgramDriver driver;
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.join(QLatin1String(", ")).toStdString());
+        QTemporaryDir folder;
+        const QString program = driver.stage(settingsFile(folder, c.settings));
+        ASSERT_FALSE(program.isEmpty());
+        ASSERT_TRUE(driver.start(program));
+        const unsigned long window = driver.waitForWindow();
+        ASSERT_NE(window, 0u);
+        EXPECT_EQ(clientArea(driver, window), c.expected);
+        ASSERT_TRUE(driver.closeWindow(window));
+        const ProgramRun run = driver.waitForEnd();
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    }
+}
+
+// The rows of a one-pixel column of the window that differ from the same
+// column at another time: how much of it the console covers.
+int differingRows(const QImage& column, const QImage& reference)
+{
+    int rows = 0;
+    for (int y = 0; y < column.height() && y < reference.height(); ++y)
+        rows += column.pixel(0, y) != reference.pixel(0, y) ? 1 : 0;
+    return rows;
+}
+
+// Polls a part of the window (a column, or all of it) until it has stopped
+// changing (an animation or a resize has ended) and gives its last look;
+// null after the time.
+QImage settledColumn(XClient& x, unsigned long window, const QRect& column)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QImage last = x.grab(window, column);
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        QThread::msleep(400);
+        const QImage next = x.grab(window, column);
+        if (!next.isNull() && next == last)
+            return next;
+        last = next;
+    }
+    return {};
+}
+
+// The start tab's console opened and closed by its shortcut, with
+// screenshots of it open and half-way through its closing animation, caught
+// by stopping the program while a column of the window shows the console
+// partly gone.
+void checkTheStartTabsConsole(ProgramDriver& driver, unsigned long window)
+{
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
     XClient& x = driver.x();
     const QRect frame = x.geometry(window);
     // Through the console log's scroll bar at the right edge, drawn over
@@ -192,10 +262,65 @@ TEST(MainWindow, TheStartTabsConsoleOpensAndCloses)
         }
     }
     EXPECT_TRUE(caught) << "the closing animation was never caught half-way";
+}
 
-    ASSERT_TRUE(driver.closeWindow(window));
-    const ProgramRun run = driver.waitForEnd();
+bool isMaximized(ProgramDriver& driver, unsigned long window)
+{
+    const QString state = driver.runTool(
+        QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
+    return state.contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_VERT")) &&
+           state.contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_HORZ"));
+}
+
+// Under a window manager: the start tab with its console; closing stores the
+// window's geometry and that it was not maximized; with the flag set the
+// next run opens maximized and its close rewrites the flag alone.
+TEST(MainWindow, StartTabAndGeometryUnderAWindowManager)
+{
+    ProgramDriver driver({.windowManager = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+
+    ASSERT_TRUE(driver.start(program));
+    unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    EXPECT_FALSE(isMaximized(driver, window));
+    checkTheStartTabsConsole(driver, window);
+    const QRect shown = clientArea(driver, window);
+    driver.runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(window)});
+    ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(run.settings.value(QStringLiteral("app.windowMaximized")), QVariant(false));
+    for (const char* key : {"app.windowWidth", "app.windowHeight", "app.windowX", "app.windowY"})
+        EXPECT_TRUE(run.settings.contains(QLatin1String(key))) << key;
+    EXPECT_EQ(run.settings.value(QStringLiteral("app.windowWidth")).toInt(), shown.width());
+    EXPECT_EQ(run.settings.value(QStringLiteral("app.windowHeight")).toInt(), shown.height());
+    const QMap<QString, QVariant> normal = run.settings;
+
+    // The flag set: maximized, and only the flag is written back.
+    QFile settings(run.settingsPath);
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("app.windowMaximized := true\n");
+    settings.close();
+    ASSERT_TRUE(driver.start(program));
+    window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    QElapsedTimer clock;
+    clock.start();
+    while (!isMaximized(driver, window) && clock.elapsed() < ProgramDriver::kNodeTimeoutMs)
+        QThread::msleep(100);
+    EXPECT_TRUE(isMaximized(driver, window));
+    // Drawn again at the new size.
+    const QRect maximized = driver.x().geometry(window);
+    EXPECT_FALSE(settledColumn(driver.x(), window, QRect(QPoint(0, 0), maximized.size())).isNull());
+    driver.screenshot(QStringLiteral("maximized.png"), maximized);
+    driver.runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(window)});
+    run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(run.settings.value(QStringLiteral("app.windowMaximized")), QVariant(true));
+    for (const char* key : {"app.windowWidth", "app.windowHeight", "app.windowX", "app.windowY"})
+        EXPECT_EQ(run.settings.value(QLatin1String(key)), normal.value(QLatin1String(key))) << key;
 }
 
 } // namespace

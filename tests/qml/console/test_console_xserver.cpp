@@ -1,5 +1,5 @@
-// The start tab's console in the running program, worked as a user works
-// it: opened with its shortcut, a Lua line typed and run, the log copied
+// The start tab's console in the program's main window, worked as a user
+// works it: opened with its shortcut, a Lua line typed and run, the log copied
 // with the keyboard and read back from the X clipboard.
 
 #include "tests/support/ProgramDriver.h"
@@ -32,8 +32,7 @@ TEST(ConsoleUnderX, ALuaLineTypedRunsAndTheLogIsCopied)
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     const QString program = driver.stage();
     ASSERT_FALSE(program.isEmpty());
-    ASSERT_TRUE(driver.start(program, {},
-                             {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), QStringLiteral(OSC_FRAME_WINDOW)}}));
+    ASSERT_TRUE(driver.start(program));
     const unsigned long window = driver.waitForWindow();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));

@@ -28,6 +28,10 @@ TestCase {
         name: "app.consoleTimestamps"
     }
 
+    SerialPortsModel {
+        id: ports
+    }
+
     function test_theProgramFolderIsTheConfigurationFolder() {
         var folder = TestHelper.programFolder
         compare(paths.executable, folder)
@@ -97,6 +101,34 @@ TestCase {
         TestHelper.clearDesktopRecords()
         compare(TestHelper.openedUrls(), [])
         compare(TestHelper.fileBrowserCalls(), [])
+    }
+
+    // The program sees the stage's ports, never the machine's.
+    function test_theSerialPortsAreTheTestsChoice() {
+        compare(ports.rowCount(), 2)
+        compare(ports.data(ports.index(0, 0)), "COM3")
+        compare(ports.data(ports.index(1, 0)), "COM10")
+        TestHelper.setSerialPorts(["COM4"])
+        tryVerify(() => ports.rowCount() === 1, 15000, "the list did not follow")
+        compare(ports.data(ports.index(0, 0)), "COM4")
+        TestHelper.setSerialPorts(["COM3", "COM10"])
+        tryVerify(() => ports.rowCount() === 2, 15000, "the list did not follow")
+    }
+
+    function test_filesMadeAndRemoved() {
+        var path = TestHelper.homeFolder + "/made/in/folders/copy.csv"
+        verify(TestHelper.copyFile(TestHelper.fixture("telemetry/two-series.csv"), path), TestHelper.lastError)
+        compare(TestHelper.readTextFile(path), TestHelper.readTextFile(TestHelper.fixture("telemetry/two-series.csv")))
+        // An existing copy is replaced.
+        verify(TestHelper.copyFile(TestHelper.programFolder + "/app.nvd", path), TestHelper.lastError)
+        compare(TestHelper.readTextFile(path), TestHelper.readTextFile(TestHelper.programFolder + "/app.nvd"))
+        verify(TestHelper.removeFile(path), TestHelper.lastError)
+        verify(!paths.dirExists(path))
+        compare(TestHelper.readTextFile(path), "")
+        // Nothing there: nothing to do.
+        verify(TestHelper.removeFile(path))
+        verify(!TestHelper.copyFile("/no/such/source.csv", path))
+        verify(TestHelper.lastError.indexOf("/no/such/source.csv") >= 0, TestHelper.lastError)
     }
 
     function test_settings() {

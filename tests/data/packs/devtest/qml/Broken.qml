@@ -1,0 +1,7 @@
+import QtQuick
+import Oscillarium
+
+// A tool page with an error: the type below does not exist.
+DeviceTool {
+    NoSuchType {}
+}

@@ -1,0 +1,682 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtTest
+import Oscillarium
+import OscillariumTest
+
+// The main window's commands: which are enabled on which tab, the keyboard
+// shortcuts, the menus (recent files among them), the file dialogs' accept
+// handlers with the files they write, rename and open, and files dropped on
+// the window. Each test makes its own window and closes the sessions it made.
+TestCase {
+    id: testCase
+
+    name: "MainWindowActions"
+    when: windowShown
+
+    Component {
+        id: windowComponent
+
+        MainWindow {}
+    }
+
+    // The ids of the sessions a test made; closed at its end unless gone.
+    property var sessionIds: []
+    property var simulators: []
+    // A folder of the run's own for the files the tests write.
+    readonly property string scratch: TestHelper.homeFolder + "/scratch"
+
+    function initTestCase() {
+        const made = TestHelper.runProgram("mkdir", ["-p", scratch])
+        compare(made.exitCode, 0, TestHelper.lastError)
+    }
+
+    function cleanup() {
+        for (const id of sessionIds) {
+            const session = TestHelper.session(id)
+            if (session) {
+                session.autoReconnect = false
+                session.close()
+            }
+        }
+        sessionIds = []
+        if (Oscillarium.app.ateMode) {
+            TestHelper.session(Oscillarium.app.openOverview()).close()
+            tryCompare(Oscillarium.app, "ateMode", false)
+        }
+        for (const address of simulators)
+            TestHelper.stopSimulator(address)
+        simulators = []
+        TestHelper.setSetting("app.autoSave", false)
+        TestHelper.setSetting("app.recentFiles", [])
+        TestHelper.clearDesktopRecords()
+    }
+
+    function makeWindow() {
+        const window = createTemporaryObject(windowComponent, testCase)
+        verify(window !== null)
+        tryCompare(window, "visible", true)
+        window.requestActivate()
+        tryCompare(window, "active", true)
+        return window
+    }
+
+    function keep(session) {
+        verify(session, TestHelper.lastError)
+        sessionIds.push(session.sessionId)
+        return session
+    }
+
+    function fileSession(fixture) {
+        const session = keep(TestHelper.openFileSession(TestHelper.fixture(fixture)))
+        tryVerify(() => !session.fileIsOpening && session.telemetry !== null, 10000)
+        return session
+    }
+
+    // A simulated clock, capturing into a journal file when asked.
+    function deviceSession(journal) {
+        TestHelper.setSetting("app.autoSave", journal)
+        const session = keep(TestHelper.simulatorSession("nimb", ["--serial", "ACTIONS-" + sessionIds.length]))
+        simulators.push(session.device.address)
+        tryCompare(session.device, "isConnected", true, 20000)
+        tryVerify(() => session.telemetry !== null, 10000)
+        if (journal)
+            tryVerify(() => session.telemetry.path !== "", 10000)
+        return session
+    }
+
+    function copyOf(fixture, name) {
+        const path = scratch + "/" + name
+        const copied = TestHelper.runProgram("cp", [TestHelper.fixture(fixture), path])
+        compare(copied.exitCode, 0, copied.errors)
+        return path
+    }
+
+    function url(path) {
+        return "file://" + path
+    }
+
+    function tabTexts(window) {
+        const texts = []
+        for (let i = 0; i < window.tabBar.count; ++i)
+            texts.push(window.tabBar.itemAt(i).text)
+        return texts
+    }
+
+    // The menu description's entry under a menu title (a path of titles).
+    function entry(window, titles) {
+        let entries = window.windowMenus.menus
+        let found = null
+        for (const title of titles) {
+            found = null
+            for (let i = 0; i < entries.length; ++i) {
+                const candidate = entries[i]
+                if (candidate.title === title || candidate.text === title) {
+                    found = candidate
+                    break
+                }
+            }
+            verify(found !== null, "no menu entry " + titles.join(" > "))
+            entries = found.entries
+        }
+        return found
+    }
+
+    // What the window's own menu bar shows in a menu: texts, "-" for a
+    // separator.
+    function shownItems(window, titles) {
+        let menu = null
+        const bar = window.menuBar
+        for (let i = 0; i < bar.count; ++i) {
+            if (bar.menuAt(i).title === titles[0])
+                menu = bar.menuAt(i)
+        }
+        verify(menu !== null, "no menu " + titles[0])
+        for (const title of titles.slice(1)) {
+            let submenu = null
+            for (let i = 0; i < menu.count; ++i) {
+                if (menu.menuAt(i) && menu.menuAt(i).title === title)
+                    submenu = menu.menuAt(i)
+            }
+            verify(submenu !== null, "no submenu " + title)
+            menu = submenu
+        }
+        const items = []
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            items.push(item.text !== undefined ? item.text : "-")
+        }
+        return items
+    }
+
+    function enabledOf(window, titles) {
+        return entry(window, titles).enabled
+    }
+
+    // ---- enabled states ----
+
+    function test_enabledStates_data() {
+        return [
+            {"tag": "start", "make": "start", "expected": [false, false, false, false]},
+            {"tag": "preferences", "make": "preferences", "expected": [false, false, false, false]},
+            {"tag": "overview", "make": "overview", "expected": [false, false, false, false]},
+            {"tag": "file loaded", "make": "file", "expected": [true, false, true, true]},
+            {"tag": "device with journal", "make": "journal", "expected": [true, true, true, true]},
+            {"tag": "device without journal", "make": "device", "expected": [true, false, true, true]},
+        ]
+    }
+
+    function test_enabledStates(data) {
+        const window = makeWindow()
+        let id = 1
+        if (data.make === "preferences")
+            id = Oscillarium.app.openPreferences()
+        else if (data.make === "overview")
+            id = Oscillarium.app.openOverview()
+        else if (data.make === "file")
+            id = fileSession("telemetry/two-series.csv").sessionId
+        else if (data.make === "journal")
+            id = deviceSession(true).sessionId
+        else if (data.make === "device")
+            id = deviceSession(false).sessionId
+        if (data.make === "preferences")
+            sessionIds.push(id)
+        window.focusSession(id)
+        compare(window.session.sessionId, id)
+        compare([enabledOf(window, ["File", "Export Telemetry..."]), enabledOf(window, ["File", "Rename Telemetry..."]),
+                 enabledOf(window, ["Settings", "Apply Layout..."]), enabledOf(window, ["Settings", "Reset Layout"])],
+                data.expected)
+    }
+
+    // ---- shortcuts ----
+
+    function test_f1AndF2() {
+        const window = makeWindow()
+        const a = keep(TestHelper.addSession("A", "TestTabPlain.qml"))
+        window.focusSession(a.sessionId)
+        keySequence("F1")
+        compare(window.session.sessionId, 1)
+        // F2 needs the overview tab.
+        window.focusSession(a.sessionId)
+        keySequence("F2")
+        compare(window.session, a)
+        const overview = Oscillarium.app.openOverview()
+        compare(window.session, a)
+        keySequence("F2")
+        compare(window.session.sessionId, overview)
+        TestHelper.session(overview).close()
+        tryCompare(Oscillarium.app, "ateMode", false)
+        window.focusSession(a.sessionId)
+        keySequence("F2")
+        compare(window.session, a)
+        compare(Oscillarium.app.ateMode, false)
+    }
+
+    function test_nextAndPreviousTabStopAtTheEnds() {
+        const window = makeWindow()
+        keep(TestHelper.addSession("A", "TestTabPlain.qml"))
+        keep(TestHelper.addSession("B", "TestTabPlain.qml"))
+        compare(window.tabBar.currentIndex, 0)
+        keySequence("Shift+Ctrl+Tab")
+        compare(window.tabBar.currentIndex, 0)
+        keySequence("Ctrl+Tab")
+        compare(window.tabBar.currentIndex, 1)
+        keySequence("Ctrl+Tab")
+        compare(window.tabBar.currentIndex, 2)
+        keySequence("Ctrl+Tab")
+        compare(window.tabBar.currentIndex, 2)
+        keySequence("Shift+Ctrl+Tab")
+        compare(window.tabBar.currentIndex, 1)
+    }
+
+    function test_ctrlW() {
+        const window = makeWindow()
+        // The start tab stays.
+        keySequence("Ctrl+W")
+        compare(tabTexts(window), ["Start"])
+        // A file tab closes.
+        const file = fileSession("telemetry/two-series.csv")
+        const fileId = file.sessionId
+        window.focusSession(fileId)
+        keySequence("Ctrl+W")
+        compare(tabTexts(window), ["Start"])
+        // Closed for real: gone from the list once closing is done.
+        tryVerify(() => TestHelper.session(fileId) === null, 10000, "the file session did not close")
+        // A device tab while the overview is open is only hidden.
+        const device = deviceSession(false)
+        Oscillarium.app.openOverview()
+        window.focusSession(device.sessionId)
+        keySequence("Ctrl+W")
+        compare(device.visible, false)
+        wait(200)
+        compare(device.device.isConnected, true)
+    }
+
+    // ---- menus ----
+
+    function test_preferencesTwiceGiveOneSession() {
+        const window = makeWindow()
+        entry(window, ["Settings", "Preferences"]).trigger()
+        const preferences = window.session
+        compare(preferences.qmlSource, "TabPreferences.qml")
+        sessionIds.push(preferences.sessionId)
+        window.focusSession(1)
+        entry(window, ["Settings", "Preferences"]).trigger()
+        compare(window.session, preferences)
+        compare(tabTexts(window), ["Start", "Preferences"])
+    }
+
+    function test_openRecent() {
+        TestHelper.setSetting("app.recentFiles", [])
+        const window = makeWindow()
+        compare(enabledOf(window, ["File", "Open Recent"]), false)
+        compare(shownItems(window, ["File", "Open Recent"]), ["-", "Clear History"])
+        const first = copyOf("telemetry/two-series.csv", "first.csv")
+        const second = copyOf("telemetry/two-series.csv", "second.csv")
+        Oscillarium.app.fileOpened(first)
+        Oscillarium.app.fileOpened(second)
+        compare(enabledOf(window, ["File", "Open Recent"]), true)
+        compare(shownItems(window, ["File", "Open Recent"]), ["second.csv", "first.csv", "-", "Clear History"])
+        compare(TestHelper.setting("app.recentFiles"), [second, first])
+
+        // A recent file opens in a tab that becomes current.
+        const rows = entry(window, ["File", "Open Recent"]).entries[0]
+        rows.triggered(1, {"path": first, "filename": "first.csv"})
+        compare(window.session.title, "first.csv")
+        sessionIds.push(window.session.sessionId)
+
+        entry(window, ["File", "Open Recent", "Clear History"]).trigger()
+        compare(TestHelper.setting("app.recentFiles"), [])
+        compare(enabledOf(window, ["File", "Open Recent"]), false)
+        compare(shownItems(window, ["File", "Open Recent"]), ["-", "Clear History"])
+    }
+
+    SignalSpy {
+        id: errorSpy
+
+        signalName: "showError"
+    }
+
+    function test_aRecentFileGoneMeanwhileReportsOpenFailed() {
+        const window = makeWindow()
+        const gone = copyOf("telemetry/two-series.csv", "gone.csv")
+        Oscillarium.app.fileOpened(gone)
+        compare(TestHelper.runProgram("rm", [gone]).exitCode, 0)
+        TestHelper.expectWarnings(/gone\.csv/)
+        entry(window, ["File", "Open Recent"]).entries[0].triggered(0, {"path": gone, "filename": "gone.csv"})
+        const session = keep(window.session)
+        compare(session.title, "gone.csv")
+        errorSpy.target = session
+        errorSpy.clear()
+        tryVerify(() => errorSpy.count > 0, 10000, "no error reported")
+        compare(errorSpy.signalArguments[0][0], "Open Failed")
+        errorSpy.target = null
+    }
+
+    function test_theHelpMenu() {
+        const window = makeWindow()
+        TestHelper.clearDesktopRecords()
+        entry(window, ["Help", "User Guide"]).trigger()
+        entry(window, ["Help", "Lua Reference"]).trigger()
+        entry(window, ["Help", "View Logs"]).trigger()
+        const urls = TestHelper.openedUrls()
+        compare(urls.length, 2)
+        compare(urls[0], url(TestHelper.programFolder + "/docs/Oscillarium-Software-Users-Guide-Lanthorn.pdf"))
+        const index = window.pathSupport.configFolder + "/index.html"
+        compare(urls[1], url(index))
+        verify(TestHelper.readTextFile(index).indexOf("<html") >= 0, TestHelper.lastError)
+        const calls = TestHelper.fileBrowserCalls()
+        compare(calls.length, 1)
+        compare(calls[0].path, window.pathSupport.logFolder)
+        // About opens its dialog.
+        entry(window, ["Help", "About Oscillarium..."]).trigger()
+        tryCompare(window.aboutDialog, "visible", true)
+        window.aboutDialog.close()
+    }
+
+    function test_theLuaReferenceThatCannotBeWrittenOpensNothing() {
+        const window = makeWindow()
+        const index = window.pathSupport.configFolder + "/index.html"
+        // A folder where the page goes: it cannot be written.
+        compare(TestHelper.runProgram("rm", ["-f", index]).exitCode, 0)
+        compare(TestHelper.runProgram("mkdir", [index]).exitCode, 0)
+        TestHelper.clearDesktopRecords()
+        TestHelper.expectWarnings(/index\.html/)
+        entry(window, ["Help", "Lua Reference"]).trigger()
+        compare(TestHelper.openedUrls(), [])
+        compare(TestHelper.runProgram("rmdir", [index]).exitCode, 0)
+    }
+
+    function test_theMenusOfTheWindowsOwnBar() {
+        const window = makeWindow()
+        const bar = window.menuBar
+        const titles = []
+        for (let i = 0; i < bar.count; ++i)
+            titles.push(bar.menuAt(i).title)
+        compare(titles, ["File", "Settings", "Factory", "Help"])
+        compare(shownItems(window, ["File"]), ["Open Telemetry...", "Open Folder...", "Open Recent",
+                                               "Export Telemetry...", "Rename Telemetry...", "-", "Quit"])
+        compare(shownItems(window, ["Settings"]), ["Apply Layout...", "Reset Layout", "-", "Preferences"])
+        compare(shownItems(window, ["Factory"]), ["Device Overview"])
+        compare(shownItems(window, ["Help"]), ["About Oscillarium...", "User Guide", "Lua Reference", "View Logs"])
+        // The overview from the Factory menu.
+        entry(window, ["Factory", "Device Overview"]).trigger()
+        compare(window.session.qmlSource, "TabOverview.qml")
+        verify(Oscillarium.app.ateMode)
+    }
+
+    // ---- dialogs ----
+
+    function test_dialogTitlesFiltersAndModes() {
+        const window = makeWindow()
+        compare(window.openTelemetryDialog.title, "Open Telemetry File...")
+        compare(window.openTelemetryDialog.nameFilters, ["All Known Formats (*.otd *.otdb *.qxd *.csv *.phd)",
+                                                         "Oscillarium™ Telemetry Database (*.otdb)",
+                                                         "Oscillarium™ Telemetry Data (*.otd)", "All Files (*)"])
+        compare(window.openTelemetryDialog.fileMode, FileDialog.OpenFile)
+        compare(window.openFolderDialog.title, "Open Telemetry Folder...")
+        compare(window.exportTelemetryDialog.title, "Export Telemetry File...")
+        compare(window.exportTelemetryDialog.nameFilters, ["CSV Spreadsheet (*.csv)",
+                                                           "Driftscope Analyzer Phase/Freq (*.txt)",
+                                                           "Oscillarium™ Telemetry Data (*.otd)",
+                                                           "Oscillarium™ Telemetry Database (*.otdb)", "All Files (*)"])
+        compare(window.exportTelemetryDialog.fileMode, FileDialog.SaveFile)
+        compare(window.renameTelemetryDialog.title, "Rename Telemetry File...")
+        compare(window.renameTelemetryDialog.nameFilters, ["Oscillarium™ Telemetry Database (*.otdb)", "All Files (*)"])
+        compare(window.renameTelemetryDialog.fileMode, FileDialog.SaveFile)
+        compare(window.openLayoutDialog.title, "Open Telemetry Layout...")
+        compare(window.openLayoutDialog.nameFilters, ["Oscillarium™ Telemetry Layout (*.kcl)", "All Files (*)"])
+        compare(window.openLayoutDialog.fileMode, FileDialog.OpenFile)
+        compare(window.saveConsoleDialog.title, "Save Console Log...")
+        compare(window.saveConsoleDialog.nameFilters, ["Text file (*.txt)", "All Files (*)"])
+        compare(window.saveConsoleDialog.fileMode, FileDialog.SaveFile)
+        const data = window.pathSupport.urlFromPath(window.pathSupport.dataFolder)
+        for (const dialog of [window.openTelemetryDialog, window.openFolderDialog, window.exportTelemetryDialog,
+                              window.openLayoutDialog, window.saveConsoleDialog])
+            compare(dialog.currentFolder, data)
+    }
+
+    function test_openingAnOpenFileShowsItsTab() {
+        const window = makeWindow()
+        const file = fileSession("telemetry/two-series.csv")
+        window.focusSession(1)
+        window.acceptOpenTelemetry(url(TestHelper.fixture("telemetry/two-series.csv")))
+        compare(window.session, file)
+        compare(tabTexts(window), ["Start", "two-series.csv"])
+    }
+
+    function test_eachDialogKeepsItsOwnLastFolder() {
+        const window = makeWindow()
+        const data = window.dataFolderUrl
+        const file = copyOf("telemetry/two-series.csv", "kept.csv")
+        window.acceptOpenTelemetry(url(file))
+        sessionIds.push(window.session.sessionId)
+        compare(window.openTelemetryDialog.currentFolder, url(scratch))
+        compare(window.openLayoutDialog.currentFolder, data)
+        // Without a session the layout dialog only remembers its folder.
+        window.acceptOpenLayout(url(TestHelper.fixture("telemetry") + "/layout.kcl"))
+        compare(window.openLayoutDialog.currentFolder, url(TestHelper.fixture("telemetry")))
+        window.acceptSaveConsole(url(TestHelper.homeFolder + "/console.txt"))
+        compare(window.saveConsoleDialog.currentFolder, url(TestHelper.homeFolder))
+        // The folder dialog's next start is the folder chosen.
+        window.acceptOpenFolder(url(TestHelper.fixture("program")))
+        compare(window.openFolderDialog.currentFolder, url(TestHelper.fixture("program")))
+        compare(window.openTelemetryDialog.currentFolder, url(scratch))
+        compare(window.exportTelemetryDialog.currentFolder, data)
+    }
+
+    function test_theRename() {
+        const window = makeWindow()
+        const device = deviceSession(true)
+        window.focusSession(device.sessionId)
+        const journal = device.telemetry.path
+        const folder = journal.substring(0, journal.lastIndexOf("/"))
+        errorSpy.target = device
+        errorSpy.clear()
+
+        // Its own name: nothing changes.
+        window.acceptRenameTelemetry(url(journal))
+        compare(device.telemetry.path, journal)
+        compare(errorSpy.count, 0)
+
+        // Onto an existing file: refused, the capture goes on in the old file.
+        const taken = copyOf("telemetry/two-series.csv", "taken.otdb")
+        window.acceptRenameTelemetry(url(taken))
+        compare(errorSpy.count, 1)
+        compare(Array.from(errorSpy.signalArguments[0]), ["Rename Failed", "The telemetry file was not renamed.",
+                                                          "The selected file already exists or could not be created."])
+        compare(device.telemetry.path, journal)
+
+        // Another suffix keeps the database's.
+        window.acceptRenameTelemetry(url(folder + "/renamed.csv"))
+        compare(device.telemetry.path, folder + "/renamed.csv.otdb")
+        compare(errorSpy.count, 1)
+        errorSpy.target = null
+        // The dialog opens where the file is.
+        entry(window, ["File", "Rename Telemetry..."]).trigger()
+        compare(window.renameTelemetryDialog.currentFolder, url(folder))
+        window.renameTelemetryDialog.reject()
+    }
+
+    function waitForFile(path) {
+        tryVerify(() => TestHelper.runProgram("test", ["-s", path]).exitCode === 0, 10000, "not written: " + path)
+    }
+
+    function test_exports() {
+        const window = makeWindow()
+        const file = fileSession("telemetry/phase-freq.csv")
+        window.focusSession(file.sessionId)
+        const dialog = window.exportTelemetryDialog
+        for (const suffix of ["csv", "txt", "otd", "otdb"])
+            window.acceptExportTelemetry(url(scratch + "/export." + suffix))
+        for (const suffix of ["csv", "txt", "otd", "otdb"])
+            waitForFile(scratch + "/export." + suffix)
+        tryCompare(file, "fileIsWriting", false, 10000)
+        const pragmas = TestHelper.runProgram("sqlite3", [scratch + "/export.otdb",
+                                                          "PRAGMA application_id; PRAGMA user_version"])
+        compare(pragmas.output, "1364153414\n3\n")
+        verify(TestHelper.readTextFile(scratch + "/export.csv").indexOf("MJD,DateTime,Seconds") >= 0)
+
+        // A bare name takes the chosen filter's suffix.
+        dialog.selectedNameFilter.index = 1
+        window.acceptExportTelemetry(url(scratch + "/run1"))
+        waitForFile(scratch + "/run1.txt")
+        tryCompare(file, "fileIsWriting", false, 10000)
+        verify(TestHelper.readTextFile(scratch + "/run1.txt").indexOf("#Type: ") === 0)
+        // All files: nothing added, the writer's own rule applies.
+        dialog.selectedNameFilter.index = 4
+        window.acceptExportTelemetry(url(scratch + "/run2"))
+        waitForFile(scratch + "/run2.csv")
+        compare(window.withFilterSuffix("/d/run1.keep", "Text (*.txt)"), "/d/run1.keep")
+        compare(window.withFilterSuffix("/d/run1", "Text (*.txt *.log)"), "/d/run1.txt")
+        compare(window.withFilterSuffix("/d/run1", "All Files (*)"), "/d/run1")
+    }
+
+    function test_exportingOntoTheOwnJournalFails() {
+        const window = makeWindow()
+        const device = deviceSession(true)
+        window.focusSession(device.sessionId)
+        errorSpy.target = device
+        errorSpy.clear()
+        window.acceptExportTelemetry(url(device.telemetry.path))
+        tryCompare(errorSpy, "count", 1, 10000)
+        compare(errorSpy.signalArguments[0][0], "Write Failed")
+        errorSpy.target = null
+    }
+
+    SignalSpy {
+        id: layoutSpy
+
+        signalName: "openLayoutFile"
+    }
+    SignalSpy {
+        id: resetSpy
+
+        signalName: "resetLayout"
+    }
+    SignalSpy {
+        id: consoleSpy
+
+        signalName: "saveConsoleToFile"
+    }
+
+    function test_theSessionSignals() {
+        const window = makeWindow()
+        const a = fileSession("telemetry/two-series.csv")
+        const b = keep(TestHelper.addSession("B", "TestTabPlain.qml"))
+        layoutSpy.target = a
+        layoutSpy.clear()
+        window.focusSession(a.sessionId)
+        entry(window, ["Settings", "Apply Layout..."]).trigger()
+        compare(window.openLayoutDialog.session, a)
+        // Another tab is current by the time the user chooses.
+        window.focusSession(b.sessionId)
+        const layout = url(TestHelper.homeFolder + "/my.kcl")
+        window.acceptOpenLayout(layout)
+        window.openLayoutDialog.close()
+        compare(layoutSpy.count, 1)
+        compare(layoutSpy.signalArguments[0][0], layout)
+        compare(window.openLayoutDialog.session, null)
+
+        resetSpy.target = a
+        resetSpy.clear()
+        window.focusSession(a.sessionId)
+        entry(window, ["Settings", "Reset Layout"]).trigger()
+        compare(resetSpy.count, 1)
+
+        consoleSpy.target = a
+        consoleSpy.clear()
+        Oscillarium.app.showSaveConsoleLog(a)
+        compare(window.saveConsoleDialog.session, a)
+        // Beside the telemetry file.
+        compare(window.saveConsoleDialog.currentFolder, url(TestHelper.fixture("telemetry")))
+        const log = url(TestHelper.homeFolder + "/console.txt")
+        window.acceptSaveConsole(log)
+        window.saveConsoleDialog.close()
+        compare(consoleSpy.count, 1)
+        compare(consoleSpy.signalArguments[0][0], log)
+        compare(window.saveConsoleDialog.session, null)
+        // A telemetry without a file leaves the dialog where it was.
+        verify(TestHelper.addTelemetry(b, {}), TestHelper.lastError)
+        compare(b.telemetry.path, "")
+        const before = window.saveConsoleDialog.currentFolder
+        // Rejected: the session goes too.
+        Oscillarium.app.showSaveConsoleLog(b)
+        compare(window.saveConsoleDialog.currentFolder, before)
+        compare(window.saveConsoleDialog.session, b)
+        window.saveConsoleDialog.reject()
+        compare(window.saveConsoleDialog.session, null)
+        layoutSpy.target = null
+        resetSpy.target = null
+        consoleSpy.target = null
+    }
+
+    function test_theFiftyFirstFileOpensNoTab() {
+        const window = makeWindow()
+        const text = TestHelper.readTextFile(TestHelper.fixture("telemetry/two-series.csv"))
+        verify(text !== "")
+        for (let i = 0; i < 51; ++i)
+            copyOf("telemetry/two-series.csv", "many" + i + ".csv")
+        for (let i = 0; i < 50; ++i) {
+            window.acceptOpenTelemetry(url(scratch + "/many" + i + ".csv"))
+            sessionIds.push(window.session.sessionId)
+        }
+        const count = window.tabBar.count
+        const current = window.session
+        ignoreWarning("Open file limit reached: Skipping many50.csv")
+        window.acceptOpenTelemetry(url(scratch + "/many50.csv"))
+        compare(window.tabBar.count, count)
+        compare(window.session, current)
+    }
+
+    // ---- drop ----
+
+    function centre(window) {
+        return Qt.point(window.width / 2, window.height / 2)
+    }
+
+    function test_plainTextIsRefused() {
+        const window = makeWindow()
+        verify(!TestHelper.dragEnter(window, centre(window), {"text": "hello"}))
+        compare(window.dropDialog.visible, false)
+        TestHelper.dragLeave(window)
+    }
+
+    function test_filesShowTheDropDialogUntilTheyLeave() {
+        const window = makeWindow()
+        verify(TestHelper.dragEnter(window, centre(window), {"urls": [url(TestHelper.fixture("telemetry/two-series.csv"))]}))
+        tryCompare(window.dropDialog, "visible", true)
+        TestHelper.dragLeave(window)
+        tryCompare(window.dropDialog, "visible", false)
+        compare(tabTexts(window), ["Start"])
+    }
+
+    function test_aDroppedFolderOpensItsFilesInNameOrder() {
+        const window = makeWindow()
+        const folder = scratch + "/dropped"
+        compare(TestHelper.runProgram("mkdir", ["-p", folder]).exitCode, 0)
+        for (const name of ["b.csv", "C.csv", "a.csv"])
+            compare(TestHelper.runProgram("cp", [TestHelper.fixture("telemetry/two-series.csv"), folder + "/" + name]).exitCode, 0)
+        verify(TestHelper.dragEnter(window, centre(window), {"urls": [url(folder)]}))
+        TestHelper.drop(window, centre(window))
+        for (let i = 1; i < window.tabBar.count; ++i)
+            sessionIds.push(window.tabBar.itemAt(i).session.sessionId)
+        compare(tabTexts(window), ["Start", "a.csv", "b.csv", "C.csv"])
+        compare(window.session.title, "a.csv")
+        tryCompare(window.dropDialog, "visible", false)
+    }
+
+    function test_aDroppedPackIsOfferedAndItsOutcomeReported() {
+        const window = makeWindow()
+        const folder = scratch + "/withpack"
+        compare(TestHelper.runProgram("mkdir", ["-p", folder]).exitCode, 0)
+        const zipped = TestHelper.runProgram("zip", ["-q", "-r", folder + "/abc.opz", "."], TestHelper.fixture("packs/abc"))
+        compare(zipped.exitCode, 0, zipped.errors)
+        TestHelper.answerPackQuestions(true)
+        verify(TestHelper.dragEnter(window, centre(window), {"urls": [url(folder)]}))
+        TestHelper.drop(window, centre(window))
+        tryCompare(window.dropDialog, "visible", false)
+        compare(TestHelper.packQuestions(), [[folder + "/abc.opz"]])
+        const reports = TestHelper.packReports()
+        compare(reports.length, 1)
+        compare(reports[0].success, true)
+        compare(reports[0].text, "Success. Restart Oscillarium™ software to complete installation.")
+        compare(tabTexts(window), ["Start"])
+    }
+
+    // ---- a fallback dialog, driven as a user does ----
+
+    function itemsBelow(item, found) {
+        found = found || []
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (!child.visible)
+                continue
+            found.push(child)
+            itemsBelow(child, found)
+        }
+        return found
+    }
+
+    function test_theOpenDialogDrivenToTheEnd() {
+        const window = makeWindow()
+        const dialog = window.openTelemetryDialog
+        dialog.currentFolder = url(TestHelper.fixture("telemetry"))
+        dialog.open()
+        const overlay = window.contentItem.Overlay.overlay
+        let file = null
+        tryVerify(() => {
+                      file = itemsBelow(overlay).find(item => item.text === "two-series.csv")
+                      return file !== undefined && file !== null
+                  }, 10000, "the dialog lists no two-series.csv")
+        mouseClick(file)
+        const open = itemsBelow(overlay).find(item => item.text === "Open" && typeof item.clicked === "function")
+        verify(open !== undefined, "no Open button")
+        mouseClick(open)
+        tryCompare(dialog, "visible", false)
+        compare(window.session.title, "two-series.csv")
+        sessionIds.push(window.session.sessionId)
+        compare(dialog.currentFolder, url(TestHelper.fixture("telemetry")))
+    }
+}
