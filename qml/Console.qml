@@ -47,25 +47,6 @@ Item {
     readonly property alias scriptDrop: scriptDrop
     readonly property alias dropOverlay: dropOverlay
 
-    // The form of the toolbar's icon buttons: square, the icon alone, its
-    // text as the tool tip, and the keyboard focus only by Tab, so that a
-    // click leaves the focus and the log's selection where they were.
-    component ConsoleButton: Button {
-        flat: true
-        padding: 0
-        display: AbstractButton.IconOnly
-        focusPolicy: Qt.TabFocus
-        implicitHeight: Theme.em(1.2)
-        implicitWidth: implicitHeight
-        icon.width: implicitHeight
-        icon.height: implicitHeight
-        ToolTip.text: text
-        ToolTip.visible: hovered
-        ToolTip.delay: 1000
-        ToolTip.timeout: 5000
-        Accessible.name: text
-    }
-
     // Asks the frame to close the console.
     signal minimize
     // A command for one of the page's tools ("tools.telemetry", "selectData",
@@ -217,7 +198,7 @@ Item {
                 implicitWidth: Theme.em(2)
             }
 
-            ConsoleButton {
+            ConsoleToolButton {
                 id: copyButton
 
                 text: qsTr("Copy console text to the clipboard")
@@ -226,7 +207,7 @@ Item {
                 onClicked: sessionLog.copyAll(timestampsCheckbox.checked)
             }
 
-            ConsoleButton {
+            ConsoleToolButton {
                 id: saveButton
 
                 text: qsTr("Save console text to a file")
@@ -239,7 +220,7 @@ Item {
                 implicitWidth: Theme.em(1)
             }
 
-            ConsoleButton {
+            ConsoleToolButton {
                 id: highlightButton
 
                 text: qsTr("Highlight selection in telemetry")
@@ -249,7 +230,7 @@ Item {
                 onClicked: root.showLogSelectionInTelemetry()
             }
 
-            ConsoleButton {
+            ConsoleToolButton {
                 id: clearButton
 
                 text: qsTr("Clear the console text")
@@ -258,7 +239,7 @@ Item {
                 onClicked: root.session.log.archiveAll()
             }
 
-            ConsoleButton {
+            ConsoleToolButton {
                 id: restoreButton
 
                 text: qsTr("Restore cleared console text")
@@ -346,7 +327,7 @@ Item {
                 }
             }
 
-            ConsoleButton {
+            ConsoleToolButton {
                 id: bottomButton
 
                 text: qsTr("Scroll to bottom of log")

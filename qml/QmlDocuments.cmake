@@ -22,6 +22,7 @@ osc_add_qml_files(app FILES
   ComboBoxX.qml
   CommandHistory.qml
   Console.qml
+  ConsoleToolButton.qml
   DeviceTool.qml
   DeviceWorkspace.qml
   DropDialog.qml
