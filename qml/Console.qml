@@ -115,6 +115,11 @@ Item {
             commandInput.forceActiveFocus()
     }
 
+    // The log view shows its rows from here on.
+    property bool logReady: false
+
+    Component.onCompleted: Qt.callLater(() => root.logReady = true)
+
     // The main window's save dialog names the file; the filter and the
     // time stamps in force then decide what goes into it.
     Connections {
@@ -432,7 +437,11 @@ Item {
                 // background, and Qt warns when the filter resets while one
                 // is being made; the visible rows are made at once.
                 cacheBuffer: 0
-                model: selectableLog
+                // Given once the console is complete: rows made while the
+                // console is still being made in the background would be
+                // made in the background too, and the log's first reset
+                // (a file's log loading) could cancel one under way.
+                model: root.logReady ? selectableLog : null
                 KeyNavigation.tab: commandInput
                 Accessible.role: Accessible.List
                 Accessible.name: qsTr("Console log")
