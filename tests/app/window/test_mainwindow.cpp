@@ -220,9 +220,14 @@ void checkTheStartTabsConsole(ProgramDriver& driver, unsigned long window)
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
     XClient& x = driver.x();
     const QRect frame = x.geometry(window);
-    // Through the console log's scroll bar at the right edge, drawn over
-    // the whole height of the log, which is as white as the page.
-    const QRect column(frame.width() - 4, 0, 1, frame.height());
+    // The tab's page loads after the window shows: its pictures first.
+    const QRect page(0, frame.height() / 4, frame.width(), frame.height() / 2);
+    QElapsedTimer loading;
+    loading.start();
+    while (distinctColours(x.grab(window, page)) < 64 && loading.elapsed() < ProgramDriver::kNodeTimeoutMs)
+        QThread::msleep(200);
+    // Right of the page's text, above the status bar's button row.
+    const QRect column(frame.width() - 60, 0, 1, frame.height());
     const QImage closed = settledColumn(x, window, column);
     ASSERT_FALSE(closed.isNull());
     const QStringList toggle{QStringLiteral("key"), QStringLiteral("ctrl+grave")};
@@ -230,9 +235,7 @@ void checkTheStartTabsConsole(ProgramDriver& driver, unsigned long window)
     ASSERT_TRUE(driver.xdotool(toggle));
     const QImage open = settledColumn(x, window, column);
     const int openRows = differingRows(open, closed);
-    // The console opens at its least height: its log's scroll bar is some
-    // 45 rows tall.
-    ASSERT_GT(openRows, 30) << "the console did not open";
+    ASSERT_GT(openRows, 50) << "the console did not open";
     driver.screenshot(QStringLiteral("console-open.png"), frame);
 
     bool caught = false;
