@@ -30,6 +30,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -202,6 +203,13 @@ public:
     Q_INVOKABLE int openOverview();
     // The preferences page: made when missing and shown.
     Q_INVOKABLE int openPreferences();
+    // One pack archive the user picked, installed as an opened archive is:
+    // once its summary has been read and the user has agreed. Gives
+    // {"declined": true} when the user did not agree (nothing installed),
+    // else {"declined": false, "result": the installer's text}: "" on
+    // success, else the reason, also for an archive that is no installable
+    // pack, about which nobody is asked.
+    Q_INVOKABLE QVariantMap installPack(const QString& path);
 
     // The last step of a run, after the event loop (or a failed start): the
     // QML engine goes first, then the settings are written to app.nvd, the
@@ -318,6 +326,9 @@ private:
     // Offers the archives in one question and installs them when accepted;
     // archives that are no installable pack are logged and left out.
     void installArchives(const QStringList& archives);
+    // Asks about the offers (the confirmer, else the question box); a
+    // refusal is logged for each.
+    bool confirmPacks(const QList<PackOffer>& offers) const;
     // Row of the session, or -1; under the session mutex.
     int rowOf(const Session* session) const;
 

@@ -211,14 +211,8 @@ void Application::installArchives(const QStringList& archives)
         }
         offers.append({summary.name, summary.version, summary.description, archive});
     }
-    if (offers.isEmpty() || !m_packManager)
+    if (offers.isEmpty() || !m_packManager || !confirmPacks(offers))
         return;
-    const bool accepted = m_packConfirmer ? m_packConfirmer(offers) : askToInstallPacks(offers);
-    if (!accepted) {
-        for (const PackOffer& offer : std::as_const(offers))
-            qInfo("%s not installed: declined", qUtf8Printable(offer.source));
-        return;
-    }
     // The installer logs every outcome; the user hears of each.
     for (const PackOffer& offer : std::as_const(offers)) {
         const QString result = m_packManager->install(offer.source);
@@ -239,6 +233,30 @@ void Application::showPackInstallResult(const PackOffer& offer, bool success, co
         platform::showInformation(title, message);
     else
         platform::showCritical(title, message);
+}
+
+QVariantMap Application::installPack(const QString& path)
+{
+    const QString declined = QStringLiteral("declined");
+    const QString result = QStringLiteral("result");
+    const PackArchiveSummary summary = readPackArchiveSummary(path);
+    if (!summary.result.isEmpty()) {
+        qWarning("%s not installed: %s", qUtf8Printable(path), qUtf8Printable(summary.result));
+        return {{declined, false}, {result, summary.result}};
+    }
+    if (!m_packManager || !confirmPacks({{summary.name, summary.version, summary.description, path}}))
+        return {{declined, true}};
+    return {{declined, false}, {result, m_packManager->install(path)}};
+}
+
+bool Application::confirmPacks(const QList<PackOffer>& offers) const
+{
+    const bool accepted = m_packConfirmer ? m_packConfirmer(offers) : askToInstallPacks(offers);
+    if (!accepted) {
+        for (const PackOffer& offer : offers)
+            qInfo("%s not installed: declined", qUtf8Printable(offer.source));
+    }
+    return accepted;
 }
 
 bool Application::askToInstallPacks(const QList<PackOffer>& offers)

@@ -5,9 +5,9 @@ import Oscillarium
 
 // A flat icon button beside a bit-field value (a status or alarm word whose
 // bits the device database describes); a click opens a native menu of the
-// bits set in the value. The menu is made on the first click, in the
-// background, and then kept; the click that asked for it is replayed once
-// it is there. Hidden for a parameter that is no bit field.
+// bits set in the value (a BitsMenu). The menu is made on the first click,
+// in the background, and then kept; the click that asked for it is replayed
+// once it is there. Hidden for a parameter that is no bit field.
 Button {
     id: root
 
@@ -53,45 +53,14 @@ Button {
 
         active: false
         asynchronous: true
-        sourceComponent: Platform.Menu {
-            id: popup
+        sourceComponent: BitsMenu {
+            heading: (root.parameter ? root.parameter.name : "") + " Bits"
+            bits: bitsModel
 
             onAboutToShow: root.menuShowing = true
             onAboutToHide: root.menuShowing = false
 
-            Platform.MenuItem {
-                text: (root.parameter ? root.parameter.name : "") + " Bits"
-            }
-            Platform.MenuSeparator {}
-            // Each bit goes in after the title and the separator, in row
-            // order, so that the note below ends up last.
-            Instantiator {
-                id: bitsMenuItemInstantiator
-
-                model: bitsModel
-                delegate: Platform.MenuItem {
-                    required property int bit
-                    required property string description
-
-                    text: "[" + bit + "] " + description
-                }
-                // Made in the background, rows can come out of order: the
-                // bits of earlier rows already in the menu come first.
-                onObjectAdded: (index, object) => {
-                    let position = 2
-                    for (let row = 0; row < index; ++row) {
-                        const made = objectAt(row)
-                        for (let i = 0; made && i < popup.items.length; ++i) {
-                            if (popup.items[i] === made) {
-                                ++position
-                                break
-                            }
-                        }
-                    }
-                    popup.insertItem(position, object)
-                }
-                onObjectRemoved: (index, object) => popup.removeItem(object)
-            }
+            // After the bits, which go in before it.
             Platform.MenuItem {
                 text: "No active bits"
                 visible: bitsModel.count === 0

@@ -10,17 +10,20 @@
 #     tabs/TabStart.qml
 #   )
 # Parts of the module's own types that are no types of their own.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml ${CMAKE_CURRENT_LIST_DIR}/tools/TerminalLogPane.qml
+                            PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
 osc_add_qml_files(app FILES
   AboutDialog.qml
   BasicTab.qml
   BitfieldButton.qml
+  BitsMenu.qml
   ChartInfoBox.qml
   ChartInteractionArea.qml
   ChartSummaryBar.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
   CommandHistory.qml
+  ConnectModeText.qml
   Console.qml
   ConsoleToolButton.qml
   DeviceTool.qml
@@ -38,8 +41,10 @@ osc_add_qml_files(app FILES
   ProgressEstimator.qml
   ScriptFiles.js
   SelectableText.qml
+  SessionAuthModeControl.qml
+  SessionDetectionHintControl.qml
+  SessionPollTelemetryControl.qml
   SessionTabButton.qml
-  StatusBar.qml
   TabContainer.qml
   TabLoader.qml
   TextButton.qml
@@ -58,6 +63,18 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
+  statusbar/AuthMode.qml
+  statusbar/NimbOrleAlarms.qml
+  statusbar/NimbStatus.qml
+  statusbar/OrleStatus.qml
+  statusbar/StatusBar.qml
+  statusbar/StatusBarButton.qml
+  statusbar/StatusBarText.qml
+  statusbar/StatusFormat.js
+  statusbar/TarnStatus.qml
+  statusbar/TelemetrySize.qml
+  statusbar/Tessel3Alarms.qml
+  statusbar/Tessel3State.qml
   tabs/TabDevice.qml
   tabs/TabFile.qml
   tabs/TabOverview.qml
@@ -65,4 +82,6 @@ osc_add_qml_files(app FILES
   tabs/TabStart.qml
   tools/PlaceholderTool.qml
   tools/ScrollableToolFrame.qml
+  tools/TerminalLogPane.qml
+  tools/TerminalTool.qml
 )

@@ -29,8 +29,8 @@ FocusScope {
     property alias verticalAlignment: field.verticalAlignment
 
     property string tooltip
-    // What a screen reader calls the field.
-    property string accessibleName: tooltip !== "" ? tooltip : placeholderText
+    // What a screen reader calls the field; else its tooltip or placeholder.
+    property string accessibleName
     property color backgroundColor: Universal.altHighColor
     property color focusedBackgroundColor: Qt.tint(backgroundColor, "#2BFFFFFF")
     readonly property color defaultTextColor: Universal.baseHighColor
@@ -71,7 +71,8 @@ FocusScope {
         placeholderTextColor: root.defaultPlaceholderTextColor
         color: enabled ? root.defaultTextColor : Universal.chromeDisabledLowColor
         toolTipText: root.tooltip
-        Accessible.name: root.accessibleName
+        Accessible.name: root.accessibleName !== "" ? root.accessibleName
+                                                    : root.tooltip !== "" ? root.tooltip : root.placeholderText
 
         onAccepted: root.accepted()
         onEditingFinished: root.editingFinished()

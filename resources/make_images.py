@@ -155,6 +155,14 @@ def star(cx, cy, outer, inner):
     return points
 
 
+def shackle(cx, cy, outer, inner, left_bottom, right_bottom):
+    """A padlock's shackle: an arch about (cx, cy) on two legs down to the given heights."""
+    top = [(cx - outer * math.cos(math.pi * k / 32), cy - outer * math.sin(math.pi * k / 32)) for k in range(33)]
+    under = [(cx + inner * math.cos(math.pi * k / 32), cy - inner * math.sin(math.pi * k / 32)) for k in range(33)]
+    return ([(cx - outer, left_bottom)] + top + [(cx + outer, right_bottom), (cx + inner, right_bottom)] + under +
+            [(cx - inner, left_bottom)])
+
+
 # ---- raster -------------------------------------------------------------------
 
 
@@ -243,6 +251,9 @@ GLYPHS = {
     # A terminal window with a play triangle in it.
     "terminal-play": glyph(frame(32, 64, 480, 448, 32), Rect(32, 64, 480, 128),
                            Path([[(192, 176), (352, 288), (192, 400)]])),
+    # A floppy disk: the body with a cut corner, the shutter and the label.
+    "save": glyph(Path([[(48, 48), (384, 48), (464, 128), (464, 464), (48, 464)],
+                        box(144, 96, 336, 192), box(112, 272, 400, 416)])),
     # Three dots in a row: more of something than is shown.
     "more": glyph(Circle(96, 256, 48), Circle(256, 256, 48), Circle(416, 256, 48)),
     "star-full": glyph(Path([star(256, 272, 240, 100)])),
@@ -262,6 +273,18 @@ GLYPHS = {
                         [2 * math.pi * k / 64 for k in range(64)]],
                        [(256 + 64 * math.cos(a), 256 + 192 * math.sin(a)) for a in
                         [2 * math.pi * k / 64 for k in range(64)]]])),
+    # A stopwatch: a ring with a hand at twelve and the crown on top.
+    "stopwatch": glyph(Circle(256, 288, 208, 168), Rect(216, 32, 296, 72), Rect(240, 72, 272, 88),
+                       Path([bar(256, 288, 256, 160, 36)]), Circle(256, 288, 32)),
+    # A factory: a saw-tooth roof over three windows, and a chimney.
+    "factory": glyph(Path([[(32, 464), (32, 224), (176, 304), (176, 224), (320, 304), (320, 224), (480, 304),
+                            (480, 464)],
+                           box(80, 360, 144, 416), box(224, 360, 288, 416), box(368, 360, 432, 416)]),
+                     Rect(56, 64, 120, 300)),
+    # A person: the head over the shoulders.
+    "customer": glyph(Circle(256, 152, 104),
+                      Path([[(256 + 192 * math.cos(math.pi * k / 32), 448 - 176 * math.sin(math.pi * k / 32))
+                             for k in range(33)] + [(64, 480), (448, 480)]])),
     # A magnifying glass with a plus sign in it.
     "zoom-in": glyph(Circle(208, 208, 160, 112), Path([bar(320, 320, 464, 464, 64)]), Rect(148, 192, 268, 224),
                      Rect(192, 148, 224, 268)),
@@ -275,10 +298,6 @@ GLYPHS = {
     "terminal": glyph(frame(32, 64, 480, 448, 32), Rect(32, 64, 480, 128),
                       Path([[(112, 192), (224, 272), (112, 352), (112, 304), (160, 272), (112, 240)]]),
                       Rect(256, 336, 384, 368)),
-    # A floppy disk: the body with a cut corner, the shutter and the label.
-    "save": glyph(Path([[(48, 48), (400, 48), (464, 112), (464, 464), (48, 464)],
-                        [(144, 80), (144, 192), (352, 192), (352, 80)],
-                        [(112, 272), (112, 432), (400, 432), (400, 272)]])),
     # A chart: two axes and a rising zigzag line.
     "telemetry": glyph(Rect(48, 48, 88, 464), Rect(48, 424, 464, 464),
                        Path([bar(112, 368, 208, 240, 40)]), Path([bar(208, 240, 304, 320, 40)]),
@@ -294,6 +313,14 @@ GLYPHS = {
     # An arrow down to a bar.
     "goto-bottom": glyph(Path([[(224, 48), (288, 48), (288, 256), (384, 256), (256, 384), (128, 256),
                                 (224, 256)]]), Rect(96, 416, 416, 464)),
+    # A mains plug: the body with its cable and two pins.
+    "power": glyph(Rect(144, 176, 368, 336), Rect(192, 64, 224, 176), Rect(288, 64, 320, 176),
+                   Path([[(208, 336), (304, 336), (272, 400), (272, 480), (240, 480), (240, 400)]])),
+    # A full battery lying down: the case, its terminal and the charge.
+    "battery-full": glyph(frame(32, 144, 448, 368, 32), Rect(448, 208, 496, 304), Rect(88, 200, 392, 312)),
+    # A padlock, closed (the shackle down in the body) and open (raised, one leg out).
+    "locked": glyph(Rect(96, 240, 416, 464), Path([shackle(256, 176, 128, 80, 240, 240)])),
+    "unlocked": glyph(Rect(96, 240, 416, 464), Path([shackle(256, 120, 128, 80, 240, 168)])),
 }
 # Those the program shows as small fixed-size bitmaps; the others are scalable.
 PNG_GLYPHS = ["x-small", "bits", "minimize"]

@@ -71,9 +71,9 @@ PACKAGES=(
   # through Mesa, and Xlib for the tests' window-manager stand-in
   xvfb xauth libgl1-mesa-dri libx11-dev
   # the tests that drive the program as a user does: keyboard and mouse input
-  # (xdotool), a window manager (openbox), what the program put on the clipboard
-  # (xclip), and for looking into a failed run by hand the window queries
-  # xwininfo, xprop (x11-utils) and wmctrl
+  # (xdotool), the clipboard read back (xclip), a window manager (openbox), and
+  # for looking into a failed run by hand the window queries xwininfo, xprop
+  # (x11-utils) and wmctrl
   xdotool xclip x11-utils wmctrl openbox
   # ... and read its window as a tree of controls: a private D-Bus session
   # (dbus-daemon, dbus-send; dbus-x11 for dbus-launch), the accessibility bus

@@ -158,6 +158,7 @@ QString FileThread::privateWriteNewJournal(Telemetry* telemetry, const LogEntryV
         QMetaObject::invokeMethod(
             this,
             [this, telemetry, path] {
+                emit journalFailed(path);
                 emit wrote(path, kest::StatusReadonlyParameter);
                 qWarning("FileThread: Failed to create %s", path.toUtf8().constData());
                 delete telemetry;
@@ -174,6 +175,8 @@ void FileThread::createJournal(Telemetry* telemetry, const LogEntryVector& log, 
 {
     m_fileSizeTimer->stop();
     const int status = m_journal->create(telemetry, log, path);
+    if (status != kest::StatusOk)
+        emit journalFailed(path);
     emit wrote(path, status);
     if (status != kest::StatusOk) {
         setFileSize(0);

@@ -73,6 +73,8 @@ signals:
     void openFailed(QUrl path, QtValue err);
     void progressChanged();
     void wrote(QString path, int status);
+    // A new journal could not be created at path (emitted before wrote).
+    void journalFailed(QString path);
     // An export to "clipboard://": the comma-separated text, for the
     // application's clipboard (emitted before wrote).
     void csvForClipboard(QString text);

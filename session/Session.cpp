@@ -55,6 +55,7 @@ Session::Session(int sessionId, SessionHost* host) : m_sessionId(sessionId), m_h
     connect(m_fileThread, &FileThread::openedLog, this, &Session::onFileOpenedLog, queued);
     connect(m_fileThread, &FileThread::openFailed, this, &Session::onFileOpenFailed, queued);
     connect(m_fileThread, &FileThread::wrote, this, &Session::onFileWrote, queued);
+    connect(m_fileThread, &FileThread::journalFailed, this, &Session::onJournalFailed, queued);
     // An export to "clipboard://" ends on the system clipboard.
     connect(
         m_fileThread, &FileThread::csvForClipboard, this,
@@ -507,6 +508,15 @@ void Session::onFileOpenFailed(const QUrl& path, const QtValue& err)
     emit fileIsOpeningChanged();
     unblockClosing();
     checkClosed();
+}
+
+// The telemetry has no file after all: it shows unsaved again, and saving
+// can be tried anew.
+void Session::onJournalFailed(const QString& path)
+{
+    if (m_tearingDown || !m_telemetry || m_telemetry->path() != path)
+        return;
+    m_telemetry->setPath(QString());
 }
 
 void Session::onFileWrote(const QString& path, int status)

@@ -179,7 +179,9 @@ public slots:
     // the file could not be renamed.
     bool moveTelemetry(const QString& path);
     // Journals a capture that has no file yet under a new name from the
-    // mask; a telemetry with a path is left alone.
+    // mask; a telemetry with a path is left alone. The telemetry takes the
+    // path at once and loses it again when the journal cannot be created,
+    // so that it can be saved anew.
     void saveTelemetry();
     // Starts a connection attempt and takes the save folder and mask anew;
     // false without a port, while connecting, connected or blocked, and
@@ -219,6 +221,7 @@ private:
     void onFileOpenedLog(const LogEntryVector& entries);
     void onFileOpenFailed(const QUrl& path, const QtValue& err);
     void onFileWrote(const QString& path, int status);
+    void onJournalFailed(const QString& path);
     void onPortConnected();
     void onPortDisconnected();
     void onPortBlockedChanged();

@@ -2,9 +2,9 @@
 
 #include "session/DevicePortController.h"
 #include "session/Session.h"
+#include "session/TelemetryOutputFile.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QtDebug>
 
@@ -300,20 +300,30 @@ void TerminalLogModel::copy(bool showTimestamps)
         QGuiApplication::clipboard()->setText(text);
 }
 
-void TerminalLogModel::saveHistory(const QString& path, bool showTimestamps)
+bool TerminalLogModel::saveHistory(const QString& path, bool showTimestamps)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+    TelemetryOutputFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_saveError = file.errorString();
+        return false;
+    }
     for (int row = 0; row < m_rowCount; ++row) {
         const Line& line = m_lines.at(row);
         if (row > 0 && !m_lines.at(row - 1).text.endsWith(kLineFeed))
-            file.write(kLineBreak);
+            file.writeAll(kLineBreak, qstrlen(kLineBreak));
         if (showTimestamps)
-            file.write((timeText(line.timestamp) + QLatin1String(kTimeSeparator)).toUtf8());
-        file.write(line.text);
+            file.writeAll((timeText(line.timestamp) + QLatin1String(kTimeSeparator)).toUtf8());
+        file.writeAll(line.text);
     }
-    file.close();
+    if (!file.finish()) {
+        // A refused write may leave no reason of the system's.
+        const QString reason = file.errorString();
+        m_saveError =
+            reason.isEmpty() || reason == QLatin1String("Unknown error") ? QStringLiteral("Write error") : reason;
+        return false;
+    }
+    m_saveError.clear();
+    return true;
 }
 
 int TerminalLogModel::indexOfTimestamp(const QDateTime& timestamp) const

@@ -62,9 +62,12 @@ public:
     // end a line of the device's is joined to the next with CR LF. Nothing
     // selected leaves the clipboard alone.
     Q_INVOKABLE void copy(bool showTimestamps = false);
-    // Every line as its raw bytes, joined as by copy; a file that cannot be
-    // written is passed over silently.
-    Q_INVOKABLE void saveHistory(const QString& path, bool showTimestamps = false);
+    // Every line as its raw bytes, joined as by copy, put in the file's place
+    // only once all is written. False, with the file as it was and the reason
+    // in lastSaveError(), when it could not be opened or written.
+    Q_INVOKABLE bool saveHistory(const QString& path, bool showTimestamps = false);
+    // Why the last saveHistory failed; empty after one that succeeded.
+    Q_INVOKABLE QString lastSaveError() const { return m_saveError; }
     // The row of the line started at timestamp, or the row where such a line
     // would go.
     Q_INVOKABLE int indexOfTimestamp(const QDateTime& timestamp) const;
@@ -96,4 +99,5 @@ private:
     int m_anchor = -1;
     int m_lineWidth = 80;
     int m_displayMode = Text;
+    QString m_saveError;
 };

@@ -65,6 +65,28 @@ void Preference::onValueChanged(const QString& prefName, const QVariant& newValu
 
 bool Preference::loadValue(const QUrl& filepath)
 {
+    kest::Value value;
+    if (!readValueFile(filepath, value))
+        return false;
+    m_preferences->storeValue(m_name, value);
+    return true;
+}
+
+bool Preference::loadList(const QUrl& filepath)
+{
+    kest::Value value;
+    if (!readValueFile(filepath, value))
+        return false;
+    if (!value.isList()) {
+        qWarning("%s: Not a list", QFileInfo(filepath.toLocalFile()).fileName().toUtf8().constData());
+        return false;
+    }
+    m_preferences->storeValue(m_name, value);
+    return true;
+}
+
+bool Preference::readValueFile(const QUrl& filepath, kest::Value& value) const
+{
     if (m_preferences == nullptr || m_name.isEmpty() || !filepath.isLocalFile())
         return false;
     const QString path = filepath.toLocalFile();
@@ -79,7 +101,6 @@ bool Preference::loadValue(const QUrl& filepath)
         qWarning("%s: Failed to read", shown.constData());
         return false;
     }
-    kest::Value value;
     try {
         kest::Kcl_Compiler compiler;
         value = compiler.parseLiteral(text.constData(), int(qMin<qsizetype>(text.size(), INT_MAX)));
@@ -92,6 +113,5 @@ bool Preference::loadValue(const QUrl& filepath)
         qWarning("%s:%i %s", shown.constData(), 0, e.what());
         return false;
     }
-    m_preferences->storeValue(m_name, value);
     return true;
 }

@@ -11,6 +11,8 @@
 // renaming it only changes the key. Until then it shows its default and
 // ignores writes.
 
+#include "core/value/Value.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -51,6 +53,10 @@ public slots:
     // is no local file and for an element without a name. The key keeps its
     // value on every failure.
     bool loadValue(const QUrl& filepath);
+    // The same for a file that holds a list, the shape of a list the program
+    // keeps (the terminal's buttons); any other value is refused with the
+    // warning "%s: Not a list" and the key keeps its value.
+    bool loadList(const QUrl& filepath);
 
 signals:
     void nameChanged();
@@ -61,6 +67,10 @@ private slots:
     void onValueChanged(const QString& prefName, const QVariant& newValue);
 
 private:
+    // The one literal value of the file, with the warnings of loadValue;
+    // false on every failure.
+    bool readValueFile(const QUrl& filepath, kest::Value& value) const;
+
     QPointer<Preferences> m_preferences; // null until bound
     QString m_name;
     QVariant m_value;

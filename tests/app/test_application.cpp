@@ -506,7 +506,7 @@ TEST(ApplicationFace, PropertiesSignalsAndSlotsInOrder)
     EXPECT_EQ(declared(meta, QMetaMethod::Method, QMetaMethod::Public),
               (QStringList{"copyImageToClipboard(QImage)", "copyTextToClipboard(QString)",
                            "openDevice(QString,uint,bool,bool)", "openFile(QUrl)", "openFiles(QList<QUrl>)",
-                           "openOverview()", "openPreferences()", "finalize()"}));
+                           "openOverview()", "openPreferences()", "installPack(QString)", "finalize()"}));
 }
 
 TEST(ApplicationFace, VersionTextsAndTheLogPath)

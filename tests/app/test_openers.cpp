@@ -498,6 +498,41 @@ TEST_F(Packs, ABrokenArchiveIsNeverOffered)
               1);
 }
 
+// The preferences page's install: one archive, asked about before it is
+// installed, with the installer's text or the refusal as the outcome.
+TEST_F(Packs, APickedArchiveIsAskedAboutThenInstalled)
+{
+    const QString abc = archive(QStringLiteral("abc.opz"), QStringLiteral("abc"), QStringLiteral("2.39.1.0"));
+    const QString broken = file(QStringLiteral("broken.opz"));
+    const QVariantMap declined{{QStringLiteral("declined"), true}};
+    const auto outcome = [](const QString& result) {
+        return QVariantMap{{QStringLiteral("declined"), false}, {QStringLiteral("result"), result}};
+    };
+
+    answer = false;
+    EXPECT_EQ(app.installPack(abc), declined);
+    ASSERT_EQ(asked.size(), 1);
+    ASSERT_EQ(asked[0].size(), 1);
+    EXPECT_EQ(asked[0][0].name, QStringLiteral("abc"));
+    EXPECT_EQ(asked[0][0].version, QStringLiteral("2.39.1.0"));
+    EXPECT_EQ(asked[0][0].description, QStringLiteral("abc clocks & more"));
+    EXPECT_EQ(asked[0][0].source, abc);
+    EXPECT_FALSE(installed(QStringLiteral("abc-v2.39.1.0")));
+
+    answer = true;
+    EXPECT_EQ(app.installPack(abc), outcome(QString()));
+    EXPECT_TRUE(installed(QStringLiteral("abc-v2.39.1.0")));
+    // Again: the folder is replaced, with success.
+    EXPECT_EQ(app.installPack(abc), outcome(QString()));
+    EXPECT_EQ(asked.size(), 3);
+
+    // No pack: the reason, and nobody asked.
+    MessageCapture capture;
+    EXPECT_EQ(app.installPack(broken), outcome(QStringLiteral("Invalid file format")));
+    EXPECT_EQ(asked.size(), 3);
+    EXPECT_EQ(capture.count(QtWarningMsg, QStringLiteral("%1 not installed: Invalid file format").arg(broken)), 1);
+}
+
 // Nobody at the screen: the question box answers No by itself.
 TEST(PackQuestion, NonInteractiveRunDeclines)
 {

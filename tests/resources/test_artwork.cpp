@@ -28,9 +28,11 @@ const QStringList kIconNames = {
     QStringLiteral("device-nimbln"), QStringLiteral("device-nimbb"), QStringLiteral("device-nimbbln"),
     QStringLiteral("device-orle"),   QStringLiteral("device-tarn"),  QStringLiteral("zoom-in"),
     QStringLiteral("zoom-dots"),     QStringLiteral("clipboard"),    QStringLiteral("text-cursor"),
-    QStringLiteral("more"),          QStringLiteral("terminal"),     QStringLiteral("save"),
-    QStringLiteral("telemetry"),     QStringLiteral("clean"),        QStringLiteral("goback"),
-    QStringLiteral("goto-bottom"),
+    QStringLiteral("more"),          QStringLiteral("stopwatch"),    QStringLiteral("factory"),
+    QStringLiteral("customer"),      QStringLiteral("power"),        QStringLiteral("battery-full"),
+    QStringLiteral("locked"),        QStringLiteral("unlocked"),     QStringLiteral("save"),
+    QStringLiteral("terminal"),      QStringLiteral("telemetry"),    QStringLiteral("clean"),
+    QStringLiteral("goback"),        QStringLiteral("goto-bottom"),
 };
 
 // The names of the list that the theme does not resolve.

@@ -240,6 +240,53 @@ TEST_F(SessionCore, WithoutAutosaveACaptureIsJournaledWhenSaved)
     EXPECT_EQ(session.telemetry()->path(), path);
 }
 
+// A journal that cannot be created leaves the capture without a file, so
+// that it shows unsaved and can be saved again; other failed writes leave
+// the path alone.
+TEST_F(SessionCore, AJournalThatCannotBeCreatedLeavesTheCaptureUnsaved)
+{
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    // A data folder below a regular file cannot be made.
+    host.folder = dir.filePath(QStringLiteral("plain/data"));
+    Session session(1, &host);
+    session.openDevice(QStringLiteral("COM3"), DeviceKind::Nimb, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.device()->isConnecting(); }, kWaitMs));
+    ASSERT_TRUE(session.reconnectPort()); // takes the folder
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.device()->isConnecting(); }, kWaitMs));
+    session.setTelemetry(new Telemetry);
+    QSignalSpy shown(&session, &Session::showError);
+    QSignalSpy pathChanged(session.telemetry(), &Telemetry::pathChanged);
+
+    session.saveTelemetry();
+    const QString first = session.telemetry()->path();
+    EXPECT_TRUE(first.startsWith(host.folder)) << first.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.fileIsWriting(); }, kWaitMs));
+    EXPECT_EQ(session.telemetry()->path(), QString());
+    EXPECT_EQ(pathChanged.count(), 2);
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_EQ(shown.at(0).at(0).toString(), QStringLiteral("Write Failed"));
+    EXPECT_EQ(shown.at(0).at(2).toString(), first);
+
+    // Tried again, into a folder that can be written.
+    host.folder = dir.path();
+    ASSERT_TRUE(session.reconnectPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.device()->isConnecting(); }, kWaitMs));
+    session.saveTelemetry();
+    const QString second = session.telemetry()->path();
+    EXPECT_TRUE(second.startsWith(dir.path() + QLatin1Char('/'))) << second.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.fileIsWriting(); }, kWaitMs));
+    EXPECT_EQ(session.telemetry()->path(), second);
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_EQ(shown.count(), 1);
+
+    // A failed export of the journal to its own file keeps the journal's path.
+    emit session.fileThread()->wrote(second, 102);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() == 2; }, kWaitMs));
+    EXPECT_EQ(session.telemetry()->path(), second);
+}
+
 TEST_F(SessionCore, RenamingKeepsTheJournalsSuffix)
 {
     Session session(1, &host);

@@ -8,6 +8,7 @@
 #include "device/TerminalInterface.h"
 #include "session/Session.h"
 #include "session/TerminalLogModel.h"
+#include "session/TelemetryOutputFile.h"
 #include "tests/device/PtyPair.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ModelTestSupport.h"
@@ -329,20 +330,48 @@ TEST(TerminalLogModel, SavesTheWholeHistory)
     model.appendBytes(QByteArray("4\x00\xe9", 3)); // raw bytes go out as shown
     const QString path = dir.filePath(QStringLiteral("terminal.log"));
 
-    model.saveHistory(path);
+    EXPECT_TRUE(model.saveHistory(path));
     EXPECT_EQ(readFile(path), QByteArray("OK\nXYZ\r\n1234\r\n{00}\r\n{E9}"));
-    model.saveHistory(path, true); // truncates
+    EXPECT_EQ(model.lastSaveError(), QString());
+    EXPECT_TRUE(model.saveHistory(path, true)); // replaces
     const QString expected = stamp(model, 0) + "OK\n" + stamp(model, 1) + "XYZ\r\n" + stamp(model, 2) + "1234\r\n" +
                              stamp(model, 3) + "{00}\r\n" + stamp(model, 4) + "{E9}";
     EXPECT_EQ(readFile(path), expected.toUtf8());
 
-    // A file that cannot be written is passed over.
-    model.saveHistory(dir.filePath(QStringLiteral("missing/terminal.log")));
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing/terminal.log"))));
-
     model.clear();
-    model.saveHistory(path);
+    EXPECT_TRUE(model.saveHistory(path));
     EXPECT_EQ(readFile(path), QByteArray());
+}
+
+TEST(TerminalLogModel, AFailedSaveSaysSoAndLeavesTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TerminalLogModel model;
+    fillCopyLines(model);
+    const QString path = dir.filePath(QStringLiteral("terminal.log"));
+    ASSERT_TRUE(model.saveHistory(path));
+    const QByteArray saved = readFile(path);
+
+    // A folder that does not exist, and one that is a regular file.
+    for (const QString& unwritable :
+         {dir.filePath(QStringLiteral("missing/terminal.log")), path + QStringLiteral("/terminal.log")}) {
+        EXPECT_FALSE(model.saveHistory(unwritable)) << unwritable.toStdString();
+        EXPECT_FALSE(model.lastSaveError().isEmpty());
+        EXPECT_FALSE(QFile::exists(unwritable));
+    }
+
+    // A write refused half-way: the old file stays whole.
+    model.appendBytes("more text that the old file does not have");
+    const qint64 oldLimit = TelemetryOutputFile::setWriteLimit(5);
+    EXPECT_FALSE(model.saveHistory(path));
+    TelemetryOutputFile::setWriteLimit(oldLimit);
+    EXPECT_FALSE(model.lastSaveError().isEmpty());
+    EXPECT_EQ(readFile(path), saved);
+
+    // The next save that succeeds forgets the reason.
+    EXPECT_TRUE(model.saveHistory(path));
+    EXPECT_EQ(model.lastSaveError(), QString());
 }
 
 TEST(TerminalLogModel, FindsTheRowOfATime)

@@ -597,10 +597,10 @@ ProgramRun ProgramDriver::runToEnd(const QString& program, const QMap<QString, Q
     return waitForEnd(kStartTimeoutMs);
 }
 
-SimProcess* ProgramDriver::startSimulator(const QString& personality, const QStringList& options)
+SimProcess* ProgramDriver::startSimulator(const QString& personality, const QStringList& options, bool overPty)
 {
     auto simulator = std::make_unique<SimProcess>();
-    if (!simulator->start(personality, SimProcess::Tcp, options)) {
+    if (!simulator->start(personality, overPty ? SimProcess::Pty : SimProcess::Tcp, options)) {
         ADD_FAILURE() << "the simulator did not come up: " << simulator->errorString().toStdString();
         return nullptr;
     }

@@ -199,9 +199,10 @@ public:
     // The program without a window of its own: it must end by itself.
     ProgramRun runToEnd(const QString& program, const QMap<QString, QString>& extra);
 
-    // A simulated device beside the program, stopped with the driver;
-    // nullptr (the test failed) when it did not come up.
-    SimProcess* startSimulator(const QString& personality, const QStringList& options = {});
+    // A simulated device beside the program, on loopback TCP or on a socat
+    // pty pair, stopped with the driver; nullptr (the test failed) when it
+    // did not come up.
+    SimProcess* startSimulator(const QString& personality, const QStringList& options = {}, bool overPty = false);
 
     // The windows of the running program as its accessibility tree shows
     // them (with Options::accessibility); nothing while it has none.

@@ -4,6 +4,8 @@
 #include "tests/device/LineDevice.h"
 #include "tests/support/SimProcess.h"
 
+#include <QFileInfo>
+
 StagedDevices::StagedDevices() = default;
 
 StagedDevices::~StagedDevices() { stopAll(); }
@@ -25,22 +27,32 @@ unsigned StagedDevices::hintOf(const QString& personality)
     return 0;
 }
 
-QString StagedDevices::startSimulator(const QString& personality, const QStringList& options, QString& error)
+QString StagedDevices::startSimulator(const QString& personality, const QStringList& options, QString& error,
+                                      bool overPty)
 {
     auto simulator = std::make_unique<SimProcess>();
-    if (!simulator->start(personality, SimProcess::Tcp, options)) {
+    if (!simulator->start(personality, overPty ? SimProcess::Pty : SimProcess::Tcp, options)) {
         error = QStringLiteral("simulator %1: %2").arg(personality, simulator->errorString());
         return QString();
     }
-    const QString address = simulator->address();
+    const QString address = addressOf(*simulator);
     m_simulators.push_back(std::move(simulator));
     return address;
+}
+
+QString StagedDevices::addressOf(const SimProcess& simulator)
+{
+    // The program takes a serial port only by its /dev/ name, not by the
+    // link in the simulator's folder.
+    const QString address = simulator.address();
+    const QString device = QFileInfo(address).canonicalFilePath();
+    return device.startsWith(QLatin1String("/dev/")) ? device : address;
 }
 
 SimProcess* StagedDevices::simulator(const QString& address) const
 {
     for (const auto& simulator : m_simulators) {
-        if (simulator->address() == address)
+        if (addressOf(*simulator) == address)
             return simulator.get();
     }
     return nullptr;
@@ -49,7 +61,7 @@ SimProcess* StagedDevices::simulator(const QString& address) const
 bool StagedDevices::stopSimulator(const QString& address)
 {
     for (auto it = m_simulators.begin(); it != m_simulators.end(); ++it) {
-        if ((*it)->address() == address) {
+        if (addressOf(**it) == address) {
             const bool stopped = (*it)->stop();
             m_simulators.erase(it);
             return stopped;

@@ -29,9 +29,13 @@ public:
     // personality; 0 for an unknown one.
     static unsigned hintOf(const QString& personality);
 
-    // Starts a simulator (at most 5 s) and returns its address; empty, with
-    // the reason in error and nothing left running, when it did not start.
-    QString startSimulator(const QString& personality, const QStringList& options, QString& error);
+    // Starts a simulator (at most 5 s) on loopback TCP, or on a socat pty
+    // pair, and returns its address (for a pty, the /dev/ name of the end
+    // the program opens);
+    // empty, with the reason in error and nothing left running, when it did
+    // not start.
+    QString startSimulator(const QString& personality, const QStringList& options, QString& error,
+                           bool overPty = false);
     // The running simulator at that address, or null.
     SimProcess* simulator(const QString& address) const;
     // Stops it; false for an unknown address or one that would not stop.
@@ -49,6 +53,9 @@ public:
     void stopAll();
 
 private:
+    // The address a test knows the simulator by.
+    static QString addressOf(const SimProcess& simulator);
+
     std::list<std::unique_ptr<SimProcess>> m_simulators;
     std::list<std::unique_ptr<LineDevice>> m_lines;
     InterfaceScript m_script;

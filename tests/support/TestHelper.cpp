@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/Application.h"
+#include "app/PathSupport.h"
 #include "app/settings/Preferences.h"
 #include "device/DeviceKind.h"
 #include "device/DevicePort.h"
@@ -19,24 +20,33 @@
 
 #include <QClipboard>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QProcess>
+#include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QPixmap>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -220,6 +230,31 @@ QString TestHelper::startSimulator(const QString& personality, const QStringList
     return address;
 }
 
+QString TestHelper::startPtySimulator(const QString& personality, const QStringList& options)
+{
+    StagedProgram* staged = stage("startPtySimulator");
+    if (!staged)
+        return QString();
+    QString error;
+    const QString address = staged->devices().startSimulator(personality, options, error, true);
+    if (address.isEmpty())
+        fail(error);
+    return address;
+}
+
+int TestHelper::detectHint(const QString& personality) const { return int(StagedDevices::hintOf(personality)); }
+
+QString TestHelper::receivedByDevice(const QString& address)
+{
+    StagedProgram* staged = stage("receivedByDevice");
+    SimProcess* simulator = staged ? staged->devices().simulator(address) : nullptr;
+    if (!simulator) {
+        fail(QStringLiteral("receivedByDevice: no simulator at %1").arg(address));
+        return QString();
+    }
+    return QString::fromLatin1(simulator->receivedByDevice().toHex(' '));
+}
+
 Session* TestHelper::simulatorSession(const QString& personality, const QStringList& options)
 {
     const unsigned hint = StagedDevices::hintOf(personality);
@@ -355,7 +390,7 @@ void TestHelper::releaseScript()
 
 // ---- telemetry ----
 
-Telemetry* TestHelper::addTelemetry(Session* session, const QVariantMap& record)
+Telemetry* TestHelper::addTelemetry(Session* session, const QVariantMap& record, const QString& address)
 {
     if (!session) {
         fail(QStringLiteral("addTelemetry: no session"));
@@ -363,6 +398,7 @@ Telemetry* TestHelper::addTelemetry(Session* session, const QVariantMap& record)
     }
     std::unique_ptr<Telemetry> made = paramsfixture::telemetry(QtValue::fromVariant(record));
     Telemetry* telemetry = made.release();
+    telemetry->setAddress(address);
     session->setTelemetry(telemetry);
     return telemetry;
 }
@@ -412,6 +448,29 @@ void TestHelper::deleteTelemetry(Session* session)
 {
     if (session)
         session->setTelemetry(nullptr);
+}
+
+bool TestHelper::setCaptureLength(Telemetry* telemetry, double seconds)
+{
+    if (!telemetry || !(seconds >= 0)) {
+        fail(QStringLiteral("setCaptureLength: no telemetry, or no length"));
+        return false;
+    }
+    if (!telemetry->startTime().isValid())
+        telemetry->setStartTime(QDateTime::currentDateTimeUtc());
+    telemetry->setSampleMark(telemetry->startTime().addMSecs(qint64(seconds * 1000.0)));
+    emit telemetry->captureLengthChanged();
+    return true;
+}
+
+bool TestHelper::setDeviceConnected(Session* session, bool connected)
+{
+    if (!session || session->device()->port()) {
+        fail(QStringLiteral("setDeviceConnected: no session, or one with a device port"));
+        return false;
+    }
+    session->device()->setConnected(connected);
+    return true;
 }
 
 // ---- series of chosen points ----
@@ -566,6 +625,101 @@ void TestHelper::expectWarnings(const QRegularExpression& pattern)
     qmlwarnings::expect(pattern);
 }
 
+// ---- packs ----
+
+namespace {
+
+struct PackAnswers {
+    bool install = false;
+    QVariantList questions;
+    QVariantList reports;
+};
+
+// Shared with the confirmer, which the application keeps beyond any helper.
+std::shared_ptr<PackAnswers> packAnswers()
+{
+    static const std::shared_ptr<PackAnswers> answers = std::make_shared<PackAnswers>();
+    return answers;
+}
+
+} // namespace
+
+void TestHelper::answerPackQuestions(bool install)
+{
+    Application* app = application("answerPackQuestions");
+    if (!app)
+        return;
+    const std::shared_ptr<PackAnswers> answers = packAnswers();
+    answers->install = install;
+    answers->questions.clear();
+    answers->reports.clear();
+    app->setPackConfirmer([answers](const QList<PackOffer>& offers) {
+        QVariantList question;
+        for (const PackOffer& offer : offers) {
+            question.append(QVariantMap{{QStringLiteral("name"), offer.name},
+                                        {QStringLiteral("version"), offer.version},
+                                        {QStringLiteral("description"), offer.description},
+                                        {QStringLiteral("source"), offer.source}});
+        }
+        answers->questions.append(QVariant(question));
+        return answers->install;
+    });
+    app->setPackReporter([answers](const PackOffer& offer, bool success, const QString& text) {
+        answers->reports.append(QVariantMap{{QStringLiteral("source"), offer.source},
+                                            {QStringLiteral("success"), success},
+                                            {QStringLiteral("text"), text}});
+    });
+}
+
+QVariantList TestHelper::packQuestions() const { return packAnswers()->questions; }
+
+QVariantList TestHelper::packReports() const { return packAnswers()->reports; }
+
+bool TestHelper::refreshPacks(const QString& programFolder)
+{
+    Application* app = application("refreshPacks");
+    if (!app || !app->packManager()) {
+        if (app)
+            fail(QStringLiteral("refreshPacks: no pack manager"));
+        return false;
+    }
+    if (programFolder.isEmpty())
+        app->packManager()->refresh();
+    else
+        app->packManager()->refresh({programFolder, programFolder, PathSupport::tdbFolder()});
+    return true;
+}
+
+bool TestHelper::makeZip(const QString& archive, const QVariantList& entries)
+{
+    QJsonArray list;
+    for (const QVariant& entry : entries) {
+        const QVariantList pair = entry.toList();
+        if (pair.size() != 2) {
+            fail(QStringLiteral("makeZip: an entry is no [name, text]"));
+            return false;
+        }
+        list.append(QJsonArray{pair[0].toString(), pair[1].toString()});
+    }
+    QDir().mkpath(QFileInfo(archive).absolutePath());
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    QProcess zip;
+    zip.setProcessChannelMode(QProcess::MergedChannels);
+    zip.start(python, {QStringLiteral("-c"),
+                       QStringLiteral("import json, sys, zipfile\n"
+                                      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                      "    for name, text in json.load(sys.stdin):\n"
+                                      "        z.writestr(name, text)\n"),
+                       archive});
+    zip.write(QJsonDocument(list).toJson());
+    zip.closeWriteChannel();
+    if (!zip.waitForFinished(30000) || zip.exitStatus() != QProcess::NormalExit || zip.exitCode() != 0) {
+        fail(QStringLiteral("makeZip: %1").arg(QString::fromLocal8Bit(zip.readAll())));
+        return false;
+    }
+    return true;
+}
+
 // ---- the application log ----
 
 double TestHelper::appLogMark() const { return double(QFileInfo(AppLog::logPath()).size()); }
@@ -625,12 +779,6 @@ QString TestHelper::readTextFile(const QString& path)
     }
     return QString::fromUtf8(file.readAll());
 }
-
-// ---- the clipboard ----
-
-QString TestHelper::clipboardText() const { return QGuiApplication::clipboard()->text(); }
-
-void TestHelper::setClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
 bool TestHelper::copyFile(const QString& from, const QString& to)
 {
@@ -732,30 +880,87 @@ bool TestHelper::drop(QQuickWindow* window, const QPointF& at)
     return event.isAccepted();
 }
 
-// ---- device-support packs ----
+// ---- keys ----
 
-void TestHelper::answerPackQuestions(bool install)
+bool TestHelper::typeFast(QQuickItem* item, const QString& text)
 {
-    Application* app = application("answerPackQuestions");
-    if (!app)
-        return;
-    m_packQuestions.clear();
-    m_packReports.clear();
-    app->setPackConfirmer([this, install](const QList<PackOffer>& offers) {
-        QStringList sources;
-        for (const PackOffer& offer : offers)
-            sources.append(offer.source);
-        m_packQuestions.append(sources);
-        return install;
-    });
-    app->setPackReporter([this](const PackOffer& offer, bool success, const QString& text) {
-        m_packReports.append(QVariantMap{{QStringLiteral("source"), offer.source},
-                                         {QStringLiteral("success"), success},
-                                         {QStringLiteral("text"), text}});
-    });
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window) {
+        fail(QStringLiteral("typeFast: no window"));
+        return false;
+    }
+    for (const QChar c : text) {
+        const QChar upper = c.toUpper();
+        const int key = (upper >= QLatin1Char('A') && upper <= QLatin1Char('Z')) ||
+                                (upper >= QLatin1Char('0') && upper <= QLatin1Char('9'))
+                            ? upper.unicode()
+                            : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(window, &press);
+        QCoreApplication::sendEvent(window, &release);
+    }
+    return true;
+}
+
+// ---- the clipboard ----
+
+QString TestHelper::clipboardText() const { return QGuiApplication::clipboard()->text(); }
+
+void TestHelper::setClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+
+bool TestHelper::writeTextFile(const QString& path, const QString& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        fail(QStringLiteral("writeTextFile: %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool TestHelper::makeFolder(const QString& path)
+{
+    if (!QDir().mkpath(path)) {
+        fail(QStringLiteral("makeFolder: %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+QStringList TestHelper::listFolder(const QString& path) const
+{
+    QStringList found;
+    const QDir root(path);
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        found.append(root.relativeFilePath(entry) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString()));
+    }
+    found.sort();
+    return found;
 }
 
 // ---- pictures ----
+
+bool TestHelper::finishIncubation(int timeoutMs)
+{
+    QQmlEngine* engine = qmlEngine(this);
+    QQmlIncubationController* incubation = engine ? engine->incubationController() : nullptr;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (incubation && incubation->incubatingObjectCount() > 0 && !deadline.hasExpired()) {
+        incubation->incubateFor(20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (incubation && incubation->incubatingObjectCount() > 0) {
+        fail(QStringLiteral("finishIncubation: %1 objects still being made").arg(incubation->incubatingObjectCount()));
+        return false;
+    }
+    return true;
+}
 
 bool TestHelper::saveScreen(const QString& path)
 {

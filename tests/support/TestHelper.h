@@ -30,6 +30,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QString>
@@ -97,6 +98,15 @@ public:
     Q_INVOKABLE Session* simulatorSession(const QString& personality, const QStringList& options = {});
     // The running simulator's address, and the one behind a session.
     Q_INVOKABLE QString startSimulator(const QString& personality, const QStringList& options = {});
+    // A simulator on a socat pty pair: the /dev/ name of the pty the program
+    // opens, its address, to which a device session adds the line settings
+    // ("/dev/pts/7:57600,8N1").
+    Q_INVOKABLE QString startPtySimulator(const QString& personality, const QStringList& options = {});
+    // The detect hint that opens a device of the personality; 0 for none.
+    Q_INVOKABLE int detectHint(const QString& personality) const;
+    // Every byte the simulator at that address has received so far, as
+    // hexadecimal pairs with a blank between them ("61 62 63").
+    Q_INVOKABLE QString receivedByDevice(const QString& address);
     Q_INVOKABLE bool stopSimulator(const QString& address);
     // Sends a control object to the session's simulator (tests/sim/README.md)
     // and gives its answer (empty on none).
@@ -122,9 +132,10 @@ public:
     Q_INVOKABLE void releaseScript();
 
     // ---- telemetry ----
-    // A telemetry with the device record (texts) set as the session's own;
-    // the session owns it (a previous one is deleted).
-    Q_INVOKABLE Telemetry* addTelemetry(Session* session, const QVariantMap& record = {});
+    // A telemetry with the device record (texts), captured from address, set
+    // as the session's own; the session owns it (a previous one is deleted).
+    Q_INVOKABLE Telemetry* addTelemetry(Session* session, const QVariantMap& record = {},
+                                        const QString& address = QString());
     // A parameter of the telemetry: shape holds "name", "type" ("number",
     // "text", "boolean" or a value type code), "units" ("[mV]": the units
     // shown), "scale", "readonly" (default true), "format" and "value".
@@ -137,6 +148,16 @@ public:
     // Deletes the session's telemetry with every parameter of it, as a new
     // capture or file does.
     Q_INVOKABLE void deleteTelemetry(Session* session);
+    // The telemetry has sampled for that many seconds since its start, as
+    // the polls of a capture that long would have told it.
+    Q_INVOKABLE bool setCaptureLength(Telemetry* telemetry, double seconds);
+    // A session without a device port (a test page's) reports its device
+    // connected or not, as a port would: the state the status items and the
+    // tool lists read, with the device record of its telemetry. Refused for
+    // a session with a port, whose state the port keeps. Set it back to
+    // false before the session closes: a closing session disconnects the
+    // port it believes connected.
+    Q_INVOKABLE bool setDeviceConnected(Session* session, bool connected);
 
     // ---- series of chosen points, outside any telemetry ----
     // The points are Qt.point values or [x, y] pairs in increasing x; the
@@ -175,6 +196,24 @@ public:
     // load); ignoreWarning() expects one warning each.
     Q_INVOKABLE void expectWarnings(const QRegularExpression& pattern);
 
+    // ---- device-support packs ----
+    // From now on the application's install question is answered by
+    // `install` without a box, and each install's outcome is recorded
+    // instead of shown; both lists start empty.
+    Q_INVOKABLE void answerPackQuestions(bool install);
+    // The questions asked since, oldest first: each a list of offers
+    // {name, version, description, source}.
+    Q_INVOKABLE QVariantList packQuestions() const;
+    // The outcomes: {source, success, text}, in order.
+    Q_INVOKABLE QVariantList packReports() const;
+    // Rebuilds the application's pack list as start-up does, from the
+    // "packs" folder of programFolder alone; an empty text takes the
+    // program's own folders again.
+    Q_INVOKABLE bool refreshPacks(const QString& programFolder);
+    // A zip archive of the entries, each [name, text], in order, written by
+    // python3's zipfile (names stored exactly as given).
+    Q_INVOKABLE bool makeZip(const QString& archive, const QVariantList& entries);
+
     // ---- the application log ----
     // A mark at its current end; the lines written since a mark.
     Q_INVOKABLE double appLogMark() const;
@@ -192,6 +231,17 @@ public:
     // refresh on (every 2000 ms); COM3 and COM10 until a test sets others.
     Q_INVOKABLE void setSerialPorts(const QStringList& ports);
 
+    // ---- keys ----
+    // Types the text into the item's window, one key press and release per
+    // character, back to back: no event of the program's runs in between,
+    // as when a typist is faster than the program. Letters and digits get
+    // their keys, anything else the key of no name. False without a window.
+    Q_INVOKABLE bool typeFast(QQuickItem* item, const QString& text);
+
+    // ---- the clipboard ----
+    Q_INVOKABLE QString clipboardText() const;
+    Q_INVOKABLE void setClipboardText(const QString& text);
+
     // ---- files ----
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
     Q_INVOKABLE QString readTextFile(const QString& path);
@@ -200,6 +250,14 @@ public:
     Q_INVOKABLE bool copyFile(const QString& from, const QString& to);
     // False, with lastError, when the file was there and stays.
     Q_INVOKABLE bool removeFile(const QString& path);
+    // Writes the text (UTF-8) as the whole file, making its folder; false,
+    // with lastError, when that fails.
+    Q_INVOKABLE bool writeTextFile(const QString& path, const QString& text);
+    // Makes a folder with its missing parents.
+    Q_INVOKABLE bool makeFolder(const QString& path);
+    // The files and folders below a folder (folders end in "/"), as paths
+    // relative to it, sorted; empty for a missing folder.
+    Q_INVOKABLE QStringList listFolder(const QString& path) const;
 
     // ---- programs ----
     // Runs a program (sqlite3, zip, cp) to its end, at most 30 s: {exitCode,
@@ -217,25 +275,17 @@ public:
     // The drag ends in a drop at the point; true when the window took it.
     Q_INVOKABLE bool drop(QQuickWindow* window, const QPointF& at);
 
-    // ---- device-support packs ----
-    // From now on the application's install question is answered by
-    // `install` without a box, and each install's outcome is recorded
-    // instead of shown; both lists start empty.
-    Q_INVOKABLE void answerPackQuestions(bool install);
-    // The questions asked: per question the archives offered (their paths).
-    Q_INVOKABLE QVariantList packQuestions() const { return m_packQuestions; }
-    // The outcomes: {source, success, text}, in order.
-    Q_INVOKABLE QVariantList packReports() const { return m_packReports; }
-
-    // ---- the clipboard ----
-    // The text on the system clipboard, and a text put there.
-    Q_INVOKABLE QString clipboardText() const;
-    Q_INVOKABLE void setClipboardText(const QString& text);
-
     // ---- pictures ----
     // The whole screen, every window on it (a native menu too), saved as an
     // image file; false, with lastError, when it cannot be written.
     Q_INVOKABLE bool saveScreen(const QString& path);
+
+    // ---- objects made in the background ----
+    // Makes every object still being made in the background (the pages of
+    // the tab frame's asynchronous loader) within the time; true when none
+    // is left. A test that opens pages calls it before its windows go, or
+    // the engine drops them half made.
+    Q_INVOKABLE bool finishIncubation(int timeoutMs = 10000);
 
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.
@@ -280,6 +330,4 @@ private:
     QList<QPointer<TelemetrySeries>> m_series;
     std::unique_ptr<ManualAnimationClock> m_clock;
     std::unique_ptr<QMimeData> m_dragData; // the data of the drag going on
-    QVariantList m_packQuestions;
-    QVariantList m_packReports;
 };

@@ -315,6 +315,52 @@ TEST_F(PreferenceQml, LoadValueReadsOneLiteral)
     }
 }
 
+// loadList: the same, for lists only; a value of another shape (here also
+// loadValue's) leaves the key as it was.
+TEST_F(PreferenceQml, LoadListStoresOnlyAList)
+{
+    Folder folder;
+    folder.write(QStringLiteral("buttons.kcl"), "[{\"label\": \"Reset\", \"command\": \"*RST\"}]\n");
+    folder.write(QStringLiteral("empty-list.kcl"), "[]");
+    folder.write(QStringLiteral("number.kcl"), "5\n");
+    folder.write(QStringLiteral("map.kcl"), "{\"width\": 3}");
+    folder.write(QStringLiteral("text.kcl"), "\"[1, 2]\"");
+    folder.write(QStringLiteral("unclosed.kcl"), "[\"reset\",\n \"status\"\n");
+    folder.write(QStringLiteral("empty.kcl"), "");
+    const struct {
+        const char* file;
+        const char* stored; // the key afterwards, as typed text
+        QStringList warnings;
+    } cases[] = {
+        {"buttons.kcl", "[{\"command\":\"*RST\",\"label\":\"Reset\"}]", {}},
+        {"empty-list.kcl", "[]", {}},
+        {"number.kcl", "\"before\"", {QStringLiteral("number.kcl: Not a list")}},
+        {"map.kcl", "\"before\"", {QStringLiteral("map.kcl: Not a list")}},
+        {"text.kcl", "\"before\"", {QStringLiteral("text.kcl: Not a list")}},
+        {"unclosed.kcl", "\"before\"", {QStringLiteral("unclosed.kcl:3 Expected ']', found 'EOF'")}},
+        {"empty.kcl", "\"before\"", {QStringLiteral("empty.kcl: Failed to read")}},
+        {"missing.kcl", "\"before\"", {QStringLiteral("missing.kcl: Failed to open")}},
+    };
+    for (const auto& c : cases) {
+        p.store.set(key("terminal.buttons"), Value::makeString("before"));
+        auto o = make("property Preference a: Preference { name: \"terminal.buttons\" }");
+        ASSERT_TRUE(o);
+        Preference* a = element(o.get(), "a");
+        MessageCapture warnings;
+        bool loaded = false;
+        const QUrl url = QUrl::fromLocalFile(folder.path(QString::fromLatin1(c.file)));
+        ASSERT_TRUE(QMetaObject::invokeMethod(a, "loadList", Q_RETURN_ARG(bool, loaded), Q_ARG(QUrl, url)));
+        EXPECT_EQ(loaded, c.warnings.isEmpty()) << c.file;
+        EXPECT_EQ(warnings.texts(QtWarningMsg), c.warnings) << c.file;
+        EXPECT_EQ(typed(p.store.get(key("terminal.buttons"))), c.stored) << c.file;
+    }
+    // loadValue itself still takes any shape.
+    auto o = make("property Preference a: Preference { name: \"terminal.buttons\" }");
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(element(o.get(), "a")->loadValue(QUrl::fromLocalFile(folder.path(QStringLiteral("number.kcl")))));
+    EXPECT_EQ(typed(p.store.get(key("terminal.buttons"))), "5");
+}
+
 TEST_F(PreferenceQml, LoadValueWithoutANameIsFalse)
 {
     Folder folder;

@@ -1,28 +1,33 @@
-// The device workspace in the program, tried as a new user would: the
-// program on an X server of its own, connected to a simulated Nimb on
-// loopback, shows the tool buttons of the device test pack; Ctrl+2 switches
-// from the program's placeholder tool to the pack's own page.
+// The device workspace and the terminal tool in the program, tried as a new
+// user would, on an X server of its own: connected to a simulated Nimb on
+// loopback, the workspace shows the tool buttons of the device test pack and
+// Ctrl+2 switches from the program's placeholder tool to the pack's own
+// page; on a terminal simulator's pty, keys typed into the terminal's log
+// reach the device and a copy of its rows reaches the desktop's clipboard.
 
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 // The window of the test (the fixture with the simulator's address in it).
-QString writeWindow(const QString& folder, const QString& address)
+QString writeWindow(const QString& folder, const QString& fixtureName, const QString& address)
 {
-    QFile fixture(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"));
+    QFile fixture(QStringLiteral(OSC_WORKSPACE_FIXTURES "/") + fixtureName);
     if (!fixture.open(QIODevice::ReadOnly))
         return QString();
     QByteArray text = fixture.readAll();
     text.replace("@ADDRESS@", address.toUtf8());
-    const QString path = folder + QStringLiteral("/WorkspaceWindow.qml");
+    const QString path = folder + QLatin1Char('/') + fixtureName;
     QFile window(path);
     if (!window.open(QIODevice::WriteOnly) || window.write(text) != text.size())
         return QString();
@@ -43,7 +48,8 @@ TEST(DeviceWorkspaceProgram, ShowsThePacksToolsAndSwitchesByShortcut)
     ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
     QTemporaryDir windowFolder;
     ASSERT_TRUE(windowFolder.isValid());
-    const QString window = writeWindow(windowFolder.path(), simulator->address());
+    const QString window =
+        writeWindow(windowFolder.path(), QStringLiteral("WorkspaceWindow.qml"), simulator->address());
     ASSERT_FALSE(window.isEmpty());
 
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
@@ -69,6 +75,119 @@ TEST(DeviceWorkspaceProgram, ShowsThePacksToolsAndSwitchesByShortcut)
 
     ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+1")}));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("Placeholder Tool")));
+
+    ASSERT_TRUE(driver.closeWindow(id));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// Waits until the simulator has received exactly these bytes ("68 69").
+::testing::AssertionResult receives(SimProcess& simulator, const QByteArray& hex)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray got;
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        got = simulator.receivedByDevice().toHex(' ');
+        if (got == hex)
+            return ::testing::AssertionSuccess();
+        QThread::msleep(100);
+    }
+    return ::testing::AssertionFailure() << "received " << got.constData() << ", expected " << hex.constData();
+}
+
+// Waits until the first child of a showing node of that role and name is
+// enabled (the field inside a named focus scope).
+::testing::AssertionResult enabledChild(ProgramDriver& driver, const QString& role, const QString& name)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString seen;
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        const std::optional<AccessibleTree> tree = driver.accessibleTree();
+        const AccessibleNode* node = tree ? tree->find(role, name) : nullptr;
+        if (node && !node->children.empty() && node->children.front().states.contains(QStringLiteral("enabled")))
+            return ::testing::AssertionSuccess();
+        seen = tree ? tree->text() : QStringLiteral("(no tree)");
+        QThread::msleep(200);
+    }
+    return ::testing::AssertionFailure() << "nothing enabled in " << role.toStdString() << " '" << name.toStdString()
+                                         << "' in\n"
+                                         << seen.toStdString();
+}
+
+TEST(TerminalToolProgram, TypedKeysReachTheDeviceAndACopyTheClipboard)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    SimProcess* simulator = driver.startSimulator(QStringLiteral("terminal"), {}, true);
+    ASSERT_NE(simulator, nullptr);
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    QTemporaryDir windowFolder;
+    ASSERT_TRUE(windowFolder.isValid());
+    // The program takes the pty by its /dev/ name.
+    const QString pty = QFileInfo(simulator->address()).canonicalFilePath();
+    const QString window =
+        writeWindow(windowFolder.path(), QStringLiteral("TerminalWindow.qml"), pty + QStringLiteral(":57600,8N1"));
+    ASSERT_FALSE(window.isEmpty());
+
+    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    const unsigned long id = driver.waitForWindow();
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
+    // Connected: the line input is enabled.
+    ASSERT_TRUE(enabledChild(driver, QStringLiteral("filler"), QStringLiteral("Line to send")));
+
+    const std::optional<AccessibleNode> history =
+        driver.waitForNode(QStringLiteral("list"), QStringLiteral("Terminal history"));
+    ASSERT_TRUE(history);
+    ASSERT_TRUE(driver.click(history->centre()));
+    ASSERT_TRUE(driver.xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("hi")}));
+    EXPECT_TRUE(receives(*simulator, "68 69"));
+    // Both End of Line boxes are checked at the start.
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Return")}));
+    EXPECT_TRUE(receives(*simulator, "68 69 0d 0a"));
+
+    // The device's text in the Mixed display.
+    const std::optional<AccessibleNode> display =
+        driver.waitForNode(QStringLiteral("combo box"), QStringLiteral("Display"));
+    ASSERT_TRUE(display);
+    ASSERT_TRUE(driver.click(display->centre()));
+    const std::optional<AccessibleNode> mixed =
+        driver.waitForNode(QStringLiteral("list item"), QStringLiteral("Mixed"));
+    ASSERT_TRUE(mixed);
+    ASSERT_TRUE(driver.click(mixed->centre()));
+    ASSERT_TRUE(simulator->control({{QStringLiteral("cmd"), QStringLiteral("burst")},
+                                    {QStringLiteral("data"), QStringLiteral("Temp\t21.5\r\nOK\x07\r\n")}}));
+
+    // Select All and Copy in the log, read back as the desktop sees it.
+    ASSERT_TRUE(driver.click(history->centre()));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
+    const QString expected = QStringLiteral("Temp{09}21.5{0D}{0A}\nOK{07}{0D}{0A}\n");
+    QString copied;
+    QElapsedTimer clock;
+    clock.start();
+    while (copied != expected && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        QProcess xclip;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(driver.display()));
+        xclip.setProcessEnvironment(environment);
+        xclip.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        if (xclip.waitForFinished(10000))
+            copied = QString::fromUtf8(xclip.readAllStandardOutput());
+        if (copied != expected) {
+            // The rows may not all have arrived at the first copy.
+            QThread::msleep(300);
+            ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
+        }
+    }
+    EXPECT_EQ(copied.toStdString(), expected.toStdString());
+    driver.screenshot(QStringLiteral("terminal-mixed.png"), driver.x().geometry(id));
+    // Nothing of the selection keys went to the device.
+    EXPECT_TRUE(receives(*simulator, "68 69 0d 0a"));
 
     ASSERT_TRUE(driver.closeWindow(id));
     const ProgramRun run = driver.waitForEnd();

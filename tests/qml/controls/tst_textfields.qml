@@ -220,6 +220,23 @@ Item {
             ToolTipChecks.checkShows(testCase, shownToolTip(), "What goes here", Date.now(), 1000, 5000)
         }
 
+        // What a screen reader calls the field: its own name, else the
+        // tooltip, else the placeholder.
+        function test_normalAccessibleName_data() {
+            return [
+                {tag: "placeholder", properties: {placeholderText: "Port"}, name: "Port"},
+                {tag: "tooltip", properties: {placeholderText: "Port", tooltip: "Serial port"}, name: "Serial port"},
+                {tag: "own name", properties: {placeholderText: "Port", tooltip: "Serial port", accessibleName: "Mask"},
+                 name: "Mask"}
+            ]
+        }
+        function test_normalAccessibleName(data) {
+            var wrapper = make(normalField)
+            for (var key in data.properties)
+                wrapper[key] = data.properties[key]
+            compare(findChild(wrapper, "field").Accessible.name, data.name)
+        }
+
         function test_clearButtonToolTip() {
             var wrapper = make(xField)
             compare(wrapper.toolTip, "Clear contents")

@@ -33,6 +33,8 @@ TestCase {
     }
 
     function cleanup() {
+        // Pages still loading in the background finish before the windows go.
+        verify(TestHelper.finishIncubation(), TestHelper.lastError)
         for (const id of sessionIds) {
             const session = TestHelper.session(id)
             if (session) {
@@ -637,7 +639,7 @@ TestCase {
         verify(TestHelper.dragEnter(window, centre(window), {"urls": [url(folder)]}))
         TestHelper.drop(window, centre(window))
         tryCompare(window.dropDialog, "visible", false)
-        compare(TestHelper.packQuestions(), [[folder + "/abc.opz"]])
+        compare(TestHelper.packQuestions().map(offers => offers.map(offer => offer.source)), [[folder + "/abc.opz"]])
         const reports = TestHelper.packReports()
         compare(reports.length, 1)
         compare(reports[0].success, true)

@@ -51,6 +51,8 @@ Item {
         property var sessionIds: []
 
         function cleanup() {
+            // Pages still loading in the background finish before the windows go.
+            verify(TestHelper.finishIncubation(), TestHelper.lastError)
             for (const id of sessionIds) {
                 const session = TestHelper.session(id)
                 if (session) {

@@ -86,6 +86,13 @@ NIMB_BITS = [
 ]
 
 
+# The rubidium oscillator "orle": its alarm word, faults in bits 0 to 15 and
+# warnings above them; bit 1 has no description.
+ORLE_BITS = [
+    ("Alarms", {"bits": {"0": "Lamp light low", "2": "Heater current high", "16": "Temperature warning"}}),
+]
+
+
 # The cesium-beam family "Tarn" with the application "metronome": texts,
 # switches, plain numbers and quantities (archetypes of magnitude 1, since a
 # number read from the device is multiplied by its archetype).
@@ -103,9 +110,16 @@ TARN_QUANTITIES = [
     ("PLL9GHz", "V", "V", False), ("PLL87MHz", "V", "V", False), ("PLL9MHz", "V", "V", False),
     ("SupplyP5V", "V", "V", False), ("SupplyP12V", "V", "V", False), ("SupplyN12V", "V", "V", False),
 ]
+# The conditions the status bar lists: bit 10 of OperationStatus is normal
+# operation; bit 1 of either has no description.
+TARN_BITS = {
+    "OperationStatus": {"0": "Warming up", "2": "Holdover", "10": "Normal operation"},
+    "QuestionableStatus": {"0": "Frequency out of tolerance", "3": "Beam current low"},
+}
 TARN = ([(name, {"archetype": ""}) for name in TARN_TEXTS] +
         [(name, {"archetype": False, "readonly": False}) for name in TARN_SWITCHES] +
-        [(name, {"archetype": 0, "readonly": not writable, "timeSeries": not writable})
+        [(name, dict({"archetype": 0, "readonly": not writable, "timeSeries": not writable},
+                     **({"bits": TARN_BITS[name]} if name in TARN_BITS else {})))
          for name, writable in TARN_NUMBERS] +
         [(name, {"archetype": Q(1, unit), "displayUnits": Q(1, shown), "readonly": not writable,
                  "timeSeries": not writable, "format": "%%f.3[%s]" % shown})
@@ -161,6 +175,8 @@ def entries():
         yield "parameters.%s %s := %s" % (name, kcl(dict(base, **tags)), kcl(descriptor))
     for name, descriptor in NIMB_BITS:
         yield "parameters.%s %s := %s" % (name, kcl({"dev": "nimb"}), kcl(descriptor))
+    for name, descriptor in ORLE_BITS:
+        yield "parameters.%s %s := %s" % (name, kcl({"dev": "orle"}), kcl(descriptor))
     for name, descriptor in TARN:
         yield "parameters.%s %s := %s" % (name, kcl({"dev": "Tarn", "app": "metronome"}), kcl(descriptor))
     for device in TESSEL3_TYPES:

@@ -1,0 +1,380 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Universal
+import Oscillarium
+
+// The terminal's history and live keyboard: one fixed-height row per
+// display line of the history, selected and copied with mouse and keys; and
+// whatever is typed or pasted while it has the focus goes to the device at
+// once, as one Lua task at a time, the input gathered meanwhile leaving
+// together in the next.
+Pane {
+    id: pane
+
+    required property Session session
+    required property TerminalLogModel terminalLog
+    // A file transfer runs: typed text is dropped.
+    property bool sendingFile: false
+    property bool showTimestamps: false
+    // The End of Line boxes, for Return.
+    property bool suffixCR: true
+    property bool suffixLF: true
+    // Where Tab and Escape move the focus.
+    property Item tabTarget: null
+    readonly property alias logView: logView
+
+    function paste() {
+        if (!clipboard.canPaste)
+            return
+        clipboard.paste()
+        const text = clipboard.text
+        clipboard.clear()
+        immediateTask.write(text)
+    }
+
+    padding: 0
+
+    Rectangle {
+        x: logView.x
+        y: logView.y
+        width: logView.width
+        height: logView.height
+        color: "transparent"
+        border.width: 2
+        border.color: Universal.chromeDisabledLowColor
+    }
+
+    // Reads the system clipboard as plain text.
+    TextEdit {
+        id: clipboard
+
+        visible: false
+        textFormat: TextEdit.PlainText
+    }
+
+    ScriptTask {
+        id: immediateTask
+
+        // Accepted for sending, taken by no task yet.
+        property string pending
+
+        function write(str) {
+            if (!pane.session.device.isConnected || pane.sendingFile)
+                return
+            pending += str
+            // A task the pool refuses keeps its text for the next write.
+            if (ready && runScript("Terminal", "device:cmd(...)", pending))
+                pending = ""
+        }
+
+        function reset() {
+            pending = ""
+        }
+
+        objectName: "immediateTask"
+        session: pane.session
+        onReadyChanged: {
+            if (ready && pending !== "")
+                write("")
+        }
+    }
+
+    Connections {
+        target: pane.session ? pane.session.device : null
+
+        function onIsConnectedChanged() {
+            immediateTask.reset()
+        }
+    }
+
+    ListView {
+        id: logView
+
+        // Every row's height and the unit of line scrolling.
+        readonly property real lineHeight: Math.ceil(Theme.monoFontHeight + 2)
+        // The view follows new rows.
+        property bool autoScrolling: true
+
+        // Moves the content; an upward step stops the following, a downward
+        // one resumes it only when it reaches the end.
+        function scrollY(amount) {
+            contentY += amount
+            autoScrolling = amount > 0 && atYEnd
+            returnToBounds()
+        }
+
+        objectName: "logView"
+        anchors.fill: parent
+        anchors.rightMargin: logScrollV.implicitWidth
+        leftMargin: 2
+        rightMargin: 2
+        topMargin: 2
+        bottomMargin: 2
+        clip: true
+        pixelAligned: true
+        interactive: false
+        boundsBehavior: Flickable.StopAtBounds
+        keyNavigationEnabled: false
+        // Rows stream past while the view follows: delegates are reused,
+        // not made anew for every row.
+        reuseItems: true
+        model: pane.terminalLog
+        KeyNavigation.tab: pane.tabTarget
+        ScrollBar.horizontal: ScrollBar {
+            policy: ScrollBar.AlwaysOff
+        }
+        ScrollBar.vertical: logScrollV
+
+        onVerticalVelocityChanged: autoScrolling = autoScrolling && verticalVelocity >= 0
+        onAtYEndChanged: {
+            if (atYEnd)
+                autoScrolling = true
+        }
+        // The end includes the view's margins: a view that shows its last
+        // row but not the margin below it would not be at its end.
+        onContentHeightChanged: {
+            if (autoScrolling) {
+                contentY = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
+                returnToBounds()
+            }
+        }
+        onActiveFocusChanged: {
+            if (!activeFocus)
+                pane.terminalLog.clearSelection()
+        }
+
+        // The key texts of the Windows keyboard (TerminalKeys); keys that
+        // are not for the device (Tab, arrows, modifiers) go on.
+        Keys.onPressed: event => {
+                            const text = TerminalKeys.keyText(event.key, event.modifiers, event.text, pane.suffixCR,
+                                                              pane.suffixLF)
+                            if (text === "")
+                                return
+                            pane.terminalLog.clearSelection()
+                            immediateTask.write(text)
+                            event.accepted = true
+                        }
+
+        delegate: Item {
+            id: delegateItem
+
+            required property string text
+            required property var timestamp
+            required property string timestr
+            required property bool selected
+            required property int index
+            readonly property color accentColor: Universal.accent
+
+            width: logView.width
+            height: logView.lineHeight
+
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton
+                onClicked: mouse => {
+                               delegateItem.forceActiveFocus(Qt.MouseFocusReason)
+                               if (mouse.modifiers === Qt.NoModifier)
+                               pane.terminalLog.select(delegateItem.index)
+                               else if (mouse.modifiers === Qt.ShiftModifier)
+                               pane.terminalLog.addSelection(delegateItem.index, true)
+                               else if (mouse.modifiers === Qt.ControlModifier)
+                               pane.terminalLog.toggleSelection(delegateItem.index)
+                               mouse.accepted = true
+                           }
+
+                Rectangle {
+                    id: lineBackground
+
+                    anchors.fill: parent
+                    color: "transparent"
+                }
+
+                Row {
+                    anchors.fill: parent
+                    spacing: 5
+
+                    Text {
+                        id: lineTime
+
+                        visible: pane.showTimestamps
+                        text: delegateItem.timestr + " |"
+                        textFormat: Text.PlainText
+                        font: Theme.monoFont
+                        color: Universal.baseHighColor
+                    }
+
+                    // Device text is shown as plain text, never as markup.
+                    Text {
+                        id: lineText
+
+                        width: parent.width - (lineTime.visible ? lineTime.width + parent.spacing : 0)
+                        text: delegateItem.text
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font: Theme.monoFont
+                        color: Universal.baseHighColor
+                    }
+                }
+            }
+
+            states: State {
+                when: delegateItem.selected
+
+                PropertyChanges {
+                    target: lineBackground
+                    color: delegateItem.accentColor
+                }
+                PropertyChanges {
+                    target: lineTime
+                    color: "#FFFFFF"
+                }
+                PropertyChanges {
+                    target: lineText
+                    color: "#FFFFFF"
+                }
+            }
+        }
+
+        Shortcut {
+            sequence: TerminalKeys.firstSequence(StandardKey.Cancel)
+            enabled: logView.activeFocus
+            onActivated: logView.KeyNavigation.tab.forceActiveFocus()
+        }
+        Shortcut {
+            sequence: TerminalKeys.firstSequence(StandardKey.SelectAll)
+            enabled: logView.activeFocus
+            onActivated: pane.terminalLog.selectAll()
+        }
+        Shortcut {
+            sequences: [StandardKey.Copy]
+            enabled: logView.activeFocus
+            onActivated: pane.terminalLog.copy(pane.showTimestamps)
+        }
+        Shortcut {
+            sequences: [StandardKey.Paste]
+            enabled: logView.activeFocus
+            onActivated: pane.paste()
+        }
+        Shortcut {
+            sequence: TerminalKeys.firstSequence(StandardKey.MoveToStartOfLine)
+            enabled: logView.activeFocus
+            onActivated: {
+                logView.contentX = logView.originX
+                logView.returnToBounds()
+            }
+        }
+        Shortcut {
+            sequence: TerminalKeys.firstSequence(StandardKey.MoveToEndOfLine)
+            enabled: logView.activeFocus
+            onActivated: {
+                logView.contentX = logView.originX + logView.contentWidth
+                logView.returnToBounds()
+            }
+        }
+        Shortcut {
+            objectName: "jumpToTop"
+            sequence: TerminalKeys.firstSequence(StandardKey.MoveToStartOfDocument)
+            enabled: logView.activeFocus
+            onActivated: {
+                logView.contentY = logView.originY - logView.topMargin
+                logView.returnToBounds()
+                logView.autoScrolling = false
+            }
+        }
+        Shortcut {
+            objectName: "jumpToBottom"
+            sequence: TerminalKeys.firstSequence(StandardKey.MoveToEndOfDocument)
+            enabled: logView.activeFocus
+            onActivated: {
+                logView.contentY = logView.originY + logView.contentHeight
+                logView.returnToBounds()
+                logView.autoScrolling = true
+            }
+        }
+        Shortcut {
+            sequence: TerminalKeys.firstSequence(StandardKey.MoveToPreviousPage)
+            enabled: logView.activeFocus
+            onActivated: logView.scrollY(-logView.height)
+        }
+        Shortcut {
+            sequence: TerminalKeys.firstSequence(StandardKey.MoveToNextPage)
+            enabled: logView.activeFocus
+            onActivated: logView.scrollY(logView.height)
+        }
+        Shortcut {
+            sequence: TerminalKeys.firstSequence(StandardKey.MoveToPreviousLine)
+            enabled: logView.activeFocus
+            onActivated: logView.scrollY(-logView.lineHeight)
+        }
+        Shortcut {
+            sequence: TerminalKeys.firstSequence(StandardKey.MoveToNextLine)
+            enabled: logView.activeFocus
+            onActivated: logView.scrollY(logView.lineHeight)
+        }
+    }
+
+    ScrollBar {
+        id: logScrollV
+
+        anchors.top: logView.top
+        anchors.bottom: logView.bottom
+        anchors.left: logView.right
+        policy: ScrollBar.AlwaysOn
+        // The handle is never shorter than two rows.
+        minimumSize: height > 0 ? 2 * logView.lineHeight / height : 0
+    }
+
+    // Every wheel event scrolls three rows, whatever its size.
+    MouseArea {
+        anchors.fill: logView
+        acceptedButtons: Qt.NoButton
+        preventStealing: true
+        onWheel: wheel => logView.scrollY(wheel.angleDelta.y > 0 ? -3 * logView.lineHeight : 3 * logView.lineHeight)
+    }
+
+    Image {
+        objectName: "logTopShadow"
+        anchors.top: logView.top
+        anchors.topMargin: 2
+        anchors.left: logView.left
+        anchors.right: logView.right
+        source: "qrc:/images/list-shadow-6.png"
+        fillMode: Image.Tile
+        opacity: logView.atYBeginning ? 0 : 1
+    }
+
+    Image {
+        objectName: "logBottomShadow"
+        anchors.bottom: logView.bottom
+        anchors.bottomMargin: 2
+        anchors.left: logView.left
+        anchors.right: logView.right
+        source: "qrc:/images/list-shadow-bottom-6.png"
+        fillMode: Image.Tile
+        opacity: logView.atYEnd ? 0 : 1
+    }
+
+    // A press anywhere gives the log the focus, then goes on to the row
+    // beneath.
+    MouseArea {
+        id: clickCatcher
+
+        anchors.fill: logView
+        propagateComposedEvents: true
+        onPressed: mouse => {
+                       logView.forceActiveFocus(Qt.MouseFocusReason)
+                       mouse.accepted = false
+                   }
+
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Terminal history")
+    }
+
+    Rectangle {
+        objectName: "logFocusFrame"
+        anchors.fill: clickCatcher
+        color: "transparent"
+        border.color: Universal.accent
+        border.width: logView.activeFocus * 2
+    }
+}

@@ -1,0 +1,307 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Universal
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Oscillarium
+
+// A raw terminal on the session's connection: the history of what the
+// device sent, keys typed into it sent at once, the user's buttons beside
+// it, and below it the line input and the line options.
+DeviceTool {
+    id: root
+
+    // A file transfer runs: nothing else may write to the device.
+    readonly property bool sendingFile: !sendTask.ready
+    // How many average characters fit in the log, nine tenths of it, as a
+    // 32-bit integer; the history keeps its last positive width while this
+    // is none (the view not yet laid out).
+    readonly property int fittingColumns: {
+        const view = logPane.logView
+        const columns = (view.width - (view.leftMargin + view.rightMargin))
+                      / (Theme.monoFontAvgCharWidth + Theme.monoFont.letterSpacing)
+        return Math.floor(columns * 0.9) | 0
+    }
+
+    // The name a save proposes for the time given.
+    function saveFileName(date) {
+        return "terminal " + Qt.formatDateTime(date, "yyyy-MM-dd HH.mm.ss") + ".txt"
+    }
+
+    function openSaveDialog() {
+        const folder = pathSupport.pathFromUrl(saveDialog.currentFolder)
+        saveDialog.selectedFile = pathSupport.urlFromPath(folder + "/" + saveFileName(new Date()))
+        saveDialog.open()
+    }
+
+    // Writes the history to the file; a failure is shown to the user.
+    function saveHistoryTo(path) {
+        if (!terminalLog.saveHistory(path))
+            root.session.showError(qsTr("Save History Failed"), qsTr("The terminal history was not saved."),
+                                   terminalLog.lastSaveError())
+    }
+
+    // The line input takes the keys whenever the tool is shown again.
+    onActiveToolChanged: {
+        if (activeTool)
+            lineInput.forceActiveFocus()
+    }
+
+    PathSupport {
+        id: pathSupport
+    }
+
+    TerminalLogModel {
+        id: terminalLog
+
+        objectName: "terminalLog"
+        session: root.session
+        displayMode: displayMode.currentIndex
+    }
+
+    Binding {
+        target: terminalLog
+        property: "lineWidth"
+        value: root.fittingColumns
+        when: root.fittingColumns > 0
+        restoreMode: Binding.RestoreNone
+    }
+
+    DeviceToolList {
+        id: buttonList
+
+        session: root.session
+        usePreferences: true
+        context: "terminal.buttons"
+    }
+
+    SessionVar {
+        id: localEchoVar
+
+        session: root.session
+        name: "connection.localEcho"
+        defaultValue: false
+    }
+
+    ScriptTask {
+        id: sendTask
+
+        session: root.session
+    }
+
+    FileDialog {
+        id: saveDialog
+
+        title: qsTr("Save History...")
+        nameFilters: [qsTr("Plaintext (*.txt)"), qsTr("All Files (*)")]
+        fileMode: FileDialog.SaveFile
+        currentFolder: pathSupport.urlFromPath(pathSupport.dataFolder)
+        onAccepted: {
+            const path = pathSupport.pathFromUrl(selectedFile)
+            // The folder of this save is where the next one starts.
+            currentFolder = pathSupport.urlFromPath(pathSupport.getFolder(path))
+            root.saveHistoryTo(path)
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 5
+
+        ColumnLayout {
+            objectName: "buttonColumn"
+            Layout.alignment: Qt.AlignTop
+            Layout.minimumWidth: implicitWidth
+            Layout.maximumWidth: Math.max(implicitWidth, Theme.em(10))
+            Layout.preferredWidth: Math.max(implicitWidth, Theme.em(10))
+            spacing: 1
+
+            Repeater {
+                model: buttonList
+
+                delegate: Button {
+                    id: userButton
+
+                    required property int index
+                    required property string toolText
+                    required property string toolIcon
+                    required property string tooltip
+                    required property string toolFunc
+                    required property bool toolEnabled
+
+                    Layout.fillWidth: true
+                    text: toolText
+                    enabled: toolEnabled && buttonTask.ready
+                    focusPolicy: Qt.TabFocus
+                    onClicked: buttonTask.runScript("Button('" + toolText + "')", toolFunc)
+
+                    ToolTip.text: tooltip
+                    ToolTip.visible: hovered && tooltip !== ""
+                    ToolTip.delay: 1000
+                    ToolTip.timeout: 5000
+
+                    ScriptTask {
+                        id: buttonTask
+
+                        session: root.session
+                    }
+                }
+            }
+        }
+
+        // The remaining width, however little (the rows' controls then go
+        // past the edge): the log then fits none of its lines, and the
+        // history keeps its width (fittingColumns).
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                spacing: Theme.em(1)
+
+                TextNormal {
+                    text: qsTr("Display:")
+                }
+
+                ComboBoxSolid {
+                    id: displayMode
+
+                    objectName: "displayMode"
+                    focusPolicy: Qt.TabFocus
+                    model: [qsTr("ASCII"), qsTr("Mixed"), qsTr("Hex")]
+                    Accessible.name: qsTr("Display")
+                }
+
+                CheckBox {
+                    id: timestampsCheckbox
+
+                    objectName: "timestampsCheckbox"
+                    text: qsTr("Timestamps")
+                    focusPolicy: Qt.TabFocus
+                }
+
+                // Shows the session variable; a change made elsewhere (a
+                // script) shows too, since a toggle binds the box again.
+                CheckBox {
+                    id: localEcho
+
+                    objectName: "localEcho"
+                    text: qsTr("Local Echo")
+                    focusPolicy: Qt.TabFocus
+                    checked: localEchoVar.value === true
+                    onToggled: {
+                        localEchoVar.value = checked
+                        checked = Qt.binding(() => localEchoVar.value === true)
+                    }
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                Button {
+                    objectName: "saveButton"
+                    // Never narrower than its text: the fonts standing in
+                    // for the interface font run wider on some systems.
+                    Layout.preferredWidth: Math.max(Theme.em(6), implicitWidth)
+                    text: qsTr("Save...")
+                    icon.name: "save"
+                    focusPolicy: Qt.TabFocus
+                    onClicked: root.openSaveDialog()
+
+                    ToolTip.text: qsTr("Save history to a text file")
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 1000
+                    ToolTip.timeout: 5000
+                }
+
+                Button {
+                    objectName: "clearButton"
+                    // Never narrower than its text: the fonts standing in
+                    // for the interface font run wider on some systems.
+                    Layout.preferredWidth: Math.max(Theme.em(6), implicitWidth)
+                    text: qsTr("Clear Buffer")
+                    focusPolicy: Qt.TabFocus
+                    onClicked: terminalLog.clear()
+
+                    ToolTip.text: qsTr("Clear all terminal history")
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 1000
+                    ToolTip.timeout: 5000
+                }
+            }
+
+            TerminalLogPane {
+                id: logPane
+
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                session: root.session
+                terminalLog: terminalLog
+                sendingFile: root.sendingFile
+                showTimestamps: timestampsCheckbox.checked
+                suffixCR: suffixCR.checked
+                suffixLF: suffixLF.checked
+                tabTarget: lineInput
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+
+                TextFieldNormal {
+                    id: lineInput
+
+                    objectName: "lineInput"
+                    Layout.fillWidth: true
+                    // The typed text never widens the layout.
+                    implicitWidth: Theme.em(1)
+                    enabled: root.session !== null && root.session.device.isConnected
+                    font: Theme.monoFont
+                    renderType: Text.NativeRendering
+                    focus: true
+                    Accessible.name: qsTr("Line to send")
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                spacing: Theme.em(1)
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                RowLayout {
+                    spacing: 2
+
+                    TextNormal {
+                        text: qsTr("End of Line:")
+                    }
+
+                    CheckBox {
+                        id: suffixCR
+
+                        objectName: "suffixCR"
+                        text: qsTr("CR")
+                        checked: true
+                        focusPolicy: Qt.TabFocus
+                    }
+
+                    CheckBox {
+                        id: suffixLF
+
+                        objectName: "suffixLF"
+                        text: qsTr("LF")
+                        checked: true
+                        focusPolicy: Qt.TabFocus
+                    }
+                }
+            }
+        }
+    }
+}

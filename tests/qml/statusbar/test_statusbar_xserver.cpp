@@ -1,0 +1,188 @@
+// The status bar of a device tab in the running program, on Xvfb, with the
+// device test pack installed: its colour while the simulated device is
+// connected and after its cable is pulled, read from screenshots with
+// ImageMagick, and a quick command clicked with the mouse.
+
+#include "device/DeviceKind.h"
+#include "tests/support/AccessibleTree.h"
+#include "tests/support/ProgramDriver.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/SimProcess.h"
+
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kConnected = QStringLiteral("#3e65ff"); // the Universal style's cobalt
+const QString kDisconnected = QStringLiteral("#324f8c");
+const QString kAlarm = QStringLiteral("#da1021");
+
+// The pack the bar's rows come from, beside the staged program.
+bool installDeviceTestPack(const QString& program)
+{
+    const QString packs = QFileInfo(program).absolutePath() + QStringLiteral("/packs");
+    return QDir().mkpath(packs) &&
+           QFile::link(QStringLiteral(OSC_TEST_DATA "/packs/devtest"), packs + QStringLiteral("/devtest"));
+}
+
+struct Device {
+    const SimProcess* simulator;
+    unsigned detectHint;
+};
+
+// The fixture window for these devices, written into folder.
+QString writeBarWindow(const QString& folder, const QList<Device>& devices)
+{
+    QFile source(QStringLiteral(OSC_STATUSBAR_FIXTURES "/BarWindow.qml"));
+    if (!source.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArrayList entries;
+    for (const Device& device : devices)
+        entries.append("{\"address\": \"" + device.simulator->address().toUtf8() +
+                       "\", \"detectHint\": " + QByteArray::number(device.detectHint) + "}");
+    QByteArray text = source.readAll();
+    text.replace("@DEVICES@", entries.join(", "));
+    const QString path = folder + QStringLiteral("/BarWindow.qml");
+    QFile target(path);
+    if (!target.open(QIODevice::WriteOnly) || target.write(text) != text.size())
+        return QString();
+    return path;
+}
+
+// Stages the program with the device test pack and starts it on the window
+// of these devices; false (the test failed) when it did not come up.
+bool startWithDevices(ProgramDriver& driver, const QList<Device>& devices)
+{
+    const QString program = driver.stage();
+    if (program.isEmpty() || !installDeviceTestPack(program)) {
+        ADD_FAILURE() << "the program was not staged with the pack";
+        return false;
+    }
+    const QString window = writeBarWindow(QFileInfo(program).absolutePath(), devices);
+    if (window.isEmpty()) {
+        ADD_FAILURE() << "the window was not written";
+        return false;
+    }
+    return driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}});
+}
+
+// The colour of one pixel of an image file as ImageMagick reads it: "#rrggbb".
+QString pixelColour(const QString& image, const QPoint& at)
+{
+    QProcess convert;
+    convert.start(QStringLiteral("convert"),
+                  {image, QStringLiteral("-format"), QStringLiteral("%[hex:u.p{%1,%2}]").arg(at.x()).arg(at.y()),
+                   QStringLiteral("info:")});
+    if (!convert.waitForFinished(30000) || convert.exitCode() != 0)
+        return QStringLiteral("convert failed: ") + QString::fromLocal8Bit(convert.readAllStandardError());
+    // Six digits, or eight with alpha.
+    return QLatin1Char('#') + QString::fromLatin1(convert.readAllStandardOutput()).trimmed().left(6).toLower();
+}
+
+// Waits until no showing node of that role and name is left.
+bool waitForNodeGone(ProgramDriver& driver, const QString& role, const QString& name)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        const std::optional<AccessibleTree> tree = driver.accessibleTree();
+        if (tree && tree->find(role, name) == nullptr)
+            return true;
+        QThread::msleep(250);
+    }
+    return false;
+}
+
+TEST(StatusBarOnScreen, ConnectedThenUnpluggedWithAQuickCommand)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    SimProcess* simulator = driver.startSimulator(QStringLiteral("tarn"));
+    ASSERT_NE(simulator, nullptr);
+    ASSERT_TRUE(startWithDevices(driver, {{simulator, DeviceKind::Tarn}}));
+    const unsigned long windowId = driver.waitForWindow();
+    ASSERT_NE(windowId, 0u);
+    const QRect frame = driver.x().geometry(windowId);
+
+    // The pack's quick command needs a connection: it shows once connected.
+    const std::optional<AccessibleNode> reset =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Reset"));
+    ASSERT_TRUE(reset);
+    ASSERT_TRUE(
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+~)")));
+    // In the bar, right of the last entry: the spacer shows the bar's colour.
+    const QPoint barPoint(reset->extents.right() + 40, reset->centre().y());
+    ASSERT_TRUE(frame.contains(barPoint));
+    const QString connected = driver.screenshot(QStringLiteral("statusbar-connected.png"), frame);
+    EXPECT_EQ(pixelColour(connected, barPoint), kConnected);
+
+    ASSERT_TRUE(driver.click(reset->centre()));
+
+    // The cable is pulled: the bar turns grey-blue and the command goes.
+    // The simulator ends at once, without an answer.
+    ASSERT_TRUE(simulator->sendControlLine(R"({"cmd":"unplug"})"));
+    ASSERT_TRUE(waitForNodeGone(driver, QStringLiteral("push button"), QStringLiteral("Reset")));
+    const QString disconnected = driver.screenshot(QStringLiteral("statusbar-unplugged.png"), frame);
+    EXPECT_EQ(pixelColour(disconnected, barPoint), kDisconnected);
+
+    ASSERT_TRUE(driver.closeWindow(windowId));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    // The click ran the row's code as a task of the session.
+    const QStringList ran = run.log.filter(QStringLiteral("standin: tools.statusbar.resetContinuous()"));
+    EXPECT_EQ(ran.size(), 1) << run.log.join(QLatin1Char('\n')).toStdString();
+}
+
+// The family items of a Tarn whose summary reports an error and of a
+// Tessel3 clock in its major fault state, both red.
+TEST(StatusBarOnScreen, FamilyItemsShowFaultsInRed)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const SimProcess* tarn = driver.startSimulator(QStringLiteral("tarn"),
+                                                   {QStringLiteral("--set"), QStringLiteral("status=Fatal error 3")});
+    ASSERT_NE(tarn, nullptr);
+    const SimProcess* tessel3 =
+        driver.startSimulator(QStringLiteral("tessel3"), {QStringLiteral("--set"), QStringLiteral("state=17")});
+    ASSERT_NE(tessel3, nullptr);
+    ASSERT_TRUE(startWithDevices(driver, {{tarn, DeviceKind::Tarn}, {tessel3, DeviceKind::Tessel3}}));
+    const unsigned long windowId = driver.waitForWindow();
+    ASSERT_NE(windowId, 0u);
+    const QRect frame = driver.x().geometry(windowId);
+
+    const struct {
+        const char* name;
+        const char* shot;
+    } items[] = {
+        {"Fatal error 3", "tarn-summary-red.png"},
+        {"Major Fault", "tessel3-state-red.png"},
+    };
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.name);
+        const std::optional<AccessibleNode> node =
+            driver.waitForNode(QStringLiteral("push button"), QString::fromUtf8(item.name));
+        ASSERT_TRUE(node);
+        const QString shot = driver.screenshot(QString::fromUtf8(item.shot), frame);
+        // Inside the entry, clear of its text.
+        EXPECT_EQ(pixelColour(shot, node->extents.topLeft() + QPoint(2, 2)), kAlarm);
+    }
+    // Every entry of both bars (buttons all) has a name.
+    const std::optional<AccessibleTree> tree = driver.accessibleTree();
+    ASSERT_TRUE(tree);
+    const QStringList unnamedButtons = tree->unnamedControls().filter(QStringLiteral("push button ''"));
+    EXPECT_EQ(unnamedButtons.join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
+
+    ASSERT_TRUE(driver.closeWindow(windowId));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+} // namespace
