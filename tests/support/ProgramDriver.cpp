@@ -389,6 +389,7 @@ bool ProgramDriver::start(const QString& program, const QStringList& arguments, 
     // The log grows across runs in one configuration folder: this run's
     // lines are those after its start.
     m_logStart = QFileInfo(m_configFolder + QStringLiteral("/logs/oscillarium.log")).size();
+    m_ownMainWindow = !extra.contains(QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"));
     m_process = std::make_unique<QProcess>();
     QProcess& process = *m_process;
     process.setProgram(program);
@@ -422,7 +423,9 @@ unsigned long ProgramDriver::waitForWindow()
     if (!window)
         return 0;
     const QString title = m_x->title(window);
-    EXPECT_TRUE(kWindowTitle.match(title).hasMatch()) << title.toStdString();
+    if (m_ownMainWindow) {
+        EXPECT_TRUE(kWindowTitle.match(title).hasMatch()) << title.toStdString();
+    }
     // Logo, title bar and anti-aliased text: far more than a cleared window.
     EXPECT_TRUE(m_x->waitForDrawing(window, 16, kStartTimeoutMs)) << "the window was never drawn";
     // Start-up gives the window its icon before the first frame is drawn.

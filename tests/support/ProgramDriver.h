@@ -239,4 +239,7 @@ private:
     QStringList m_expectedQml;
     qint64 m_logStart = 0;
     qint64 m_pid = 0;
+    // A test window of its own names itself; only the program's own window
+    // is held to the program's title.
+    bool m_ownMainWindow = true;
 };

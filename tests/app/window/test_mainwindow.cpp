@@ -220,14 +220,9 @@ void checkTheStartTabsConsole(ProgramDriver& driver, unsigned long window)
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
     XClient& x = driver.x();
     const QRect frame = x.geometry(window);
-    // The tab's page loads after the window shows: its pictures first.
-    const QRect page(0, frame.height() / 4, frame.width(), frame.height() / 2);
-    QElapsedTimer loading;
-    loading.start();
-    while (distinctColours(x.grab(window, page)) < 64 && loading.elapsed() < ProgramDriver::kNodeTimeoutMs)
-        QThread::msleep(200);
-    // Right of the page's text, above the status bar's button row.
-    const QRect column(frame.width() - 60, 0, 1, frame.height());
+    // At the left edge, left of the start page's background pictures,
+    // which move with the height the console leaves the page.
+    const QRect column(2, 0, 1, frame.height());
     const QImage closed = settledColumn(x, window, column);
     ASSERT_FALSE(closed.isNull());
     const QStringList toggle{QStringLiteral("key"), QStringLiteral("ctrl+grave")};

@@ -73,9 +73,13 @@ Item {
                 overview.close()
                 tryCompare(Oscillarium.app, "ateMode", false)
             }
+            // Tabs made or closed above may have begun loading pages too.
+            verify(TestHelper.finishIncubation(), TestHelper.lastError)
         }
 
         function makeWindow() {
+            // A device tab's workspace names tool pages this build does not have yet.
+            TestHelper.expectWarnings(/^qrc:\/qml\/tools\/.*: No such file|^DeviceWorkspace: the tool page .* did not load/)
             const window = createTemporaryObject(windowComponent, testCase)
             verify(window !== null)
             tryCompare(window, "visible", true)
@@ -456,6 +460,9 @@ Item {
             compare(tab.closeButton.visible, false)
             compare(tab.minimizeButton.icon.name, "minimize")
             compare(tab.minimizeButton.Accessible.name, "Minimize Tab")
+            // Its page finishes loading first: Qt 6.4 warns about a tab's
+            // delegate that goes while its frame is still being made.
+            verify(TestHelper.finishIncubation(), TestHelper.lastError)
             mouseClick(tab, tab.width / 4, tab.height / 2, Qt.MiddleButton)
             compare(device.visible, false)
             compare(button(window, device), null)
