@@ -25,6 +25,8 @@ Item {
     readonly property var luaCommandsOnly: [qsTr("Lua")]
 
     readonly property PathSupport pathSupport: PathSupport {}
+    // The log view shows its rows from here on.
+    property bool logReady: false
 
     readonly property alias consoleTimestamps: consoleTimestamps
     readonly property alias sessionLog: sessionLog
@@ -114,9 +116,6 @@ Item {
         if (visible)
             commandInput.forceActiveFocus()
     }
-
-    // The log view shows its rows from here on.
-    property bool logReady: false
 
     Component.onCompleted: Qt.callLater(() => root.logReady = true)
 
@@ -514,6 +513,7 @@ Item {
                         visible: timestampsCheckbox.checked
                         font: Theme.monoFont
                         textFormat: Text.PlainText
+                        renderType: Text.NativeRendering
                         color: delegateItem.rowSelected ? "#FFFFFF" : root.Universal.baseHighColor
                         text: delegateItem.timestr + " |"
                     }

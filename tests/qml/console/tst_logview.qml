@@ -373,6 +373,16 @@ Item {
             compare(view.autoScrolling, true)
         }
 
+        // The view gets its rows only once the console is complete: a log
+        // that is long already is still shown from its end.
+        function test_aConsoleOverALongLogStartsAtTheEnd() {
+            const console = consoleWithRows(plainRows(300))
+            const view = console.logView
+            tryVerify(() => atTheEnd(view), 5000, "the view is not at the end")
+            compare(view.autoScrolling, true)
+            compare(console.bottomButton.enabled, false)
+        }
+
         function test_upStopsFollowingAndCtrlEndResumes() {
             const session = makeSession()
             const console = makeConsole(session)
