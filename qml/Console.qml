@@ -117,7 +117,13 @@ Item {
             commandInput.forceActiveFocus()
     }
 
-    Component.onCompleted: Qt.callLater(() => root.logReady = true)
+    // A turn of the event loop after the console is complete; gone with the
+    // console, so it never fires for one already destroyed.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: root.logReady = true
+    }
 
     // The main window's save dialog names the file; the filter and the
     // time stamps in force then decide what goes into it.
@@ -409,7 +415,7 @@ Item {
                         logView.holdTop = true
                     }
                     function onModelReset() {
-                        Qt.callLater(logView.noteTopRowAgain)
+                        topRowLater.start()
                     }
                     function onVerbosityChanged() {
                         logView.restoreTop()
@@ -450,8 +456,24 @@ Item {
                     policy: ScrollBar.AlwaysOff
                 }
 
-                onContentHeightChanged: Qt.callLater(followEnd)
-                onHeightChanged: Qt.callLater(followEnd)
+                onContentHeightChanged: followEndLater.start()
+                onHeightChanged: followEndLater.start()
+
+                // Calls for the next turn of the event loop, gone with the
+                // view: a tab closed in the turn its log changed never calls
+                // into a destroyed view.
+                Timer {
+                    id: topRowLater
+
+                    interval: 0
+                    onTriggered: logView.noteTopRowAgain()
+                }
+                Timer {
+                    id: followEndLater
+
+                    interval: 0
+                    onTriggered: logView.followEnd()
+                }
                 onContentYChanged: noteTopRow()
                 onAtYEndChanged: {
                     if (atYEnd)

@@ -23,10 +23,13 @@ TestCase {
     property var sessions: []
 
     function cleanup() {
+        // Tabs still loading in the background finish before the window goes.
+        verify(TestHelper.finishIncubation(), TestHelper.lastError)
         for (const session of sessions)
             session.close()
         sessions = []
         TestHelper.setSetting("app.consoleTimestamps", null)
+        verify(TestHelper.finishIncubation(), TestHelper.lastError)
     }
 
     function url(path) {
