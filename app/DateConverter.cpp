@@ -23,7 +23,7 @@ QString DateConverter::ltzString() const { return QLocale().toString(ltz(), QLoc
 
 QDateTime DateConverter::utc() const { return m_date.toUTC(); }
 
-QString DateConverter::utcString() const { return QLocale().toString(utc(), QLocale::LongFormat); }
+QString DateConverter::utcString() const { return utcText(m_date); }
 
 QString DateConverter::utcTimeString() const { return utc().toString(QStringLiteral("HH:mm:ss")); }
 
@@ -54,3 +54,10 @@ QDateTime DateConverter::convertMJDtoDate(int mjd, int seconds)
 }
 
 QDateTime DateConverter::convertMJDtoDate(int mjd) { return convertMJDtoDate(mjd, 0); }
+
+QString DateConverter::utcText(const QDateTime& dateTime)
+{
+    if (!dateTime.isValid())
+        return QString();
+    return QLocale().toString(dateTime.toUTC(), QLocale::LongFormat);
+}

@@ -51,6 +51,9 @@ public:
     // days on give an invalid date-time.
     Q_INVOKABLE static QDateTime convertMJDtoDate(int mjd, int seconds);
     Q_INVOKABLE static QDateTime convertMJDtoDate(int mjd);
+    // The instant as a UTC date and time in the default locale's long
+    // format, whatever the machine's time zone; "" for an invalid one.
+    Q_INVOKABLE static QString utcText(const QDateTime& dateTime);
 
 signals:
     void dateChanged();

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
@@ -176,6 +177,25 @@ QString PathSupport::getFolder(const QString& path)
 {
     const QFileInfo info(path);
     return info.isDir() ? path : info.path();
+}
+
+QString PathSupport::imageFilePath(const QString& path, const QString& suffix)
+{
+    const QByteArray own = QFileInfo(path).suffix().toLower().toUtf8();
+    if (!own.isEmpty() && QImageWriter::supportedImageFormats().contains(own))
+        return path;
+    return path + QLatin1Char('.') + suffix;
+}
+
+QString PathSupport::fileNamePart(const QString& text)
+{
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    QString part = text;
+    for (QChar& c : part) {
+        if (c.unicode() < 32 || c.unicode() == 127 || refused.contains(c))
+            c = QLatin1Char('_');
+    }
+    return part;
 }
 
 bool PathSupport::openUrl(const QUrl& url) { return platform::openUrl(url); }

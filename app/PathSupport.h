@@ -104,6 +104,14 @@ public:
     Q_INVOKABLE static bool dirExists(const QString& path);
     // The path itself when it names an existing folder, else its folder part.
     Q_INVOKABLE static QString getFolder(const QString& path);
+    // The path of an image file: the path itself when its suffix names a
+    // format the image writer knows, else the path with "." and `suffix`
+    // added, so that a name typed without a suffix can still be written.
+    Q_INVOKABLE static QString imageFilePath(const QString& path, const QString& suffix);
+    // A text made fit to be part of a file name: the characters no file
+    // system takes in a name (/ \ : * ? " < > |) and the control
+    // characters become "_".
+    Q_INVOKABLE static QString fileNamePart(const QString& text);
     // Web pages, "mailto:" links and local documents, by the desktop's handler.
     Q_INVOKABLE static bool openUrl(const QUrl& url);
     Q_INVOKABLE static QString pathFromUrl(const QUrl& url);

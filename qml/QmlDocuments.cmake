@@ -33,6 +33,8 @@ osc_add_qml_files(app FILES
   FadingText.qml
   IconTextButton.qml
   ImageOfIcon.qml
+  LargeTile.qml
+  LargeTilesList.qml
   MainWindow.qml
   ParameterCheckBox.qml
   ParameterComboBox.qml
@@ -45,6 +47,8 @@ osc_add_qml_files(app FILES
   SessionDetectionHintControl.qml
   SessionPollTelemetryControl.qml
   SessionTabButton.qml
+  SmallTile.qml
+  SmallTilesList.qml
   TabContainer.qml
   TabLoader.qml
   TextButton.qml
@@ -80,8 +84,10 @@ osc_add_qml_files(app FILES
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/ChartTestTool.qml
   tools/PlaceholderTool.qml
   tools/ScrollableToolFrame.qml
   tools/TerminalLogPane.qml
   tools/TerminalTool.qml
+  tools/TimeOfDayTool.qml
 )

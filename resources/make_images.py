@@ -321,9 +321,46 @@ GLYPHS = {
     # A padlock, closed (the shackle down in the body) and open (raised, one leg out).
     "locked": glyph(Rect(96, 240, 416, 464), Path([shackle(256, 176, 128, 80, 240, 240)])),
     "unlocked": glyph(Rect(96, 240, 416, 464), Path([shackle(256, 120, 128, 80, 240, 168)])),
+    # A camera: its body, the lens ring and the viewfinder bump.
+    "snapshot": glyph(Path([[(48, 160), (160, 160), (192, 104), (320, 104), (352, 160), (464, 160), (464, 432),
+                             (48, 432)], circle_points(256, 296, 96)]), Circle(256, 296, 56)),
+    # A printer: the paper tray on top, the body, the sheet coming out.
+    "print": glyph(Rect(144, 48, 368, 176), Path([box(48, 192, 464, 368), box(128, 304, 384, 368)]),
+                   Path([box(144, 320, 368, 464), box(176, 352, 336, 432)])),
+    # A handle to drag by: two columns of three dots.
+    "draggable": glyph(*[Circle(x, y, 40) for x in (192, 320) for y in (128, 256, 384)]),
+    # Two arrow heads toward a bar at the right: on to the newest data.
+    "forward-track": glyph(Path([[(64, 96), (224, 256), (64, 416)]]), Path([[(224, 96), (384, 256), (224, 416)]]),
+                           Rect(400, 96, 448, 416)),
 }
+# The vertical range modes: a double arrow, and beside it what the range
+# spans: the visible points, the points with a margin, six, three or one
+# sigma marks, or the decades of a logarithmic axis.
+RANGE_ARROW = [Path([[(96, 32), (176, 144), (120, 144), (120, 368), (176, 368), (96, 480), (16, 368), (72, 368),
+                      (72, 144), (16, 144)]])]
+RANGE_MARKS = {
+    0: [Rect(224, 64, 496, 96), Rect(224, 416, 496, 448), Path([bar(240, 352, 480, 160, 40)])],
+    1: [Rect(224, 64, 496, 96), Rect(224, 416, 496, 448), Rect(272, 240, 448, 272), Rect(344, 168, 376, 344)],
+    2: [Rect(224, 56 + 80 * k, 496, 88 + 80 * k) for k in range(6)],
+    3: [Rect(224, 96 + 136 * k, 496, 128 + 136 * k) for k in range(3)],
+    4: [Rect(224, 240, 496, 272)],
+    5: [Rect(224, 64, 496, 96), Rect(224, 224, 496, 248), Rect(224, 320, 496, 340), Rect(224, 376, 496, 392),
+        Rect(224, 416, 496, 448)],
+}
+for mode, marks in RANGE_MARKS.items():
+    GLYPHS["range-y-mode%d" % mode] = glyph(*(RANGE_ARROW + marks))
+# Back to the oldest data: a bar at the left with a triangle pointing at it.
+GLYPHS["reverse-track"] = glyph(Rect(64, 96, 128, 416), Path([[(448, 96), (448, 416), (160, 256)]]))
+# The X axis units: an axis with a tick mark more for each mode (seconds have
+# one, MJD five); the logarithmic mode has no picture.
+for _mode in range(5):
+    GLYPHS["scale-x-mode%d" % _mode] = glyph(
+        Rect(32, 384, 480, 432), *[Rect(x - 20, 160, x + 20, 384) for x in
+                                   [256 + (k - _mode / 2.0) * 88 for k in range(_mode + 1)]])
 # Those the program shows as small fixed-size bitmaps; the others are scalable.
 PNG_GLYPHS = ["x-small", "bits", "minimize"]
+# Scalable glyphs that pages also load as a 64 by 64 picture by its path.
+ALSO_PNG_GLYPHS = ["draggable"]
 
 
 # ---- product pictures of the device tiles, 256x256, in their own colours ------------
@@ -408,6 +445,9 @@ def main(argv):
                 write_png(os.path.join(THEME, "%dx%d" % (size, size), name + ".png"), render(size, size, scaled))
         else:
             write_svg(os.path.join(THEME, "scalable", name + ".svg"), drawing)
+        if name in ALSO_PNG_GLYPHS:
+            scaled = [(shape.scaled(64 / 512.0), colour) for shape, colour in drawing]
+            write_png(os.path.join(THEME, "64x64", name + ".png"), render(64, 64, scaled))
     for name, drawing in DEVICES.items():
         write_png(os.path.join(THEME, "256x256", name + ".png"), render(256, 256, drawing))
     write_png(os.path.join(IMAGES, "oscillarium-color-800.png"), color_picture(800, 372))

@@ -120,6 +120,29 @@ TEST(DateConverter, TextsUseTheDefaultLocaleLongFormat)
     QLocale::setDefault(saved);
 }
 
+// The UTC text of an instant reads the UTC wall clock, also in the hour after
+// a daylight-saving change of the machine's zone (Berlin in this test), and
+// whatever time spec the instant was given in.
+TEST(DateConverter, UtcTextIsTheInstantInUtc)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    struct Case {
+        QDateTime instant;
+        QString expected;
+    };
+    const Case cases[] = {
+        {utcAt(2026, 3, 29, 1, 30), QStringLiteral("Sunday, 29 March 2026 01:30:00 UTC")},
+        {utcAt(2026, 10, 25, 1, 30), QStringLiteral("Sunday, 25 October 2026 01:30:00 UTC")},
+        {utcAt(2026, 10, 25, 1, 30).toLocalTime(), QStringLiteral("Sunday, 25 October 2026 01:30:00 UTC")},
+        {utcAt(1970, 1, 1), QStringLiteral("Thursday, 1 January 1970 00:00:00 UTC")},
+        {QDateTime(), QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DateConverter::utcText(c.instant), c.expected) << c.instant.toString(Qt::ISODateWithMs).toStdString();
+    QLocale::setDefault(saved);
+}
+
 TEST(DateConverter, EmitsOnlyOnARealChange)
 {
     DateConverter dc;

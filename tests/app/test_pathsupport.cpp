@@ -253,6 +253,47 @@ TEST_F(PathSupportTest, FoldersUrlsAndCleaning)
     EXPECT_EQ(PathSupport::pathFromUrl(url), QStringLiteral("/data/a b.csv"));
 }
 
+TEST_F(PathSupportTest, ImageFilePathsKeepAWritableSuffixAndGetOneOtherwise)
+{
+    const struct {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"/shots/chart.png", "/shots/chart.png"},
+        {"/shots/chart.PNG", "/shots/chart.PNG"},
+        {"/shots/chart.jpg", "/shots/chart.jpg"},
+        {"/shots/chart", "/shots/chart.png"},
+        {"/shots/chart.", "/shots/chart..png"},
+        // A suffix no image writer knows is part of the name.
+        {"/shots/chart.csv", "/shots/chart.csv.png"},
+        {"/shots/v1.5", "/shots/v1.5.png"},
+        {"/shots.d/chart", "/shots.d/chart.png"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PathSupport::imageFilePath(QString::fromUtf8(c.path), QStringLiteral("png")),
+                  QString::fromUtf8(c.expected))
+            << c.path;
+}
+
+TEST_F(PathSupportTest, FileNamePartsLoseWhatNoFileSystemTakes)
+{
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("Freq"), QStringLiteral("Freq")},
+        {QStringLiteral("T/1"), QStringLiteral("T_1")},
+        {QStringLiteral("a\\b:c*d?e\"f<g>h|i"), QStringLiteral("a_b_c_d_e_f_g_h_i")},
+        {QStringLiteral("tab\there\nnew"), QStringLiteral("tab_here_new")},
+        {QString(QChar(0)) + QStringLiteral("x") + QChar(127), QStringLiteral("_x_")},
+        // Blanks, points and letters of other scripts stay.
+        {QStringLiteral("S/N 1.5 \u00b5s"), QStringLiteral("S_N 1.5 \u00b5s")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PathSupport::fileNamePart(c.text), c.expected) << c.text.toStdString();
+}
+
 TEST_F(PathSupportTest, ShowInExplorerSelectsFilesAndOpensFolders)
 {
     QTemporaryDir tmp;

@@ -19,20 +19,25 @@ namespace {
 
 // Every icon name the pages use, with the product pictures of the tiles.
 const QStringList kIconNames = {
-    QStringLiteral("oscillarium"),   QStringLiteral("x-small"),      QStringLiteral("bits"),
-    QStringLiteral("minimize"),      QStringLiteral("warning2"),     QStringLiteral("open"),
-    QStringLiteral("tray-up"),       QStringLiteral("tray-down"),    QStringLiteral("play"),
-    QStringLiteral("pause"),         QStringLiteral("eject"),        QStringLiteral("terminal-play"),
-    QStringLiteral("star-full"),     QStringLiteral("star-empty"),   QStringLiteral("linkto"),
-    QStringLiteral("book"),          QStringLiteral("url"),          QStringLiteral("device-nimb"),
-    QStringLiteral("device-nimbln"), QStringLiteral("device-nimbb"), QStringLiteral("device-nimbbln"),
-    QStringLiteral("device-orle"),   QStringLiteral("device-tarn"),  QStringLiteral("zoom-in"),
-    QStringLiteral("zoom-dots"),     QStringLiteral("clipboard"),    QStringLiteral("text-cursor"),
-    QStringLiteral("more"),          QStringLiteral("stopwatch"),    QStringLiteral("factory"),
-    QStringLiteral("customer"),      QStringLiteral("power"),        QStringLiteral("battery-full"),
-    QStringLiteral("locked"),        QStringLiteral("unlocked"),     QStringLiteral("save"),
-    QStringLiteral("terminal"),      QStringLiteral("telemetry"),    QStringLiteral("clean"),
-    QStringLiteral("goback"),        QStringLiteral("goto-bottom"),
+    QStringLiteral("oscillarium"),   QStringLiteral("x-small"),       QStringLiteral("bits"),
+    QStringLiteral("minimize"),      QStringLiteral("warning2"),      QStringLiteral("open"),
+    QStringLiteral("tray-up"),       QStringLiteral("tray-down"),     QStringLiteral("play"),
+    QStringLiteral("pause"),         QStringLiteral("eject"),         QStringLiteral("terminal-play"),
+    QStringLiteral("star-full"),     QStringLiteral("star-empty"),    QStringLiteral("linkto"),
+    QStringLiteral("book"),          QStringLiteral("url"),           QStringLiteral("device-nimb"),
+    QStringLiteral("device-nimbln"), QStringLiteral("device-nimbb"),  QStringLiteral("device-nimbbln"),
+    QStringLiteral("device-orle"),   QStringLiteral("device-tarn"),   QStringLiteral("zoom-in"),
+    QStringLiteral("zoom-dots"),     QStringLiteral("clipboard"),     QStringLiteral("text-cursor"),
+    QStringLiteral("more"),          QStringLiteral("stopwatch"),     QStringLiteral("factory"),
+    QStringLiteral("customer"),      QStringLiteral("power"),         QStringLiteral("battery-full"),
+    QStringLiteral("locked"),        QStringLiteral("unlocked"),      QStringLiteral("save"),
+    QStringLiteral("reverse-track"), QStringLiteral("draggable"),     QStringLiteral("scale-x-mode0"),
+    QStringLiteral("scale-x-mode1"), QStringLiteral("scale-x-mode2"), QStringLiteral("scale-x-mode3"),
+    QStringLiteral("scale-x-mode4"), QStringLiteral("forward-track"), QStringLiteral("range-y-mode0"),
+    QStringLiteral("range-y-mode1"), QStringLiteral("range-y-mode2"), QStringLiteral("range-y-mode3"),
+    QStringLiteral("range-y-mode4"), QStringLiteral("range-y-mode5"), QStringLiteral("terminal"),
+    QStringLiteral("telemetry"),     QStringLiteral("clean"),         QStringLiteral("goback"),
+    QStringLiteral("goto-bottom"),
 };
 
 // The names of the list that the theme does not resolve.
@@ -86,12 +91,16 @@ TEST_F(IconTheme, EveryIconThePagesNameResolves)
     // The check names what is missing, and only that.
     EXPECT_EQ(missingIcons({QStringLiteral("x-small"), QStringLiteral("no-such-icon")}),
               QStringList{QStringLiteral("no-such-icon")});
+    // The X units of mode 5 (logarithmic) have no picture, on purpose: the
+    // button shows its tool-tip only.
+    EXPECT_EQ(missingIcons({QStringLiteral("scale-x-mode5")}), QStringList{QStringLiteral("scale-x-mode5")});
 }
 
 TEST_F(IconTheme, IconsDrawAtTheSizesAsked)
 {
     // Scalable glyphs, the fixed-size glyphs and a product picture.
-    for (const char* name : {"warning2", "open", "star-empty", "x-small", "bits", "device-nimb"}) {
+    for (const char* name :
+         {"warning2", "open", "star-empty", "x-small", "bits", "device-nimb", "reverse-track", "scale-x-mode4"}) {
         SCOPED_TRACE(name);
         const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
         // Up to the largest fixed size of the glyphs drawn as bitmaps.
@@ -184,6 +193,8 @@ TEST(Images, PicturesHaveTheSizesThePagesLayOutBy)
         {":/icons/oscillarium/256x256/device-tarn.png", {256, 256}},
         {":/icons/oscillarium/32x32/x-small.png", {32, 32}},
         {":/icons/oscillarium/64x64/x-small.png", {64, 64}},
+        // The chart title bar's drag handle, by its resource path.
+        {":/icons/oscillarium/64x64/draggable.png", {64, 64}},
     };
     for (const auto& image : images) {
         SCOPED_TRACE(image.path);

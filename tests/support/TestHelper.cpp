@@ -11,6 +11,7 @@
 #include "scripting/ScriptTask.h"
 #include "session/SessionLog.h"
 #include "app/Theme.h"
+#include "app/print/PrintManager.h"
 #include "tests/charts/ParamsFixture.h"
 #include "tests/support/ManualAnimationClock.h"
 #include "tests/support/QmlWarnings.h"
@@ -27,6 +28,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -909,6 +912,14 @@ QString TestHelper::clipboardText() const { return QGuiApplication::clipboard()-
 
 void TestHelper::setClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
+QSize TestHelper::clipboardImageSize() const
+{
+    const QImage image = QGuiApplication::clipboard()->image();
+    return image.isNull() ? QSize() : image.size();
+}
+
+void TestHelper::clearClipboard() { QGuiApplication::clipboard()->clear(); }
+
 bool TestHelper::writeTextFile(const QString& path, const QString& text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -944,6 +955,32 @@ QStringList TestHelper::listFolder(const QString& path) const
     return found;
 }
 
+bool TestHelper::fileExists(const QString& path) const { return QFileInfo::exists(path); }
+
+// ---- printing ----
+
+bool TestHelper::answerPrintDialogs(const QString& path)
+{
+    Application* app = application("answerPrintDialogs");
+    PrintManager* manager = app ? app->printManager() : nullptr;
+    if (!manager) {
+        fail(QStringLiteral("answerPrintDialogs: no print manager"));
+        return false;
+    }
+    // The manager may outlive the helper: it then only answers.
+    const QPointer<TestHelper> self(this);
+    manager->setFileChooser([self, path](const platform::SaveFileRequest& request) {
+        if (self)
+            self->m_printRequests.append(QVariantMap{{QStringLiteral("title"), request.title},
+                                                     {QStringLiteral("path"), request.path},
+                                                     {QStringLiteral("nameFilters"), request.nameFilters}});
+        return path;
+    });
+    return true;
+}
+
+QVariantList TestHelper::printRequests() const { return m_printRequests; }
+
 // ---- pictures ----
 
 bool TestHelper::finishIncubation(int timeoutMs)
@@ -972,6 +1009,22 @@ bool TestHelper::saveScreen(const QString& path)
     return true;
 }
 
+double TestHelper::imageColorShare(const QImage& image, const QRect& rect, const QColor& color) const
+{
+    const QRect inside = rect.intersected(image.rect());
+    if (inside.isEmpty())
+        return 0.0;
+    const QRgb wanted = color.rgba();
+    qint64 matching = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (image.pixel(x, y) == wanted)
+                ++matching;
+        }
+    }
+    return double(matching) / (double(inside.width()) * inside.height());
+}
+
 // ---- fonts ----
 
 QVariantMap TestHelper::fontInfo(const QFont& font) const
@@ -982,6 +1035,8 @@ QVariantMap TestHelper::fontInfo(const QFont& font) const
             {QStringLiteral("pointSize"), info.pointSizeF()},
             {QStringLiteral("pixelSize"), info.pixelSize()}};
 }
+
+double TestHelper::averageCharWidth(const QFont& font) const { return QFontMetricsF(font).averageCharWidth(); }
 
 void TestHelper::setEmFontHeight(double height) { Theme::setEmFontHeightForTesting(height); }
 

@@ -22,8 +22,11 @@
 #include "session/TelemetryParameter.h"
 #include "session/TelemetrySeries.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QImage>
+#include <QRect>
 #include <QList>
 #include <QMimeData>
 #include <QObject>
@@ -33,6 +36,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -241,6 +245,9 @@ public:
     // ---- the clipboard ----
     Q_INVOKABLE QString clipboardText() const;
     Q_INVOKABLE void setClipboardText(const QString& text);
+    // The size of the clipboard's image; an empty size while it holds none.
+    Q_INVOKABLE QSize clipboardImageSize() const;
+    Q_INVOKABLE void clearClipboard();
 
     // ---- files ----
     // The text of a file (UTF-8); empty, with lastError, when it cannot be read.
@@ -255,6 +262,7 @@ public:
     Q_INVOKABLE bool writeTextFile(const QString& path, const QString& text);
     // Makes a folder with its missing parents.
     Q_INVOKABLE bool makeFolder(const QString& path);
+    Q_INVOKABLE bool fileExists(const QString& path) const;
     // The files and folders below a folder (folders end in "/"), as paths
     // relative to it, sorted; empty for a missing folder.
     Q_INVOKABLE QStringList listFolder(const QString& path) const;
@@ -275,10 +283,24 @@ public:
     // The drag ends in a drop at the point; true when the window took it.
     Q_INVOKABLE bool drop(QQuickWindow* window, const QPointF& at);
 
+    // ---- printing ----
+    // From now on the program's print manager takes path as the user's
+    // answer to its PDF file dialog (an empty path: the user cancels), and
+    // each question it asked is in printRequests(): {title, path,
+    // nameFilters}. False before start-up has made the manager.
+    Q_INVOKABLE bool answerPrintDialogs(const QString& path);
+    Q_INVOKABLE QVariantList printRequests() const;
+
     // ---- pictures ----
     // The whole screen, every window on it (a native menu too), saved as an
     // image file; false, with lastError, when it cannot be written.
     Q_INVOKABLE bool saveScreen(const QString& path);
+
+    // The size of an image (a grab result's image); an empty size for a null one.
+    Q_INVOKABLE QSize imageSize(const QImage& image) const { return image.size(); }
+    // The share of the pixels in rect of the image (a grab result's image)
+    // that have exactly the colour; 0 for an empty rect or a null image.
+    Q_INVOKABLE double imageColorShare(const QImage& image, const QRect& rect, const QColor& color) const;
 
     // ---- objects made in the background ----
     // Makes every object still being made in the background (the pages of
@@ -290,6 +312,8 @@ public:
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.
     Q_INVOKABLE QVariantMap fontInfo(const QFont& font) const;
+    // The font's average character width, as QFontMetricsF measures it.
+    Q_INVOKABLE double averageCharWidth(const QFont& font) const;
     // Theme.em measures with this font height from now on; 0 gives the
     // font's own back. Sizes bound before keep their values.
     Q_INVOKABLE void setEmFontHeight(double height);
@@ -330,4 +354,5 @@ private:
     QList<QPointer<TelemetrySeries>> m_series;
     std::unique_ptr<ManualAnimationClock> m_clock;
     std::unique_ptr<QMimeData> m_dragData; // the data of the drag going on
+    QVariantList m_printRequests;
 };
