@@ -37,6 +37,8 @@ const QStringList kIconNames = {
     QStringLiteral("range-y-mode1"), QStringLiteral("range-y-mode2"), QStringLiteral("range-y-mode3"),
     QStringLiteral("range-y-mode4"), QStringLiteral("range-y-mode5"), QStringLiteral("edit"),
     QStringLiteral("mail"),          QStringLiteral("pages"),         QStringLiteral("cancel"),
+    QStringLiteral("terminal"),      QStringLiteral("telemetry"),     QStringLiteral("clean"),
+    QStringLiteral("goback"),        QStringLiteral("goto-bottom"),
 };
 
 // The names of the list that the theme does not resolve.
