@@ -38,7 +38,8 @@ TEST(ConsoleUnderX, ALuaLineTypedRunsAndTheLogIsCopied)
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
 
     // The tab's frame is there once its status bar offers the console.
-    ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+~)")));
+    ASSERT_TRUE(
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+~)")));
     ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+grave")}));
     // The opened console gives its command line the focus.
     const std::optional<AccessibleNode> line =
