@@ -262,26 +262,25 @@ Item {
                 }
             }
 
-            StackLayout {
+            // Each slot shows itself while its row is current. A stack
+            // layout shows the child at the current position instead, and
+            // slots made in the background (the page of a tab that is built
+            // asynchronously) are ordered only after it has chosen: it then
+            // kept showing another tool's empty slot.
+            Item {
                 id: toolStack
+
+                readonly property int currentIndex: deviceToolList.currentIndex
 
                 objectName: "toolStack"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                currentIndex: deviceToolList.currentIndex
-
-                // A slot added at or before the shown one makes the stack
-                // move its own index, which drops the binding.
-                function reapplyCurrentIndexBinding() {
-                    currentIndex = Qt.binding(() => deviceToolList.currentIndex)
-                }
 
                 Repeater {
                     id: toolContent
 
                     objectName: "toolContent"
                     model: deviceToolList
-                    onItemAdded: toolStack.reapplyCurrentIndexBinding()
 
                     delegate: Item {
                         id: delegateRoot
@@ -297,6 +296,9 @@ Item {
                         // The page's source, formed once from the row's file
                         // as the slot is made: {url} or {error}.
                         property var source: null
+
+                        anchors.fill: parent
+                        visible: isActive
 
                         function toolCommand(command, args) {
                             pendingToolCommand.queue(command, args)

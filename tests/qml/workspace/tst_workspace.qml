@@ -35,6 +35,20 @@ Item {
             DeviceWorkspace {}
         }
 
+        // The workspace as a tab's frame holds it: built in the background.
+        Component {
+            id: backgroundComponent
+
+            Loader {
+                property Session session
+
+                asynchronous: true
+                sourceComponent: DeviceWorkspace {
+                    session: parent.session
+                }
+            }
+        }
+
         SignalSpy {
             id: openConsoleSpy
 
@@ -318,6 +332,28 @@ Item {
             // The row that is left in its place has no page yet.
             compare(slot(workspace, 2).toolId, "tools.d")
             compare(slot(workspace, 2).loader.active, false)
+        }
+
+        // Only the current row's slot is shown, also when the slots were
+        // made in the background, and it follows the selection.
+        function test_theShownSlotIsTheCurrentRowsInABackgroundBuild() {
+            const holder = createTemporaryObject(backgroundComponent, stage, {
+                                                     "session": sessionFor("ws-four"),
+                                                     "width": stage.width,
+                                                     "height": stage.height
+                                                 })
+            verify(holder !== null)
+            tryCompare(holder, "status", Loader.Ready, 10000)
+            const workspace = holder.item
+            compare(findChild(workspace, "toolContent").count, 4)
+            for (const row of [0, 3, 2]) {
+                workspace.selectToolByIndex(row)
+                compare(current(workspace), row)
+                const page = waitForPage(workspace, row)
+                for (let k = 0; k < 4; ++k)
+                    compare(slot(workspace, k).visible, k === row, "slot " + k + " with row " + row + " current")
+                compare(page.visible, true)
+            }
         }
 
         function test_aRowAddedBeforeTheShownOneKeepsItOnScreen() {
