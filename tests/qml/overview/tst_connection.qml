@@ -389,7 +389,8 @@ Item {
             tryCompare(session.device, "progress", 0.05, 10000)
             compare(bar.visible, true)
             compare(bar.value, 0.05)
-            verify(bar.width >= Theme.em(8))
+            // Laid out at the next polish after it shows.
+            tryVerify(() => bar.width >= Theme.em(8), 5000, "the bar is " + bar.width + " wide")
             savePicture("operation.png")
             TestHelper.releaseScript()
             tryCompare(session.device, "busy", false, 10000)
