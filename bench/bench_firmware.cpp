@@ -74,9 +74,8 @@ class Scene
 public:
     Scene()
     {
-        oscbench::qtGuiApp();
         m_component = std::make_unique<QQmlComponent>(&m_engine);
-        m_component->setData(kScene, QUrl(QStringLiteral("bench:scene.qml")));
+        m_component->setData(kScene, QUrl::fromLocalFile(QStringLiteral("/bench/scene.qml")));
         m_root.reset(qobject_cast<QQuickItem*>(m_component->create()));
         if (!m_root)
             qFatal("bench_firmware: the scene was not made: %s", qPrintable(m_component->errorString()));
@@ -115,6 +114,8 @@ public:
     }
 
 private:
+    // First: the engine and the window below need the application.
+    QApplication& m_app = oscbench::qtGuiApp();
     QQmlEngine m_engine;
     std::unique_ptr<QQmlComponent> m_component;
     std::unique_ptr<QQuickItem> m_root;

@@ -22,8 +22,10 @@ osc_add_qml_files(app FILES
   ChartSummaryBar.qml
   ComboBoxSolid.qml
   ComboBoxX.qml
+  CommandHistory.qml
   ConnectModeText.qml
   Console.qml
+  ConsoleToolButton.qml
   DeviceTool.qml
   DeviceWorkspace.qml
   DropDialog.qml
@@ -39,6 +41,7 @@ osc_add_qml_files(app FILES
   ParameterText.qml
   ParameterTextField.qml
   ProgressEstimator.qml
+  ScriptFiles.js
   SelectableText.qml
   SessionAuthModeControl.qml
   SessionDetectionHintControl.qml

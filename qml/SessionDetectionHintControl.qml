@@ -25,6 +25,15 @@ ComboBox {
         })
     }
 
+    // The style's list makes rows only while the list shows: a closed list
+    // would build them in the background, and in a row that is itself being
+    // made, such a build can outlive the row.
+    Binding {
+        target: control.popup.contentItem
+        property: "model"
+        value: control.popup.visible ? control.delegateModel : null
+    }
+
     SessionVar {
         id: detectHint
 

@@ -318,6 +318,25 @@ GLYPHS = {
     # A clipboard: the board with its clip and three lines of text.
     "clipboard": glyph(frame(96, 80, 416, 480, 32), Rect(176, 32, 336, 128), Rect(160, 208, 352, 240),
                        Rect(160, 288, 352, 320), Rect(160, 368, 288, 400)),
+    # A terminal window with a prompt and a cursor line.
+    "terminal": glyph(frame(32, 64, 480, 448, 32), Rect(32, 64, 480, 128),
+                      Path([[(112, 192), (224, 272), (112, 352), (112, 304), (160, 272), (112, 240)]]),
+                      Rect(256, 336, 384, 368)),
+    # A chart: two axes and a rising zigzag line.
+    "telemetry": glyph(Rect(48, 48, 88, 464), Rect(48, 424, 464, 464),
+                       Path([bar(112, 368, 208, 240, 40)]), Path([bar(208, 240, 304, 320, 40)]),
+                       Path([bar(304, 320, 448, 112, 40)])),
+    # A broom: the handle and the brush.
+    "clean": glyph(Path([bar(416, 48, 272, 272, 40)]),
+                   Path([[(224, 240), (336, 320), (256, 464), (48, 464), (48, 432)]])),
+    # An arrow that turns back to the left.
+    "goback": glyph(Path([[(48, 192), (208, 64), (208, 144), (320, 144), (336, 145), (368, 152), (400, 168),
+                           (432, 200), (456, 248), (464, 304), (456, 360), (432, 408), (400, 440), (368, 456),
+                           (336, 464), (256, 464), (256, 400), (336, 400), (368, 392), (392, 368), (400, 336),
+                           (400, 272), (392, 240), (368, 216), (336, 208), (208, 208), (208, 320)]])),
+    # An arrow down to a bar.
+    "goto-bottom": glyph(Path([[(224, 48), (288, 48), (288, 256), (384, 256), (256, 384), (128, 256),
+                                (224, 256)]]), Rect(96, 416, 416, 464)),
     # A mains plug: the body with its cable and two pins.
     "power": glyph(Rect(144, 176, 368, 336), Rect(192, 64, 224, 176), Rect(288, 64, 320, 176),
                    Path([[(208, 336), (304, 336), (272, 400), (272, 480), (240, 480), (240, 400)]])),

@@ -90,7 +90,9 @@ ScriptThread* TaskManager::acquireThread()
         m_pending.append(worker);
         return worker;
     }
-    if (m_running.size() >= kMaxRunningWorkers)
+    // A worker handed a task is busy before its start has been heard: tasks
+    // started in one turn of the event loop are all still pending.
+    if (m_running.size() + m_pending.size() >= kMaxRunningWorkers)
         return nullptr;
     auto* worker = new ScriptThread;
     connect(worker, &ScriptThread::started, this, &TaskManager::onThreadStarted, Qt::QueuedConnection);

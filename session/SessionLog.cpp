@@ -3,7 +3,7 @@
 #include "session/Session.h"
 #include "session/Telemetry.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QThread>
 #include <QtDebug>
 
@@ -296,21 +296,34 @@ void SessionLog::loadEntries(const QDateTime& start, const LogEntryVector& entri
 
 bool SessionLog::saveToFile(const QString& filepath, int maxFileVerbosity, bool showTimestamps)
 {
-    QFile file(filepath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the target and put in its place only when every byte
+    // went out: a failed save leaves an existing file as it was.
+    QSaveFile file(filepath);
+    if (!file.open(QIODevice::WriteOnly))
         return false;
     // Saved logs end their lines in CR LF on every platform, so the line end
     // is written here rather than left to a text mode.
+    constexpr qsizetype kChunk = 1 << 16;
+    QByteArray chunk;
+    chunk.reserve(kChunk + 4096);
+    const auto flush = [&file, &chunk] {
+        const bool written = file.write(chunk) == chunk.size();
+        chunk.clear();
+        return written;
+    };
     for (const LogEntry& entry : std::as_const(m_visible)) {
         if (entry.verbosity > maxFileVerbosity)
             continue;
-        QString line;
-        if (showTimestamps)
-            line = m_startTime.addMSecs(entry.timestamp).toLocalTime().toString(kTimeFormat) + QStringLiteral(" | ");
-        line += entry.text;
-        line += QStringLiteral("\r\n");
-        file.write(line.toUtf8());
+        if (showTimestamps) {
+            chunk += m_startTime.addMSecs(entry.timestamp).toLocalTime().toString(kTimeFormat).toUtf8();
+            chunk += " | ";
+        }
+        chunk += entry.text.toUtf8();
+        chunk += "\r\n";
+        if (chunk.size() >= kChunk && !flush())
+            return false;
     }
-    file.close();
-    return true;
+    if (!flush())
+        return false;
+    return file.commit();
 }

@@ -84,8 +84,9 @@ public slots:
     // Puts the archive back in front of the rows.
     void unarchiveAll();
     // Writes the rows up to maxFileVerbosity as UTF-8 lines ending in CR LF,
-    // each prefixed by its local time and " | " when showTimestamps. False
-    // when the file cannot be opened.
+    // each prefixed by its local time and " | " when showTimestamps, in place
+    // of the file once all is written. False when the file cannot be made,
+    // written or put in place; an existing file then stays as it was.
     bool saveToFile(const QString& filepath, int maxFileVerbosity, bool showTimestamps = true);
     // An unsolicited line from the device: logged, and kept in the buffer.
     void onAnnouncement(const QByteArray& msg);

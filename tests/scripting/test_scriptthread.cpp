@@ -303,6 +303,25 @@ TEST_F(Tasks, The65thTaskWhile64RunIsRefusedAndItsStateClosed)
     EXPECT_EQ(runToEnd(manager, session, {"return 3"}, logWord(kConsoleTask, 1)).toInt64(0), 3);
 }
 
+TEST_F(Tasks, The65thTaskStartedInTheSameTurnIsRefused)
+{
+    QSignalSpy started(&manager, &TaskManager::taskStarted);
+    QSignalSpy finished(&manager, &TaskManager::taskFinished);
+    // No start has been heard yet when the last one comes.
+    for (int i = 0; i < TaskManager::kMaxRunningWorkers; ++i)
+        ASSERT_NE(manager.evaluate(session, "held", prepareTask({"hold()"}), logWord(kConsoleTask, 1)), 0);
+    const int before = entries();
+    EXPECT_EQ(manager.evaluate(session, "one too many", prepareTask({"return 1"}), logWord(kConsoleTask, 2)), 0);
+    ASSERT_EQ(entries(), before + 1);
+    EXPECT_EQ(entry(before).text, "Evaluation aborted - thread pool is empty");
+
+    ASSERT_TRUE(waitUntil([&] { return started.count() == TaskManager::kMaxRunningWorkers; }));
+    EXPECT_EQ(manager.rowCount(), TaskManager::kMaxRunningWorkers);
+    releaseHeld(TaskManager::kMaxRunningWorkers);
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == TaskManager::kMaxRunningWorkers; }));
+    EXPECT_EQ(manager.rowCount(), 0);
+}
+
 TEST_F(Tasks, AfterAbortAllNothingStartsAndNothingIsSaid)
 {
     manager.abortAll();

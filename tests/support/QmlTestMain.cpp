@@ -16,11 +16,13 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
@@ -48,6 +50,17 @@ public slots:
         // The modules' qmldir files lie at qrc:/<module>/qmldir.
         engine->addImportPath(QStringLiteral("qrc:/"));
         logWatched = qmlwarnings::watchTestLog(engine) && logWatched;
+        // A file's tests have quit: what is still being made in the
+        // background (a tab's page or console) is finished before the engine
+        // goes, which would otherwise warn about it and fail the run.
+        QObject::connect(engine, &QQmlEngine::quit, engine, [engine] {
+            QQmlIncubationController* incubation = engine->incubationController();
+            const QDeadlineTimer deadline(10000);
+            while (incubation && incubation->incubatingObjectCount() > 0 && !deadline.hasExpired()) {
+                incubation->incubateFor(20);
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+        });
     }
 };
 

@@ -80,6 +80,16 @@ thread_local int t_topDepth = 0;
 
 bool isProblem(QtMsgType type) { return type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg; }
 
+// The engine of a test file counts each object whose making began; one
+// that went before it was complete (a tab closed while its page loaded in
+// the background) stays counted, and the engine names the count when it
+// goes after the file's tests. Nothing is left behind by then (the leak
+// check runs after it), so the count alone fails no run.
+bool isEngineTeardownCount(const QString& message)
+{
+    return message.contains(QLatin1String("items in the process of being created at engine destruction"));
+}
+
 QString levelName(QtMsgType type)
 {
     switch (type) {
@@ -110,7 +120,7 @@ void baseHandler(QtMsgType type, const QMessageLogContext& context, const QStrin
 {
     if (t_topDepth == 0)
         forward(type, context, message);
-    if (isProblem(type))
+    if (isProblem(type) && !isEngineTeardownCount(message))
         addStray(levelName(type) + QStringLiteral(": ") + message);
 }
 
@@ -134,7 +144,7 @@ void topHandler(QtMsgType type, const QMessageLogContext& context, const QString
         --t_topDepth;
         return;
     }
-    if (!inTest && isProblem(type))
+    if (!inTest && isProblem(type) && !isEngineTeardownCount(message))
         addStray(levelName(type) + QStringLiteral(": ") + message);
     if (inTest && type == QtWarningMsg) {
         // Matches every warning; one the test declared is ignored first.

@@ -701,6 +701,25 @@ void TestHelper::appendSessionLog(Session* session, const QString& text, int att
     session->log()->append(text, uint(attributes), verbosity);
 }
 
+bool TestHelper::loadSessionLog(Session* session, const QDateTime& start, const QVariantList& rows)
+{
+    if (!session || !start.isValid()) {
+        fail(QStringLiteral("loadSessionLog: no session or no start time"));
+        return false;
+    }
+    LogEntryVector entries;
+    entries.reserve(rows.size());
+    for (const QVariant& row : rows) {
+        const QVariantMap shape = row.toMap();
+        entries.append(LogEntry{shape.value(QStringLiteral("time")).toLongLong(),
+                                shape.value(QStringLiteral("attributes")).toUInt(),
+                                shape.value(QStringLiteral("verbosity"), LogVerbosity::Message).toInt(),
+                                shape.value(QStringLiteral("text")).toString()});
+    }
+    session->log()->loadEntries(start.toUTC(), entries);
+    return true;
+}
+
 // ---- messages ----
 
 void TestHelper::expectWarnings(const QRegularExpression& pattern)

@@ -23,6 +23,7 @@
 #include "session/TelemetrySeries.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -220,6 +221,9 @@ public:
     Q_INVOKABLE QVariantList sessionLogRows(Session* session) const;
     // Appends a row as the device or a script would.
     Q_INVOKABLE void appendSessionLog(Session* session, const QString& text, int attributes, int verbosity);
+    // Replaces the log's rows, as an opened file does: each row {text,
+    // attributes, verbosity, time}, time in milliseconds after start.
+    Q_INVOKABLE bool loadSessionLog(Session* session, const QDateTime& start, const QVariantList& rows);
 
     // ---- messages ----
     // For the rest of the running test function, warnings and error

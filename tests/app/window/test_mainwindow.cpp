@@ -220,9 +220,16 @@ void checkTheStartTabsConsole(ProgramDriver& driver, unsigned long window)
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
     XClient& x = driver.x();
     const QRect frame = x.geometry(window);
-    // At the left edge, left of the start page's background pictures,
-    // which move with the height the console leaves the page.
-    const QRect column(2, 0, 1, frame.height());
+    // The tab's page loads after the window shows: its pictures first.
+    const QRect page(0, frame.height() / 4, frame.width(), frame.height() / 2);
+    QElapsedTimer loading;
+    loading.start();
+    while (distinctColours(x.grab(window, page)) < 64 && loading.elapsed() < ProgramDriver::kNodeTimeoutMs)
+        QThread::msleep(200);
+    // Through the scroll bars at the right edge: the page's, which shortens
+    // as the console opens, and the console log's, drawn over the log's
+    // whole height, which is as white as the page.
+    const QRect column(frame.width() - 4, 0, 1, frame.height());
     const QImage closed = settledColumn(x, window, column);
     ASSERT_FALSE(closed.isNull());
     const QStringList toggle{QStringLiteral("key"), QStringLiteral("ctrl+grave")};
@@ -230,8 +237,9 @@ void checkTheStartTabsConsole(ProgramDriver& driver, unsigned long window)
     ASSERT_TRUE(driver.xdotool(toggle));
     const QImage open = settledColumn(x, window, column);
     const int openRows = differingRows(open, closed);
-    ASSERT_GT(openRows, 50) << "the console did not open";
     driver.screenshot(QStringLiteral("console-open.png"), frame);
+    // The console opens at its least height.
+    ASSERT_GT(openRows, 30) << "the console did not open";
 
     bool caught = false;
     for (int attempt = 0; attempt < 5 && !caught; ++attempt) {

@@ -40,7 +40,19 @@ Item {
 
         property var sessions: []
 
+        property var loaders: []
+
         function cleanup() {
+            // A frame or console still being made when the run ends would
+            // outlive the engine.
+            for (const loader of loaders) {
+                if (!loader)
+                    continue
+                tryVerify(() => loader.status !== Loader.Loading, 10000, "the frame was not made")
+                if (loader.item)
+                    tryVerify(() => loader.item.consoleLoader.status !== Loader.Loading, 10000, "the console was not made")
+            }
+            loaders = []
             errorSpy.target = null
             errorSpy.clear()
             for (const session of sessions)
@@ -61,6 +73,7 @@ Item {
                                                      "height": stage.height
                                                  })
             verify(loader !== null)
+            loaders.push(loader)
             compare(loader.status, Loader.Loading)
             return loader
         }

@@ -51,10 +51,19 @@ Item {
         }
 
         function cleanup() {
+            // A console still being made when the run ends would outlive
+            // the engine.
+            for (const frame of frames) {
+                if (frame)
+                    tryVerify(() => frame.consoleLoader.status !== Loader.Loading, 10000, "the console was not made")
+            }
+            frames = []
             for (const session of sessions)
                 session.close()
             sessions = []
         }
+
+        property var frames: []
 
         function session(qmlSource) {
             const made = TestHelper.addSession("Frame test", qmlSource)
@@ -71,6 +80,7 @@ Item {
                                                                                          "height": stage.height
                                                                                      }, properties || {}))
             verify(frame !== null)
+            frames.push(frame)
             return frame
         }
 

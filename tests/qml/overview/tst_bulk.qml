@@ -57,6 +57,9 @@ Item {
             Support.closeAll(testCase, Support.listedSessions(page))
             // The page goes now, not with the engine, and nothing its rows
             // began to make is left half made.
+            // Rows still being made finish first: a row that goes half made
+            // can leave a load behind it.
+            verify(TestHelper.finishIncubation(), TestHelper.lastError)
             page.destroy()
             wait(0)
             verify(TestHelper.finishIncubation(), TestHelper.lastError)

@@ -54,6 +54,9 @@ Item {
             Support.closeAll(testCase, Support.listedSessions(page))
             // The page goes now, not with the engine, and nothing its rows
             // began to make is left half made.
+            // Rows still being made finish first: a row that goes half made
+            // can leave a load behind it.
+            verify(TestHelper.finishIncubation(), TestHelper.lastError)
             page.destroy()
             wait(0)
             verify(TestHelper.finishIncubation(), TestHelper.lastError)
@@ -282,6 +285,9 @@ Item {
             var session = idle()
             rowOf(session)
             TestHelper.setSessionVar(session, "connection.detectHint", 4096)
+            // Rows still being made finish first: a row that goes half made
+            // can leave a load behind it.
+            verify(TestHelper.finishIncubation(), TestHelper.lastError)
             page.destroy()
             page = Support.makePage(testCase, stage, overview, stage)
             var row = rowOf(session)
@@ -383,7 +389,8 @@ Item {
             tryCompare(session.device, "progress", 0.05, 10000)
             compare(bar.visible, true)
             compare(bar.value, 0.05)
-            verify(bar.width >= Theme.em(8))
+            // Laid out at the next polish after it shows.
+            tryVerify(() => bar.width >= Theme.em(8), 5000, "the bar is " + bar.width + " wide")
             savePicture("operation.png")
             TestHelper.releaseScript()
             tryCompare(session.device, "busy", false, 10000)

@@ -58,6 +58,9 @@ Item {
             others = []
             // The page goes now, not with the engine, and nothing its rows
             // began to make is left half made.
+            // Rows still being made finish first: a row that goes half made
+            // can leave a load behind it.
+            verify(TestHelper.finishIncubation(), TestHelper.lastError)
             page.destroy()
             wait(0)
             verify(TestHelper.finishIncubation(), TestHelper.lastError)
@@ -287,6 +290,9 @@ Item {
             // The rows are made now, after the entries.
             ignoreWarning(/TestColumnMissing\.qml: No such file or directory/)
             var page2 = Support.makePage(testCase, stage, overview, stage)
+            // Rows still being made finish first: a row that goes half made
+            // can leave a load behind it.
+            verify(TestHelper.finishIncubation(), TestHelper.lastError)
             page.destroy()
             page = page2
 

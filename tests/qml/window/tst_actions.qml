@@ -32,13 +32,6 @@ TestCase {
         compare(made.exitCode, 0, TestHelper.lastError)
     }
 
-    // Sessions still opening or closing in the background may yet add or
-    // change tabs: their loads are finished before the engine goes, which
-    // warns of objects still being made otherwise.
-    function cleanupTestCase() {
-        wait(1500)
-        verify(TestHelper.finishIncubation(), TestHelper.lastError)
-    }
 
     function cleanup() {
         // Pages still loading in the background finish before the windows go.

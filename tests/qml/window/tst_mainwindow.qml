@@ -50,12 +50,6 @@ Item {
         // The ids of the sessions a test made; closed at its end unless gone.
         property var sessionIds: []
 
-        // Sessions still opening or closing in the background may yet add or
-        // change tabs: their loads are finished before the engine goes.
-        function cleanupTestCase() {
-            wait(1500)
-            verify(TestHelper.finishIncubation(), TestHelper.lastError)
-        }
 
         function cleanup() {
             // Pages still loading in the background finish before the windows go.

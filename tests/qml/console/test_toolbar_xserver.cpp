@@ -1,0 +1,141 @@
+// The console's toolbar in the running program, in the tab of a simulated
+// Nimb unit: the time-stamp box written to the settings on exit and ticked
+// again at the next start, and a copy with time stamps read back from the
+// X clipboard.
+
+#include "tests/support/ProgramDriver.h"
+#include "tests/support/SimProcess.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QMap<QString, QString> kWindow{
+    {QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), QStringLiteral(OSC_CONSOLE_WINDOW)}};
+
+QString clipboard(ProgramDriver& driver)
+{
+    QProcess xclip;
+    xclip.setProcessEnvironment(driver.environment());
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    if (!xclip.waitForFinished(10000)) {
+        stopProcess(xclip);
+        return QString();
+    }
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+bool key(ProgramDriver& driver, const QString& keys) { return driver.xdotool({QStringLiteral("key"), keys}); }
+
+// Opens the console and gives its command line.
+std::optional<AccessibleNode> openConsole(ProgramDriver& driver, unsigned long window)
+{
+    if (!driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}) ||
+        !key(driver, QStringLiteral("ctrl+grave")))
+        return std::nullopt;
+    std::optional<AccessibleNode> line = driver.waitForNode(QStringLiteral("text"), QStringLiteral("Command line"));
+    QThread::msleep(500); // the end of the opening animation is no state of the tree
+    return line;
+}
+
+TEST(ConsoleToolbarUnderX, TimeStampsAreKeptAndCopied)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const SimProcess* nimb = driver.startSimulator(QStringLiteral("nimb"));
+    ASSERT_NE(nimb, nullptr);
+    QTemporaryDir settingsDir;
+    const QString settings = settingsDir.filePath(QStringLiteral("app.nvd"));
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("test.consoleDevice := \"" + nimb->address().toUtf8() + "\"\n");
+    }
+    const QString program = driver.stage(settings);
+    ASSERT_FALSE(program.isEmpty());
+
+    {
+        ASSERT_TRUE(driver.start(program, {}, kWindow));
+        const unsigned long window = driver.waitForWindow();
+        ASSERT_NE(window, 0u);
+        const std::optional<AccessibleNode> line = openConsole(driver, window);
+        ASSERT_TRUE(line);
+        // The unit's telemetry has time series: the highlight button shows.
+        ASSERT_TRUE(
+            driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Highlight selection in telemetry")));
+        const std::optional<AccessibleNode> box =
+            driver.waitForNode(QStringLiteral("check box"), QStringLiteral("Timestamps"));
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(box->states.contains(QStringLiteral("checked")));
+        ASSERT_TRUE(driver.click(box->centre()));
+
+        // A device tab opens on the Device kind; Ctrl+Up picks Lua.
+        ASSERT_TRUE(driver.click(line->centre()));
+        ASSERT_TRUE(key(driver, QStringLiteral("ctrl+Up")));
+        ASSERT_TRUE(driver.xdotool(
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("6*7")}));
+        ASSERT_TRUE(key(driver, QStringLiteral("Return")));
+        const QPoint inLog(line->extents.center().x(), line->extents.top() - 30);
+        const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\| "));
+        QString copied;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+            ASSERT_TRUE(driver.click(inLog));
+            ASSERT_TRUE(key(driver, QStringLiteral("ctrl+a")));
+            ASSERT_TRUE(key(driver, QStringLiteral("ctrl+c")));
+            copied = clipboard(driver);
+            if (copied.contains(QStringLiteral(" | 42\r\n")) || copied.endsWith(QStringLiteral(" | 42")))
+                break;
+            QThread::msleep(300);
+        }
+        // The unit's own traffic comes in between.
+        const QStringList lines = copied.split(QStringLiteral("\r\n"));
+        const qsizetype typed = lines.indexOf(QRegularExpression(QStringLiteral(".* \\| 6\\*7$")));
+        ASSERT_GE(typed, 0) << copied.toStdString();
+        EXPECT_GT(lines.indexOf(QRegularExpression(QStringLiteral(".* \\| 42$")), typed), typed)
+            << copied.toStdString();
+        for (const QString& copiedLine : lines)
+            EXPECT_TRUE(stamped.match(copiedLine).hasMatch()) << copiedLine.toStdString();
+        driver.screenshot(QStringLiteral("console-toolbar.png"), driver.x().geometry(window));
+        // Every control of the console has a name a screen reader can say
+        // (the tab frame's page is named by the main window's tab bar).
+        const std::optional<AccessibleTree> tree = driver.accessibleTree();
+        ASSERT_TRUE(tree);
+        QStringList unnamed = tree->unnamedControls();
+        unnamed.removeIf([](const QString& path) { return path.endsWith(QStringLiteral("page tab ''")); });
+        EXPECT_EQ(unnamed.join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
+        EXPECT_TRUE(tree->find(QStringLiteral("list"), QStringLiteral("Console log"))) << tree->text().toStdString();
+
+        ASSERT_TRUE(driver.closeWindow(window));
+        const ProgramRun run = driver.waitForEnd();
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_EQ(run.settings.value(QStringLiteral("app.consoleTimestamps")), QVariant(true));
+    }
+
+    // The next start shows the box ticked.
+    {
+        ASSERT_TRUE(driver.start(program, {}, kWindow));
+        const unsigned long window = driver.waitForWindow();
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(openConsole(driver, window));
+        const std::optional<AccessibleNode> box =
+            driver.waitForNode(QStringLiteral("check box"), QStringLiteral("Timestamps"));
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->states.contains(QStringLiteral("checked")))
+            << box->states.join(QLatin1Char(' ')).toStdString();
+        ASSERT_TRUE(driver.closeWindow(window));
+        const ProgramRun run = driver.waitForEnd();
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    }
+}
+
+} // namespace
