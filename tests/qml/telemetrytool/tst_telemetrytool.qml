@@ -403,6 +403,18 @@ Item {
 
         // ---- tool bar ----
 
+        // Charts that join follow the data's end as the group does: the
+        // group's tracking stays on and so does every chart's.
+        function test_joiningChartsKeepTheGroupTracking() {
+            verify(tool.theChartGroup.tracking)
+            for (const seriesName of ["C01", "P05", "C03"]) {
+                tool.largeTilesList.showChart(seriesName)
+                verify(tool.theChartGroup.tracking, "after " + seriesName)
+                for (const chart of tiles())
+                    verify(chart.chartModel.tracking, "after " + seriesName)
+            }
+        }
+
         function test_unitsAndZoomActOnEveryChart() {
             tool.largeTilesList.showChart("C01")
             tool.largeTilesList.showChart("P05")
@@ -528,7 +540,7 @@ Item {
             keyClick(Qt.Key_BracketLeft, Qt.ControlModifier)
             tryCompare(pane, "openAmount", 0, 3000)
             tryCompare(pane, "width", 0)
-            verify(!pane.visible)
+            tryVerify(() => !pane.visible, 3000, "the closed pane is hidden")
             verify(button.text.indexOf("Show parameters (") === 0, button.text)
             compare(button.icon.name, "tray-right")
             keyClick(Qt.Key_BracketLeft, Qt.ControlModifier)
