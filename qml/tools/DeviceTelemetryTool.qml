@@ -652,10 +652,9 @@ DeviceTool {
         icon.width: Theme.em(1)
         icon.height: Theme.em(1)
         Layout.fillHeight: true
-        // Square at the bar's height, never squeezed: the bar's height is
-        // fixed, the button's own height is not yet laid when the row is.
-        Layout.preferredWidth: parent ? parent.height : implicitWidth
-        Layout.minimumWidth: Layout.preferredWidth
+        // Square, and never squeezed below that by the combo boxes.
+        Layout.preferredWidth: height
+        Layout.minimumWidth: height
         ToolTip.text: text
         ToolTip.visible: hovered
         ToolTip.delay: 1000
