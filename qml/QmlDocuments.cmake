@@ -88,6 +88,7 @@ osc_add_qml_files(app FILES
   tabs/TabStart.qml
   tools/ChartTestTool.qml
   tools/DeviceInfoTool.qml
+  tools/DeviceTelemetryTool.qml
   tools/DiscipliningTool.qml
   tools/FirmwareConfirmDialog.qml
   tools/FirmwareTool.qml

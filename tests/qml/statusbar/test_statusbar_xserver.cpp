@@ -71,9 +71,9 @@ bool startWithDevices(ProgramDriver& driver, const QList<Device>& devices)
         ADD_FAILURE() << "the window was not written";
         return false;
     }
-    // The families' tool lists name tool pages this build does not have yet.
-    driver.expectQmlMessage(QStringLiteral("qrc:/qml/tools/"));
-    driver.expectQmlMessage(QStringLiteral("DeviceWorkspace: the tool page "));
+    // The Tarn's tool list names a tool page this build does not have yet.
+    driver.expectQmlMessage(QStringLiteral("qrc:/qml/tools/TarnConfigTool.qml"));
+    driver.expectQmlMessage(QStringLiteral("DeviceWorkspace: the tool page TarnConfigTool.qml did not load"));
     return driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}});
 }
 

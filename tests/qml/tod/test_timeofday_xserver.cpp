@@ -81,10 +81,6 @@ TEST(TimeOfDayProgram, ThePageShowsBothClocksRunning)
     ASSERT_TRUE(windowFolder.isValid());
     const QString window = writeWindow(windowFolder.path(), simulator->address());
     ASSERT_FALSE(window.isEmpty());
-    // The Nimb's first tool, the telemetry page, is not in this build.
-    driver.expectQmlMessage(QStringLiteral("qrc:/qml/tools/DeviceTelemetryTool.qml"));
-    driver.expectQmlMessage(QStringLiteral("DeviceWorkspace: the tool page DeviceTelemetryTool.qml did not load"));
-
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
