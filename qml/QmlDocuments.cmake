@@ -91,6 +91,8 @@ osc_add_qml_files(app FILES
   tools/DiscipliningTool.qml
   tools/FirmwareConfirmDialog.qml
   tools/FirmwareTool.qml
+  tools/FrequencyTool.qml
+  tools/NimbPowerTool.qml
   tools/NotesTool.qml
   tools/PlaceholderTool.qml
   tools/ScrollableToolFrame.qml
