@@ -20,21 +20,6 @@
 
 namespace {
 
-// The workspace window of the tests with the simulator's address in it.
-QString writeWindow(const QString& folder, const QString& address)
-{
-    QFile fixture(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"));
-    if (!fixture.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray text = fixture.readAll();
-    text.replace("@ADDRESS@", address.toUtf8());
-    const QString path = folder + QStringLiteral("/WorkspaceWindow.qml");
-    QFile window(path);
-    if (!window.open(QIODevice::WriteOnly) || window.write(text) != text.size())
-        return QString();
-    return path;
-}
-
 // Waits until a showing node of any role has a name that matches: a
 // chart's title (its drag handle, named by the header text) or a value.
 bool waitForShowingName(ProgramDriver& driver, const QRegularExpression& name, QString* seen)
@@ -78,7 +63,9 @@ TEST(PowerFrequencyProgram, BothPagesShowLiveValuesAndCharts)
     ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
     QTemporaryDir windowFolder;
     ASSERT_TRUE(windowFolder.isValid());
-    const QString window = writeWindow(windowFolder.path(), simulator->address());
+    const QString window =
+        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
+                             windowFolder.path() + QStringLiteral("/WorkspaceWindow.qml"), simulator->address());
     ASSERT_FALSE(window.isEmpty());
     // The Nimb's first tool, the telemetry page, is not in this build.
     driver.expectQmlMessage(QStringLiteral("qrc:/qml/tools/DeviceTelemetryTool.qml"));
