@@ -183,6 +183,13 @@ Item {
             compare(part(tool, "effectiveTuneText").opacity, data.effectiveOpacity)
             for (const name of ["dtuneField", "dtuneMode", "latchButton"])
                 compare(part(tool, name).visible, true, name)
+            // Without an effective tuning the tile has nothing to chart.
+            if (!data.digital && !data.analog) {
+                const loader = part(tool, "effectiveTuneChart")
+                tryCompare(loader, "status", Loader.Ready, 20000)
+                compare(loader.item.series, null)
+                compare(loader.item.title, "")
+            }
         }
 
         // The analog voltage is the parameter's own text; the proxy's scale
