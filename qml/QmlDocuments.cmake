@@ -92,10 +92,13 @@ osc_add_qml_files(app FILES
   tools/DiscipliningTool.qml
   tools/FirmwareConfirmDialog.qml
   tools/FirmwareTool.qml
+  tools/FrequencyTool.qml
+  tools/NimbPowerTool.qml
   tools/NotesTool.qml
   tools/PlaceholderTool.qml
   tools/ScrollableToolFrame.qml
   tools/TerminalLogPane.qml
   tools/TerminalTool.qml
   tools/TimeOfDayTool.qml
+  tools/ToolChartLoader.qml
 )

@@ -21,21 +21,6 @@
 
 namespace {
 
-// The window of the test (the fixture with the simulator's address in it).
-QString writeWindow(const QString& folder, const QString& fixtureName, const QString& address)
-{
-    QFile fixture(QStringLiteral(OSC_WORKSPACE_FIXTURES "/") + fixtureName);
-    if (!fixture.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray text = fixture.readAll();
-    text.replace("@ADDRESS@", address.toUtf8());
-    const QString path = folder + QLatin1Char('/') + fixtureName;
-    QFile window(path);
-    if (!window.open(QIODevice::WriteOnly) || window.write(text) != text.size())
-        return QString();
-    return path;
-}
-
 TEST(DeviceWorkspaceProgram, ShowsThePacksToolsAndSwitchesByShortcut)
 {
     ProgramDriver driver({.windowManager = true, .accessibility = true});
@@ -51,7 +36,8 @@ TEST(DeviceWorkspaceProgram, ShowsThePacksToolsAndSwitchesByShortcut)
     QTemporaryDir windowFolder;
     ASSERT_TRUE(windowFolder.isValid());
     const QString window =
-        writeWindow(windowFolder.path(), QStringLiteral("WorkspaceWindow.qml"), simulator->address());
+        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
+                             windowFolder.path() + QStringLiteral("/WorkspaceWindow.qml"), simulator->address());
     ASSERT_FALSE(window.isEmpty());
 
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
@@ -101,7 +87,8 @@ TEST(DiscipliningToolProgram, ShowsLiveValuesAndBothCharts)
     QTemporaryDir windowFolder;
     ASSERT_TRUE(windowFolder.isValid());
     const QString window =
-        writeWindow(windowFolder.path(), QStringLiteral("WorkspaceWindow.qml"), simulator->address());
+        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
+                             windowFolder.path() + QStringLiteral("/WorkspaceWindow.qml"), simulator->address());
     ASSERT_FALSE(window.isEmpty());
 
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
@@ -296,8 +283,9 @@ TEST(TerminalToolProgram, TypedKeysReachTheDeviceAndACopyTheClipboard)
     ASSERT_TRUE(windowFolder.isValid());
     // The program takes the pty by its /dev/ name.
     const QString pty = QFileInfo(simulator->address()).canonicalFilePath();
-    const QString window =
-        writeWindow(windowFolder.path(), QStringLiteral("TerminalWindow.qml"), pty + QStringLiteral(":57600,8N1"));
+    const QString window = writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/TerminalWindow.qml"),
+                                                windowFolder.path() + QStringLiteral("/TerminalWindow.qml"),
+                                                pty + QStringLiteral(":57600,8N1"));
     ASSERT_FALSE(window.isEmpty());
 
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
