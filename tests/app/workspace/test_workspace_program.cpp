@@ -171,7 +171,8 @@ TEST(TelemetryToolProgram, ShowsLiveRowsAndATrackingChart)
     QTemporaryDir windowFolder;
     ASSERT_TRUE(windowFolder.isValid());
     const QString window =
-        writeWindow(windowFolder.path(), QStringLiteral("DeviceTabWindow.qml"), simulator->address());
+        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/DeviceTabWindow.qml"),
+                             windowFolder.path() + QStringLiteral("/DeviceTabWindow.qml"), simulator->address());
     ASSERT_FALSE(window.isEmpty());
 
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
