@@ -97,4 +97,5 @@ osc_add_qml_files(app FILES
   tools/TerminalLogPane.qml
   tools/TerminalTool.qml
   tools/TimeOfDayTool.qml
+  tools/ToolActionGroup.qml
 )
