@@ -94,6 +94,7 @@ osc_add_qml_files(app FILES
   tools/NotesTool.qml
   tools/PlaceholderTool.qml
   tools/ScrollableToolFrame.qml
+  tools/TarnConfigTool.qml
   tools/TerminalLogPane.qml
   tools/TerminalTool.qml
   tools/TimeOfDayTool.qml
