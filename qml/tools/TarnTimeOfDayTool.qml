@@ -146,31 +146,21 @@ DeviceTool {
     }
 
     // The leap-second schedule: the three editors hold the user's input
-    // until Apply; unchecked, the day's minute is of ordinary length.
-    ScriptTask {
+    // until Apply; unchecked, the day's minute is of ordinary length. The
+    // activation rule above discards it, in its turn.
+    ToolActionGroup {
         id: leapTask
-
-        readonly property bool inputModified: leapEnabledCheckbox.modified || leapMJDTextfield.modified
-                                              || leapDurationCombo.modified
-        // Both arguments always go: scheduling needs a length chosen.
-        readonly property bool validInput: leapMJDTextfield.validInput
-                                           && (!leapEnabledCheckbox.checked || leapDurationCombo.currentIndex >= 0)
 
         objectName: "leapTask"
         session: root.session
-
-        function applyInput() {
-            const duration = leapEnabledCheckbox.checked ? leapDurationCombo.currentValue : 60
-            runScript("tools.tod.setLeap", "require('tools.tod').setLeap(...)",
-                      Number(leapMJDTextfield.text.replace(/,/g, "")), duration)
-        }
-        function discardInput() {
-            leapEnabledCheckbox.discardInput()
-            leapMJDTextfield.discardInput()
-            leapDurationCombo.discardInput()
-        }
-
-        onFinished: discardInput()
+        editors: [leapEnabledCheckbox, leapMJDTextfield, leapDurationCombo]
+        taskName: "tools.tod.setLeap"
+        code: "require('tools.tod').setLeap(...)"
+        // A length of no entry leaves the arguments incomplete: both
+        // always go.
+        taskArguments: [Number(leapMJDTextfield.text.replace(/,/g, "")),
+            leapEnabledCheckbox.checked ? leapDurationCombo.currentValue : 60]
+        validInput: leapMJDTextfield.validInput
     }
 
     ScriptTask {
@@ -546,7 +536,7 @@ DeviceTool {
                     objectName: "leapDiscardButton"
                     text: "Discard"
                     tip: "Discard changes to leap second schedule"
-                    enabled: leapTask.ready && leapTask.inputModified
+                    enabled: leapTask.canDiscard
                     onClicked: leapTask.discardInput()
                 }
                 Item {
@@ -556,7 +546,7 @@ DeviceTool {
                     objectName: "leapApplyButton"
                     text: "Apply"
                     tip: "Apply changes to leap second schedule"
-                    enabled: leapTask.ready && leapTask.inputModified && leapTask.validInput
+                    enabled: leapTask.canApply
                     onClicked: leapTask.applyInput()
                 }
             }
