@@ -267,7 +267,7 @@ DeviceTool {
                 objectName: "deviceDateText"
                 Layout.columnSpan: 3
                 color: Universal.accent
-                text: deviceTime.utcString + " UTC"
+                text: root.zoned(deviceTime.utcString, "UTC")
                 opacity: time.hasValue && mjd.hasValue ? 1 : 0
             }
             Item {
@@ -288,9 +288,9 @@ DeviceTool {
             ClockText {
                 objectName: "pcTimeText"
                 Layout.columnSpan: 3
-                Layout.preferredWidth: Theme.em(10)
-                text: (pcTimezone.currentIndex === 0 ? pcTime.utcString : pcTime.ltzString) + " "
-                      + pcTimezone.currentText
+                Layout.preferredWidth: Math.max(Theme.em(10), implicitWidth)
+                text: root.zoned(pcTimezone.currentIndex === 0 ? pcTime.utcString : pcTime.ltzString,
+                                 pcTimezone.currentText)
             }
             ComboBox {
                 id: pcTimezone
@@ -307,6 +307,7 @@ DeviceTool {
             }
             RowLayout {
                 Layout.alignment: Qt.AlignBaseline
+                baselineOffset: hourField.y + hourField.baselineOffset
 
                 TimeField {
                     id: hourField
@@ -352,7 +353,7 @@ DeviceTool {
                 objectName: "mjdField"
                 highest: 999999
                 Layout.preferredWidth: Theme.em(8)
-                Layout.maximumWidth: -1
+                Layout.maximumWidth: Number.POSITIVE_INFINITY
                 placeholderText: String(pcTime.mjd)
                 tooltip: "Set the Tarn date as Modified Julian Day"
             }
@@ -360,7 +361,8 @@ DeviceTool {
                 id: usePCtime
 
                 objectName: "usePCtime"
-                Layout.preferredWidth: Theme.em(8)
+                // Never narrower than its text.
+                Layout.preferredWidth: Math.max(Theme.em(8), implicitWidth)
                 text: "Use PC Time"
                 checked: true
                 Accessible.name: text
@@ -403,7 +405,7 @@ DeviceTool {
                 Layout.preferredWidth: Theme.em(8)
                 text: "Apply"
                 enabled: timeTask.ready && time.hasValue && mjd.hasValue && (usePCtime.checked || timeTask.validInput)
-                Accessible.name: "Apply time"
+                Accessible.name: text
                 onClicked: timeTask.applyInput()
             }
         }
@@ -443,6 +445,8 @@ DeviceTool {
                                                                              - Number(mjd.currentValue)) | 0)
                                              : "not scheduled")
                 opacity: leapTask.ready && leapEnabled.hasValue && leapMJD.hasValue && mjd.hasValue ? 1 : 0
+                Accessible.role: Accessible.StaticText
+                Accessible.name: opacity > 0 ? text : ""
             }
         }
         Rule {
@@ -687,6 +691,12 @@ DeviceTool {
         }
     }
 
+    // A clock text followed by its zone's name. The locale's long format
+    // may end in the zone already ("... 12:00:00 UTC"): not twice.
+    function zoned(text, zone) {
+        return text.endsWith(" " + zone) ? text : text + " " + zone
+    }
+
     function twoDigits(value) {
         return String(value).padStart(2, "0")
     }
@@ -732,7 +742,8 @@ DeviceTool {
 
         property int highest
 
-        Layout.preferredWidth: Theme.em(2)
+        // Wide enough for two digits inside the style's padding.
+        Layout.preferredWidth: Theme.em(3)
         Layout.maximumWidth: Theme.em(4)
         Layout.alignment: Qt.AlignBaseline
         inputMethodHints: Qt.ImhDigitsOnly

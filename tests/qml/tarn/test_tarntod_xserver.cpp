@@ -5,6 +5,7 @@
 // switches the unit's display, and a leap second the unit has scheduled
 // shows with its day count.
 
+#include "device/DeviceKind.h"
 #include "tests/support/AccessibleTree.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
@@ -27,13 +28,18 @@ namespace {
 constexpr int kMjd = 60650;
 constexpr int kLeapDays = 5;
 
-// The workspace window of the tests with the simulator's address in it.
+// The workspace window of the tests with the simulator's address in it,
+// opened as a Tarn unit.
 QString writeWindow(const QString& folder, const QString& address)
 {
     QFile fixture(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"));
     if (!fixture.open(QIODevice::ReadOnly))
         return QString();
     QByteArray text = fixture.readAll();
+    const QByteArray nimbOpen = "openDevice(\"@ADDRESS@\", 1,";
+    if (!text.contains(nimbOpen))
+        return QString();
+    text.replace(nimbOpen, "openDevice(\"@ADDRESS@\", " + QByteArray::number(DeviceKind::Tarn) + ",");
     text.replace("@ADDRESS@", address.toUtf8());
     const QString path = folder + QStringLiteral("/WorkspaceWindow.qml");
     QFile window(path);
@@ -86,9 +92,11 @@ QString waitForDeviceTime(ProgramDriver& driver, const QRegularExpression& patte
 // The simulator's value of a key, by its "get" control line.
 QString simulatorValue(SimProcess& simulator, const QString& key)
 {
-    const std::optional<QJsonObject> answer =
-        simulator.control({{QStringLiteral("cmd"), QStringLiteral("get")}, {QStringLiteral("key"), key}});
-    return answer ? answer->value(QStringLiteral("value")).toVariant().toString() : QStringLiteral("<no answer>");
+    if (!simulator.control({{QStringLiteral("cmd"), QStringLiteral("get")}, {QStringLiteral("key"), key}}))
+        return QStringLiteral("<no answer>");
+    const std::optional<QJsonObject> value =
+        simulator.waitForEvent(QStringLiteral("value"), 5000, {{QStringLiteral("key"), key}});
+    return value ? value->value(QStringLiteral("value")).toVariant().toString() : QStringLiteral("<no value>");
 }
 
 TEST(TarnTimeOfDayProgram, TheClockCountsRefreshesAndSwitchesTheDisplay)
@@ -108,9 +116,6 @@ TEST(TarnTimeOfDayProgram, TheClockCountsRefreshesAndSwitchesTheDisplay)
     ASSERT_TRUE(windowFolder.isValid());
     const QString window = writeWindow(windowFolder.path(), simulator->address());
     ASSERT_FALSE(window.isEmpty());
-    // The unit's first tool page is not in this build.
-    driver.expectQmlMessage(QStringLiteral("qrc:/qml/tools/"));
-    driver.expectQmlMessage(QStringLiteral("DeviceWorkspace: the tool page "));
 
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
     const unsigned long id = driver.waitForWindow();

@@ -99,6 +99,12 @@ Item {
             fail("no refresh within 100 ms of " + elapsedMs + " ms")
         }
 
+        // A long UTC text followed by " UTC", once: the locale's format may
+        // end in the zone itself.
+        function utcText(longText) {
+            return longText.replace(/ UTC$/, "") + " UTC"
+        }
+
         // The PC clock as a refresh would have set it, for the fields.
         function setPcTime(tool, ms) {
             child(tool, "pcTime").date = new Date(ms)
@@ -136,7 +142,7 @@ Item {
             compare(child(tool, "deviceMjdText").text, String(data.day))
             reference.date = new Date(data.at)
             const dateText = child(tool, "deviceDateText").text
-            compare(dateText, reference.utcString + " UTC")
+            compare(dateText, utcText(reference.utcString))
             verify(dateText.indexOf(String(new Date(data.at).getUTCFullYear())) >= 0, dateText)
             for (const name of ["deviceTimeText", "deviceMjdText", "deviceDateText"])
                 compare(child(tool, name).opacity, 1, name)
@@ -161,7 +167,7 @@ Item {
                 verify(text.visible && text.width > 0 && text.height > 0, name + " gave up its space")
             }
             const pcTime = child(tool, "pcTime")
-            compare(child(tool, "pcTimeText").text, pcTime.utcString + " UTC")
+            compare(child(tool, "pcTimeText").text, utcText(pcTime.utcString))
             compare(child(tool, "pcTimeText").opacity, 1)
             verify(!child(tool, "applyTimeButton").enabled, "Apply without a device time")
 
@@ -188,13 +194,13 @@ Item {
             setPcTime(tool, mjd60650 + 32703000)
             const pcTime = child(tool, "pcTime")
             const text = child(tool, "pcTimeText")
-            compare(text.text, pcTime.utcString + " UTC")
+            compare(text.text, utcText(pcTime.utcString))
             const zones = child(tool, "pcTimezone")
             compare(zones.currentText, "UTC")
             zones.currentIndex = 1
             compare(text.text, pcTime.ltzString + " Local Time")
             zones.currentIndex = 0
-            compare(text.text, pcTime.utcString + " UTC")
+            compare(text.text, utcText(pcTime.utcString))
         }
 
         function test_theTimerRunsExactlyWhileSelected() {

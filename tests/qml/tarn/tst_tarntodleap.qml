@@ -154,6 +154,10 @@ Item {
             compare(combo.currentValue, 61)
             verify(combo.modified)
             verify(apply.enabled)
+            if (TestHelper.artifactsFolder !== "") {
+                waitForRendering(tool)
+                grabImage(stage).save(TestHelper.artifactsFolder + "/tarntimeofday.png")
+            }
             mouseClick(apply)
             compare(waitForCalls(session, 1), ["tools.tod.setLeap(60700, 61)"])
             // Back to the device's values when it ends.
@@ -288,6 +292,18 @@ Item {
             tryCompare(child(tool, "leapTask"), "ready", true, 20000)
             compare(field.text, "60690")
             verify(!field.modified)
+
+            // A failing slew empties the epoch field all the same.
+            TestHelper.setSessionVar(session, "standin.fail", "slew")
+            ignoreWarning(/standin: tools\.tod\.slew failed as asked/)
+            const epoch = child(tool, "epochTextfield")
+            typeInto(epoch, "250")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => TestHelper.sessionLogRows(session).some(row => row.error && row.text.indexOf(
+                                                                         "slew failed as asked") >= 0), 20000,
+                      "no error line")
+            tryCompare(child(tool, "epochTask"), "ready", true, 20000)
+            compare(epoch.text, "")
         }
 
         // ---- arming ----
