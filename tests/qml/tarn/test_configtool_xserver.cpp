@@ -11,7 +11,6 @@
 
 #include <QColor>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonObject>
@@ -23,21 +22,6 @@
 #include <cmath>
 
 namespace {
-
-// The window of the test with the simulator's address in it.
-QString writeWindow(const QString& folder, const QString& address)
-{
-    QFile fixture(QStringLiteral(OSC_TARN_FIXTURES "/TarnWindow.qml"));
-    if (!fixture.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray text = fixture.readAll();
-    text.replace("@ADDRESS@", address.toUtf8());
-    const QString path = folder + QStringLiteral("/TarnWindow.qml");
-    QFile window(path);
-    if (!window.open(QIODevice::WriteOnly) || window.write(text) != text.size())
-        return QString();
-    return path;
-}
 
 // The pixels of the area in the window's accent colour (Cobalt), as the
 // bold text of a modified box draws it; -1 when the picture is unreadable.
@@ -104,7 +88,8 @@ TEST(TarnConfigProgram, ChoosingAPortFrequencySetsTheUnit)
     ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
     QTemporaryDir windowFolder;
     ASSERT_TRUE(windowFolder.isValid());
-    const QString window = writeWindow(windowFolder.path(), simulator->address());
+    const QString window = writeWithAddress(QStringLiteral(OSC_TARN_FIXTURES "/TarnWindow.qml"), windowFolder.path(),
+                                            simulator->address());
     ASSERT_FALSE(window.isEmpty());
 
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
