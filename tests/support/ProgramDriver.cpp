@@ -181,6 +181,20 @@ bool copyTree(const QString& from, const QString& to)
     return true;
 }
 
+QString writeWithAddress(const QString& fixture, const QString& folder, const QString& address)
+{
+    QFile source(fixture);
+    if (!source.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray text = source.readAll();
+    text.replace("@ADDRESS@", address.toUtf8());
+    const QString path = folder + QLatin1Char('/') + QFileInfo(fixture).fileName();
+    QFile target(path);
+    if (!target.open(QIODevice::WriteOnly) || target.write(text) != text.size())
+        return QString();
+    return path;
+}
+
 QByteArray readAll(const QString& path)
 {
     QFile file(path);

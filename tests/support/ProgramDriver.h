@@ -85,6 +85,9 @@ QMap<QString, QVariant> readSettings(const QString& path);
 // Every file and folder below root, as paths relative to it.
 QSet<QString> listing(const QString& root, const QString& skip = QString());
 bool copyTree(const QString& from, const QString& to);
+// A copy of the fixture file in folder, under its own name, with every
+// "@ADDRESS@" replaced by address; its path, or empty when it failed.
+QString writeWithAddress(const QString& fixture, const QString& folder, const QString& address);
 QByteArray readAll(const QString& path);
 QStringList readLines(const QString& path);
 int distinctColours(const QImage& image);
