@@ -5,13 +5,11 @@
 // switches the unit's display, and a leap second the unit has scheduled
 // shows with its day count.
 
-#include "device/DeviceKind.h"
 #include "tests/support/AccessibleTree.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -27,26 +25,6 @@ namespace {
 // The unit's day and the leap second five days later.
 constexpr int kMjd = 60650;
 constexpr int kLeapDays = 5;
-
-// The workspace window of the tests with the simulator's address in it,
-// opened as a Tarn unit.
-QString writeWindow(const QString& folder, const QString& address)
-{
-    QFile fixture(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"));
-    if (!fixture.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray text = fixture.readAll();
-    const QByteArray nimbOpen = "openDevice(\"@ADDRESS@\", 1,";
-    if (!text.contains(nimbOpen))
-        return QString();
-    text.replace(nimbOpen, "openDevice(\"@ADDRESS@\", " + QByteArray::number(DeviceKind::Tarn) + ",");
-    text.replace("@ADDRESS@", address.toUtf8());
-    const QString path = folder + QStringLiteral("/WorkspaceWindow.qml");
-    QFile window(path);
-    if (!window.open(QIODevice::WriteOnly) || window.write(text) != text.size())
-        return QString();
-    return path;
-}
 
 // The names of the showing nodes that match.
 QStringList matchingNames(const AccessibleTree& tree, const QRegularExpression& pattern)
@@ -114,7 +92,8 @@ TEST(TarnTimeOfDayProgram, TheClockCountsRefreshesAndSwitchesTheDisplay)
     ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
     QTemporaryDir windowFolder;
     ASSERT_TRUE(windowFolder.isValid());
-    const QString window = writeWindow(windowFolder.path(), simulator->address());
+    const QString window = writeWithAddress(QStringLiteral(OSC_TARN_FIXTURES "/TarnWindow.qml"), windowFolder.path(),
+                                            simulator->address());
     ASSERT_FALSE(window.isEmpty());
 
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
