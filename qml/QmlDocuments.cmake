@@ -97,8 +97,11 @@ osc_add_qml_files(app FILES
   tools/NotesTool.qml
   tools/PlaceholderTool.qml
   tools/ScrollableToolFrame.qml
+  tools/TarnConfigTool.qml
+  tools/TarnTimeOfDayTool.qml
   tools/TerminalLogPane.qml
   tools/TerminalTool.qml
   tools/TimeOfDayTool.qml
+  tools/ToolActionGroup.qml
   tools/ToolChartLoader.qml
 )
