@@ -427,6 +427,11 @@ BasicTab {
             id: bulkActions
 
             readonly property real openHeight: Theme.em(5)
+            // Both rows fit the open height below the divider, whatever
+            // height the style gives a button.
+            readonly property real rowHeight: (openHeight - 1 - 2 * 5) / 2
+            // The first column of both rows, wide enough for the label.
+            readonly property real labelWidth: Math.max(Theme.em(9), firmwareLabel.implicitWidth)
             // 0 closed, 1 open; moved by the open state alone.
             property real openAmount: 0
 
@@ -542,7 +547,9 @@ BasicTab {
                     spacing: 5
 
                     TextH2 {
-                        Layout.preferredWidth: Theme.em(9)
+                        id: firmwareLabel
+
+                        Layout.preferredWidth: bulkActions.labelWidth
                         Layout.alignment: Qt.AlignBaseline
                         text: qsTr("Upload Firmware:")
                     }
@@ -560,6 +567,7 @@ BasicTab {
                         id: browseFirmwareButton
 
                         Layout.preferredWidth: Theme.em(6)
+                        Layout.maximumHeight: bulkActions.rowHeight
                         text: qsTr("Browse...")
                         ToolTip.text: qsTr("Browse for a firmware image")
                         ToolTip.visible: hovered
@@ -573,6 +581,7 @@ BasicTab {
                         id: uploadButton
 
                         Layout.preferredWidth: Theme.em(6)
+                        Layout.maximumHeight: bulkActions.rowHeight
                         text: qsTr("Upload")
                         delay: 300
                         enabled: filePath.text !== ""
@@ -593,7 +602,7 @@ BasicTab {
                         readonly property int lua_command: 0
                         readonly property int device_command: 1
 
-                        Layout.preferredWidth: Theme.em(9)
+                        Layout.preferredWidth: bulkActions.labelWidth
                         Layout.preferredHeight: commandInput.height
                         model: [qsTr("Lua"), qsTr("Device")]
                         Accessible.name: qsTr("Command type")
@@ -676,6 +685,7 @@ BasicTab {
                         id: browseScriptButton
 
                         Layout.preferredWidth: Theme.em(6)
+                        Layout.maximumHeight: bulkActions.rowHeight
                         text: qsTr("Browse...")
                         ToolTip.text: qsTr("Browse for a Lua script")
                         ToolTip.visible: hovered
@@ -688,6 +698,7 @@ BasicTab {
                         id: buttonScriptExecute
 
                         Layout.preferredWidth: Theme.em(6)
+                        Layout.maximumHeight: bulkActions.rowHeight
                         text: qsTr("Execute")
                         enabled: commandInput.text !== ""
                         onClicked: commandInput.accepted()

@@ -131,6 +131,25 @@ Item {
             compare(pane.openHeight, Theme.em(5))
             tryCompare(pane, "height", Theme.em(5))
             compare(pane.opacity, 1)
+            // Both rows show whole, fields and buttons on one line.
+            var rows = [[pane.filePath, pane.browseFirmwareButton, pane.uploadButton],
+                        [pane.commandType, pane.commandInput, pane.browseScriptButton, pane.buttonScriptExecute]]
+            rows.forEach(function (row) {
+                row.forEach(function (item) {
+                    var box = item.mapToItem(pane, 0, 0, item.width, item.height)
+                    verify(box.y >= 0 && box.y + box.height <= pane.height + 0.5, item + " " + JSON.stringify(box))
+                    fuzzyCompare(box.height, pane.browseFirmwareButton.height, 0.5)
+                })
+            })
+            // The columns of the two rows line up.
+            var columns = [[pane.filePath, pane.commandInput], [pane.browseFirmwareButton, pane.browseScriptButton],
+                           [pane.uploadButton, pane.buttonScriptExecute]]
+            columns.forEach(function (pair) {
+                var upper = pair[0].mapToItem(pane, 0, 0, pair[0].width, 1)
+                var lower = pair[1].mapToItem(pane, 0, 0, pair[1].width, 1)
+                fuzzyCompare(upper.x, lower.x, 0.5)
+                fuzzyCompare(upper.width, lower.width, 0.5)
+            })
 
             // A second selected row moves nothing.
             steps = []
