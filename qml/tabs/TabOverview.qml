@@ -429,7 +429,7 @@ BasicTab {
             readonly property real openHeight: Theme.em(5)
             // Both rows fit the open height below the divider, whatever
             // height the style gives a button.
-            readonly property real rowHeight: (openHeight - 1 - 2 * 5) / 2
+            readonly property real rowHeight: Math.floor((openHeight - 1 - 2 * 5) / 2)
             // The first column of both rows, wide enough for the label.
             readonly property real labelWidth: Math.max(Theme.em(9), firmwareLabel.implicitWidth)
             // 0 closed, 1 open; moved by the open state alone.
