@@ -40,6 +40,7 @@ osc_add_qml_files(app FILES
   ParameterComboBox.qml
   ParameterText.qml
   ParameterTextField.qml
+  PlotAreaAligner.qml
   ProgressEstimator.qml
   ScriptFiles.js
   SelectableText.qml
@@ -86,15 +87,21 @@ osc_add_qml_files(app FILES
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/ChartBarButton.qml
+  tools/ChartBarDivider.qml
+  tools/ChartNavigation.qml
   tools/ChartTestTool.qml
+  tools/ChartXUnits.qml
   tools/DeviceInfoTool.qml
   tools/DiscipliningTool.qml
   tools/FirmwareConfirmDialog.qml
   tools/FirmwareTool.qml
   tools/NotesTool.qml
   tools/PlaceholderTool.qml
+  tools/RangeModeMenu.qml
   tools/ScrollableToolFrame.qml
   tools/TerminalLogPane.qml
   tools/TerminalTool.qml
   tools/TimeOfDayTool.qml
+  tools/ToolChartView.qml
 )
