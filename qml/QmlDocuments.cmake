@@ -96,6 +96,7 @@ osc_add_qml_files(app FILES
   tools/DiscipliningTool.qml
   tools/FirmwareConfirmDialog.qml
   tools/FirmwareTool.qml
+  tools/GenericChartTool.qml
   tools/NotesTool.qml
   tools/PlaceholderTool.qml
   tools/RangeModeMenu.qml
