@@ -231,7 +231,7 @@ Item {
             compare(left.map(item => item.visible), [true, true])
             compare(right.map(item => item.visible), [false, false])
             compare(child(tool, "seriesName1").text, "Beta")
-            plot("chartr", "DataSeries{name = 'Gamma', 1, 2}")
+            plot("chartr", "DataSeries{name = 'Gamma', 5, 1, 3}")
             compare(right.map(item => item.visible), [true, true])
             compare(child(tool, "seriesName2").text, "Gamma")
             compare(header.height, height)
