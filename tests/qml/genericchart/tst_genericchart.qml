@@ -176,6 +176,45 @@ Item {
             verify(plot1.series !== first)
         }
 
+        // A series of the session's telemetry stays the telemetry's: posted
+        // again it changes nothing, it may be shown by two plots, and it goes
+        // with a new capture.
+        function test_aTelemetrySeries() {
+            const tool = make()
+            const telemetry = TestHelper.addTelemetry(session, {type: "nimb"})
+            verify(telemetry, TestHelper.lastError)
+            const parameter = TestHelper.addParameter(telemetry, {name: "Volt", type: "number", value: 1})
+            verify(parameter, TestHelper.lastError)
+            const series = TestHelper.addParameterSeries(parameter, [[0, 1], [10, 2], [20, 3]])
+            verify(series, TestHelper.lastError)
+            const post = "telemetry:getSeries(" + series.id + ", false)"
+            compare(plot("chart", post), true)
+            const plot1 = child(tool, "chartPlot1")
+            compare(plot1.series, series)
+            compare(child(tool, "chartModel").dataRangeX.width, 20)
+            const spy = createTemporaryObject(spyComponent, testCase, {
+                                                  "target": child(tool, "mailboxLA"),
+                                                  "signalName": "dataChanged"
+                                              })
+            compare(plot("chart", post), true)
+            compare(plot1.series, series)
+            compare(spy.count, 0)
+            // The same series on both left plots, then gone with its capture.
+            compare(plot("chart2", post), true)
+            compare(child(tool, "chartPlot1b").series, series)
+            TestHelper.deleteTelemetry(session)
+            compare(plot1.series, null)
+            compare(child(tool, "chartPlot1b").series, null)
+            compare(child(tool, "chartModel").dataRangeX.width, 0)
+            compare(child(tool, "chartModel").title, "")
+        }
+
+        Component {
+            id: spyComponent
+
+            SignalSpy {}
+        }
+
         // ---- titles ----
 
         function test_titles_data() {
