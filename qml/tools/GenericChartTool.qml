@@ -256,9 +256,10 @@ DeviceTool {
         }
     }
 
-    // A series name of the bar: as wide as its text.
+    // A series name of the bar: as wide as its whole text, never squeezed.
     component SeriesName: Text {
         Layout.alignment: Qt.AlignVCenter
+        Layout.minimumWidth: implicitWidth
         font: Theme.boldFont
         color: Universal.baseHighColor
         elide: Text.ElideMiddle
