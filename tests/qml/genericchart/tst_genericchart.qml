@@ -348,6 +348,21 @@ Item {
             compare(button.icon.name, "range-y-mode" + data.mode)
         }
 
+        // The bar's boxes and menus leave the keys with the chart.
+        function test_theBarTakesNoFocus() {
+            const tool = make()
+            withTenMinutes(tool)
+            const area = child(tool, "interactionArea")
+            mouseClick(area, area.width / 2, area.height / 2)
+            verify(area.activeFocus)
+            choose(child(tool, "xAxisUnits"), 1)
+            compare(child(tool, "chartModel").titleX, "Minutes")
+            choose(child(tool, "zoomChoice"), 3)
+            compare(child(tool, "chartModel").viewRangeX.width, 60)
+            findChild(child(tool, "yModePopup2"), "rangeMode2").triggered()
+            verify(area.activeFocus, "the focus moved to " + (tool.Window.activeFocusItem || "nothing"))
+        }
+
         // ---- navigation on ten minutes of data ----
 
         function withTenMinutes(tool) {
