@@ -40,6 +40,7 @@ osc_add_qml_files(app FILES
   ParameterComboBox.qml
   ParameterText.qml
   ParameterTextField.qml
+  PlotAreaAligner.qml
   ProgressEstimator.qml
   ScriptFiles.js
   SelectableText.qml
@@ -86,16 +87,22 @@ osc_add_qml_files(app FILES
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/ChartBarButton.qml
+  tools/ChartBarDivider.qml
+  tools/ChartNavigation.qml
   tools/ChartTestTool.qml
+  tools/ChartXUnits.qml
   tools/DeviceInfoTool.qml
   tools/DeviceTelemetryTool.qml
   tools/DiscipliningTool.qml
   tools/FirmwareConfirmDialog.qml
   tools/FirmwareTool.qml
   tools/FrequencyTool.qml
+  tools/GenericChartTool.qml
   tools/NimbPowerTool.qml
   tools/NotesTool.qml
   tools/PlaceholderTool.qml
+  tools/RangeModeMenu.qml
   tools/ScrollableToolFrame.qml
   tools/TarnConfigTool.qml
   tools/TarnTimeOfDayTool.qml
@@ -104,4 +111,5 @@ osc_add_qml_files(app FILES
   tools/TimeOfDayTool.qml
   tools/ToolActionGroup.qml
   tools/ToolChartLoader.qml
+  tools/ToolChartView.qml
 )

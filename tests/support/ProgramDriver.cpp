@@ -208,6 +208,19 @@ QStringList readLines(const QString& path)
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+long differingPixels(const QString& a, const QString& b)
+{
+    QProcess compare;
+    compare.start(QStringLiteral("compare"),
+                  {QStringLiteral("-metric"), QStringLiteral("AE"), a, b, QStringLiteral("null:")});
+    if (!compare.waitForFinished(30000))
+        return -1;
+    // The count goes to the error channel; exit code 1 means "they differ".
+    bool ok = false;
+    const long count = QString::fromLatin1(compare.readAllStandardError()).trimmed().toLong(&ok);
+    return ok ? count : -1;
+}
+
 int distinctColours(const QImage& image)
 {
     QSet<QRgb> colours;

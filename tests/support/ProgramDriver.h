@@ -91,6 +91,9 @@ QString writeAddressedWindow(const QString& fixture, const QString& to, const QS
 QByteArray readAll(const QString& path);
 QStringList readLines(const QString& path);
 int distinctColours(const QImage& image);
+// How many pixels differ between two pictures, as ImageMagick counts them;
+// -1 when it could not compare.
+long differingPixels(const QString& a, const QString& b);
 
 // The application-log lines (warnings and worse) that QML wrote: binding
 // loops, undefined references, type errors, documents that failed to load.
