@@ -197,7 +197,7 @@ Item {
             const session = notesSession("gone")
             const tool = makeTool(session)
             TestHelper.deleteTelemetry(session)
-            compare(part(tool, "notesViewer").text, "")
+            compare(part(tool, "notesViewer").length, 0)
             mouseClick(part(tool, "editButton"))
             verify(viewing(tool))
             verify(!part(tool, "notesEditor").activeFocus)
@@ -285,6 +285,7 @@ Item {
             TestHelper.expectWarnings(/control\.png/)
             const notes = "Look: ![plot](" + base + "/notes-inline.png)\n\n![ref][r]\n\n" +
                         "[![badge](" + base + "/notes-badge.png)](" + base + "/link)\n\n" +
+                        "HTML of the notes: <img src=\"" + base + "/notes-html.png\">\n\n" +
                         "[r]: " + base + "/notes-ref.png\n"
             const tool = makeTool(notesSession(notes))
             waitForRendering(stage)
