@@ -319,12 +319,12 @@ Item {
             verify(viewing(tool))
         }
 
-        // ---- long notes (a megabyte of Markdown takes the text area minutes
-        // to lay out, and is left out here) ----
+        // ---- long notes: a quarter megabyte of lines, links and images (the
+        // megabyte the page must keep usable is timed in bench/) ----
 
         function test_longNotesWithLinksAndImages() {
             let big = ""
-            while (big.length < 10000)
+            while (big.length < 256 * 1024)
                 big += "Line " + big.length + " with a [link](https://example.com) and ![i](http://127.0.0.1:9/x.png)\n"
             const session = notesSession(big)
             const tool = makeTool(session)
