@@ -55,24 +55,43 @@ QString writeTelemetry(const QString& folder)
     return path;
 }
 
-// The device picture once its box has the built-in picture's size, drawn:
-// the screenshot shows more than a blank area there.
+// The pixels of an area in the light grey of the built-in picture's chip
+// (#D0D2D6), which nothing else on the page is drawn in.
+int chipPixels(const QImage& shot, const QRect& area)
+{
+    int count = 0;
+    const QRect inside = area.intersected(shot.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = shot.pixel(x, y);
+            if (qAbs(qRed(pixel) - 0xD0) <= 3 && qAbs(qGreen(pixel) - 0xD2) <= 3 && qAbs(qBlue(pixel) - 0xD6) <= 3)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// The built-in device picture drawn in its box: the chip's grey covers a
+// good part of it (about 9000 pixels at 224 wide), not an empty area.
 void expectPictureDrawn(ProgramDriver& driver, const QRect& frame, const QString& shotName)
 {
     QRect extents;
-    for (int attempt = 0; attempt < 100 && extents.height() < 128; ++attempt) {
+    int chip = 0;
+    for (int attempt = 0; attempt < 50 && chip < 2000; ++attempt) {
         const std::optional<AccessibleTree> tree = driver.accessibleTree();
         const AccessibleNode* picture =
             tree ? tree->find(QStringLiteral("image"), QStringLiteral("Device picture")) : nullptr;
-        if (picture)
+        if (picture) {
             extents = picture->extents;
-        if (extents.height() < 128)
-            QThread::msleep(100);
+            const QImage shot(driver.screenshot(shotName, frame));
+            ASSERT_FALSE(shot.isNull());
+            chip = chipPixels(shot, extents);
+        }
+        if (chip < 2000)
+            QThread::msleep(200);
     }
-    ASSERT_GE(extents.height(), 128);
-    const QImage shot(driver.screenshot(shotName, frame));
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_GE(distinctColours(shot.copy(extents)), 8) << "the device picture is not drawn";
+    EXPECT_GE(chip, 2000) << "the device picture is not drawn in " << extents.x() << "," << extents.y() << " "
+                          << extents.width() << "x" << extents.height();
 }
 
 TEST(InfoPagesProgram, AClockShowsItsDeviceAndItsNotes)
@@ -134,7 +153,10 @@ TEST(InfoPagesProgram, ATelemetryFileShowsItsDeviceAndItsNotes)
     ASSERT_TRUE(files.isValid());
     const QString telemetry = writeTelemetry(files.path());
     ASSERT_FALSE(telemetry.isEmpty());
-    ProgramDriver driver({.screen = QStringLiteral("1280x800x24"), .windowManager = true, .accessibility = true});
+    ProgramDriver driver({.screen = QStringLiteral("1280x800x24"),
+                          .windowManager = true,
+                          .accessibility = true,
+                          .firstTabs = QStringLiteral("Start|info\\.otdb")});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     const QString program = driver.stage();
     ASSERT_FALSE(program.isEmpty());
@@ -155,9 +177,16 @@ TEST(InfoPagesProgram, ATelemetryFileShowsItsDeviceAndItsNotes)
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("00412")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("NB-7")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("devtest V2.39.0")));
+    expectPictureDrawn(driver, frame, QStringLiteral("file-device-information.png"));
+    // The file's row lies below the window's lower edge: the wheel scrolls
+    // the page to it.
+    const QPoint page = frame.center();
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("mousemove"), QString::number(page.x()), QString::number(page.y()),
+                                QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("10"),
+                                QStringLiteral("5")}));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), telemetry));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Open file location")));
-    expectPictureDrawn(driver, frame, QStringLiteral("file-device-information.png"));
+    driver.screenshot(QStringLiteral("file-telemetry-row.png"), frame);
 
     const std::optional<AccessibleNode> notes =
         driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Notes"));
