@@ -53,7 +53,8 @@ const QString kArtifacts = QStringLiteral(OSC_TEST_ARTIFACTS);
 
 const QString kConfigRelative = QStringLiteral(".config/Quellstar Technology/Oscillarium");
 // The start tab is current when the window first shows.
-const QRegularExpression kWindowTitle(QStringLiteral("^Quellstar Oscillarium™ \\d+\\.\\d+\\.\\d+ - Start$"));
+// The product and its version, then the tabs of ProgramDriver::Options::firstTabs.
+const QString kWindowTitle = QStringLiteral("^Quellstar Oscillarium™ \\d+\\.\\d+\\.\\d+ - (%1)$");
 
 // The screenshots kept by the tests of this process, listed when it ends.
 class KeptFiles
@@ -450,7 +451,8 @@ unsigned long ProgramDriver::waitForWindow()
         return 0;
     const QString title = m_x->title(window);
     if (m_ownMainWindow) {
-        EXPECT_TRUE(kWindowTitle.match(title).hasMatch()) << title.toStdString();
+        EXPECT_TRUE(QRegularExpression(kWindowTitle.arg(m_options.firstTabs)).match(title).hasMatch())
+            << title.toStdString();
     }
     // Logo, title bar and anti-aliased text: far more than a cleared window.
     EXPECT_TRUE(m_x->waitForDrawing(window, 16, kStartTimeoutMs)) << "the window was never drawn";

@@ -124,6 +124,9 @@ public:
         QString screen = QString::fromLatin1(kDriverScreen);
         bool windowManager = false; // openbox
         bool accessibility = false; // the accessibility bus, for the accessibility tree
+        // The tabs the window's title may name when it first shows (a
+        // pattern): a program started on files may have focused one of them.
+        QString firstTabs = QStringLiteral("Start");
     };
 
     static constexpr int kStartTimeoutMs = 60000; // a loaded two-core machine renders slowly
