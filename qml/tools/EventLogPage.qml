@@ -209,6 +209,8 @@ DeviceTool {
             spacing: Theme.em(1 / 2)
 
             DelayButton {
+                id: clearButton
+
                 objectName: "clearButton"
                 Layout.preferredWidth: Theme.em(8)
                 text: qsTr("Clear Log")
@@ -221,6 +223,33 @@ DeviceTool {
                 ToolTip.text: root.clearTooltip
                 Accessible.name: text
                 onActivated: logTask.clear()
+
+                // The style's delay button draws no icon.
+                contentItem: Item {
+                    implicitWidth: clearContent.implicitWidth
+                    implicitHeight: clearContent.implicitHeight
+
+                    Row {
+                        id: clearContent
+
+                        anchors.centerIn: parent
+                        spacing: 8
+                        opacity: clearButton.enabled ? 1 : 0.2
+
+                        ImageOfIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: clearButton.icon.name
+                            size: 20
+                            color: clearButton.Universal.foreground
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: clearButton.text
+                            font: clearButton.font
+                            color: clearButton.Universal.foreground
+                        }
+                    }
+                }
             }
             TextNormal {
                 text: qsTr("Press and hold to clear")
