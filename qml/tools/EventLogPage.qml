@@ -28,6 +28,22 @@ DeviceTool {
     // A refresh when the user comes back after more than five minutes.
     readonly property real staleAfterMs: 5 * 60000
 
+    // The log as the view holds it. A long log is laid out as paragraphs
+    // of many lines each (line separators within, which read back as line
+    // ends): the view walks its paragraphs on every scroll, and a paragraph
+    // per line makes a page scroll cost as much as the log is long.
+    function documentText(value) {
+        const text = value === undefined || value === null ? "" : String(value)
+        const perParagraph = 64
+        const lines = text.split("\n")
+        if (lines.length <= perParagraph)
+            return text
+        const paragraphs = []
+        for (let i = 0; i < lines.length; i += perParagraph)
+            paragraphs.push(lines.slice(i, i + perParagraph).join("\u2028"))
+        return paragraphs.join("\n")
+    }
+
     enabled: !(root.disabledWhileBlocked && root.session && root.session.device && root.session.device.blocked)
 
     onActiveToolChanged: {
@@ -185,7 +201,7 @@ DeviceTool {
                 readonly property real barRoom: scrollBar.width * (scrollBar.visible ? 1 : 0)
 
                 objectName: "logTextArea"
-                text: eventLog.value === undefined || eventLog.value === null ? "" : String(eventLog.value)
+                text: root.documentText(eventLog.value)
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true

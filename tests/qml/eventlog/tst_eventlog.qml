@@ -382,8 +382,16 @@ Item {
                 const lines = []
                 for (let i = 0; i < 200; ++i)
                     lines.push("60000 00:00:" + i + " Entry " + i)
-                TestHelper.setSessionVar(session, "device.eventLog", lines.join("\n"))
+                const fullText = lines.join("\n")
+                TestHelper.setSessionVar(session, "device.eventLog", fullText)
                 tryVerify(() => view.contentHeight > view.height, 5000)
+                // However the view holds a long log, it gives back its lines.
+                compare(area.text, fullText)
+                area.selectAll()
+                area.copy()
+                compare(TestHelper.clipboardText(), fullText)
+                area.deselect()
+                compare(area.lineCount, lines.length)
                 compare(bar.policy, ScrollBar.AlwaysOn)
                 verify(bar.visible && bar.width > 0)
                 compare(area.rightPadding, area.leftPadding + bar.width)
