@@ -37,12 +37,6 @@ Item {
         }
     }
 
-    Component {
-        id: spyComponent
-
-        SignalSpy {}
-    }
-
     PathSupport {
         id: paths
     }
