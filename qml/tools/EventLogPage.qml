@@ -35,7 +35,8 @@ DeviceTool {
     function documentText(value) {
         const text = value === undefined || value === null ? "" : String(value)
         const perParagraph = 64
-        const lines = text.split("\n")
+        // Line ends as the view reads them in a short log.
+        const lines = text.split(/\r\n|\r|\n/)
         if (lines.length <= perParagraph)
             return text
         const paragraphs = []

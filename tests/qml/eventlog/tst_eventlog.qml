@@ -386,6 +386,10 @@ Item {
                 compare(TestHelper.clipboardText(), fullText)
                 area.deselect()
                 compare(area.lineCount, lines.length)
+                // The same log with CR LF line ends: the same lines.
+                TestHelper.setSessionVar(session, "device.eventLog", lines.join("\r\n"))
+                compare(area.text, fullText)
+                compare(area.lineCount, lines.length)
                 compare(bar.policy, ScrollBar.AlwaysOn)
                 verify(bar.visible && bar.width > 0)
                 compare(area.rightPadding, area.leftPadding + bar.width)
