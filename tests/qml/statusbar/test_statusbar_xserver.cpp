@@ -159,8 +159,9 @@ TEST(StatusBarOnScreen, FamilyItemsShowFaultsInRed)
     const SimProcess* tessel3 =
         driver.startSimulator(QStringLiteral("tessel3"), {QStringLiteral("--set"), QStringLiteral("state=17")});
     ASSERT_NE(tessel3, nullptr);
-    // The Tessel3's first tool, the telemetry page, is not in this build.
-    ASSERT_TRUE(startWithDevices(driver, {{tarn, DeviceKind::Tarn}, {tessel3, DeviceKind::Tessel3}}, true));
+    // Both first tools, the Tarn's configuration and the Tessel3's telemetry
+    // page, load.
+    ASSERT_TRUE(startWithDevices(driver, {{tarn, DeviceKind::Tarn}, {tessel3, DeviceKind::Tessel3}}, false));
     const unsigned long windowId = driver.waitForWindow();
     ASSERT_NE(windowId, 0u);
     const QRect frame = driver.x().geometry(windowId);
