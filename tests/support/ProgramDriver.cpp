@@ -539,6 +539,19 @@ QString ProgramDriver::runTool(const QString& program, const QStringList& argume
     return QString::fromLocal8Bit(tool.readAllStandardOutput());
 }
 
+QString ProgramDriver::clipboardText()
+{
+    QProcess xclip;
+    xclip.setProcessEnvironment(environment());
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    if (!xclip.waitForFinished(10000)) {
+        stopProcess(xclip);
+        return QString();
+    }
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
 bool ProgramDriver::click(const QPoint& at)
 {
     return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),

@@ -190,6 +190,9 @@ public:
     QString runTool(const QString& program, const QStringList& arguments);
     // A left click at a point of the screen.
     bool click(const QPoint& at);
+    // The clipboard's text as another X client reads it; empty while the
+    // clipboard holds none.
+    QString clipboardText();
     // Closes the window as a window manager's close button does.
     bool closeWindow(unsigned long window);
 

@@ -153,7 +153,8 @@ TEST(StatusBarOnScreen, FamilyItemsShowFaultsInRed)
     const SimProcess* tessel3 =
         driver.startSimulator(QStringLiteral("tessel3"), {QStringLiteral("--set"), QStringLiteral("state=17")});
     ASSERT_NE(tessel3, nullptr);
-    // The Tessel3's first tool, the telemetry page, is not in this build.
+    // Both first tools, the Tarn's configuration and the Tessel3's telemetry
+    // page, load.
     ASSERT_TRUE(startWithDevices(driver, {{tarn, DeviceKind::Tarn}, {tessel3, DeviceKind::Tessel3}}));
     const unsigned long windowId = driver.waitForWindow();
     ASSERT_NE(windowId, 0u);
