@@ -19,27 +19,28 @@ namespace {
 
 // Every icon name the pages use, with the product pictures of the tiles.
 const QStringList kIconNames = {
-    QStringLiteral("oscillarium"),   QStringLiteral("x-small"),       QStringLiteral("bits"),
-    QStringLiteral("minimize"),      QStringLiteral("warning2"),      QStringLiteral("open"),
-    QStringLiteral("tray-up"),       QStringLiteral("tray-down"),     QStringLiteral("play"),
-    QStringLiteral("pause"),         QStringLiteral("eject"),         QStringLiteral("terminal-play"),
-    QStringLiteral("star-full"),     QStringLiteral("star-empty"),    QStringLiteral("linkto"),
-    QStringLiteral("book"),          QStringLiteral("url"),           QStringLiteral("device-nimb"),
-    QStringLiteral("device-nimbln"), QStringLiteral("device-nimbb"),  QStringLiteral("device-nimbbln"),
-    QStringLiteral("device-orle"),   QStringLiteral("device-tarn"),   QStringLiteral("zoom-in"),
-    QStringLiteral("zoom-dots"),     QStringLiteral("clipboard"),     QStringLiteral("text-cursor"),
-    QStringLiteral("more"),          QStringLiteral("stopwatch"),     QStringLiteral("factory"),
-    QStringLiteral("customer"),      QStringLiteral("power"),         QStringLiteral("battery-full"),
-    QStringLiteral("locked"),        QStringLiteral("unlocked"),      QStringLiteral("save"),
-    QStringLiteral("reverse-track"), QStringLiteral("draggable"),     QStringLiteral("scale-x-mode0"),
-    QStringLiteral("scale-x-mode1"), QStringLiteral("scale-x-mode2"), QStringLiteral("scale-x-mode3"),
-    QStringLiteral("scale-x-mode4"), QStringLiteral("forward-track"), QStringLiteral("range-y-mode0"),
-    QStringLiteral("range-y-mode1"), QStringLiteral("range-y-mode2"), QStringLiteral("range-y-mode3"),
-    QStringLiteral("range-y-mode4"), QStringLiteral("range-y-mode5"), QStringLiteral("edit"),
-    QStringLiteral("mail"),          QStringLiteral("pages"),         QStringLiteral("cancel"),
-    QStringLiteral("terminal"),      QStringLiteral("telemetry"),     QStringLiteral("clean"),
-    QStringLiteral("goback"),        QStringLiteral("goto-bottom"),   QStringLiteral("tray-left"),
-    QStringLiteral("tray-right"),    QStringLiteral("triangle-down"), QStringLiteral("triangle-right"),
+    QStringLiteral("oscillarium"),    QStringLiteral("x-small"),       QStringLiteral("bits"),
+    QStringLiteral("minimize"),       QStringLiteral("warning2"),      QStringLiteral("open"),
+    QStringLiteral("tray-up"),        QStringLiteral("tray-down"),     QStringLiteral("play"),
+    QStringLiteral("pause"),          QStringLiteral("eject"),         QStringLiteral("terminal-play"),
+    QStringLiteral("star-full"),      QStringLiteral("star-empty"),    QStringLiteral("linkto"),
+    QStringLiteral("book"),           QStringLiteral("url"),           QStringLiteral("device-nimb"),
+    QStringLiteral("device-nimbln"),  QStringLiteral("device-nimbb"),  QStringLiteral("device-nimbbln"),
+    QStringLiteral("device-orle"),    QStringLiteral("device-tarn"),   QStringLiteral("zoom-in"),
+    QStringLiteral("zoom-dots"),      QStringLiteral("clipboard"),     QStringLiteral("text-cursor"),
+    QStringLiteral("more"),           QStringLiteral("stopwatch"),     QStringLiteral("factory"),
+    QStringLiteral("customer"),       QStringLiteral("power"),         QStringLiteral("battery-full"),
+    QStringLiteral("locked"),         QStringLiteral("unlocked"),      QStringLiteral("save"),
+    QStringLiteral("reverse-track"),  QStringLiteral("draggable"),     QStringLiteral("scale-x-mode0"),
+    QStringLiteral("scale-x-mode1"),  QStringLiteral("scale-x-mode2"), QStringLiteral("scale-x-mode3"),
+    QStringLiteral("scale-x-mode4"),  QStringLiteral("scale-x-mode5"), QStringLiteral("forward-track"),
+    QStringLiteral("range-y-mode0"),  QStringLiteral("range-y-mode1"), QStringLiteral("range-y-mode2"),
+    QStringLiteral("range-y-mode3"),  QStringLiteral("range-y-mode4"), QStringLiteral("range-y-mode5"),
+    QStringLiteral("edit"),           QStringLiteral("mail"),          QStringLiteral("pages"),
+    QStringLiteral("cancel"),         QStringLiteral("terminal"),      QStringLiteral("telemetry"),
+    QStringLiteral("clean"),          QStringLiteral("goback"),        QStringLiteral("goto-bottom"),
+    QStringLiteral("tray-left"),      QStringLiteral("tray-right"),    QStringLiteral("triangle-down"),
+    QStringLiteral("triangle-right"),
 };
 
 // The names of the list that the theme does not resolve.
@@ -93,9 +94,6 @@ TEST_F(IconTheme, EveryIconThePagesNameResolves)
     // The check names what is missing, and only that.
     EXPECT_EQ(missingIcons({QStringLiteral("x-small"), QStringLiteral("no-such-icon")}),
               QStringList{QStringLiteral("no-such-icon")});
-    // The X units of mode 5 (logarithmic) have no picture, on purpose: the
-    // button shows its tool-tip only.
-    EXPECT_EQ(missingIcons({QStringLiteral("scale-x-mode5")}), QStringList{QStringLiteral("scale-x-mode5")});
 }
 
 TEST_F(IconTheme, IconsDrawAtTheSizesAsked)
