@@ -70,6 +70,7 @@ osc_add_qml_files(app FILES
   menus/NativeMenuBar.qml
   statusbar/AuthMode.qml
   statusbar/NimbOrleAlarms.qml
+  statusbar/NimbOrleAlarmValues.qml
   statusbar/NimbStatus.qml
   statusbar/OrleStatus.qml
   statusbar/StatusBar.qml
@@ -77,6 +78,7 @@ osc_add_qml_files(app FILES
   statusbar/StatusBarText.qml
   statusbar/StatusFormat.js
   statusbar/TarnStatus.qml
+  statusbar/TelemetryFile.qml
   statusbar/TelemetrySize.qml
   statusbar/TerminalSerial.qml
   statusbar/Tessel3Alarms.qml
