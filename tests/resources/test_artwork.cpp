@@ -38,7 +38,8 @@ const QStringList kIconNames = {
     QStringLiteral("range-y-mode4"), QStringLiteral("range-y-mode5"), QStringLiteral("edit"),
     QStringLiteral("mail"),          QStringLiteral("pages"),         QStringLiteral("cancel"),
     QStringLiteral("terminal"),      QStringLiteral("telemetry"),     QStringLiteral("clean"),
-    QStringLiteral("goback"),        QStringLiteral("goto-bottom"),
+    QStringLiteral("goback"),        QStringLiteral("goto-bottom"),   QStringLiteral("satellites"),
+    QStringLiteral("sleeping"),      QStringLiteral("diagnostics"),   QStringLiteral("thermometer"),
 };
 
 // The names of the list that the theme does not resolve.
