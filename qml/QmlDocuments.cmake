@@ -68,6 +68,10 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
+  overview/OverviewAuth.qml
+  overview/OverviewParameter.qml
+  overview/OverviewPollInterval.qml
+  overview/OverviewTelemetrySize.qml
   statusbar/AuthMode.qml
   statusbar/NimbOrleAlarms.qml
   statusbar/NimbOrleAlarmValues.qml
