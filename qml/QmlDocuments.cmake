@@ -68,10 +68,15 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
+  overview/OverviewAlarmsNimbOrle.qml
   overview/OverviewAuth.qml
+  overview/OverviewDiscNimbOrle.qml
   overview/OverviewParameter.qml
   overview/OverviewPollInterval.qml
+  overview/OverviewStateNimb.qml
+  overview/OverviewStateOrle.qml
   overview/OverviewTelemetrySize.qml
+  overview/OverviewTempNimbOrle.qml
   statusbar/AuthMode.qml
   statusbar/NimbOrleAlarms.qml
   statusbar/NimbOrleAlarmValues.qml
