@@ -151,6 +151,21 @@ Item {
             menuSpy.target = null
         }
 
+        function test_aParameterColumnWithoutSessionOrTelemetry() {
+            const none = column("OverviewParameter.qml", null)
+            const bare = keep(TestHelper.addSession("Column test", "TestTabPlain.qml"))
+            for (const item of [none, column("OverviewParameter.qml", bare)]) {
+                menuSpy.target = item.menu
+                menuSpy.clear()
+                rightClick(item)
+                compare(menuSpy.count, 0)
+                compare(item.proxy.parameter, null)
+                compare(item.value.visible, false)
+                compare(item.ToolTip.text, "Right-click to monitor a parameter")
+            }
+            menuSpy.target = null
+        }
+
         function test_aLuaTaskChoosesTheParameter() {
             const session = unit({"type": "devtest"}, {"Freq": 10, "Level": 3})
             const item = column("OverviewParameter.qml", session)
