@@ -302,6 +302,15 @@ Item {
             const orle = column("OverviewStateOrle.qml", unit("orle", {"Locked": true}))
             items.push(orle)
             compare(items.map(item => item.visible), [true, true, true, true, true])
+            // Side by side, as a row lays them out, for review.
+            let x = 0
+            for (const item of items) {
+                verify(item.implicitWidth > 0)
+                item.x = x
+                x += item.implicitWidth
+            }
+            waitForRendering(stage)
+            grabImage(stage).save(TestHelper.artifactsFolder + "/columns.png")
             verify(TestHelper.setDeviceConnected(nimb, false), TestHelper.lastError)
             compare(items.map(item => item.visible), [false, false, false, false, true])
             verify(TestHelper.setDeviceConnected(sessions[1], false), TestHelper.lastError)
