@@ -323,6 +323,25 @@ TEST(OverviewProgram, NimbRowsShowTheFamilyColumnsAndTheAlarmBits)
         const QStringList buttons = rowButtons(*tree, k);
         for (const QString& name : units[k].buttons)
             EXPECT_TRUE(buttons.contains(name)) << buttons.join(" | ").toStdString();
+        // Laid out side by side, before the serial number.
+        const AccessibleNode* link = tree->find(QStringLiteral("link"), simulators[k]->address());
+        ASSERT_NE(link, nullptr);
+        QList<QRect> columns;
+        for (const AccessibleNode* node : nodes(*tree, QStringLiteral("push button"))) {
+            const int y = node->centre().y();
+            if (units[k].buttons.contains(node->name) && y >= link->extents.top() && y <= link->extents.bottom())
+                columns.append(node->extents);
+        }
+        ASSERT_EQ(columns.size(), units[k].buttons.size());
+        std::sort(columns.begin(), columns.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+        for (int c = 1; c < columns.size(); ++c)
+            EXPECT_GE(columns[c].left(), columns[c - 1].right()) << c;
+        for (const AccessibleNode* label : nodes(*tree, QStringLiteral("label"))) {
+            const int y = label->centre().y();
+            if (label->name == QStringLiteral("SIM000001") && y >= link->extents.top() && y <= link->extents.bottom()) {
+                EXPECT_GT(label->extents.left(), columns.last().right());
+            }
+        }
         // No column of the Orle state for a Nimb.
         EXPECT_FALSE(buttons.contains(QStringLiteral("Acquiring Lock..."))) << buttons.join(" | ").toStdString();
     }
