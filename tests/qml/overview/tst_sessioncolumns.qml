@@ -273,6 +273,20 @@ Item {
             compare(session.telemetry.path, path)
         }
 
+        // A telemetry file of 1025 bytes: a short table and blank lines.
+        function test_theSizeOfAnOpenedFile() {
+            const path = TestHelper.homeFolder + "/size-1025.csv"
+            const table = "Freq,Temp\n1.5,20\n1.6,21\n"
+            verify(TestHelper.writeTextFile(path, table + "\n".repeat(1025 - table.length)), TestHelper.lastError)
+            const session = keep(TestHelper.openFileSession(path))
+            tryVerify(() => !session.fileIsOpening && session.telemetry !== null, 10000)
+            compare(session.fileSize, 1025)
+            const item = column("OverviewTelemetrySize.qml", session)
+            compare(item.telemetrySaved, true)
+            compare(item.fileSizeText, "1.001 KB")
+            compare(item.ToolTip.text, "Capture time: " + item.timeText + " (1.001 KB)\n" + session.telemetry.path)
+        }
+
         function test_noSessionOrTelemetry() {
             const none = column("OverviewTelemetrySize.qml", null)
             compare(none.telemetrySaved, false)
