@@ -99,13 +99,20 @@ osc_add_qml_files(app FILES
   tabs/TabStart.qml
   tools/ChartTestTool.qml
   tools/DeviceInfoTool.qml
+  tools/DeviceTelemetryTool.qml
   tools/DiscipliningTool.qml
   tools/FirmwareConfirmDialog.qml
   tools/FirmwareTool.qml
+  tools/FrequencyTool.qml
+  tools/NimbPowerTool.qml
   tools/NotesTool.qml
   tools/PlaceholderTool.qml
   tools/ScrollableToolFrame.qml
+  tools/TarnConfigTool.qml
+  tools/TarnTimeOfDayTool.qml
   tools/TerminalLogPane.qml
   tools/TerminalTool.qml
   tools/TimeOfDayTool.qml
+  tools/ToolActionGroup.qml
+  tools/ToolChartLoader.qml
 )

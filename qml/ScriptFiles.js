@@ -29,10 +29,19 @@ function launchLine(path) {
     return "launch(\"" + literal + "\")"
 }
 
+// The local path (pathFromUrl) of the one URL a drag carries when it ends
+// in one of the suffixes (lower case; the path in any case); else "". A URL
+// that is no local file gives an empty path and so is refused.
+function droppedFile(urls, pathFromUrl, suffixes) {
+    if (!urls || urls.length !== 1)
+        return ""
+    const path = String(pathFromUrl(urls[0]))
+    const lower = path.toLowerCase()
+    return suffixes.some(suffix => lower.endsWith(suffix)) ? path : ""
+}
+
 // A drag carries a script file when it carries exactly one URL whose local
 // path (pathFromUrl) ends in ".lua" in any case.
 function isScriptDrop(urls, pathFromUrl) {
-    if (!urls || urls.length !== 1)
-        return false
-    return String(pathFromUrl(urls[0])).toLowerCase().endsWith(".lua")
+    return droppedFile(urls, pathFromUrl, [".lua"]) !== ""
 }

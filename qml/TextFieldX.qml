@@ -29,6 +29,11 @@ FocusScope {
     property alias verticalAlignment: field.verticalAlignment
 
     property string inputTooltip
+    // What a screen reader says; else the tooltip, else the placeholder.
+    property string accessibleName
+    // False: Esc goes on to the keys of this item, for a user whose Esc
+    // does more than empty the field.
+    property bool clearOnEscape: true
     // The clear button's tooltip.
     property string toolTip: "Clear contents"
     readonly property color backgroundColor: Universal.altHighColor
@@ -57,11 +62,17 @@ FocusScope {
         placeholderTextColor: root.placeholderTextColor
         color: root.textColor
         toolTipText: root.inputTooltip
-        Accessible.name: root.inputTooltip !== "" ? root.inputTooltip : root.placeholderText
+        // The field takes Tab itself: where the user sends it from the
+        // wrapper, it goes from here.
+        KeyNavigation.tab: root.KeyNavigation.tab
+        KeyNavigation.backtab: root.KeyNavigation.backtab
+        Accessible.name: root.accessibleName !== "" ? root.accessibleName
+                                                    : root.inputTooltip !== "" ? root.inputTooltip : root.placeholderText
 
         Keys.onEscapePressed: function (event) {
-            field.clear()
-            event.accepted = true
+            event.accepted = root.clearOnEscape
+            if (root.clearOnEscape)
+                field.clear()
         }
         onAccepted: root.accepted()
         onEditingFinished: root.editingFinished()

@@ -249,6 +249,17 @@ GLYPHS = {
     "cancel": glyph(Circle(256, 256, 232, 184), Path([bar(168, 168, 344, 344, 56)]),
                     Path([bar(344, 168, 168, 344, 56)])),
     "play": glyph(Path([[(128, 64), (448, 256), (128, 448)]])),
+    # A tray lying on its side with an arrow into it from the right (left)
+    # or out of it to the right (right): the side pane going and coming.
+    "tray-left": glyph(Path([[(224, 48), (224, 96), (112, 96), (112, 416), (224, 416), (224, 464), (64, 464),
+                              (64, 48)]]),
+                       Path([[(160, 256), (288, 144), (288, 224), (464, 224), (464, 288), (288, 288), (288, 368)]])),
+    "tray-right": glyph(Path([[(224, 48), (224, 96), (112, 96), (112, 416), (224, 416), (224, 464), (64, 464),
+                               (64, 48)]]),
+                        Path([[(464, 256), (336, 144), (336, 224), (160, 224), (160, 288), (336, 288), (336, 368)]])),
+    # Solid triangles pointing down (open) and right (closed).
+    "triangle-down": glyph(Path([[(96, 160), (416, 160), (256, 384)]])),
+    "triangle-right": glyph(Path([[(160, 96), (384, 256), (160, 416)]])),
     "pause": glyph(Rect(120, 80, 224, 432), Rect(288, 80, 392, 432)),
     "eject": glyph(Path([[(256, 80), (448, 304), (64, 304)]]), Rect(64, 352, 448, 432)),
     # A terminal window with a play triangle in it.

@@ -678,8 +678,11 @@ DeviceTool {
             implicitHeight: Theme.em(1)
         }
 
-        ChartLoader {
+        ToolChartLoader {
             objectName: "phaseChart"
+            session: tool.session
+            chartGroup: discipliningCharts
+            defaultRangeMetric: "sd"
             proxy: phase
         }
 
@@ -687,8 +690,11 @@ DeviceTool {
             implicitHeight: Theme.em(1)
         }
 
-        ChartLoader {
+        ToolChartLoader {
             objectName: "tuningChart"
+            session: tool.session
+            chartGroup: discipliningCharts
+            defaultRangeMetric: "sd"
             proxy: effectiveTune
         }
     }
@@ -701,30 +707,5 @@ DeviceTool {
 
     component UnitText: TextNormal {
         Layout.alignment: Qt.AlignBaseline
-    }
-
-    // The tiles build in the background, so that the settings show first.
-    component ChartLoader: Loader {
-        id: chartLoader
-
-        required property TelemetryParameterProxy proxy
-
-        Layout.fillWidth: true
-        Layout.preferredHeight: Theme.em(14)
-        active: true
-        asynchronous: true
-        sourceComponent: LargeTile {
-            session: tool.session
-            series: chartLoader.proxy.timeSeries
-            title: chartLoader.proxy.timeSeries ? chartLoader.proxy.timeSeries.name : ""
-            chartGroup: discipliningCharts
-            defaultRangeMetric: "sd"
-            closable: false
-            showValue: true
-            alignYRangeMode: Qt.AlignRight
-            showXScaling: true
-            showZoomWidth: true
-            showTracking: true
-        }
     }
 }

@@ -38,8 +38,10 @@ const QStringList kIconNames = {
     QStringLiteral("range-y-mode4"), QStringLiteral("range-y-mode5"), QStringLiteral("edit"),
     QStringLiteral("mail"),          QStringLiteral("pages"),         QStringLiteral("cancel"),
     QStringLiteral("terminal"),      QStringLiteral("telemetry"),     QStringLiteral("clean"),
-    QStringLiteral("goback"),        QStringLiteral("goto-bottom"),   QStringLiteral("satellites"),
-    QStringLiteral("sleeping"),      QStringLiteral("diagnostics"),   QStringLiteral("thermometer"),
+    QStringLiteral("goback"),        QStringLiteral("goto-bottom"),   QStringLiteral("tray-left"),
+    QStringLiteral("tray-right"),    QStringLiteral("triangle-down"), QStringLiteral("triangle-right"),
+    QStringLiteral("satellites"),    QStringLiteral("sleeping"),      QStringLiteral("diagnostics"),
+    QStringLiteral("thermometer"),
 };
 
 // The names of the list that the theme does not resolve.

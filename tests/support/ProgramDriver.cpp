@@ -181,6 +181,19 @@ bool copyTree(const QString& from, const QString& to)
     return true;
 }
 
+QString writeAddressedWindow(const QString& fixture, const QString& to, const QString& address)
+{
+    QFile source(fixture);
+    if (!source.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray text = source.readAll();
+    text.replace("@ADDRESS@", address.toUtf8());
+    QFile window(to);
+    if (!window.open(QIODevice::WriteOnly) || window.write(text) != text.size())
+        return QString();
+    return to;
+}
+
 QByteArray readAll(const QString& path)
 {
     QFile file(path);

@@ -85,6 +85,9 @@ QMap<QString, QVariant> readSettings(const QString& path);
 // Every file and folder below root, as paths relative to it.
 QSet<QString> listing(const QString& root, const QString& skip = QString());
 bool copyTree(const QString& from, const QString& to);
+// A copy of the window fixture at `to` with `address` in place of its marker
+// "@ADDRESS@"; the copy's path, or an empty text when it could not be made.
+QString writeAddressedWindow(const QString& fixture, const QString& to, const QString& address);
 QByteArray readAll(const QString& path);
 QStringList readLines(const QString& path);
 int distinctColours(const QImage& image);

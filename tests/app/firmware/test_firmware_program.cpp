@@ -19,21 +19,6 @@ namespace {
 
 constexpr int kUploadTimeoutMs = 120000;
 
-// The window of the workspace's own test, with the simulator's address.
-QString writeWindow(const QString& folder, const QString& address)
-{
-    QFile fixture(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"));
-    if (!fixture.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray text = fixture.readAll();
-    text.replace("@ADDRESS@", address.toUtf8());
-    const QString path = folder + QStringLiteral("/FirmwareWindow.qml");
-    QFile window(path);
-    if (!window.open(QIODevice::WriteOnly) || window.write(text) != text.size())
-        return QString();
-    return path;
-}
-
 // An image the test pack describes as "Nimb clock firmware 9.1".
 QString writeImage(const QString& folder)
 {
@@ -66,7 +51,9 @@ TEST(FirmwareProgram, AnUpgradeShowsItsProgressAndTheClockComesBack)
     ASSERT_FALSE(program.isEmpty());
     const QString folder = QFileInfo(program).absolutePath();
     ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
-    const QString window = writeWindow(files.path(), simulator->address());
+    const QString window =
+        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
+                             files.path() + QStringLiteral("/FirmwareWindow.qml"), simulator->address());
     ASSERT_FALSE(window.isEmpty());
 
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));

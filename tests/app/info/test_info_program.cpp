@@ -15,22 +15,6 @@
 
 namespace {
 
-// The workspace window of the workspace's own test, with the simulator's
-// address.
-QString writeWindow(const QString& folder, const QString& address)
-{
-    QFile fixture(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"));
-    if (!fixture.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray text = fixture.readAll();
-    text.replace("@ADDRESS@", address.toUtf8());
-    const QString path = folder + QStringLiteral("/InfoWindow.qml");
-    QFile window(path);
-    if (!window.open(QIODevice::WriteOnly) || window.write(text) != text.size())
-        return QString();
-    return path;
-}
-
 TEST(InfoPagesProgram, AClockShowsItsDeviceAndItsNotes)
 {
     QTemporaryDir files;
@@ -49,7 +33,8 @@ TEST(InfoPagesProgram, AClockShowsItsDeviceAndItsNotes)
     // The test pack has no picture of the clock: the page falls back to its own.
     driver.expectQmlMessage(QStringLiteral("Cannot open: file://") + folder +
                             QStringLiteral("/packs/devtest/images/device-nimb-256.png"));
-    const QString window = writeWindow(files.path(), simulator->address());
+    const QString window = writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
+                                                files.path() + QStringLiteral("/InfoWindow.qml"), simulator->address());
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
     const unsigned long id = driver.waitForWindow();

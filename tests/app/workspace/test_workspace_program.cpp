@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,21 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The window of the test (the fixture with the simulator's address in it).
-QString writeWindow(const QString& folder, const QString& fixtureName, const QString& address)
-{
-    QFile fixture(QStringLiteral(OSC_WORKSPACE_FIXTURES "/") + fixtureName);
-    if (!fixture.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray text = fixture.readAll();
-    text.replace("@ADDRESS@", address.toUtf8());
-    const QString path = folder + QLatin1Char('/') + fixtureName;
-    QFile window(path);
-    if (!window.open(QIODevice::WriteOnly) || window.write(text) != text.size())
-        return QString();
-    return path;
-}
 
 TEST(DeviceWorkspaceProgram, ShowsThePacksToolsAndSwitchesByShortcut)
 {
@@ -50,7 +36,8 @@ TEST(DeviceWorkspaceProgram, ShowsThePacksToolsAndSwitchesByShortcut)
     QTemporaryDir windowFolder;
     ASSERT_TRUE(windowFolder.isValid());
     const QString window =
-        writeWindow(windowFolder.path(), QStringLiteral("WorkspaceWindow.qml"), simulator->address());
+        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
+                             windowFolder.path() + QStringLiteral("/WorkspaceWindow.qml"), simulator->address());
     ASSERT_FALSE(window.isEmpty());
 
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
@@ -100,7 +87,8 @@ TEST(DiscipliningToolProgram, ShowsLiveValuesAndBothCharts)
     QTemporaryDir windowFolder;
     ASSERT_TRUE(windowFolder.isValid());
     const QString window =
-        writeWindow(windowFolder.path(), QStringLiteral("WorkspaceWindow.qml"), simulator->address());
+        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
+                             windowFolder.path() + QStringLiteral("/WorkspaceWindow.qml"), simulator->address());
     ASSERT_FALSE(window.isEmpty());
 
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
@@ -146,6 +134,103 @@ TEST(DiscipliningToolProgram, ShowsLiveValuesAndBothCharts)
     // Some polls later, so that the charts have a line.
     QThread::msleep(3000);
     driver.screenshot(QStringLiteral("disciplining-tool.png"), driver.x().geometry(id));
+
+    ASSERT_TRUE(driver.closeWindow(id));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// How many pixels of the area differ between two screenshots of the screen.
+int changedPixels(const QString& first, const QString& second, const QRect& area)
+{
+    const QImage a = QImage(first).copy(area);
+    const QImage b = QImage(second).copy(area);
+    if (a.isNull() || a.size() != b.size())
+        return -1;
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return changed;
+}
+
+// The telemetry tool, the family's first page, on a simulated Nimb that the
+// session polls, in a device tab built as the main window builds it: its
+// rows are drawn (not only in the accessibility tree) and follow the polls,
+// and a row's button adds a chart that tracks.
+TEST(TelemetryToolProgram, ShowsLiveRowsAndATrackingChart)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const SimProcess* simulator = driver.startSimulator(QStringLiteral("nimb"));
+    ASSERT_NE(simulator, nullptr);
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    const QString folder = QFileInfo(program).absolutePath();
+    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
+    QTemporaryDir windowFolder;
+    ASSERT_TRUE(windowFolder.isValid());
+    const QString window =
+        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/DeviceTabWindow.qml"),
+                             windowFolder.path() + QStringLiteral("/DeviceTabWindow.qml"), simulator->address());
+    ASSERT_FALSE(window.isEmpty());
+
+    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    const unsigned long id = driver.waitForWindow();
+    ASSERT_NE(id, 0u);
+    const QRect frame = driver.x().geometry(id);
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Hide parameters (Ctrl+[)")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("combo box"), QStringLiteral("Set view width")));
+    const std::optional<AccessibleNode> groups =
+        driver.waitForNode(QStringLiteral("list"), QStringLiteral("Parameter groups"));
+    ASSERT_TRUE(groups);
+
+    // What the tree holds is on the screen too: the rows are drawn, not a
+    // blank area.
+    const QString rows = driver.screenshot(QStringLiteral("telemetry-rows.png"), frame);
+    EXPECT_GT(distinctColours(QImage(rows).copy(groups->extents)), 8) << rows.toStdString();
+
+    // The search brings up the row of "TOD", which counts up with each
+    // poll: its value changes on the screen.
+    const std::optional<AccessibleNode> search =
+        driver.waitForNode(QStringLiteral("text"), QStringLiteral("Search..."));
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
+    ASSERT_TRUE(driver.click(search->centre()));
+    ASSERT_TRUE(driver.xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("TOD")}));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("unknown"), QStringLiteral("TOD")));
+    QThread::msleep(1000);
+    const QString first = driver.screenshot(QStringLiteral("telemetry-tod-1.png"), frame);
+    QThread::msleep(2500);
+    const QString later = driver.screenshot(QStringLiteral("telemetry-tod-2.png"), frame);
+    EXPECT_GT(changedPixels(first, later, groups->extents), 0) << later.toStdString();
+
+    // A row's button adds its chart, which follows the live data.
+    const std::optional<AccessibleNode> show =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Show chart"));
+    ASSERT_TRUE(show);
+    ASSERT_TRUE(driver.click(show->centre()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Close chart")));
+    const std::optional<AccessibleNode> charts = driver.waitForNode(QStringLiteral("list"), QStringLiteral("Charts"));
+    ASSERT_TRUE(charts);
+    // Some polls later the chart has a line, and its view moves on with
+    // the data.
+    QThread::msleep(3000);
+    const QString chart = driver.screenshot(QStringLiteral("telemetry-chart-1.png"), frame);
+    EXPECT_GT(distinctColours(QImage(chart).copy(charts->extents)), 8) << chart.toStdString();
+    QThread::msleep(2500);
+    const QString moved = driver.screenshot(QStringLiteral("telemetry-chart-2.png"), frame);
+    EXPECT_GT(changedPixels(chart, moved, charts->extents), 0) << moved.toStdString();
+    // The track button is there and square. (Whether it is enabled cannot be
+    // read here: the accessibility tree calls every Quick control enabled.)
+    const std::optional<AccessibleNode> track =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Track live data stream"));
+    ASSERT_TRUE(track);
+    EXPECT_GE(track->extents.width(), track->extents.height() - 1) << track->label().toStdString();
+    const std::optional<AccessibleTree> tree = driver.accessibleTree();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
 
     ASSERT_TRUE(driver.closeWindow(id));
     const ProgramRun run = driver.waitForEnd();
@@ -199,8 +284,9 @@ TEST(TerminalToolProgram, TypedKeysReachTheDeviceAndACopyTheClipboard)
     ASSERT_TRUE(windowFolder.isValid());
     // The program takes the pty by its /dev/ name.
     const QString pty = QFileInfo(simulator->address()).canonicalFilePath();
-    const QString window =
-        writeWindow(windowFolder.path(), QStringLiteral("TerminalWindow.qml"), pty + QStringLiteral(":57600,8N1"));
+    const QString window = writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/TerminalWindow.qml"),
+                                                windowFolder.path() + QStringLiteral("/TerminalWindow.qml"),
+                                                pty + QStringLiteral(":57600,8N1"));
     ASSERT_FALSE(window.isEmpty());
 
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));

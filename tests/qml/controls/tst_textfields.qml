@@ -63,6 +63,33 @@ Item {
                 Keys.onEscapePressed: escapes += 1
             }
         }
+        // Three fields in a row; the first sends Tab and Backtab to the last.
+        Component {
+            id: navigatingFields
+            Row {
+                readonly property alias first: first
+                readonly property alias middle: middle
+                readonly property alias last: last
+
+                TextFieldX {
+                    id: first
+
+                    width: 100
+                    KeyNavigation.tab: last
+                    KeyNavigation.backtab: last
+                }
+                TextFieldX {
+                    id: middle
+
+                    width: 100
+                }
+                TextFieldX {
+                    id: last
+
+                    width: 100
+                }
+            }
+        }
         // A page's binding on text.
         Component {
             id: boundField
@@ -338,6 +365,42 @@ Item {
             mouseClick(wrapper, wrapper.width - 5, wrapper.height / 2)
             compare(wrapper.text, "value")
             compare(wrapper.clears, 0)
+        }
+
+        function test_escapeLeftToTheWrapper() {
+            var wrapper = make(xField, {clearOnEscape: false})
+            wrapper.forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            compare(wrapper.escapes, 1)
+            compare(wrapper.text, "value")
+        }
+
+        function test_tabGoesWhereTheWrapperSends() {
+            var row = make(navigatingFields)
+            row.first.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            verify(row.last.activeFocus)
+            row.first.forceActiveFocus()
+            keyClick(Qt.Key_Backtab)
+            verify(row.last.activeFocus)
+            // Without a word from the wrapper, the usual order.
+            row.middle.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            verify(row.last.activeFocus)
+        }
+
+        function test_xAccessibleName_data() {
+            return [
+                {tag: "placeholder", properties: {placeholderText: "Hint"}, name: "Hint"},
+                {tag: "tooltip", properties: {placeholderText: "Hint", inputTooltip: "Tip"}, name: "Tip"},
+                {tag: "own name", properties: {placeholderText: "Hint", inputTooltip: "Tip", accessibleName: "Name"},
+                 name: "Name"},
+            ]
+        }
+
+        function test_xAccessibleName(data) {
+            var wrapper = make(xField, data.properties)
+            compare(inner(wrapper).Accessible.name, data.name)
         }
 
         // ---- TextFieldNormal ----

@@ -57,9 +57,6 @@ Item {
         }
 
         function loadPage(session) {
-            // The workspace's tool pages for these devices are not all there
-            // yet; the page does not depend on them.
-            TestHelper.expectWarnings(/^qrc:\/qml\/tools\/.*: No such file|^DeviceWorkspace: the tool page .* did not load/)
             var component = Qt.createComponent("qrc:/qml/tabs/TabDevice.qml")
             compare(component.status, Component.Ready, component.errorString())
             var page = component.createObject(root, {session: session, width: root.width, height: root.height})

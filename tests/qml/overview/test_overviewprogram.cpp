@@ -1,8 +1,9 @@
 // The device overview in the program itself, on an X server of its own,
 // with simulated devices beside it: addresses typed into the connect row
-// give rows with the devices' identities and no tabs; a row follows its
-// device as it goes away, comes back, is disconnected and reconnected; the
-// rows of Nimb units show the family's status columns.
+// give rows with the devices' identities and no tabs, and a Lua line typed
+// into the bulk actions pane runs in every selected session; a row follows
+// its device as it goes away, comes back, is disconnected and reconnected;
+// the rows of Nimb units show the family's status columns.
 
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
@@ -129,8 +130,11 @@ TEST(OverviewProgram, AddressesTypedIntoTheConnectRowGiveRowsAndNoTabs)
                               {"t3", "OVT-2", "t3 clock"}};
     QList<SimProcess*> simulators;
     for (const Device& device : devices) {
-        SimProcess* simulator = driver.startSimulator(QString::fromLatin1(device.personality),
-                                                      {QStringLiteral("--serial"), QString::fromLatin1(device.serial)});
+        // The Nimb units answer the bulk pane's request with their serial.
+        QStringList options = {QStringLiteral("--serial"), QString::fromLatin1(device.serial)};
+        if (QLatin1String(device.personality) == QLatin1String("nimb"))
+            options << QStringLiteral("--set") << QStringLiteral("answer.T?=%1").arg(QLatin1String(device.serial));
+        SimProcess* simulator = driver.startSimulator(QString::fromLatin1(device.personality), options);
         ASSERT_NE(simulator, nullptr);
         simulators.append(simulator);
     }
@@ -175,6 +179,53 @@ TEST(OverviewProgram, AddressesTypedIntoTheConnectRowGiveRowsAndNoTabs)
 
     // Every control of the page has a name a screen reader can say.
     EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
+
+    // All rows selected, a Lua line typed into the bulk actions pane runs
+    // in every session.
+    const std::optional<AccessibleNode> selectAll =
+        driver.waitForNode(QStringLiteral("check box"), QStringLiteral("Select all"));
+    ASSERT_TRUE(selectAll);
+    ASSERT_TRUE(driver.click(selectAll->centre()));
+    const std::optional<AccessibleNode> field =
+        driver.waitForNode(QStringLiteral("text"), QStringLiteral("Bulk command"));
+    ASSERT_TRUE(field);
+    QThread::msleep(500); // the end of the opening animation is no state of the tree
+    const std::optional<AccessibleTree> open = driver.accessibleTree();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << open->text().toStdString();
+    ASSERT_TRUE(driver.click(field->centre()));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                QStringLiteral("Device():cmd('T')")}));
+    driver.screenshot(QStringLiteral("bulk-pane.png"), driver.x().geometry(window));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+
+    // Each Nimb unit gets the request, and its session's log shows the line
+    // and that unit's answer.
+    const QString logPath = driver.configFolder() + QStringLiteral("/logs/oscillarium.log");
+    QStringList expected;
+    for (int k = 0; k < simulators.size(); ++k) {
+        if (QLatin1String(devices[k].personality) != QLatin1String("nimb"))
+            continue;
+        SCOPED_TRACE(devices[k].serial);
+        EXPECT_TRUE(simulators[k]->waitForEvent(QStringLiteral("request"), ProgramDriver::kNodeTimeoutMs,
+                                                {{QStringLiteral("body"), QStringLiteral("T?")}}));
+        const QString session = QStringLiteral("Session[%1] Log: ").arg(simulators[k]->address());
+        expected << session + QStringLiteral("Device():cmd('T')")
+                 << session + QStringLiteral("'%1'").arg(QLatin1String(devices[k].serial));
+    }
+    QString log;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        QFile file(logPath);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+            log = QString::fromUtf8(file.readAll());
+        if (std::all_of(expected.begin(), expected.end(), [&](const QString& line) { return log.contains(line); }))
+            break;
+        QThread::msleep(200);
+    }
+    for (const QString& line : expected)
+        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
 
     ASSERT_TRUE(driver.closeWindow(window));
     const ProgramRun run = driver.waitForEnd();

@@ -274,6 +274,8 @@ Item {
                 })
             }, 20000, "not every session took the poll interval")
             // A row built afterwards does not flash for what happened before.
+            // The list ends where the opened bulk actions pane begins.
+            tryVerify(function () { return page.bulkActions.openAmount === 1 }, 5000)
             page.portList.positionViewAtEnd()
             var last = Support.builtRow(testCase, page, 29)
             compare(last.highlight.running, false)

@@ -20,21 +20,6 @@
 
 namespace {
 
-// The workspace window of the tests with the simulator's address in it.
-QString writeWindow(const QString& folder, const QString& address)
-{
-    QFile fixture(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"));
-    if (!fixture.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray text = fixture.readAll();
-    text.replace("@ADDRESS@", address.toUtf8());
-    const QString path = folder + QStringLiteral("/WorkspaceWindow.qml");
-    QFile window(path);
-    if (!window.open(QIODevice::WriteOnly) || window.write(text) != text.size())
-        return QString();
-    return path;
-}
-
 // How many pixels differ between two pictures, as ImageMagick counts them;
 // -1 when it could not compare.
 long differingPixels(const QString& a, const QString& b)
@@ -79,12 +64,10 @@ TEST(TimeOfDayProgram, ThePageShowsBothClocksRunning)
     ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
     QTemporaryDir windowFolder;
     ASSERT_TRUE(windowFolder.isValid());
-    const QString window = writeWindow(windowFolder.path(), simulator->address());
+    const QString window =
+        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
+                             windowFolder.path() + QStringLiteral("/WorkspaceWindow.qml"), simulator->address());
     ASSERT_FALSE(window.isEmpty());
-    // The Nimb's first tool, the telemetry page, is not in this build.
-    driver.expectQmlMessage(QStringLiteral("qrc:/qml/tools/DeviceTelemetryTool.qml"));
-    driver.expectQmlMessage(QStringLiteral("DeviceWorkspace: the tool page DeviceTelemetryTool.qml did not load"));
-
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);

@@ -59,8 +59,6 @@ TestCase {
     }
 
     function makeWindow() {
-        // A device tab's workspace names tool pages this build does not have yet.
-        TestHelper.expectWarnings(/^qrc:\/qml\/tools\/.*: No such file|^DeviceWorkspace: the tool page .* did not load/)
         const window = createTemporaryObject(windowComponent, testCase)
         verify(window !== null)
         tryCompare(window, "visible", true)

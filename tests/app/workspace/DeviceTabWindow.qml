@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Universal
+import Oscillarium
+
+// A window of the tests that opens a device and shows its tab as the main
+// window does: the tab's frame built in the background, with the device
+// page, its workspace and the status bar. The test writes the device's
+// address in place of the marker before the start.
+ApplicationWindow {
+    title: "Oscillarium™ Software"
+    width: 1000
+    height: 700
+    visible: true
+
+    Universal.theme: Universal.Light
+    Universal.accent: Universal.Cobalt
+
+    // The address, and the Nimb detect hint.
+    Component.onCompleted: Oscillarium.app.openDevice("@ADDRESS@", 1, false, true)
+
+    Repeater {
+        model: ApplicationProxyModel {
+            requireConnectable: true
+        }
+
+        delegate: TabLoader {
+            anchors.fill: parent
+        }
+    }
+}

@@ -1,0 +1,133 @@
+// The power-management and frequency adjustment pages in the program, tried
+// as a new user would, on an X server of its own: connected to a simulated
+// Nimb of a firmware for which the device test pack lists both pages (its
+// heater limit, sleep and wake times given as canned replies), each page
+// shows once its button is clicked, with the live values and the chart of
+// its parameter, every control named; screenshots of both are kept.
+
+#include "tests/support/AccessibleTree.h"
+#include "tests/support/ProgramDriver.h"
+#include "tests/support/SimProcess.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Waits until a showing node of any role has a name that matches: a
+// chart's title (its drag handle, named by the header text) or a value.
+bool waitForShowingName(ProgramDriver& driver, const QRegularExpression& name, QString* seen)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        const std::optional<AccessibleTree> tree = driver.accessibleTree();
+        if (!tree)
+            return false;
+        std::vector<const AccessibleNode*> nodes;
+        for (const AccessibleNode& node : tree->windows())
+            nodes.push_back(&node);
+        while (!nodes.empty()) {
+            const AccessibleNode* node = nodes.back();
+            nodes.pop_back();
+            if (node->isShowing() && name.match(node->name).hasMatch())
+                return true;
+            for (const AccessibleNode& child : node->children)
+                nodes.push_back(&child);
+        }
+        *seen = tree->text();
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+TEST(PowerFrequencyProgram, BothPagesShowLiveValuesAndCharts)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const SimProcess* simulator =
+        driver.startSimulator(QStringLiteral("nimb"), {QStringLiteral("--version"), QStringLiteral("7.9.0"),
+                                                       QStringLiteral("--set"), QStringLiteral("answer.HL?=HL=120"),
+                                                       QStringLiteral("--set"), QStringLiteral("answer.US?=US=1800"),
+                                                       QStringLiteral("--set"), QStringLiteral("answer.UW?=UW=60")});
+    ASSERT_NE(simulator, nullptr);
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    const QString folder = QFileInfo(program).absolutePath();
+    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
+    QTemporaryDir windowFolder;
+    ASSERT_TRUE(windowFolder.isValid());
+    const QString window =
+        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
+                             windowFolder.path() + QStringLiteral("/WorkspaceWindow.qml"), simulator->address());
+    ASSERT_FALSE(window.isEmpty());
+    // The Nimb's first tool, the telemetry page, is not in this build.
+    driver.expectQmlMessage(QStringLiteral("qrc:/qml/tools/DeviceTelemetryTool.qml"));
+    driver.expectQmlMessage(QStringLiteral("DeviceWorkspace: the tool page DeviceTelemetryTool.qml did not load"));
+
+    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    const unsigned long id = driver.waitForWindow();
+    ASSERT_NE(id, 0u);
+    const QRect frame = driver.x().geometry(id);
+
+    // The power page: the clock's rows once its values have arrived.
+    const std::optional<AccessibleNode> powerButton =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Power Management"));
+    ASSERT_TRUE(powerButton);
+    ASSERT_TRUE(driver.click(powerButton->centre()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("Power Management")));
+    for (const char* box : {"Ultra-Low Power Mode", "Heater Boost"})
+        ASSERT_TRUE(driver.waitForNode(QStringLiteral("check box"), QString::fromLatin1(box))) << box;
+    for (const char* field : {"Sleep time before reacquiring a lock", "Time to stay locked before returning to sleep",
+                              "Maximum allowed heater power"})
+        ASSERT_TRUE(driver.waitForNode(QStringLiteral("text"), QString::fromLatin1(field))) << field;
+    for (const char* button : {"Discard", "Apply"})
+        ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QString::fromLatin1(button))) << button;
+    // The simulator reports status 0 and a heater power of 0.91.
+    QString seen;
+    EXPECT_TRUE(waitForShowingName(driver, QRegularExpression(QStringLiteral("^Physics Locked \\(0\\)$")), &seen))
+        << seen.toStdString();
+    EXPECT_TRUE(waitForShowingName(driver, QRegularExpression(QStringLiteral("^0\\.91")), &seen)) << seen.toStdString();
+    EXPECT_TRUE(waitForShowingName(driver, QRegularExpression(QStringLiteral("^HeatP\\b")), &seen))
+        << seen.toStdString();
+    QThread::msleep(3000);
+    std::optional<AccessibleTree> tree = driver.accessibleTree();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
+    driver.screenshot(QStringLiteral("power.png"), frame);
+
+    // The frequency page: the Nimb's rows, no current digital tune.
+    const std::optional<AccessibleNode> frequencyButton =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Frequency Adjustment"));
+    ASSERT_TRUE(frequencyButton);
+    ASSERT_TRUE(driver.click(frequencyButton->centre()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("Frequency Adjustment")));
+    EXPECT_TRUE(waitForShowingName(driver, QRegularExpression(QStringLiteral("^Physics Locked$")), &seen))
+        << seen.toStdString();
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("text"), QStringLiteral("Enter a digital tune in Parts-per 10^15")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("check box"), QStringLiteral("Analog tuning")));
+    for (const char* button : {"Apply", "Latch"})
+        ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QString::fromLatin1(button))) << button;
+    EXPECT_TRUE(waitForShowingName(driver, QRegularExpression(QStringLiteral("^Steer\\b")), &seen))
+        << seen.toStdString();
+    // Some polls later, so that the chart has a line.
+    QThread::msleep(3000);
+    tree = driver.accessibleTree();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->find(QStringLiteral("heading"), QStringLiteral("Power Management")), nullptr)
+        << tree->text().toStdString();
+    EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
+    driver.screenshot(QStringLiteral("frequency.png"), frame);
+
+    ASSERT_TRUE(driver.closeWindow(id));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+} // namespace
