@@ -22,6 +22,11 @@ public:
     // every "![" escaped, so that no image remains (the rest renders as
     // before; in a code span such an image shows its backslash).
     Q_INVOKABLE static QString withoutImages(const QString& markdown);
+    // The notes as the viewer shows them: withoutImages, and with no image
+    // that HTML in the notes names, as rich text for a text area. The
+    // Markdown is read before it meets the area's layout, so the time this
+    // takes grows with the text, not with its square. Empty for no notes.
+    Q_INVOKABLE static QString viewerHtml(const QString& markdown);
     // How many images Markdown reads in the text (GitHub dialect, as the
     // text areas read it).
     static int imageCount(const QString& markdown);

@@ -8,6 +8,11 @@
 #ifdef QT_WIDGETS_LIB
 #include <QApplication>
 #endif
+#ifdef QT_QUICK_LIB
+#include <QEventLoop>
+#include <QQuickWindow>
+#include <QTimer>
+#endif
 
 namespace oscbench {
 
@@ -36,6 +41,19 @@ inline QApplication& qtGuiApp()
         return new QApplication(argc, argv);
     }();
     return *instance;
+}
+#endif
+
+#ifdef QT_QUICK_LIB
+// Asks the window for a frame and waits until it has been drawn, or
+// timeoutMs have passed.
+inline void drawFrame(QQuickWindow& window, int timeoutMs = 10000)
+{
+    QEventLoop loop;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    window.update();
+    loop.exec();
 }
 #endif
 

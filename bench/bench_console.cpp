@@ -6,7 +6,6 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlComponent>
@@ -14,7 +13,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
@@ -119,14 +117,7 @@ public:
     }
 
     // Asks for a frame and waits until it has been drawn.
-    void frame()
-    {
-        QEventLoop loop;
-        QObject::connect(&m_window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        m_window.update();
-        loop.exec();
-    }
+    void frame() { oscbench::drawFrame(m_window); }
 
 private:
     QApplication& m_app;

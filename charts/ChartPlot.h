@@ -14,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 
 class QAbstractAxis;
@@ -132,7 +133,9 @@ private:
     qint64 bucketOf(double x) const;
     int buckets() const { return m_pointLimit >= 3 ? m_pointLimit : 2; }
 
-    TelemetrySeries* m_series = nullptr;
+    // Null as soon as the series begins to go: another plot of the same
+    // series that is told first asks this one for its range.
+    QPointer<TelemetrySeries> m_series;
     QRectF m_viewRangeX;
     QRectF m_viewRangeY;
     QXYSeries* m_chartSeries = nullptr;

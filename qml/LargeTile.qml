@@ -603,23 +603,10 @@ FocusScope {
 
             // Where the plot area begins in every tile, whatever its labels.
             readonly property int targetPlotX: Math.floor(10 * axisTextMetrics.averageCharacterWidth)
-            property bool fixingPlotArea: false
+            readonly property alias fixingPlotArea: aligner.fixing
             readonly property color gridColor: Universal.chromeHighColor
             readonly property color minorGridColor: Universal.chromeHighColor
             readonly property color labelColor: Universal.baseHighColor
-
-            // The left margin moves the plot area to targetPlotX; it never
-            // goes below 0, so labels wider than the target push it right.
-            function alignPlotArea() {
-                if (fixingPlotArea)
-                    return
-                const px = Math.floor(plotArea.x)
-                if (px === targetPlotX)
-                    return
-                fixingPlotArea = true
-                margins.left = Math.max(0, margins.left + (targetPlotX - px))
-                fixingPlotArea = false
-            }
 
             objectName: "theChart"
             anchors.top: tileHeader.bottom
@@ -639,7 +626,15 @@ FocusScope {
             animationOptions: ChartView.NoAnimation
             backgroundRoundness: 0
             antialiasing: true
-            onPlotAreaChanged: alignPlotArea()
+
+            // The left margin moves the plot area to targetPlotX; it never
+            // goes below 0, so labels wider than the target push it right.
+            PlotAreaAligner {
+                id: aligner
+
+                chart: theChart
+                targetX: theChart.targetPlotX
+            }
 
             Accessible.ignored: true
         }

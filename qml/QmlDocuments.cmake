@@ -12,6 +12,7 @@
 # Parts of the module's own types that are no types of their own.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml ${CMAKE_CURRENT_LIST_DIR}/tools/TerminalLogPane.qml
                             PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tools/EventLogPage.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
 osc_add_qml_files(app FILES
   AboutDialog.qml
   BasicTab.qml
@@ -40,6 +41,7 @@ osc_add_qml_files(app FILES
   ParameterComboBox.qml
   ParameterText.qml
   ParameterTextField.qml
+  PlotAreaAligner.qml
   ProgressEstimator.qml
   ScriptFiles.js
   SelectableText.qml
@@ -97,22 +99,32 @@ osc_add_qml_files(app FILES
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
+  tools/ChartBarButton.qml
+  tools/ChartBarDivider.qml
+  tools/ChartNavigation.qml
   tools/ChartTestTool.qml
+  tools/ChartXUnits.qml
   tools/DeviceInfoTool.qml
   tools/DeviceTelemetryTool.qml
   tools/DiscipliningTool.qml
+  tools/EventLogPage.qml
   tools/FirmwareConfirmDialog.qml
   tools/FirmwareTool.qml
   tools/FrequencyTool.qml
+  tools/GenericChartTool.qml
   tools/NimbPowerTool.qml
   tools/NotesTool.qml
   tools/PlaceholderTool.qml
+  tools/RangeModeMenu.qml
   tools/ScrollableToolFrame.qml
   tools/TarnConfigTool.qml
   tools/TarnTimeOfDayTool.qml
   tools/TerminalLogPane.qml
+  tools/TarnLogTool.qml
   tools/TerminalTool.qml
+  tools/Tessel3LogTool.qml
   tools/TimeOfDayTool.qml
   tools/ToolActionGroup.qml
   tools/ToolChartLoader.qml
+  tools/ToolChartView.qml
 )

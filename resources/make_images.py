@@ -390,11 +390,15 @@ for mode, marks in RANGE_MARKS.items():
 # Back to the oldest data: a bar at the left with a triangle pointing at it.
 GLYPHS["reverse-track"] = glyph(Rect(64, 96, 128, 416), Path([[(448, 96), (448, 416), (160, 256)]]))
 # The X axis units: an axis with a tick mark more for each mode (seconds have
-# one, MJD five); the logarithmic mode has no picture.
+# one, MJD five), and for the logarithmic mode one decade of ticks that crowd
+# towards its end.
 for _mode in range(5):
     GLYPHS["scale-x-mode%d" % _mode] = glyph(
         Rect(32, 384, 480, 432), *[Rect(x - 20, 160, x + 20, 384) for x in
                                    [256 + (k - _mode / 2.0) * 88 for k in range(_mode + 1)]])
+GLYPHS["scale-x-mode5"] = glyph(
+    Rect(32, 384, 480, 432), *[Rect(x - 8, 160, x + 8, 384) for x in
+                               [int(56 + 400 * math.log10(k)) for k in (1, 2, 3, 4, 6, 10)]])
 # Those the program shows as small fixed-size bitmaps; the others are scalable.
 PNG_GLYPHS = ["x-small", "bits", "minimize"]
 # Scalable glyphs that pages also load as a 64 by 64 picture by its path.

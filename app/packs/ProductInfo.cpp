@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtDebug>
 
 const QString ProductInfo::DefaultName = QStringLiteral("Unknown Product");
@@ -22,7 +23,6 @@ const QString ProductInfo::DefaultSupportUrl = QStringLiteral("https://www.quell
 namespace {
 
 const QStringList kWebSchemes = {QStringLiteral("http"), QStringLiteral("https")};
-const QStringList kMailSchemes = {QStringLiteral("mailto")};
 // Local documents that are opened; other files are shown in their folder.
 const QStringList kDocumentSuffixes = {QStringLiteral("pdf"), QStringLiteral("html"), QStringLiteral("htm"),
                                        QStringLiteral("txt")};
@@ -135,7 +135,31 @@ void ProductInfo::openWebLink(const QString& text, const QStringList& schemes)
 
 void ProductInfo::openProductPage() { openWebLink(productHomeUrl(), kWebSchemes); }
 void ProductInfo::openSupportUrl() { openWebLink(supportUrl(), kWebSchemes); }
-void ProductInfo::openSupportEmail() { openWebLink(QStringLiteral("mailto:") + supportEmail(), kMailSchemes); }
+QUrl ProductInfo::supportMailUrl(const QString& address)
+{
+    // local@domain with nothing a mailto URL reads as a query, a further
+    // recipient, an escape or a fragment.
+    static const QRegularExpression plain(
+        QStringLiteral(R"(^[A-Za-z0-9.!#$'*+/=^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)"
+                       R"((?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*$)"));
+    if (!plain.match(address).hasMatch())
+        return QUrl();
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address, QUrl::DecodedMode);
+    return url;
+}
+
+void ProductInfo::openSupportEmail()
+{
+    const QString address = supportEmail();
+    const QUrl url = supportMailUrl(address);
+    if (!url.isValid() || url.isEmpty()) {
+        qWarning("ProductInfo: Refused to open mailto:%s", qUtf8Printable(address));
+        return;
+    }
+    platform::openUrl(url);
+}
 
 void ProductInfo::openDocumentEntries(const char* urlEntry, const char* fileEntry)
 {

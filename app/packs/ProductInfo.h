@@ -96,6 +96,12 @@ public:
     // value is no string.
     bool lookupProduct(const char* entry, kest::Value& out) const;
 
+    // The "mailto:" URL of a support address: the address alone, never its
+    // query or extra recipients (a mail program would attach files or add
+    // headers from those). An invalid URL when the text is no single plain
+    // address.
+    static QUrl supportMailUrl(const QString& address);
+
     // Opens url when the machine is online (an invalid or refused URL skips
     // this without asking), else the local document fileName from the
     // pack's "docs" folder; a local document that cannot be opened is shown

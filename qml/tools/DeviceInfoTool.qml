@@ -63,6 +63,12 @@ DeviceTool {
                 objectName: "devicePicture"
                 Layout.preferredWidth: Math.max(Theme.em(16), deviceNameText.width / 2)
                 Layout.minimumWidth: deviceNameText.width / 2
+                // A square box of the picture's width (the pictures are
+                // 256 x 256), set before anything loads: a page built in
+                // the background laid the row out once, and the picture's
+                // own height, which arrives later, was not laid out again,
+                // leaving the box 0 high and the picture unseen.
+                Layout.preferredHeight: Math.max(Layout.preferredWidth, Layout.minimumWidth)
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 source: fellBack || productInfo.packPath === "" || !typeUsable

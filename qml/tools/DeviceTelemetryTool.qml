@@ -652,9 +652,11 @@ DeviceTool {
         icon.width: Theme.em(1)
         icon.height: Theme.em(1)
         Layout.fillHeight: true
-        // Square, and never squeezed below that by the combo boxes.
-        Layout.preferredWidth: height
-        Layout.minimumWidth: height
+        // About square at the bar's height, from a constant: a width bound
+        // to the button's own height changes while the row is being laid,
+        // and the row can keep the width it had then (8 px).
+        Layout.preferredWidth: Theme.em(2)
+        Layout.minimumWidth: Theme.em(2)
         ToolTip.text: text
         ToolTip.visible: hovered
         ToolTip.delay: 1000

@@ -131,24 +131,32 @@ DeviceTool {
                 objectName: "flickableViewer"
                 clip: true
                 flickableDirection: Flickable.VerticalFlick
+                // Kept by handlers, not bound: the bar's width rewraps the
+                // text, which changes the content height while the policy
+                // is being set.
+                property bool overflows: false
+
+                onContentHeightChanged: overflows = contentHeight > height
+                onHeightChanged: overflows = contentHeight > height
 
                 ScrollBar.vertical: ScrollBar {
                     id: viewerBar
 
                     interactive: true
-                    policy: flickableViewer.contentHeight > flickableViewer.height ? ScrollBar.AlwaysOn
-                                                                                    : ScrollBar.AlwaysOff
+                    policy: flickableViewer.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 }
 
-                // Images the notes name are not fetched (NotesMarkdown);
-                // links show, but activating one opens nothing.
+                // The Markdown is read by NotesMarkdown, which leaves out
+                // the images the notes name (nothing is fetched) and reads
+                // long notes in linear time; links show, but activating
+                // one opens nothing.
                 TextArea.flickable: TextArea {
                     id: notesViewer
 
                     objectName: "notesViewer"
-                    text: tool.telemetry ? NotesMarkdown.withoutImages(tool.telemetry.notes) : ""
+                    text: tool.telemetry ? NotesMarkdown.viewerHtml(tool.telemetry.notes) : ""
                     placeholderText: qsTr("Click [Edit] to add notes here and store them with your telemetry.")
-                    textFormat: TextEdit.MarkdownText
+                    textFormat: TextEdit.RichText
                     font: Theme.H3Font
                     renderType: TextEdit.NativeRendering
                     wrapMode: TextEdit.Wrap
@@ -169,13 +177,19 @@ DeviceTool {
                 objectName: "flickableEditor"
                 clip: true
                 flickableDirection: Flickable.VerticalFlick
+                // Kept by handlers, not bound: the bar's width rewraps the
+                // text, which changes the content height while the policy
+                // is being set.
+                property bool overflows: false
+
+                onContentHeightChanged: overflows = contentHeight > height
+                onHeightChanged: overflows = contentHeight > height
 
                 ScrollBar.vertical: ScrollBar {
                     id: editorBar
 
                     interactive: true
-                    policy: flickableEditor.contentHeight > flickableEditor.height ? ScrollBar.AlwaysOn
-                                                                                    : ScrollBar.AlwaysOff
+                    policy: flickableEditor.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 }
 
                 TextArea.flickable: TextArea {

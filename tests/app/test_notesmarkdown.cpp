@@ -2,6 +2,8 @@
 
 #include "app/NotesMarkdown.h"
 
+#include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +30,35 @@ TEST(NotesMarkdown, ImagesAreShownAsTheirText)
         EXPECT_EQ(NotesMarkdown::imageCount(shown), 0) << c.markdown;
     }
     EXPECT_EQ(NotesMarkdown::imageCount(QStringLiteral("![a](x.png) ![b](y.png)")), 2);
+}
+
+// The viewer's rich text: what the Markdown says, read back as a text area
+// reads it, without any image, whether Markdown or HTML of the notes names it.
+TEST(NotesMarkdown, TheViewerGetsTheNotesAsRichTextWithoutImages)
+{
+    const struct {
+        const char* markdown;
+        const char* plain; // the text the viewer shows
+        const char* html;  // must be in the rich text
+    } cases[] = {
+        {"# Heading\n\n| a | b |\n|---|---|\n| 1 | 2 |\n", "Heading\na\nb\n1\n2", "<table"},
+        {"Some **bold** and a [link](http://e.com)", "Some bold and a link", "href=\"http://e.com\""},
+        {"- one\n- two\n", "one\ntwo", "<li"},
+        {"See ![plot](http://127.0.0.1:8/p.png) here", "See ![plot](http://127.0.0.1:8/p.png) here", "See"},
+        // Qt reads the text after inline HTML into that HTML.
+        {"A <img src=\"http://127.0.0.1:8/p.png\"> B", "A", "A"},
+        {"<img src=\"file:///etc/hostname\"/>", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markdown);
+        const QString html = NotesMarkdown::viewerHtml(QString::fromUtf8(c.markdown));
+        EXPECT_TRUE(html.contains(QString::fromUtf8(c.html))) << html.toStdString();
+        EXPECT_FALSE(html.contains(QStringLiteral("<img"), Qt::CaseInsensitive)) << html.toStdString();
+        QTextDocument shown;
+        shown.setHtml(html);
+        EXPECT_EQ(shown.toPlainText().trimmed().toStdString(), c.plain);
+    }
+    EXPECT_EQ(NotesMarkdown::viewerHtml(QString()), QString());
 }
 
 } // namespace

@@ -434,6 +434,20 @@ TEST_F(ChartModelTest, DataGoingAwayClearsTheSelection)
     EXPECT_EQ(model->selectedData(), QRectF(20, 0, 0, 1));
 }
 
+TEST_F(ChartModelTest, ASeriesOfTwoPlotsThatGoesEmptiesBoth)
+{
+    // One series on two plots of the axis: the first plot told of its end
+    // makes the axis ask the second for its range.
+    ChartPlot* first = show(line(0, 1000));
+    ChartPlot* second = axis->createPlot(first->series());
+    ASSERT_NE(second, nullptr);
+    show(line(200, 300));
+    series.front().reset();
+    EXPECT_EQ(first->series(), nullptr);
+    EXPECT_EQ(second->series(), nullptr);
+    EXPECT_EQ(model->dataRangeX(), QRectF(200, 0, 100, 1));
+}
+
 // ---- axes ----------------------------------------------------------------------------------
 
 TEST_F(ChartModelTest, RemovingTheFirstAxisHandsItsRangeModeOn)

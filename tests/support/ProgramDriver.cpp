@@ -53,7 +53,8 @@ const QString kArtifacts = QStringLiteral(OSC_TEST_ARTIFACTS);
 
 const QString kConfigRelative = QStringLiteral(".config/Quellstar Technology/Oscillarium");
 // The start tab is current when the window first shows.
-const QRegularExpression kWindowTitle(QStringLiteral("^Quellstar Oscillarium™ \\d+\\.\\d+\\.\\d+ - Start$"));
+// The product and its version, then the tabs of ProgramDriver::Options::firstTabs.
+const QString kWindowTitle = QStringLiteral("^Quellstar Oscillarium™ \\d+\\.\\d+\\.\\d+ - (%1)$");
 
 // The screenshots kept by the tests of this process, listed when it ends.
 class KeptFiles
@@ -206,6 +207,19 @@ QStringList readLines(const QString& path)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+long differingPixels(const QString& a, const QString& b)
+{
+    QProcess compare;
+    compare.start(QStringLiteral("compare"),
+                  {QStringLiteral("-metric"), QStringLiteral("AE"), a, b, QStringLiteral("null:")});
+    if (!compare.waitForFinished(30000))
+        return -1;
+    // The count goes to the error channel; exit code 1 means "they differ".
+    bool ok = false;
+    const long count = QString::fromLatin1(compare.readAllStandardError()).trimmed().toLong(&ok);
+    return ok ? count : -1;
 }
 
 int distinctColours(const QImage& image)
@@ -437,7 +451,8 @@ unsigned long ProgramDriver::waitForWindow()
         return 0;
     const QString title = m_x->title(window);
     if (m_ownMainWindow) {
-        EXPECT_TRUE(kWindowTitle.match(title).hasMatch()) << title.toStdString();
+        EXPECT_TRUE(QRegularExpression(kWindowTitle.arg(m_options.firstTabs)).match(title).hasMatch())
+            << title.toStdString();
     }
     // Logo, title bar and anti-aliased text: far more than a cleared window.
     EXPECT_TRUE(m_x->waitForDrawing(window, 16, kStartTimeoutMs)) << "the window was never drawn";
@@ -522,6 +537,19 @@ QString ProgramDriver::runTool(const QString& program, const QStringList& argume
         return QString();
     }
     return QString::fromLocal8Bit(tool.readAllStandardOutput());
+}
+
+QString ProgramDriver::clipboardText()
+{
+    QProcess xclip;
+    xclip.setProcessEnvironment(environment());
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    if (!xclip.waitForFinished(10000)) {
+        stopProcess(xclip);
+        return QString();
+    }
+    return QString::fromUtf8(xclip.readAllStandardOutput());
 }
 
 bool ProgramDriver::click(const QPoint& at)

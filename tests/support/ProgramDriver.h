@@ -91,6 +91,9 @@ QString writeAddressedWindow(const QString& fixture, const QString& to, const QS
 QByteArray readAll(const QString& path);
 QStringList readLines(const QString& path);
 int distinctColours(const QImage& image);
+// How many pixels differ between two pictures, as ImageMagick counts them;
+// -1 when it could not compare.
+long differingPixels(const QString& a, const QString& b);
 
 // The application-log lines (warnings and worse) that QML wrote: binding
 // loops, undefined references, type errors, documents that failed to load.
@@ -121,6 +124,9 @@ public:
         QString screen = QString::fromLatin1(kDriverScreen);
         bool windowManager = false; // openbox
         bool accessibility = false; // the accessibility bus, for the accessibility tree
+        // The tabs the window's title may name when it first shows (a
+        // pattern): a program started on files may have focused one of them.
+        QString firstTabs = QStringLiteral("Start");
     };
 
     static constexpr int kStartTimeoutMs = 60000; // a loaded two-core machine renders slowly
@@ -184,6 +190,9 @@ public:
     QString runTool(const QString& program, const QStringList& arguments);
     // A left click at a point of the screen.
     bool click(const QPoint& at);
+    // The clipboard's text as another X client reads it; empty while the
+    // clipboard holds none.
+    QString clipboardText();
     // Closes the window as a window manager's close button does.
     bool closeWindow(unsigned long window);
 

@@ -1,19 +1,82 @@
 // The device information and notes pages in the program, tried as a new
 // user would: the program on an X server of its own connects to a simulated
-// clock whose pack lists both pages; each page is selected with the mouse
-// and kept as a screenshot.
+// clock, or opens a telemetry file of one, whose pack lists both pages; each
+// page is selected with the mouse and kept as a screenshot.
 
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The demo telemetry as a file of firmware 6.6.7, for which the test pack
+// lists the two pages, with notes in Markdown.
+QString writeTelemetry(const QString& folder)
+{
+    QFile script(QStringLiteral(OSC_TEST_DATA "/telemetry/demo.sql"));
+    if (!script.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray sql = script.readAll();
+    sql.replace("('swRev', '2.10')", "('swRev', '6.6.7'), ('name', 'Info Nimb'), ('part', 'NB-7')");
+    sql.replace("'bench run, door closed'", "'# Bench run\n\nDoor **closed**.\n'");
+    const QString path = folder + QStringLiteral("/info.otdb");
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {path});
+    if (!sqlite.waitForStarted(10000))
+        return QString();
+    sqlite.write(sql);
+    sqlite.closeWriteChannel();
+    if (!sqlite.waitForFinished(30000) || sqlite.exitCode() != 0)
+        return QString();
+    return path;
+}
+
+// The pixels of an area in the light grey of the built-in picture's chip
+// (#D0D2D6), which nothing else on the page is drawn in.
+int chipPixels(const QImage& shot, const QRect& area)
+{
+    int count = 0;
+    const QRect inside = area.intersected(shot.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = shot.pixel(x, y);
+            if (qAbs(qRed(pixel) - 0xD0) <= 3 && qAbs(qGreen(pixel) - 0xD2) <= 3 && qAbs(qBlue(pixel) - 0xD6) <= 3)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// The built-in device picture drawn in its box: the chip's grey covers a
+// good part of it (about 9000 pixels at 224 wide), not an empty area.
+void expectPictureDrawn(ProgramDriver& driver, const QRect& frame, const QString& shotName)
+{
+    QRect extents;
+    int chip = 0;
+    for (int attempt = 0; attempt < 50 && chip < 2000; ++attempt) {
+        const std::optional<AccessibleTree> tree = driver.accessibleTree();
+        const AccessibleNode* picture =
+            tree ? tree->find(QStringLiteral("image"), QStringLiteral("Device picture")) : nullptr;
+        if (picture) {
+            extents = picture->extents;
+            const QImage shot(driver.screenshot(shotName, frame));
+            ASSERT_FALSE(shot.isNull());
+            chip = chipPixels(shot, extents);
+        }
+        if (chip < 2000)
+            QThread::msleep(200);
+    }
+    EXPECT_GE(chip, 2000) << "the device picture is not drawn in " << extents.x() << "," << extents.y() << " "
+                          << extents.width() << "x" << extents.height();
+}
 
 TEST(InfoPagesProgram, AClockShowsItsDeviceAndItsNotes)
 {
@@ -50,18 +113,8 @@ TEST(InfoPagesProgram, AClockShowsItsDeviceAndItsNotes)
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("6.6.7")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("devtest V2.39.0")));
     // The built-in picture takes the pack's place once the pack's fails to
-    // load: the picture's box grows to it.
-    bool pictured = false;
-    for (int attempt = 0; attempt < 100 && !pictured; ++attempt) {
-        const std::optional<AccessibleTree> tree = driver.accessibleTree();
-        const AccessibleNode* picture =
-            tree ? tree->find(QStringLiteral("image"), QStringLiteral("Device picture")) : nullptr;
-        pictured = picture && picture->extents.height() >= 128;
-        if (!pictured)
-            QThread::msleep(100);
-    }
-    EXPECT_TRUE(pictured);
-    driver.screenshot(QStringLiteral("device-information.png"), frame);
+    // load.
+    expectPictureDrawn(driver, frame, QStringLiteral("device-information.png"));
 
     // The notes page, in viewing mode.
     const std::optional<AccessibleNode> notes =
@@ -71,6 +124,69 @@ TEST(InfoPagesProgram, AClockShowsItsDeviceAndItsNotes)
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Edit")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("link"), QStringLiteral("https://commonmark.org/help/")));
     driver.screenshot(QStringLiteral("notes.png"), frame);
+
+    ASSERT_TRUE(driver.closeWindow(id));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// The program started on a telemetry file, as from a file manager: the
+// file's tab shows both pages with the file's device, path and notes.
+TEST(InfoPagesProgram, ATelemetryFileShowsItsDeviceAndItsNotes)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString telemetry = writeTelemetry(files.path());
+    ASSERT_FALSE(telemetry.isEmpty());
+    ProgramDriver driver({.screen = QStringLiteral("1280x800x24"),
+                          .windowManager = true,
+                          .accessibility = true,
+                          .firstTabs = QStringLiteral("Start|info\\.otdb")});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    const QString folder = QFileInfo(program).absolutePath();
+    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
+    driver.expectQmlMessage(QStringLiteral("Cannot open: file://") + folder +
+                            QStringLiteral("/packs/devtest/images/device-nimb-256.png"));
+    ASSERT_TRUE(driver.start(program, {telemetry}));
+    const unsigned long id = driver.waitForWindow();
+    ASSERT_NE(id, 0u);
+    const QRect frame = driver.x().geometry(id);
+
+    const std::optional<AccessibleNode> info =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Device Information"));
+    ASSERT_TRUE(info);
+    ASSERT_TRUE(driver.click(info->centre()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("Info Nimb")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("00412")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("NB-7")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("devtest V2.39.0")));
+    expectPictureDrawn(driver, frame, QStringLiteral("file-device-information.png"));
+    // The file's row lies below the window's lower edge: the wheel scrolls
+    // the page to it.
+    const QPoint page = frame.center();
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("mousemove"), QString::number(page.x()), QString::number(page.y()),
+                                QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("10"),
+                                QStringLiteral("5")}));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), telemetry));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Open file location")));
+    driver.screenshot(QStringLiteral("file-telemetry-row.png"), frame);
+
+    const std::optional<AccessibleNode> notes =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Notes"));
+    ASSERT_TRUE(notes);
+    ASSERT_TRUE(driver.click(notes->centre()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Edit")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("link"), QStringLiteral("https://commonmark.org/help/")));
+    // The file's notes are drawn in the viewer: more than its background.
+    const std::optional<AccessibleTree> tree = driver.accessibleTree();
+    ASSERT_TRUE(tree);
+    const AccessibleNode* viewer = tree->find(QStringLiteral("text"), QStringLiteral("Notes"));
+    ASSERT_NE(viewer, nullptr) << tree->text().toStdString();
+    const QImage shot(driver.screenshot(QStringLiteral("file-notes.png"), frame));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GE(distinctColours(shot.copy(viewer->extents)), 4) << "the notes are not drawn";
 
     ASSERT_TRUE(driver.closeWindow(id));
     const ProgramRun run = driver.waitForEnd();

@@ -342,4 +342,41 @@ TEST_F(ProductInfoTest, WebLinksAndTheSupportAddress)
     EXPECT_EQ(m_probes, 0);
 }
 
+// What the support address may add to the mail it starts: nothing but its
+// one recipient. Query parts (attachments, more recipients, headers), lists,
+// escapes and text that is no address give no URL.
+TEST(ProductInfoMail, OnlyAPlainAddressBecomesAMailtoUrl)
+{
+    const struct {
+        const char* address;
+        const char* url; // empty: refused
+    } cases[] = {
+        {"help@example.com", "mailto:help@example.com"},
+        {"first.last+tag@sub.example.co", "mailto:first.last+tag@sub.example.co"},
+        {"help@example.com?attach=/etc/passwd", ""},
+        {"help@example.com?cc=other@example.com", ""},
+        {"help@example.com&bcc=other@example.com", ""},
+        {"help@example.com,other@example.com", ""},
+        {"help@example.com%0Abcc:other@example.com", ""},
+        {"help@example.com\nbcc: other@example.com", ""},
+        {"help@example.com#x", ""},
+        {"help @example.com", ""},
+        {"?attach=/etc/passwd@example.com", ""},
+        {"mailto:help@example.com", ""},
+        {"help@-example.com", ""},
+        {"help", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const QUrl url = ProductInfo::supportMailUrl(QString::fromUtf8(c.address));
+        if (*c.url == 0) {
+            EXPECT_FALSE(url.isValid() && !url.isEmpty()) << url.toString().toStdString();
+        } else {
+            EXPECT_EQ(url.toString(QUrl::FullyEncoded), QString::fromUtf8(c.url));
+            EXPECT_FALSE(url.hasQuery());
+        }
+    }
+}
+
 } // namespace

@@ -222,12 +222,12 @@ TEST(TelemetryToolProgram, ShowsLiveRowsAndATrackingChart)
     QThread::msleep(2500);
     const QString moved = driver.screenshot(QStringLiteral("telemetry-chart-2.png"), frame);
     EXPECT_GT(changedPixels(chart, moved, charts->extents), 0) << moved.toStdString();
-    // The track button is there and square. (Whether it is enabled cannot be
+    // The track button is there and about square, not squeezed. (Whether it is enabled cannot be
     // read here: the accessibility tree calls every Quick control enabled.)
     const std::optional<AccessibleNode> track =
         driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Track live data stream"));
     ASSERT_TRUE(track);
-    EXPECT_GE(track->extents.width(), track->extents.height() - 1) << track->label().toStdString();
+    EXPECT_GE(track->extents.width() * 4, track->extents.height() * 3) << track->label().toStdString();
     const std::optional<AccessibleTree> tree = driver.accessibleTree();
     ASSERT_TRUE(tree);
     EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();

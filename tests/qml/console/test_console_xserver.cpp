@@ -5,26 +5,11 @@
 #include "tests/support/ProgramDriver.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// The clipboard's text as another X client reads it.
-QString clipboard(ProgramDriver& driver)
-{
-    QProcess xclip;
-    xclip.setProcessEnvironment(driver.environment());
-    xclip.start(QStringLiteral("xclip"),
-                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-    if (!xclip.waitForFinished(10000)) {
-        stopProcess(xclip);
-        return QString();
-    }
-    return QString::fromUtf8(xclip.readAllStandardOutput());
-}
 
 TEST(ConsoleUnderX, ALuaLineTypedRunsAndTheLogIsCopied)
 {
@@ -62,7 +47,7 @@ TEST(ConsoleUnderX, ALuaLineTypedRunsAndTheLogIsCopied)
     while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
         ASSERT_TRUE(driver.click(inLog));
         ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
-        copied = clipboard(driver);
+        copied = driver.clipboardText();
         if (copied.endsWith(expected))
             break;
         QThread::msleep(300);

@@ -8,7 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,19 +18,6 @@ namespace {
 
 const QMap<QString, QString> kWindow{
     {QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), QStringLiteral(OSC_CONSOLE_WINDOW)}};
-
-QString clipboard(ProgramDriver& driver)
-{
-    QProcess xclip;
-    xclip.setProcessEnvironment(driver.environment());
-    xclip.start(QStringLiteral("xclip"),
-                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-    if (!xclip.waitForFinished(10000)) {
-        stopProcess(xclip);
-        return QString();
-    }
-    return QString::fromUtf8(xclip.readAllStandardOutput());
-}
 
 bool key(ProgramDriver& driver, const QString& keys) { return driver.xdotool({QStringLiteral("key"), keys}); }
 
@@ -92,7 +78,7 @@ TEST(ConsoleToolbarUnderX, TimeStampsAreKeptAndCopied)
             ASSERT_TRUE(driver.click(inLog));
             ASSERT_TRUE(key(driver, QStringLiteral("ctrl+a")));
             ASSERT_TRUE(key(driver, QStringLiteral("ctrl+c")));
-            copied = clipboard(driver);
+            copied = driver.clipboardText();
             if (copied.contains(QStringLiteral(" | 42\r\n")) || copied.endsWith(QStringLiteral(" | 42")))
                 break;
             QThread::msleep(300);

@@ -66,7 +66,7 @@ Item {
                         'products.name {"dev": "infobare"} := "Bare Device"',
                         'products.urlHome {"dev": "infobad"} := "file:///etc/hostname"',
                         'products.urlSupport {"dev": "infobad"} := "javascript:alert(1)"',
-                        'products.emailSupport {"dev": "infobad"} := "bad@example.com"',
+                        'products.emailSupport {"dev": "infobad"} := "bad@example.com?attach=/etc/passwd"',
                         'products.fileUserGuide {"dev": "infobad"} := "../manifest.json"',
                         'products.fileDatasheet {"dev": "infobad"} := "tool.exe"']
             verify(TestHelper.writeTextFile(pack + "/db/products.tdb", db.join("\n") + "\n"), TestHelper.lastError)
@@ -75,6 +75,16 @@ Item {
             verify(TestHelper.makeFolder(pack + "/images"), TestHelper.lastError)
             waitForRendering(stage)
             grabImage(stage).save(pack + "/images/device-infodev-256.png")
+            // A pack whose version has three parts, serving "infothree".
+            const three = {
+                "type": "packs",
+                "name": "threepack",
+                "version": "2.39.5",
+                "description": "Information page test pack of three-part version",
+                "device": "|infothree|"
+            }
+            verify(TestHelper.writeTextFile(program + "/packs/threepack/manifest.json", JSON.stringify(three)),
+                   TestHelper.lastError)
             verify(TestHelper.refreshPacks(program), TestHelper.lastError)
         }
 
@@ -172,7 +182,8 @@ Item {
 
         function test_theDeviceSupportText_data() {
             return [
-                {"tag": "served", "type": "infodev", "text": "infopack V2.39.3"},
+                {"tag": "four-part version", "type": "infodev", "text": "infopack V2.39.3"},
+                {"tag": "three-part version", "type": "infothree", "text": "threepack V2.39.5"},
                 {"tag": "no pack", "type": "nopackdev", "text": "Unsupported"}
             ]
         }
@@ -294,13 +305,11 @@ Item {
             const tool = makeTool(infoSession({"type": "infobad"}))
             verify(part(tool, "userGuideLink").visible)
             verify(part(tool, "datasheetLink").visible)
-            for (const link of ["productLink", "userGuideLink", "datasheetLink", "supportUrlLink"])
+            // The support address with a query would attach a file to the mail.
+            for (const link of ["productLink", "userGuideLink", "datasheetLink", "supportUrlLink", "supportEmailLink"])
                 clickLink(tool, link)
             compare(TestHelper.openedUrls(), [])
             compare(TestHelper.fileBrowserCalls(), [])
-            // The support address opens as mail, whatever else the entries hold.
-            clickLink(tool, "supportEmailLink")
-            compare(TestHelper.openedUrls(), ["mailto:bad@example.com"])
         }
 
         function test_middleAndCtrlClicksOpenNothing() {

@@ -197,7 +197,7 @@ Item {
             const session = notesSession("gone")
             const tool = makeTool(session)
             TestHelper.deleteTelemetry(session)
-            compare(part(tool, "notesViewer").text, "")
+            compare(part(tool, "notesViewer").length, 0)
             mouseClick(part(tool, "editButton"))
             verify(viewing(tool))
             verify(!part(tool, "notesEditor").activeFocus)
@@ -285,6 +285,7 @@ Item {
             TestHelper.expectWarnings(/control\.png/)
             const notes = "Look: ![plot](" + base + "/notes-inline.png)\n\n![ref][r]\n\n" +
                         "[![badge](" + base + "/notes-badge.png)](" + base + "/link)\n\n" +
+                        "HTML of the notes: <img src=\"" + base + "/notes-html.png\">\n\n" +
                         "[r]: " + base + "/notes-ref.png\n"
             const tool = makeTool(notesSession(notes))
             waitForRendering(stage)
@@ -318,12 +319,12 @@ Item {
             verify(viewing(tool))
         }
 
-        // ---- long notes (a megabyte of Markdown takes the text area minutes
-        // to lay out, and is left out here) ----
+        // ---- long notes: a quarter megabyte of lines, links and images (the
+        // megabyte the page must keep usable is timed in bench/) ----
 
         function test_longNotesWithLinksAndImages() {
             let big = ""
-            while (big.length < 10000)
+            while (big.length < 256 * 1024)
                 big += "Line " + big.length + " with a [link](https://example.com) and ![i](http://127.0.0.1:9/x.png)\n"
             const session = notesSession(big)
             const tool = makeTool(session)

@@ -67,9 +67,6 @@ TEST(PowerFrequencyProgram, BothPagesShowLiveValuesAndCharts)
         writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
                              windowFolder.path() + QStringLiteral("/WorkspaceWindow.qml"), simulator->address());
     ASSERT_FALSE(window.isEmpty());
-    // The Nimb's first tool, the telemetry page, is not in this build.
-    driver.expectQmlMessage(QStringLiteral("qrc:/qml/tools/DeviceTelemetryTool.qml"));
-    driver.expectQmlMessage(QStringLiteral("DeviceWorkspace: the tool page DeviceTelemetryTool.qml did not load"));
 
     ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
     const unsigned long id = driver.waitForWindow();

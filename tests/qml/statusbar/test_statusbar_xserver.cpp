@@ -59,9 +59,7 @@ QString writeBarWindow(const QString& folder, const QList<Device>& devices)
 
 // Stages the program with the device test pack and starts it on the window
 // of these devices; false (the test failed) when it did not come up.
-// missingToolPages: the first tool of one of them is a page this build
-// does not have.
-bool startWithDevices(ProgramDriver& driver, const QList<Device>& devices, bool missingToolPages)
+bool startWithDevices(ProgramDriver& driver, const QList<Device>& devices)
 {
     const QString program = driver.stage();
     if (program.isEmpty() || !installDeviceTestPack(program)) {
@@ -72,10 +70,6 @@ bool startWithDevices(ProgramDriver& driver, const QList<Device>& devices, bool 
     if (window.isEmpty()) {
         ADD_FAILURE() << "the window was not written";
         return false;
-    }
-    if (missingToolPages) {
-        driver.expectQmlMessage(QStringLiteral("qrc:/qml/tools/"));
-        driver.expectQmlMessage(QStringLiteral("DeviceWorkspace: the tool page "));
     }
     return driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}});
 }
@@ -113,7 +107,7 @@ TEST(StatusBarOnScreen, ConnectedThenUnpluggedWithAQuickCommand)
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     SimProcess* simulator = driver.startSimulator(QStringLiteral("tarn"));
     ASSERT_NE(simulator, nullptr);
-    ASSERT_TRUE(startWithDevices(driver, {{simulator, DeviceKind::Tarn}}, false));
+    ASSERT_TRUE(startWithDevices(driver, {{simulator, DeviceKind::Tarn}}));
     const unsigned long windowId = driver.waitForWindow();
     ASSERT_NE(windowId, 0u);
     const QRect frame = driver.x().geometry(windowId);
@@ -159,8 +153,9 @@ TEST(StatusBarOnScreen, FamilyItemsShowFaultsInRed)
     const SimProcess* tessel3 =
         driver.startSimulator(QStringLiteral("tessel3"), {QStringLiteral("--set"), QStringLiteral("state=17")});
     ASSERT_NE(tessel3, nullptr);
-    // The Tessel3's first tool, the telemetry page, is not in this build.
-    ASSERT_TRUE(startWithDevices(driver, {{tarn, DeviceKind::Tarn}, {tessel3, DeviceKind::Tessel3}}, true));
+    // Both first tools, the Tarn's configuration and the Tessel3's telemetry
+    // page, load.
+    ASSERT_TRUE(startWithDevices(driver, {{tarn, DeviceKind::Tarn}, {tessel3, DeviceKind::Tessel3}}));
     const unsigned long windowId = driver.waitForWindow();
     ASSERT_NE(windowId, 0u);
     const QRect frame = driver.x().geometry(windowId);

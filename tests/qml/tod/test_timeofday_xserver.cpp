@@ -11,7 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,21 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// How many pixels differ between two pictures, as ImageMagick counts them;
-// -1 when it could not compare.
-long differingPixels(const QString& a, const QString& b)
-{
-    QProcess compare;
-    compare.start(QStringLiteral("compare"),
-                  {QStringLiteral("-metric"), QStringLiteral("AE"), a, b, QStringLiteral("null:")});
-    if (!compare.waitForFinished(30000))
-        return -1;
-    // The count goes to the error channel; exit code 1 means "they differ".
-    bool ok = false;
-    const long count = QString::fromLatin1(compare.readAllStandardError()).trimmed().toLong(&ok);
-    return ok ? count : -1;
-}
 
 // The texts of the tree's nodes that read as a UTC date and time.
 QStringList utcTexts(const AccessibleTree& tree)

@@ -50,6 +50,11 @@ Item {
             const tool = createTemporaryObject(toolComponent, stage, {
                 "session": session, "activeTool": true, "width": width || root.width, "height": root.height})
             verify(tool, "the tool was not created")
+            // The bar's nested rows are placed at the next frame.
+            for (const name of ["beginningButton", "xAxisUnits"]) {
+                const row = findChild(tool, name).parent
+                tryVerify(() => !isPolishScheduled(row) && !isPolishScheduled(row.parent), 5000, "the bar was not placed")
+            }
             return tool
         }
 
