@@ -70,8 +70,18 @@ osc_add_qml_files(app FILES
   menus/MenuSetRows.qml
   menus/MenuSetSeparator.qml
   menus/NativeMenuBar.qml
+  overview/OverviewAlarmsNimbOrle.qml
+  overview/OverviewAuth.qml
+  overview/OverviewDiscNimbOrle.qml
+  overview/OverviewParameter.qml
+  overview/OverviewPollInterval.qml
+  overview/OverviewStateNimb.qml
+  overview/OverviewStateOrle.qml
+  overview/OverviewTelemetrySize.qml
+  overview/OverviewTempNimbOrle.qml
   statusbar/AuthMode.qml
   statusbar/NimbOrleAlarms.qml
+  statusbar/NimbOrleAlarmValues.qml
   statusbar/NimbStatus.qml
   statusbar/OrleStatus.qml
   statusbar/StatusBar.qml
@@ -79,6 +89,7 @@ osc_add_qml_files(app FILES
   statusbar/StatusBarText.qml
   statusbar/StatusFormat.js
   statusbar/TarnStatus.qml
+  statusbar/TelemetryFile.qml
   statusbar/TelemetrySize.qml
   statusbar/TerminalSerial.qml
   statusbar/Tessel3Alarms.qml

@@ -356,6 +356,20 @@ GLYPHS = {
     # Two arrow heads toward a bar at the right: on to the newest data.
     "forward-track": glyph(Path([[(64, 96), (224, 256), (64, 416)]]), Path([[(224, 96), (384, 256), (224, 416)]]),
                            Rect(400, 96, 448, 416)),
+    # A satellite: the body between its two solar panels, and a dish.
+    "satellites": glyph(Path([bar(192, 192, 320, 320, 96)]), Path([bar(96, 96, 176, 176, 72)]),
+                        Path([bar(336, 336, 416, 416, 72)]), Circle(400, 112, 56, 24), Rect(48, 416, 176, 448)),
+    # Two letters Z, a large one low and a small one high: asleep.
+    "sleeping": glyph(Rect(32, 224, 288, 272), Path([bar(264, 256, 56, 432, 48)]), Rect(32, 416, 288, 464),
+                      Rect(320, 48, 480, 80), Path([bar(464, 64, 336, 176, 32)]), Rect(320, 160, 480, 192)),
+    # A heartbeat trace across a screen: the unit examines itself.
+    "diagnostics": glyph(frame(32, 64, 480, 448, 32),
+                         Path([[(64, 272), (160, 272), (208, 144), (272, 368), (320, 224), (352, 272), (448, 272),
+                                (448, 304), (336, 304), (320, 280), (272, 432), (208, 216), (176, 304), (64, 304)]])),
+    # A thermometer: the tube with its scale and the bulb at the bottom.
+    "thermometer": glyph(Path([box(208, 48, 304, 352), box(232, 72, 280, 352)]), Circle(256, 392, 80),
+                         Rect(240, 160, 272, 352), Rect(320, 96, 384, 120), Rect(320, 176, 384, 200),
+                         Rect(320, 256, 384, 280)),
 }
 # The vertical range modes: a double arrow, and beside it what the range
 # spans: the visible points, the points with a margin, six, three or one

@@ -13,9 +13,6 @@ StatusBarText {
 
     visible: item.authMode !== "" && item.session.device.isConnected
     text: item.authMode + " Mode"
-    icon.name: {
-        const mode = item.authMode.toLowerCase()
-        return mode === "factory" || mode === "customer" ? mode : ""
-    }
+    icon.name: StatusFormat.authIcon(item.authMode)
     ToolTip.text: qsTr("Device authentication: ") + item.authMode
 }

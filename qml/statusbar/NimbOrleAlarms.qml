@@ -14,56 +14,25 @@ StatusBarButton {
     readonly property Telemetry telemetry: item.session !== null ? item.session.telemetry : null
     readonly property alias popup: popup
 
-    visible: item.session !== null && item.session.device.isConnected && !!allAlarms.currentValue
-    text: "Alarms (" + alarmsBitModel.count + ")"
+    visible: item.session !== null && item.session.device.isConnected && alarms.active
+    text: "Alarms (" + alarms.bits.count + ")"
     icon.name: "warning2"
     ToolTip.text: qsTr("Click to view active alarms")
-    backgroundColor: faultAlarms.currentValue ? "#DA1021" : "transparent"
+    backgroundColor: alarms.fault ? "#DA1021" : "transparent"
 
     onClicked: popup.open()
 
-    TelemetryParameterProxy {
-        id: allAlarms
+    NimbOrleAlarmValues {
+        id: alarms
 
         telemetry: item.telemetry
-        valueDefault: 0
-
-        ParameterSelector {
-            name: "Alarm"
-        }
-        ParameterSelector {
-            name: "Alarms"
-        }
-    }
-
-    TelemetryParameterProxy {
-        id: faultAlarms
-
-        telemetry: item.telemetry
-        valueDefault: 0
-
-        ParameterSelector {
-            name: "Alarm"
-            valueBitmask: 0xFFF7
-        }
-        ParameterSelector {
-            name: "Alarms"
-            valueBitmask: 0xFFFF
-        }
-    }
-
-    BitfieldModel {
-        id: alarmsBitModel
-
-        parameter: allAlarms.parameter
-        value: allAlarms.currentValue
     }
 
     BitsMenu {
         id: popup
 
         heading: "Alarms"
-        bits: alarmsBitModel
+        bits: alarms.bits
     }
 
     HoverHandler {

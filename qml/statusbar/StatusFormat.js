@@ -25,6 +25,18 @@ function formatBytes(bytes, decimals) {
     return text + " " + kUnits[k]
 }
 
+// The icon of a device's authentication mode: the two modes that have one,
+// in any letter case; none for another mode.
+function authIcon(mode) {
+    const lower = String(mode).toLowerCase()
+    return lower === "factory" || lower === "customer" ? lower : ""
+}
+
+// Whether a reported flag is on: a true boolean or a number other than 0.
+function isOn(value) {
+    return value === true || (typeof value === "number" && value !== 0 && !isNaN(value))
+}
+
 // The capture time in whole minutes, with the hours in front from one hour
 // on: "00m", "59m", "1h 01m", "25h 00m".
 function formatDuration(seconds) {

@@ -10,26 +10,22 @@ StatusBarButton {
     id: item
 
     required property Session session
-    readonly property bool telemetryPresent: item.session !== null && item.session.telemetry !== null
-    readonly property bool telemetrySaved: item.telemetryPresent && item.session.telemetry.path !== ""
-    readonly property string fileSizeText: StatusFormat.formatBytes(item.session !== null ? item.session.fileSize : 0, 3)
-    readonly property string timeText: item.telemetryPresent ? StatusFormat.formatDuration(item.session.telemetry.captureLength) : ""
+    readonly property bool telemetryPresent: file.present
+    readonly property bool telemetrySaved: file.saved
+    readonly property string fileSizeText: file.sizeText
+    readonly property string timeText: item.telemetryPresent ? StatusFormat.formatDuration(file.captureLength) : ""
 
     visible: item.telemetryPresent
     icon.name: "stopwatch"
     text: item.timeText + " (Unsaved)"
     ToolTip.text: qsTr("Click to save telemetry to disk")
 
-    // A telemetry that has a file is never saved again.
-    onClicked: {
-        if (item.telemetrySaved)
-            paths.showInExplorer(item.session.telemetry.path)
-        else if (item.telemetryPresent)
-            item.session.saveTelemetry()
-    }
+    onClicked: file.saveOrShow()
 
-    PathSupport {
-        id: paths
+    TelemetryFile {
+        id: file
+
+        session: item.session
     }
 
     HoverHandler {
@@ -46,7 +42,7 @@ StatusBarButton {
         PropertyChanges {
             target: item
             text: item.timeText + " (" + item.fileSizeText + ")"
-            ToolTip.text: qsTr("Click to show ") + (item.telemetrySaved ? item.session.telemetry.path : "")
+            ToolTip.text: qsTr("Click to show ") + file.path
         }
         PropertyChanges {
             target: hover

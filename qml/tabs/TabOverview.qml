@@ -869,34 +869,41 @@ BasicTab {
                         visible: delegateRoot.isConnected
                         spacing: 0
 
-                        RowLayout {
-                            id: columnsRow
-
-                            objectName: "columns"
-                            Layout.fillWidth: false
+                        // The columns' layout is no child of the group's:
+                        // in Qt 6.4 a nested layout whose items change while
+                        // the group is hidden can stay unarranged.
+                        Item {
                             Layout.fillHeight: true
-                            spacing: 0
+                            Layout.preferredWidth: columnsRow.implicitWidth
 
-                            Repeater {
-                                model: DeviceToolList {
-                                    session: delegateRoot.session
-                                    context: "overview"
-                                }
+                            RowLayout {
+                                id: columnsRow
 
-                                Loader {
-                                    required property string toolQml
-                                    // A column that hides, has not loaded or
-                                    // failed takes no width.
-                                    readonly property bool shown: status === Loader.Ready && item instanceof Item
-                                                                  && item.visible
+                                objectName: "columns"
+                                anchors.fill: parent
+                                spacing: 0
 
-                                    Layout.fillHeight: true
-                                    Layout.preferredWidth: shown ? item.implicitWidth : 0
-                                    asynchronous: true
+                                Repeater {
+                                    model: DeviceToolList {
+                                        session: delegateRoot.session
+                                        context: "overview"
+                                    }
 
-                                    Component.onCompleted: setSource("qrc:/qml/overview/" + toolQml, {
-                                                                         "session": delegateRoot.session
-                                                                     })
+                                    Loader {
+                                        required property string toolQml
+                                        // A column that hides, has not loaded or
+                                        // failed takes no width.
+                                        readonly property bool shown: status === Loader.Ready && item instanceof Item
+                                                                      && item.visible
+
+                                        Layout.fillHeight: true
+                                        Layout.preferredWidth: shown ? item.implicitWidth : 0
+                                        asynchronous: true
+
+                                        Component.onCompleted: setSource("qrc:/qml/overview/" + toolQml, {
+                                                                             "session": delegateRoot.session
+                                                                         })
+                                    }
                                 }
                             }
                         }

@@ -40,7 +40,8 @@ const QStringList kIconNames = {
     QStringLiteral("cancel"),         QStringLiteral("terminal"),      QStringLiteral("telemetry"),
     QStringLiteral("clean"),          QStringLiteral("goback"),        QStringLiteral("goto-bottom"),
     QStringLiteral("tray-left"),      QStringLiteral("tray-right"),    QStringLiteral("triangle-down"),
-    QStringLiteral("triangle-right"),
+    QStringLiteral("triangle-right"), QStringLiteral("satellites"),    QStringLiteral("sleeping"),
+    QStringLiteral("diagnostics"),    QStringLiteral("thermometer"),
 };
 
 // The names of the list that the theme does not resolve.

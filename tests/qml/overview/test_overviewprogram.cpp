@@ -2,13 +2,17 @@
 // with simulated devices beside it: addresses typed into the connect row
 // give rows with the devices' identities and no tabs, and a Lua line typed
 // into the bulk actions pane runs in every selected session; a row follows
-// its device as it goes away, comes back, is disconnected and reconnected.
+// its device as it goes away, comes back, is disconnected and reconnected;
+// the rows of Nimb units show the family's status columns.
 
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -68,11 +72,19 @@ std::optional<AccessibleTree> waitForTree(ProgramDriver& driver,
 }
 
 // Starts the staged program and brings the overview up through the
-// "Factory" menu (its shortcut works in the factory test mode only).
-unsigned long startOnTheOverview(ProgramDriver& driver)
+// "Factory" menu (its shortcut works in the factory test mode only). With
+// the device test pack beside the program, the rows show the columns that
+// the pack names.
+unsigned long startOnTheOverview(ProgramDriver& driver, bool withTestPack = false)
 {
     const QString program = driver.stage();
-    if (program.isEmpty() || !driver.start(program))
+    if (program.isEmpty())
+        return 0;
+    const QString packs = QFileInfo(program).absolutePath() + QStringLiteral("/packs");
+    if (withTestPack && (!QDir().mkpath(packs) || !QFile::link(QStringLiteral(OSC_TEST_DATA "/packs/devtest"),
+                                                               packs + QStringLiteral("/devtest"))))
+        return 0;
+    if (!driver.start(program))
         return 0;
     const unsigned long window = driver.waitForWindow();
     if (window == 0)
@@ -295,6 +307,128 @@ TEST(OverviewProgram, ARowFollowsItsDeviceAwayBackDisconnectedAndReconnected)
     ASSERT_TRUE(waitForRowButton(driver, address, QStringLiteral("Disconnect")));
     ASSERT_TRUE(back->waitForEvent(QStringLiteral("connected"), ProgramDriver::kNodeTimeoutMs));
     driver.screenshot(QStringLiteral("reconnected.png"), frame);
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// The rows of two simulated Nimb units in customer mode, whose telemetry
+// reports the values that the family columns show: status, alarm bits, mode
+// word and temperature in place of the template's own.
+TEST(OverviewProgram, NimbRowsShowTheFamilyColumnsAndTheAlarmBits)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    struct Unit {
+        const char* values; // Status, Alarm, SN, Mode, ... Temp, ...
+        QStringList buttons;
+    };
+    const Unit units[] = {
+        {"0,34,{serial},19,0.52,1.25,0.48,0.91,0.73,44.5,0,0,0,1,{tod},0,{version},{type},3301",
+         {QStringLiteral("Customer Mode"), QStringLiteral("Fault alarms 2"),
+          QStringLiteral("1PPS Disciplining Enabled"), QStringLiteral("Physics Locked"),
+          QStringLiteral("Temperature 45\u00B0C")}},
+        {"15,8,{serial},15,0.52,1.25,0.48,0.91,0.73,-2.5,0,0,0,1,{tod},0,{version},{type},3301",
+         {QStringLiteral("Customer Mode"), QStringLiteral("Warning alarms 1"),
+          QStringLiteral("1PPS Disciplining Disabled"), QStringLiteral("Clock State 15"),
+          QStringLiteral("Temperature -2\u00B0C")}},
+    };
+    QList<SimProcess*> simulators;
+    for (const Unit& unit : units) {
+        // The unit refuses factory mode: its values come from the template.
+        SimProcess* simulator = driver.startSimulator(QStringLiteral("nimb"),
+                                                      {QStringLiteral("--set"), QStringLiteral("factory_reply=No")});
+        ASSERT_NE(simulator, nullptr);
+        const std::optional<QJsonObject> answer =
+            simulator->control({{QStringLiteral("cmd"), QStringLiteral("set")},
+                                {QStringLiteral("key"), QStringLiteral("telemetry")},
+                                {QStringLiteral("value"), QString::fromLatin1(unit.values)}});
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->value(QStringLiteral("event")).toString(), QStringLiteral("ok"));
+        simulators.append(simulator);
+    }
+    const unsigned long window = startOnTheOverview(driver, true);
+    ASSERT_NE(window, 0u);
+    const QRect frame = driver.x().geometry(window);
+    for (SimProcess* simulator : simulators)
+        connectTo(driver, simulator->address());
+
+    const auto rowButtons = [&](const AccessibleTree& tree, int k) {
+        const AccessibleNode* link = tree.find(QStringLiteral("link"), simulators[k]->address());
+        return link ? namesInRow(tree, *link, QStringLiteral("push button")) : QStringList();
+    };
+    const std::optional<AccessibleTree> tree = waitForTree(driver, [&](const AccessibleTree& t) {
+        for (int k = 0; k < simulators.size(); ++k) {
+            const QStringList buttons = rowButtons(t, k);
+            for (const QString& name : units[k].buttons) {
+                if (!buttons.contains(name))
+                    return false;
+            }
+        }
+        return true;
+    });
+    ASSERT_TRUE(tree);
+    for (int k = 0; k < simulators.size(); ++k) {
+        SCOPED_TRACE(k);
+        const QStringList buttons = rowButtons(*tree, k);
+        for (const QString& name : units[k].buttons)
+            EXPECT_TRUE(buttons.contains(name)) << buttons.join(" | ").toStdString();
+        // Laid out side by side, before the serial number.
+        const AccessibleNode* link = tree->find(QStringLiteral("link"), simulators[k]->address());
+        ASSERT_NE(link, nullptr);
+        QList<QRect> columns;
+        for (const AccessibleNode* node : nodes(*tree, QStringLiteral("push button"))) {
+            const int y = node->centre().y();
+            if (units[k].buttons.contains(node->name) && y >= link->extents.top() && y <= link->extents.bottom())
+                columns.append(node->extents);
+        }
+        ASSERT_EQ(columns.size(), units[k].buttons.size());
+        std::sort(columns.begin(), columns.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+        for (int c = 1; c < columns.size(); ++c)
+            EXPECT_GE(columns[c].left(), columns[c - 1].right()) << c;
+        for (const AccessibleNode* label : nodes(*tree, QStringLiteral("label"))) {
+            const int y = label->centre().y();
+            if (label->name == QStringLiteral("SIM000001") && y >= link->extents.top() && y <= link->extents.bottom()) {
+                EXPECT_GT(label->extents.left(), columns.last().right());
+            }
+        }
+        // No column of the Orle state for a Nimb.
+        EXPECT_FALSE(buttons.contains(QStringLiteral("Acquiring Lock..."))) << buttons.join(" | ").toStdString();
+    }
+    EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
+    driver.screenshot(QStringLiteral("family-columns.png"), frame);
+
+    // The first unit's alarm column opens the menu of its bits: a window of
+    // the program's own appears where the pointer clicked. (The native menu
+    // is not in the accessibility tree; its texts are in the screenshot.)
+    const AccessibleNode* alarm = tree->find(QStringLiteral("push button"), QStringLiteral("Fault alarms 2"));
+    ASSERT_NE(alarm, nullptr);
+    const auto shownWindows = [&driver]() {
+        return driver
+            .runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--pid"), QString::number(driver.processId())})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    const QStringList before = shownWindows();
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(driver.click(alarm->centre()));
+    QString menu;
+    QElapsedTimer clock;
+    clock.start();
+    while (menu.isEmpty() && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        for (const QString& shown : shownWindows()) {
+            if (!before.contains(shown))
+                menu = shown;
+        }
+        if (menu.isEmpty())
+            QThread::msleep(200);
+    }
+    ASSERT_FALSE(menu.isEmpty()) << "no menu window";
+    const QRect menuFrame = driver.x().geometry(menu.toULong());
+    EXPECT_TRUE(menuFrame.contains(alarm->centre() + QPoint(8, 8))) << menuFrame.x() << "," << menuFrame.y();
+    driver.screenshot(QStringLiteral("alarm-menu.png"), frame);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
 
     ASSERT_TRUE(driver.closeWindow(window));
     const ProgramRun run = driver.waitForEnd();
