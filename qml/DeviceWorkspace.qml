@@ -343,6 +343,9 @@ Item {
                         }
 
                         onIsActiveChanged: activate()
+                        // A page still being read as the slot goes would be
+                        // made later in a context that no longer exists.
+                        Component.onDestruction: loader.active = false
 
                         QtObject {
                             id: pendingToolCommand
