@@ -217,7 +217,9 @@ Item {
             // Ctrl+Home: at the top, not following.
             keySequence(StandardKey.MoveToStartOfDocument)
             verify(!log.autoScrolling)
-            compare(log.contentY, log.originY - log.topMargin)
+            // The list lays its rows out before it moves: the top comes with
+            // the next polish on a busy machine.
+            tryVerify(() => log.contentY === log.originY - log.topMargin, 5000, "Ctrl+Home did not reach the top")
             compare(top.opacity, 0)
             fill(tool, 5, 70)
             compare(log.contentY, log.originY - log.topMargin)
