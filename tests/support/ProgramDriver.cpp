@@ -195,6 +195,32 @@ QString writeAddressedWindow(const QString& fixture, const QString& to, const QS
     return to;
 }
 
+unsigned long startOnAddressedWindow(ProgramDriver& driver, const QString& pack, const QString& fixture,
+                                     const QString& address)
+{
+    const QString program = driver.stage();
+    if (program.isEmpty()) {
+        ADD_FAILURE() << "the program was not staged";
+        return 0;
+    }
+    const QString folder = QFileInfo(program).absolutePath();
+    if (!copyTree(pack, folder + QStringLiteral("/packs/") + QFileInfo(pack).fileName())) {
+        ADD_FAILURE() << "the pack " << pack.toStdString() << " was not copied";
+        return 0;
+    }
+    const QString window =
+        writeAddressedWindow(fixture, folder + QLatin1Char('/') + QFileInfo(fixture).fileName(), address);
+    if (window.isEmpty()) {
+        ADD_FAILURE() << "the window " << fixture.toStdString() << " was not written";
+        return 0;
+    }
+    if (!driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}})) {
+        ADD_FAILURE() << "the program did not start: " << driver.errorString().toStdString();
+        return 0;
+    }
+    return driver.waitForWindow();
+}
+
 QByteArray readAll(const QString& path)
 {
     QFile file(path);

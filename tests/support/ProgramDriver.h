@@ -88,6 +88,12 @@ bool copyTree(const QString& from, const QString& to);
 // A copy of the window fixture at `to` with `address` in place of its marker
 // "@ADDRESS@"; the copy's path, or an empty text when it could not be made.
 QString writeAddressedWindow(const QString& fixture, const QString& to, const QString& address);
+class ProgramDriver;
+// Stages the program with the pack folder as packs/<its name>, writes the
+// window fixture with `address` beside it and starts the program on that
+// window; the window's id, or 0 after a reported failure.
+unsigned long startOnAddressedWindow(ProgramDriver& driver, const QString& pack, const QString& fixture,
+                                     const QString& address);
 QByteArray readAll(const QString& path);
 QStringList readLines(const QString& path);
 int distinctColours(const QImage& image);

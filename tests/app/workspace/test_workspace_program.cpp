@@ -29,19 +29,9 @@ TEST(DeviceWorkspaceProgram, ShowsThePacksToolsAndSwitchesByShortcut)
     const SimProcess* simulator =
         driver.startSimulator(QStringLiteral("nimb"), {QStringLiteral("--version"), QStringLiteral("7.7.7")});
     ASSERT_NE(simulator, nullptr);
-    const QString program = driver.stage();
-    ASSERT_FALSE(program.isEmpty());
-    const QString folder = QFileInfo(program).absolutePath();
-    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
-    QTemporaryDir windowFolder;
-    ASSERT_TRUE(windowFolder.isValid());
-    const QString window =
-        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
-                             windowFolder.path() + QStringLiteral("/WorkspaceWindow.qml"), simulator->address());
-    ASSERT_FALSE(window.isEmpty());
-
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
-    const unsigned long id = driver.waitForWindow();
+    const unsigned long id =
+        startOnAddressedWindow(driver, QStringLiteral(OSC_TEST_PACKS "/devtest"),
+                               QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"), simulator->address());
     ASSERT_NE(id, 0u);
 
     // Once connected: one button per tool, named by its tooltip, and the
@@ -80,19 +70,9 @@ TEST(DiscipliningToolProgram, ShowsLiveValuesAndBothCharts)
     const SimProcess* simulator =
         driver.startSimulator(QStringLiteral("nimb"), {QStringLiteral("--version"), QStringLiteral("8.8.8")});
     ASSERT_NE(simulator, nullptr);
-    const QString program = driver.stage();
-    ASSERT_FALSE(program.isEmpty());
-    const QString folder = QFileInfo(program).absolutePath();
-    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
-    QTemporaryDir windowFolder;
-    ASSERT_TRUE(windowFolder.isValid());
-    const QString window =
-        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
-                             windowFolder.path() + QStringLiteral("/WorkspaceWindow.qml"), simulator->address());
-    ASSERT_FALSE(window.isEmpty());
-
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
-    const unsigned long id = driver.waitForWindow();
+    const unsigned long id =
+        startOnAddressedWindow(driver, QStringLiteral(OSC_TEST_PACKS "/devtest"),
+                               QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"), simulator->address());
     ASSERT_NE(id, 0u);
     // The tool's button comes with the connection.
     const std::optional<AccessibleNode> toolButton =
@@ -164,19 +144,9 @@ TEST(TelemetryToolProgram, ShowsLiveRowsAndATrackingChart)
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     const SimProcess* simulator = driver.startSimulator(QStringLiteral("nimb"));
     ASSERT_NE(simulator, nullptr);
-    const QString program = driver.stage();
-    ASSERT_FALSE(program.isEmpty());
-    const QString folder = QFileInfo(program).absolutePath();
-    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
-    QTemporaryDir windowFolder;
-    ASSERT_TRUE(windowFolder.isValid());
-    const QString window =
-        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/DeviceTabWindow.qml"),
-                             windowFolder.path() + QStringLiteral("/DeviceTabWindow.qml"), simulator->address());
-    ASSERT_FALSE(window.isEmpty());
-
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
-    const unsigned long id = driver.waitForWindow();
+    const unsigned long id =
+        startOnAddressedWindow(driver, QStringLiteral(OSC_TEST_PACKS "/devtest"),
+                               QStringLiteral(OSC_WORKSPACE_FIXTURES "/DeviceTabWindow.qml"), simulator->address());
     ASSERT_NE(id, 0u);
     const QRect frame = driver.x().geometry(id);
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Hide parameters (Ctrl+[)")));

@@ -57,19 +57,9 @@ TEST(PowerFrequencyProgram, BothPagesShowLiveValuesAndCharts)
                                                        QStringLiteral("--set"), QStringLiteral("answer.US?=US=1800"),
                                                        QStringLiteral("--set"), QStringLiteral("answer.UW?=UW=60")});
     ASSERT_NE(simulator, nullptr);
-    const QString program = driver.stage();
-    ASSERT_FALSE(program.isEmpty());
-    const QString folder = QFileInfo(program).absolutePath();
-    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
-    QTemporaryDir windowFolder;
-    ASSERT_TRUE(windowFolder.isValid());
-    const QString window =
-        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
-                             windowFolder.path() + QStringLiteral("/WorkspaceWindow.qml"), simulator->address());
-    ASSERT_FALSE(window.isEmpty());
-
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
-    const unsigned long id = driver.waitForWindow();
+    const unsigned long id =
+        startOnAddressedWindow(driver, QStringLiteral(OSC_TEST_PACKS "/devtest"),
+                               QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"), simulator->address());
     ASSERT_NE(id, 0u);
     const QRect frame = driver.x().geometry(id);
 

@@ -82,19 +82,9 @@ TEST(TarnConfigProgram, ChoosingAPortFrequencySetsTheUnit)
     SimProcess* simulator =
         driver.startSimulator(QStringLiteral("tarn"), {QStringLiteral("--set"), QStringLiteral("freq1=5000000")});
     ASSERT_NE(simulator, nullptr);
-    const QString program = driver.stage();
-    ASSERT_FALSE(program.isEmpty());
-    const QString folder = QFileInfo(program).absolutePath();
-    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
-    QTemporaryDir windowFolder;
-    ASSERT_TRUE(windowFolder.isValid());
-    const QString window =
-        writeAddressedWindow(QStringLiteral(OSC_TARN_FIXTURES "/TarnWindow.qml"),
-                             windowFolder.path() + QStringLiteral("/TarnWindow.qml"), simulator->address());
-    ASSERT_FALSE(window.isEmpty());
-
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
-    const unsigned long id = driver.waitForWindow();
+    const unsigned long id =
+        startOnAddressedWindow(driver, QStringLiteral(OSC_TEST_PACKS "/devtest"),
+                               QStringLiteral(OSC_TARN_FIXTURES "/TarnWindow.qml"), simulator->address());
     ASSERT_NE(id, 0u);
     const QRect frame = driver.x().geometry(id);
 
