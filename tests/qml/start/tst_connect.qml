@@ -462,7 +462,8 @@ Item {
             compare(TestHelper.setting("app.serialPort"), "COM10")
             TestHelper.setSerialPorts(["COM3", "COM10"])
             waitForPorts(page, 2)
-            compare(ports.editText, "COM10")
+            // The box picks the stored port once it has laid the new list.
+            tryCompare(ports, "editText", "COM10", 5000)
             compare(TestHelper.setting("app.serialPort"), "COM10")
         }
 
