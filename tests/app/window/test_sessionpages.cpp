@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +32,32 @@ QString unusedAddress()
         return QString();
     return QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
 }
+
+// A serial line on which nothing answers: the program scans every line
+// setting of the family before it gives up, so its first attempt lasts
+// several seconds.
+class SilentLine
+{
+public:
+    SilentLine() : m_master(::posix_openpt(O_RDWR | O_NOCTTY))
+    {
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
+            m_path = QString::fromLocal8Bit(::ptsname(m_master));
+    }
+    ~SilentLine()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    SilentLine(const SilentLine&) = delete;
+    SilentLine& operator=(const SilentLine&) = delete;
+
+    QString path() const { return m_path; }
+
+private:
+    int m_master;
+    QString m_path;
+};
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -73,21 +102,20 @@ TEST(SessionPages, DeviceAndFilePagesAsTheUserSeesThem)
 
     ProgramDriver driver({.screen = QStringLiteral("1280x800x24"), .windowManager = true, .accessibility = true});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
-    // Each byte 150 ms apart: an attempt lasts.
-    const SimProcess* slow =
-        driver.startSimulator(QStringLiteral("tarn"), {QStringLiteral("--scenario"), QStringLiteral("slow:150")});
+    const SilentLine silent;
+    ASSERT_FALSE(silent.path().isEmpty());
     const SimProcess* tarn = driver.startSimulator(QStringLiteral("tarn"));
     // Each byte 5 ms apart: the upload lasts.
     const SimProcess* nimb = driver.startSimulator(
         QStringLiteral("nimb"), {QStringLiteral("--set"), QStringLiteral("image_path=") + files.filePath("got.bin"),
                                  QStringLiteral("--scenario"), QStringLiteral("slow:5")});
-    ASSERT_TRUE(slow && tarn && nimb);
+    ASSERT_TRUE(tarn && nimb);
     const QString unused = unusedAddress();
     ASSERT_FALSE(unused.isEmpty());
 
     const QStringList queue{
         QStringLiteral("queue|device|8|%1|").arg(unused),
-        QStringLiteral("queue|device|8|%1|").arg(slow->address()),
+        QStringLiteral("queue|device|8|%1|").arg(silent.path()),
         QStringLiteral("queue|device|8|%1|").arg(tarn->address()),
         QStringLiteral("queue|upload|1|%1|%2").arg(nimb->address(), image),
         QStringLiteral("queue|file|%1|").arg(large),
@@ -122,12 +150,13 @@ TEST(SessionPages, DeviceAndFilePagesAsTheUserSeesThem)
     ASSERT_TRUE(button(QStringLiteral("Connect in terminal mode")));
     driver.screenshot(QStringLiteral("device-paused.png"), frame);
 
-    // A device slow to answer: its first attempt, with the port's state.
+    // A line that never answers: the first attempt, with the port's state
+    // (looked for first: it shows only until the attempt gives up).
     ASSERT_TRUE(openNext());
+    ASSERT_TRUE(label(QStringLiteral("Detecting...")));
     ASSERT_TRUE(button(QStringLiteral("Pause Reconnecting")));
     ASSERT_TRUE(label(QStringLiteral("Connecting to")));
     ASSERT_TRUE(label(QStringLiteral("Tarn")));
-    ASSERT_TRUE(label(QStringLiteral("Detecting...")));
     heldScreenshot(driver, QStringLiteral("device-connecting.png"), frame);
 
     // Connected.
