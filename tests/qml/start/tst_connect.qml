@@ -452,7 +452,7 @@ Item {
 
             TestHelper.setSerialPorts(["COM3"])
             waitForPorts(page, 1)
-            compare(ports.editText, "COM3")
+            tryCompare(ports, "editText", "COM3", 5000)
             compare(TestHelper.setting("app.serialPort"), "COM3")
 
             // Gone again: nothing is written; back, with COM10 beside it.

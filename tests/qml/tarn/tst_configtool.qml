@@ -300,7 +300,9 @@ Item {
             compare(earlyEnable, false)
             const started = TestHelper.sessionLogRows(unit).slice(rows).filter(row => row.text === "ParameterComboBox")
             compare(started.length, data.starts.length)
-            compare(frequencyWrites(requests), data.writes)
+            // Each port's task runs on its own thread: the unit may see
+            // the two writes in either order.
+            compare(frequencyWrites(requests).sort(), data.writes)
             // Rebound, following the unit's read-back values.
             compare(port1.modified, false)
             compare(port2.modified, false)
