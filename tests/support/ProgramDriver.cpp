@@ -678,7 +678,7 @@ SimProcess* ProgramDriver::startSimulator(const QString& personality, const QStr
     return m_simulators.back().get();
 }
 
-QStringList ProgramDriver::runAccessibleTool(const QStringList& arguments, int* status)
+QStringList ProgramDriver::runAccessibleTool(const QStringList& arguments, int* status, int longerMs)
 {
     QProcess tool;
     tool.setProgram(QStringLiteral(OSC_ATSPI_PYTHON3));
@@ -688,7 +688,7 @@ QStringList ProgramDriver::runAccessibleTool(const QStringList& arguments, int* 
     endWithParent(tool);
     tool.start();
     // A busy program answers the bus late; D-Bus gives up after 25 s.
-    if (!tool.waitForFinished(60000)) {
+    if (!tool.waitForFinished(60000 + longerMs)) {
         stopProcess(tool);
         *status = -1;
         return {QString(), QStringLiteral("accessible_tree.py did not end")};
@@ -717,21 +717,30 @@ std::optional<AccessibleNode> ProgramDriver::waitForNode(const QString& role, co
     }
     QElapsedTimer clock;
     clock.start();
-    QString last;
+    // The tool looks again and again within one run: a whole tree read per
+    // look takes seconds on a busy machine, longer than some states show.
     for (;;) {
-        if (const std::optional<AccessibleTree> tree = accessibleTree()) {
+        const int left = int(std::max<qint64>(0, timeoutMs - clock.elapsed()));
+        int status = 0;
+        const QStringList output = runAccessibleTool(
+            {QStringLiteral("wait"), QString::number(m_pid), role, name, QString::number(left)}, &status, left);
+        if (const std::optional<AccessibleTree> tree = AccessibleTree::fromJson(output.value(0).toUtf8())) {
             if (const AccessibleNode* node = tree->find(role, name))
                 return *node;
-            last = tree->text();
         }
-        if (clock.elapsed() > timeoutMs || !isRunning()) {
-            ADD_FAILURE() << "no showing " << role.toStdString() << " '" << name.toStdString()
-                          << "' in the accessibility tree:\n"
-                          << last.toStdString();
-            return std::nullopt;
-        }
+        if (clock.elapsed() > timeoutMs || !isRunning())
+            break;
         QThread::msleep(100);
     }
+    const std::optional<AccessibleTree> tree = accessibleTree();
+    if (tree) {
+        if (const AccessibleNode* node = tree->find(role, name))
+            return *node;
+    }
+    ADD_FAILURE() << "no showing " << role.toStdString() << " '" << name.toStdString()
+                  << "' in the accessibility tree:\n"
+                  << (tree ? tree->text().toStdString() : std::string("(no tree)"));
+    return std::nullopt;
 }
 
 bool ProgramDriver::doAccessibleAction(const AccessibleNode& node, const QString& action, QString* error)

@@ -239,7 +239,9 @@ public:
 private:
     void prepareHome();
     QProcessEnvironment toolEnvironment() const;
-    QStringList runAccessibleTool(const QStringList& arguments, int* status);
+    // longerMs: how much longer than a tree read the tool may take (its own
+    // wait).
+    QStringList runAccessibleTool(const QStringList& arguments, int* status, int longerMs = 0);
 
     Options m_options;
     std::unique_ptr<Xvfb> m_xvfb;

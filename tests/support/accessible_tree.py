@@ -9,6 +9,12 @@ D-Bus session, with DBUS_SESSION_BUS_ADDRESS and DISPLAY of that session:
         {"role", "name", "description", "x", "y", "width", "height",
          "actions": [...], "states": [...], "children": [node, ...]}
         (extents in screen coordinates, -1 where the node has none)
+    accessible_tree.py wait PID ROLE NAME TIMEOUT_MS
+        looks for the first showing node with that role and name until it
+        shows or the time is up, within this one run (a state that passes
+        quickly is not missed between two starts of this script); prints the
+        output of "tree" with that node alone (no children) as the only
+        window, or no windows when it did not show
     accessible_tree.py act PID ROLE NAME ACTION
         performs the named action of the first showing node with that role
         and name; prints {"done": bool, "error": text}
@@ -19,6 +25,7 @@ has no such action, 3 the action was refused.
 
 import json
 import sys
+import time
 
 import pyatspi
 
@@ -54,10 +61,10 @@ def action_names(node):
     return [action.getName(i) for i in range(action.nActions)]
 
 
-def describe(node, depth=0):
+def describe(node, depth=0, with_children=True):
     x, y, width, height = extents(node)
     children = []
-    if depth < MAX_DEPTH:
+    if with_children and depth < MAX_DEPTH:
         for i in range(node.childCount):
             child = node.getChildAtIndex(i)
             if child is not None:
@@ -76,16 +83,18 @@ def describe(node, depth=0):
     }
 
 
-def find(node, role, name, depth=0):
+def find(node, role, name, depth=0, prune=False):
+    """With prune, the children of a hidden node below a window are not
+    visited: an item that is not visible hides everything in it."""
     showing = node.getState().contains(pyatspi.STATE_SHOWING)
     if showing and node.getRoleName() == role and (node.name or "") == name:
         return node
-    if depth >= MAX_DEPTH:
+    if depth >= MAX_DEPTH or (prune and depth > 1 and not showing):
         return None
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)
         if child is not None:
-            found = find(child, role, name, depth + 1)
+            found = find(child, role, name, depth + 1, prune)
             if found is not None:
                 return found
     return None
@@ -99,6 +108,26 @@ def tree(pid):
     windows = [describe(app.getChildAtIndex(i)) for i in range(app.childCount)]
     print(json.dumps({"found": True, "windows": windows}))
     return 0
+
+
+def wait(pid, role, name, timeout_ms):
+    deadline = time.monotonic() + timeout_ms / 1000.0
+    while True:
+        app = application(pid)
+        if app is None:
+            print(json.dumps({"found": False, "windows": []}))
+            return 1
+        try:
+            node = find(app, role, name, prune=True)
+            if node is not None:
+                print(json.dumps({"found": True, "windows": [describe(node, with_children=False)]}))
+                return 0
+        except Exception:  # a node that went away during the walk: walk again
+            pass
+        if time.monotonic() >= deadline:
+            print(json.dumps({"found": True, "windows": []}))
+            return 1
+        time.sleep(0.05)
 
 
 def act(pid, role, name, action_name):
@@ -121,6 +150,8 @@ def act(pid, role, name, action_name):
 def main(argv):
     if len(argv) == 3 and argv[1] == "tree":
         return tree(int(argv[2]))
+    if len(argv) == 6 and argv[1] == "wait":
+        return wait(int(argv[2]), argv[3], argv[4], int(argv[5]))
     if len(argv) == 6 and argv[1] == "act":
         return act(int(argv[2]), argv[3], argv[4], argv[5])
     sys.stderr.write(__doc__)
