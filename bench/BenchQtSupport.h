@@ -4,6 +4,8 @@
 // Quick scenes) and one scratch folder, both made on first use.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #ifdef QT_WIDGETS_LIB
 #include <QApplication>
@@ -13,6 +15,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 #endif
+
+#include <functional>
 
 namespace oscbench {
 
@@ -56,6 +60,19 @@ inline void drawFrame(QQuickWindow& window, int timeoutMs = 10000)
     loop.exec();
 }
 #endif
+
+// Runs the event loop until the condition holds; false after timeoutMs.
+inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
 
 inline const QTemporaryDir& scratchDir()
 {

@@ -28,9 +28,10 @@ Q_IMPORT_QML_PLUGIN(OscillariumPlugin)
 
 namespace {
 
+using oscbench::pumpUntil;
+
 constexpr int kTabs = 50; // the most file sessions the application opens
 constexpr int kMeasured = 10;
-constexpr int kTimeoutMs = 60000;
 
 // The application started as the program starts it, with its main window
 // shown, in a program folder of its own; 50 telemetry files to open.
@@ -84,19 +85,6 @@ Stage& stage()
         return s;
     }();
     return *made;
-}
-
-// Runs the event loop until the condition holds; false after the time.
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > kTimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 int tabCount() { return stage().tabs->property("count").toInt(); }

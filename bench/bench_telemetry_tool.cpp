@@ -36,29 +36,18 @@ Q_IMPORT_QML_PLUGIN(OscillariumPlugin)
 
 namespace {
 
+using oscbench::pumpUntil;
+
 constexpr int kHour = 3'600;
 constexpr int kDay = 86'400;
 constexpr int kGroups = 10;
 constexpr int kPerGroup = 30;
 constexpr int kCharts = 8;
-constexpr int kTimeoutMs = 60'000;
 
 [[noreturn]] void fail(const char* what)
 {
     std::fprintf(stderr, "bench_telemetry_tool: %s\n", what);
     std::exit(1);
-}
-
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > kTimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // The application as the QML tests start it, and its engine for the tools.
