@@ -73,6 +73,14 @@ void listNode(const AccessibleNode& node, int depth, QString& out)
         listNode(child, depth + 1, out);
 }
 
+void collectMatching(const AccessibleNode& node, const QRegularExpression& pattern, QStringList& out)
+{
+    if (node.isShowing() && pattern.match(node.name).hasMatch())
+        out.append(node.name);
+    for (const AccessibleNode& child : node.children)
+        collectMatching(child, pattern, out);
+}
+
 } // namespace
 
 QString AccessibleNode::label() const { return role + QStringLiteral(" '") + name + QLatin1Char('\''); }
@@ -103,6 +111,14 @@ const AccessibleNode* AccessibleTree::find(const QString& role, const QString& n
             return found;
     }
     return nullptr;
+}
+
+QStringList AccessibleTree::namesMatching(const QRegularExpression& pattern) const
+{
+    QStringList out;
+    for (const AccessibleNode& window : m_windows)
+        collectMatching(window, pattern, out);
+    return out;
 }
 
 QStringList AccessibleTree::unnamedControls() const

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QRect>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,9 @@ public:
     // sliders, spin boxes) that has no name, each as its path from its
     // window ("frame 'Title' > menu bar '' > push button ''").
     QStringList unnamedControls() const;
+
+    // The names of the showing nodes that the pattern matches, depth first.
+    QStringList namesMatching(const QRegularExpression& pattern) const;
 
     // The whole tree, one node a line, indented by depth.
     QString text() const;

@@ -182,17 +182,36 @@ bool copyTree(const QString& from, const QString& to)
     return true;
 }
 
-QString writeAddressedWindow(const QString& fixture, const QString& to, const QString& address)
+namespace {
+
+QString writeWindowFixture(const QString& fixture, const QString& to, const QByteArray& marker,
+                           const QByteArray& replacement)
 {
     QFile source(fixture);
     if (!source.open(QIODevice::ReadOnly))
         return QString();
     QByteArray text = source.readAll();
-    text.replace("@ADDRESS@", address.toUtf8());
+    text.replace(marker, replacement);
     QFile window(to);
     if (!window.open(QIODevice::WriteOnly) || window.write(text) != text.size())
         return QString();
     return to;
+}
+
+} // namespace
+
+QString writeAddressedWindow(const QString& fixture, const QString& to, const QString& address)
+{
+    return writeWindowFixture(fixture, to, "@ADDRESS@", address.toUtf8());
+}
+
+QString writeDevicesWindow(const QString& fixture, const QString& to, const QList<WindowDevice>& devices)
+{
+    QByteArrayList entries;
+    for (const WindowDevice& device : devices)
+        entries.append("{\"address\": \"" + device.simulator->address().toUtf8() +
+                       "\", \"detectHint\": " + QByteArray::number(device.detectHint) + "}");
+    return writeWindowFixture(fixture, to, "@DEVICES@", entries.join(", "));
 }
 
 unsigned long startOnAddressedWindow(ProgramDriver& driver, const QString& pack, const QString& fixture,

@@ -88,6 +88,14 @@ bool copyTree(const QString& from, const QString& to);
 // A copy of the window fixture at `to` with `address` in place of its marker
 // "@ADDRESS@"; the copy's path, or an empty text when it could not be made.
 QString writeAddressedWindow(const QString& fixture, const QString& to, const QString& address);
+// One device of a window fixture's list: its simulator and detection hint.
+struct WindowDevice {
+    const SimProcess* simulator;
+    unsigned detectHint;
+};
+// The same with the devices, as JSON objects {"address", "detectHint"}, in
+// place of the marker "@DEVICES@".
+QString writeDevicesWindow(const QString& fixture, const QString& to, const QList<WindowDevice>& devices);
 class ProgramDriver;
 // Stages the program with the pack folder as packs/<its name>, writes the
 // window fixture with `address` beside it and starts the program on that

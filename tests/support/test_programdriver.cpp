@@ -124,6 +124,16 @@ TEST(ProgramDriverTree, FindGivesTheShowingNodeWithItsExtents)
         << tree->text().toStdString();
 }
 
+TEST(ProgramDriverTree, NamesMatchingAreTheShowingOnesInTreeOrder)
+{
+    const std::optional<AccessibleTree> tree = AccessibleTree::fromJson(kTree);
+    ASSERT_TRUE(tree);
+    // "Hidden" matches too but is not on the screen.
+    EXPECT_EQ(tree->namesMatching(QRegularExpression(QStringLiteral("^[A-Z][a-z]+$"))),
+              (QStringList{QStringLiteral("File"), QStringLiteral("Connect"), QStringLiteral("Quit")}));
+    EXPECT_EQ(tree->namesMatching(QRegularExpression(QStringLiteral("^Nothing$"))), QStringList());
+}
+
 TEST(ProgramDriverTree, TextsThatAreNoTreeAreRefused)
 {
     const struct {

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -89,23 +90,13 @@ TEST(DiscipliningToolProgram, ShowsLiveValuesAndBothCharts)
     // Both tiles, each with its X units.
     QElapsedTimer clock;
     clock.start();
+    static const QRegularExpression xUnits(QStringLiteral("^Select X-axis units$"));
     int unitCombos = 0;
     std::optional<AccessibleTree> tree;
     while (unitCombos < 2 && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
         tree = driver.accessibleTree();
         ASSERT_TRUE(tree);
-        unitCombos = 0;
-        std::vector<const AccessibleNode*> nodes;
-        for (const AccessibleNode& node : tree->windows())
-            nodes.push_back(&node);
-        while (!nodes.empty()) {
-            const AccessibleNode* node = nodes.back();
-            nodes.pop_back();
-            if (node->isShowing() && node->name == QLatin1String("Select X-axis units"))
-                ++unitCombos;
-            for (const AccessibleNode& child : node->children)
-                nodes.push_back(&child);
-        }
+        unitCombos = int(tree->namesMatching(xUnits).size());
         if (unitCombos < 2)
             QThread::msleep(200);
     }

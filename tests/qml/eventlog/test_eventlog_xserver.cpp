@@ -21,27 +21,13 @@ namespace {
 // The stand-in's log; its first line is enough to know it.
 const QString kFirstEntry = QStringLiteral("60000 00:00:00 Power on");
 
-struct Device {
-    const SimProcess* simulator;
-    unsigned detectHint;
-};
+using Device = WindowDevice;
 
+// The fixture window for these devices, written into folder.
 QString writeWindow(const QString& folder, const QList<Device>& devices)
 {
-    QFile source(QStringLiteral(OSC_EVENTLOG_FIXTURES "/LogWindow.qml"));
-    if (!source.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArrayList entries;
-    for (const Device& device : devices)
-        entries.append("{\"address\": \"" + device.simulator->address().toUtf8() +
-                       "\", \"detectHint\": " + QByteArray::number(device.detectHint) + "}");
-    QByteArray text = source.readAll();
-    text.replace("@DEVICES@", entries.join(", "));
-    const QString path = folder + QStringLiteral("/LogWindow.qml");
-    QFile target(path);
-    if (!target.open(QIODevice::WriteOnly) || target.write(text) != text.size())
-        return QString();
-    return path;
+    return writeDevicesWindow(QStringLiteral(OSC_EVENTLOG_FIXTURES "/LogWindow.qml"),
+                              folder + QStringLiteral("/LogWindow.qml"), devices);
 }
 
 // The showing nodes of that role and name, left to right.

@@ -30,17 +30,8 @@ bool waitForShowingName(ProgramDriver& driver, const QRegularExpression& name, Q
         const std::optional<AccessibleTree> tree = driver.accessibleTree();
         if (!tree)
             return false;
-        std::vector<const AccessibleNode*> nodes;
-        for (const AccessibleNode& node : tree->windows())
-            nodes.push_back(&node);
-        while (!nodes.empty()) {
-            const AccessibleNode* node = nodes.back();
-            nodes.pop_back();
-            if (node->isShowing() && name.match(node->name).hasMatch())
-                return true;
-            for (const AccessibleNode& child : node->children)
-                nodes.push_back(&child);
-        }
+        if (!tree->namesMatching(name).isEmpty())
+            return true;
         *seen = tree->text();
         QThread::msleep(200);
     }

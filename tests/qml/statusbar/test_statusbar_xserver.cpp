@@ -33,28 +33,13 @@ bool installDeviceTestPack(const QString& program)
            QFile::link(QStringLiteral(OSC_TEST_DATA "/packs/devtest"), packs + QStringLiteral("/devtest"));
 }
 
-struct Device {
-    const SimProcess* simulator;
-    unsigned detectHint;
-};
+using Device = WindowDevice;
 
 // The fixture window for these devices, written into folder.
 QString writeBarWindow(const QString& folder, const QList<Device>& devices)
 {
-    QFile source(QStringLiteral(OSC_STATUSBAR_FIXTURES "/BarWindow.qml"));
-    if (!source.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArrayList entries;
-    for (const Device& device : devices)
-        entries.append("{\"address\": \"" + device.simulator->address().toUtf8() +
-                       "\", \"detectHint\": " + QByteArray::number(device.detectHint) + "}");
-    QByteArray text = source.readAll();
-    text.replace("@DEVICES@", entries.join(", "));
-    const QString path = folder + QStringLiteral("/BarWindow.qml");
-    QFile target(path);
-    if (!target.open(QIODevice::WriteOnly) || target.write(text) != text.size())
-        return QString();
-    return path;
+    return writeDevicesWindow(QStringLiteral(OSC_STATUSBAR_FIXTURES "/BarWindow.qml"),
+                              folder + QStringLiteral("/BarWindow.qml"), devices);
 }
 
 // Stages the program with the device test pack and starts it on the window

@@ -16,8 +16,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <functional>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,21 +23,6 @@ namespace {
 // The unit's day and the leap second five days later.
 constexpr int kMjd = 60650;
 constexpr int kLeapDays = 5;
-
-// The names of the showing nodes that match.
-QStringList matchingNames(const AccessibleTree& tree, const QRegularExpression& pattern)
-{
-    QStringList found;
-    const std::function<void(const AccessibleNode&)> visit = [&](const AccessibleNode& node) {
-        if (node.isShowing() && pattern.match(node.name).hasMatch())
-            found.append(node.name);
-        for (const AccessibleNode& child : node.children)
-            visit(child);
-    };
-    for (const AccessibleNode& window : tree.windows())
-        visit(window);
-    return found;
-}
 
 // The unit's time of day as the page shows it ("HH:mm:ss" alone); empty
 // while there is none or more than one.
@@ -49,7 +32,7 @@ QString deviceTime(ProgramDriver& driver)
     const std::optional<AccessibleTree> tree = driver.accessibleTree();
     if (!tree)
         return QString();
-    const QStringList names = matchingNames(*tree, clock);
+    const QStringList names = tree->namesMatching(clock);
     return names.size() == 1 ? names.first() : QString();
 }
 

@@ -23,16 +23,7 @@ namespace {
 QStringList utcTexts(const AccessibleTree& tree)
 {
     static const QRegularExpression utc(QStringLiteral("\\d\\d:\\d\\d:\\d\\d UTC"));
-    QStringList found;
-    const std::function<void(const AccessibleNode&)> visit = [&](const AccessibleNode& node) {
-        if (node.isShowing() && utc.match(node.name).hasMatch())
-            found.append(node.name);
-        for (const AccessibleNode& child : node.children)
-            visit(child);
-    };
-    for (const AccessibleNode& window : tree.windows())
-        visit(window);
-    return found;
+    return tree.namesMatching(utc);
 }
 
 TEST(TimeOfDayProgram, ThePageShowsBothClocksRunning)
