@@ -64,15 +64,19 @@ TestCase {
         const app = Oscillarium.app
         for (let row = app.rowCount() - 1; row >= 0; --row) {
             const session = app.data(app.index(row, 0), 256)
-            if (!session || session.sessionId === 1)
-                continue
-            // A connection cut while the unit is still being set up logs
-            // its failure as an error, which would fail the next test.
-            if (session.device)
-                tryVerify(() => !session.device.isConnecting, 30000, "a connect went on")
-            session.close()
+            if (session && session.sessionId !== 1)
+                closeSession(session)
         }
         tryVerify(() => app.rowCount() === 1, 30000, "sessions stayed open")
+    }
+
+    // Closes the session once its connect has ended: a connection cut
+    // while the unit is still being set up logs its failure as an error,
+    // which would fail the test.
+    function closeSession(session) {
+        if (session.device)
+            tryVerify(() => !session.device.isConnecting, 30000, "a connect went on")
+        session.close()
     }
 
     function makePage(properties) {

@@ -201,7 +201,7 @@ Item {
             const id = open("LocalHost:" + port)
             compare(recentRows(page), [listed, "first:1", "third:3"])
             compare(TestHelper.setting("app.nimb.recentPorts"), [listed, "first:1", "third:3"])
-            TestHelper.session(id).close()
+            closeSession(TestHelper.session(id))
             tryVerify(() => TestHelper.session(id) === null, 15000, "the session stayed")
             open(listed)
             compare(openedSpy.count, 2)
