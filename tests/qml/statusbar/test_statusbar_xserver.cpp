@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,6 +86,33 @@ bool waitForNodeGone(ProgramDriver& driver, const QString& role, const QString& 
         QThread::msleep(250);
     }
     return false;
+}
+
+// A screenshot together with where the node is on it. The bar lays its
+// entries out again as further values arrive, so the node is read before
+// and after the shot, and the shot is taken again until it did not move.
+struct NodeShot {
+    QString path;
+    QRect extents;
+};
+
+std::optional<NodeShot> shotWithNode(ProgramDriver& driver, const QString& role, const QString& name,
+                                     const QString& shotName, const QRect& frame)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        const std::optional<AccessibleNode> before = driver.waitForNode(role, name);
+        if (!before)
+            return std::nullopt;
+        const QString path = driver.screenshot(shotName, frame);
+        const std::optional<AccessibleTree> after = driver.accessibleTree();
+        const AccessibleNode* node = after ? after->find(role, name) : nullptr;
+        if (node && node->extents == before->extents)
+            return NodeShot{path, node->extents};
+    }
+    ADD_FAILURE() << role.toStdString() << " '" << name.toStdString() << "' kept moving";
+    return std::nullopt;
 }
 
 TEST(StatusBarOnScreen, ConnectedThenUnpluggedWithAQuickCommand)
@@ -154,12 +183,11 @@ TEST(StatusBarOnScreen, FamilyItemsShowFaultsInRed)
     };
     for (const auto& item : items) {
         SCOPED_TRACE(item.name);
-        const std::optional<AccessibleNode> node =
-            driver.waitForNode(QStringLiteral("push button"), QString::fromUtf8(item.name));
-        ASSERT_TRUE(node);
-        const QString shot = driver.screenshot(QString::fromUtf8(item.shot), frame);
+        const std::optional<NodeShot> shot = shotWithNode(
+            driver, QStringLiteral("push button"), QString::fromUtf8(item.name), QString::fromUtf8(item.shot), frame);
+        ASSERT_TRUE(shot);
         // Inside the entry, clear of its text.
-        EXPECT_EQ(pixelColour(shot, node->extents.topLeft() + QPoint(2, 2)), kAlarm);
+        EXPECT_EQ(pixelColour(shot->path, shot->extents.topLeft() + QPoint(2, 2)), kAlarm);
     }
     // Every entry of both bars (buttons all) has a name.
     const std::optional<AccessibleTree> tree = driver.accessibleTree();
