@@ -96,10 +96,15 @@ Pane {
         property bool autoScrolling: true
 
         // Moves the content; an upward step stops the following, a downward
-        // one resumes it only when it reaches the end.
+        // one resumes it only when it reaches the end. The following stops
+        // before the move: the move lays out rows that arrived meanwhile, and
+        // a view still following would jump back to the end.
         function scrollY(amount) {
+            if (amount <= 0)
+                autoScrolling = false
             contentY += amount
-            autoScrolling = amount > 0 && atYEnd
+            if (amount > 0)
+                autoScrolling = atYEnd
             returnToBounds()
         }
 
@@ -276,9 +281,9 @@ Pane {
             sequence: TerminalKeys.firstSequence(StandardKey.MoveToStartOfDocument)
             enabled: logView.activeFocus
             onActivated: {
+                logView.autoScrolling = false
                 logView.contentY = logView.originY - logView.topMargin
                 logView.returnToBounds()
-                logView.autoScrolling = false
             }
         }
         Shortcut {
@@ -286,9 +291,9 @@ Pane {
             sequence: TerminalKeys.firstSequence(StandardKey.MoveToEndOfDocument)
             enabled: logView.activeFocus
             onActivated: {
+                logView.autoScrolling = true
                 logView.contentY = logView.originY + logView.contentHeight
                 logView.returnToBounds()
-                logView.autoScrolling = true
             }
         }
         Shortcut {

@@ -217,8 +217,6 @@ Item {
             // Ctrl+Home: at the top, not following.
             keySequence(StandardKey.MoveToStartOfDocument)
             verify(!log.autoScrolling)
-            // The list lays its rows out before it moves: the top comes with
-            // the next polish on a busy machine.
             tryVerify(() => log.contentY === log.originY - log.topMargin, 5000, "Ctrl+Home did not reach the top")
             compare(top.opacity, 0)
             fill(tool, 5, 70)
@@ -229,6 +227,49 @@ Item {
             keyClick(Qt.Key_Up)
             keyClick(Qt.Key_Down)
             verify(log.autoScrolling, "reaching the end did not resume the following")
+        }
+
+        // Rows that arrived but are not laid out yet when the user scrolls up
+        // must not pull the view back to the end: the keys come in the
+        // model's own signal, before the view's next layout.
+        function test_scrollingUpBeforeNewRowsAreLaidOutHoldsThePlace_data() {
+            return [
+                {"tag": "Ctrl+Home", "sequence": StandardKey.MoveToStartOfDocument},
+                {"tag": "Page Up", "sequence": StandardKey.MoveToPreviousPage},
+                {"tag": "Up", "key": Qt.Key_Up}
+            ]
+        }
+
+        function test_scrollingUpBeforeNewRowsAreLaidOutHoldsThePlace(data) {
+            const tool = makeTool()
+            fill(tool, 60)
+            const log = logOf(tool)
+            const history = historyOf(tool)
+            tryVerify(() => log.atYEnd, 5000)
+            clickRow(tool, 59)
+            keySequence(StandardKey.MoveToEndOfDocument)
+            verify(log.autoScrolling)
+
+            let moved = null
+            const scrollUp = () => {
+                if (moved !== null)
+                    return
+                if (data.key !== undefined)
+                    keyClick(data.key)
+                else
+                    keySequence(data.sequence)
+                moved = log.contentY
+            }
+            history.rowsInserted.connect(scrollUp)
+            fill(tool, 5, 60)
+            history.rowsInserted.disconnect(scrollUp)
+            verify(moved !== null, "no rows were inserted")
+            verify(!log.autoScrolling)
+            waitForRendering(log)
+            compare(log.contentY, moved)
+            verify(!log.atYEnd, "the view went back to the end")
+            if (data.tag === "Ctrl+Home")
+                compare(log.contentY, log.originY - log.topMargin)
         }
 
         function test_theFocusFrameShowsWhileTheLogHasTheFocus() {
