@@ -28,10 +28,12 @@ function since(helper, rig, at) {
     return helper.receivedByDevice(rig.address).substring(at).trim()
 }
 
-// Waits until exactly these bytes arrived since the mark.
+// Waits until exactly these bytes arrived since the mark; a failure shows
+// what did arrive by then.
 function expectSent(testCase, helper, rig, at, hex, what) {
-    testCase.tryVerify(() => since(helper, rig, at) === hex, 30000,
-                       (what || "") + ": received '" + since(helper, rig, at) + "', expected '" + hex + "'")
+    for (let waited = 0; since(helper, rig, at) !== hex && waited < 30000; waited += 50)
+        testCase.wait(50)
+    testCase.compare(since(helper, rig, at), hex, what || "the bytes the device received")
 }
 
 // How many "Terminal" tasks the session log shows.
