@@ -43,12 +43,14 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QQmlEngine>
 #include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -257,6 +259,35 @@ QString TestHelper::startPtySimulator(const QString& personality, const QStringL
     if (address.isEmpty())
         fail(error);
     return address;
+}
+
+QString TestHelper::unusedLocalAddress()
+{
+    int ephemeralLow = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
+        bool ok = false;
+        const int low = bounds.value(0).toInt(&ok);
+        if (ok && low > 0)
+            ephemeralLow = low;
+    }
+    constexpr int kFirst = 20000;
+    if (ephemeralLow <= kFirst) {
+        fail(QStringLiteral("unusedLocalAddress: the ephemeral ports start at %1").arg(ephemeralLow));
+        return QString();
+    }
+    // A random start keeps parallel test runs apart.
+    const int span = ephemeralLow - kFirst;
+    const int start = int(QRandomGenerator::global()->bounded(span));
+    for (int i = 0; i < span; ++i) {
+        const quint16 port = quint16(kFirst + (start + i) % span);
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return QStringLiteral("127.0.0.1:%1").arg(port);
+    }
+    fail(QStringLiteral("unusedLocalAddress: no free port below %1").arg(ephemeralLow));
+    return QString();
 }
 
 int TestHelper::detectHint(const QString& personality) const { return int(StagedDevices::hintOf(personality)); }

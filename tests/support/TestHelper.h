@@ -117,6 +117,11 @@ public:
     // order, each as its event object ("body", "text", ...).
     Q_INVOKABLE QVariantList simulatorRequests(const QString& address);
     Q_INVOKABLE bool stopSimulator(const QString& address);
+    // A local address nobody listens on, "127.0.0.1:<port>", whose port
+    // stays free for a simulator started on it later: it lies below the
+    // kernel's ephemeral range, from which other simulators and outgoing
+    // connections take theirs. Empty, with lastError, when none is free.
+    Q_INVOKABLE QString unusedLocalAddress();
     // lrzsz's rx behind a gate on a socat pty (tests/device/RxLine.h), in
     // place of any earlier one: the /dev/ name of the pty the program opens;
     // empty, with lastError, when it did not start. rxOptions go before the

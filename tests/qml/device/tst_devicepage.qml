@@ -298,10 +298,9 @@ Item {
         }
 
         function test_connectFailed() {
-            // A port nobody listens on.
-            var address = TestHelper.startSimulator("tarn")
+            // A port nobody listens on, free for the simulator below.
+            var address = TestHelper.unusedLocalAddress()
             verify(address !== "", TestHelper.lastError)
-            verify(TestHelper.stopSimulator(address))
             errorTimes = []
             var session = keep(TestHelper.deviceSession(address, 8))
             errorWatch.target = session.device
