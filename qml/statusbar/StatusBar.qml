@@ -87,6 +87,10 @@ Pane {
                 Component.onCompleted: setSource("/qml/statusbar/" + toolQml, {
                                                      "session": bar.session
                                                  })
+                // A row that goes leaves its slot to be deleted later: an item
+                // still being read would then be made in a context that no
+                // longer exists.
+                Component.onDestruction: active = false
 
                 // Items need not declare the signal.
                 Connections {
