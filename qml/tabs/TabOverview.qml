@@ -903,6 +903,10 @@ BasicTab {
                                         Component.onCompleted: setSource("qrc:/qml/overview/" + toolQml, {
                                                                              "session": delegateRoot.session
                                                                          })
+                                        // A column that goes is deleted later: one still
+                                        // being read would be made in a context that no
+                                        // longer exists.
+                                        Component.onDestruction: active = false
                                     }
                                 }
                             }
