@@ -91,19 +91,17 @@ MouseArea {
         required property real widthLimit
         readonly property bool elided: text !== fullText
 
-        text: isFinite(widthLimit) ? fitted.elidedText : fullText
+        // A function call, so that the text follows the width as well.
+        text: isFinite(widthLimit) ? fitted.elidedText(fullText, Qt.ElideRight, Math.max(0, widthLimit)) : fullText
         ToolTip.text: fullText
         ToolTip.visible: elided && valueHover.hovered
         ToolTip.delay: 500
         Accessible.name: fullText
 
-        TextMetrics {
+        FontMetrics {
             id: fitted
 
             font: valueText.font
-            text: valueText.fullText
-            elide: Text.ElideRight
-            elideWidth: Math.max(0, valueText.widthLimit)
         }
         HoverHandler {
             id: valueHover

@@ -559,9 +559,9 @@ MouseArea {
         property bool metricsWaiting: false
 
         objectName: "infoBox"
-        // The room on the wider side of cursor A: the box grows to its text
-        // within it and cuts longer values short.
-        availableWidth: Math.max(cursorAx, root.width - cursorAx) - cursorOffset - 1
+        // The box grows to its text up to the area's width and cuts longer
+        // values short.
+        availableWidth: root.width - cursorOffset
         x: layoutRightward ? cursorAx + cursorOffset : cursorAx - (cursorOffset + width)
         y: cursorOffset
         layoutDirection: layoutRightward ? Qt.LeftToRight : Qt.RightToLeft

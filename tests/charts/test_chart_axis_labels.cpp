@@ -66,8 +66,9 @@ protected:
             const double k = std::round((end - y->tickAnchor()) / y->tickInterval());
             EXPECT_NEAR(end, y->tickAnchor() + k * y->tickInterval(), slack) << name.toStdString();
         }
-        if (!names.isEmpty())
+        if (!names.isEmpty()) {
             EXPECT_EQ(y->startValue(), y->endValue(names.first()));
+        }
         return names;
     }
 
@@ -134,15 +135,17 @@ TEST_F(ChartAxisLabelsTest, AnIntegerFormatLaysWholeNumberTicks)
 
 TEST_F(ChartAxisLabelsTest, TheLabelsFollowTheRange)
 {
+    // Series over the same X span: the view stays, the Y range follows.
     ChartPlot* plot = show(values({0.0, 1.0}));
+    const auto wider = makeSeries({QPointF(0, 0), QPointF(1, 3)});
+    const auto same = makeSeries({QPointF(0, 0), QPointF(0.5, 2), QPointF(1, 3)});
     QSignalSpy labels(axis, &ChartAxis::labelsYChanged);
-    series.back()->appendPoint(QPointF(2.0, 3.0));
+    plot->setSeries(wider.get());
     EXPECT_EQ(axis->labelsY(), split("0 0.5 1 1.5 2 2.5 3"));
     EXPECT_EQ(drawn(), axis->labelsY());
     EXPECT_EQ(labels.count(), 1);
-    // A point within the range changes nothing.
-    series.back()->appendPoint(QPointF(3.0, 2.0));
-    EXPECT_EQ(labels.count(), 1);
+    plot->setSeries(same.get());
+    EXPECT_EQ(labels.count(), 1) << "the same range, the same labels";
 
     // A range set on the chart's axis from elsewhere gets its labels too.
     auto* y = qobject_cast<QValueAxis*>(axis->axisY());

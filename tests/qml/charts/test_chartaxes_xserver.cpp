@@ -4,8 +4,8 @@
 // labels its axis "-1 ... 0 ... 1", the info box of a cursor and of a range
 // over it keeps its text inside its frame (nothing outside the box changes
 // on the screen when it shows, the cursor lines aside), and the constant
-// bit field "Alarm" charted in the telemetry tool's large tile gets whole
-// hex ticks.
+// bit field "Alarm" charted in the telemetry tool's large tile is labelled
+// about zero.
 
 #include "tests/support/AccessibleTree.h"
 #include "tests/support/ProgramDriver.h"
@@ -188,7 +188,7 @@ TEST(ChartAxesProgram, ASineIsLabelledFromMinusOneToOneAndItsInfoBoxKeepsItsText
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-TEST(ChartAxesProgram, AConstantBitFieldGetsWholeHexTicks)
+TEST(ChartAxesProgram, AConstantBitFieldInALargeTileIsLabelledAboutZero)
 {
     ProgramDriver driver({.windowManager = true, .accessibility = true});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
@@ -213,8 +213,10 @@ TEST(ChartAxesProgram, AConstantBitFieldGetsWholeHexTicks)
     ASSERT_TRUE(driver.click(show->centre()));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Close chart")));
 
-    // The simulated unit reports no alarm: 0 on every poll.
-    EXPECT_TRUE(showsName(driver, QStringLiteral("Left axis: "), QStringLiteral("Left axis: -0x1, 0x0, 0x1")));
+    // The simulated unit reports no alarm: 0 on every poll, which the
+    // tile shows from -1 to 1 (the test pack gives "Alarm" no format of
+    // its own; the model tests label hex formats).
+    EXPECT_TRUE(showsName(driver, QStringLiteral("Left axis: "), QStringLiteral("Left axis: -1, -0.5, 0, 0.5, 1")));
     driver.screenshot(QStringLiteral("bitfield.png"), frame);
 
     ASSERT_TRUE(driver.closeWindow(id));

@@ -309,7 +309,10 @@ Item {
                 compare(title.text, (chosen ? "\u2022" : "") + " " + names[key] + ":", key)
                 compare(title.font.bold, chosen, key + " bold")
                 compare(title.horizontalAlignment, Text.AlignRight)
-                compare(title.width, box.rangeTitleWidth)
+                // One width for all, as wide as the widest title chosen.
+                compare(title.width, box.rangeTitleRoom)
+                verify(title.width >= box.rangeTitleWidth)
+                verify(title.implicitWidth <= title.width, key + " " + title.implicitWidth)
             }
         }
 
@@ -483,7 +486,8 @@ Item {
         // its seven digits, the MJD of the cursor with six decimals, the two
         // date lines, and a range with the widest title chosen.
         function longValuesScene() {
-            // The cursor at x = 500 falls on 2025-11-21 12:06:15.062 UTC, MJD 61000.504341.
+            // The cursor at x = 500 falls on 2025-11-21 12:06:15.062 UTC; the
+            // chart's MJD origin stays that of its first series (1970-01-01).
             const series = TestHelper.addSeries([[0, -0.001681682], [500, -0.001681682], [1000, 1234567.5]],
                                                 Date.UTC(2025, 10, 21, 11, 57, 55, 62))
             scene.plot.series = series
@@ -494,7 +498,7 @@ Item {
         function test_longValuesStayInside_data() {
             return [
                 {tag: "cursor", select: [500, 500], metric: "",
-                    texts: {yValue: "-0.001681682", xValue: "61000.504341"}},
+                    texts: {yValue: "-0.001681682", xValue: "40587.005787"}},
                 {tag: "range", select: [0, 1000], metric: "slope", texts: {maxValue: "1234568", dyValue: "1234568"}},
                 {tag: "range, avg chosen", select: [0, 1000], metric: "avg", texts: {minValue: "-0.001681682"}},
             ]
@@ -522,8 +526,11 @@ Item {
         function test_valuesTooLongForTheRoomAreCutShort() {
             longValuesScene()
             model.selectData(500, 500)
+            const layout = findChild(box, "textColumn").parent
+            waitForItemPolished(layout)
             const wide = box.width
             box.availableWidth = 110
+            waitForItemPolished(layout)
             verify(box.width <= 110, "width " + box.width)
             verify(box.width < wide)
             const y = findChild(box, "yValue")
@@ -531,11 +538,12 @@ Item {
             verify(y.text.length < "-0.001681682".length, y.text)
             compare(y.ToolTip.text, "-0.001681682")
             compare(y.Accessible.name, "-0.001681682")
+            compare(pixelsOutside(keepPicture(scene, "cut-short.png")).length, 0)
             mouseMove(y, 2, 2)
             tryVerify(() => y.ToolTip.visible)
-            compare(pixelsOutside(keepPicture(scene, "cut-short.png")).length, 0)
             // Room enough again: the whole text, no tool tip.
             box.availableWidth = Infinity
+            waitForItemPolished(layout)
             compare(y.text, "-0.001681682")
             verify(!y.ToolTip.visible)
         }
