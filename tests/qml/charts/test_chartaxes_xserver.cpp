@@ -5,7 +5,7 @@
 // over it keeps its text inside its frame (nothing outside the box changes
 // on the screen when it shows, the cursor lines aside), and the constant
 // bit field "Alarm" charted in the telemetry tool's large tile is labelled
-// about zero.
+// about zero in whole hex steps.
 
 #include "tests/support/AccessibleTree.h"
 #include "tests/support/ProgramDriver.h"
@@ -194,9 +194,19 @@ TEST(ChartAxesProgram, AConstantBitFieldInALargeTileIsLabelledAboutZero)
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     const SimProcess* simulator = driver.startSimulator(QStringLiteral("nimb"));
     ASSERT_NE(simulator, nullptr);
-    const unsigned long id =
-        startOnAddressedWindow(driver, QStringLiteral(OSC_TEST_PACKS "/devtest"),
-                               QStringLiteral(OSC_WORKSPACE_FIXTURES "/DeviceTabWindow.qml"), simulator->address());
+    // The test pack, with the alarm word read in hex as a unit's own pack
+    // reads it (which gives it the display format "0x%X").
+    QTemporaryDir packs;
+    ASSERT_TRUE(packs.isValid());
+    const QString pack = packs.filePath(QStringLiteral("devtest"));
+    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), pack));
+    QFile columns(pack + QStringLiteral("/db/nimb.tdb"));
+    ASSERT_TRUE(columns.open(QIODevice::Append | QIODevice::Text));
+    const QByteArray hex = "\nnimb.header.Alarm {\"dev\": \"nimb\"} := {\"base\": 16, \"timeSeries\": true}\n";
+    ASSERT_EQ(columns.write(hex), hex.size());
+    columns.close();
+    const unsigned long id = startOnAddressedWindow(
+        driver, pack, QStringLiteral(OSC_WORKSPACE_FIXTURES "/DeviceTabWindow.qml"), simulator->address());
     ASSERT_NE(id, 0u);
     const QRect frame = driver.x().geometry(id);
     const std::optional<AccessibleNode> search =
@@ -214,9 +224,9 @@ TEST(ChartAxesProgram, AConstantBitFieldInALargeTileIsLabelledAboutZero)
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Close chart")));
 
     // The simulated unit reports no alarm: 0 on every poll, which the
-    // tile shows from -1 to 1 (the test pack gives "Alarm" no format of
-    // its own; the model tests label hex formats).
-    EXPECT_TRUE(showsName(driver, QStringLiteral("Left axis: "), QStringLiteral("Left axis: -1, -0.5, 0, 0.5, 1")));
+    // tile shows from -1 to 1 in whole steps, the one below zero with a
+    // minus sign rather than as a 64-bit pattern.
+    EXPECT_TRUE(showsName(driver, QStringLiteral("Left axis: "), QStringLiteral("Left axis: -0x1, 0x0, 0x1")));
     driver.screenshot(QStringLiteral("bitfield.png"), frame);
 
     ASSERT_TRUE(driver.closeWindow(id));
