@@ -4,14 +4,17 @@ poppler's pdfinfo and pdftotext: nothing of the text is lost on the way
 (every paragraph of a long chapter is on some page) and it reads back as
 typed (no ligature characters), every chapter begins a
 page of its own and the contents give that page, no page ends on a
-headline, the title and the defines arrive, and a missing picture or
+headline, the title and the defines arrive, a picture is drawn to the text's width,
+and a missing picture or
 chapter, or bad arguments, fail with the reason and leave no file."""
 
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 TITLE = "Guide Of Tests"
 FAILURES = []
@@ -49,6 +52,37 @@ def write(folder, name, text):
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
     return path
+
+
+def write_png(path, width, height):
+    """A plain red picture."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    rows = b"".join(b"\x00" + b"\xc8\x1e\x1e" * width for _ in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def test_picture(tool, folder):
+    """A picture wider than the page is embedded whole and drawn at the
+    width of the text (170 mm of A4 between 20 mm margins)."""
+    write_png(os.path.join(folder, "wide.png"), 2000, 100)
+    title = write(folder, "t.md", "# T\n")
+    chapter = write(folder, "c.md", "# C\n\nBefore.\n\n![a wide picture](wide.png)\n\nAfter.\n")
+    out = os.path.join(folder, "picture.pdf")
+    p = run_tool(tool, ["--output", out, "--title", "T", title, chapter])
+    if not check(p.returncode == 0, f"picture: exit {p.returncode}: {p.stderr}"):
+        return
+    listing = subprocess.run(["pdfimages", "-list", out], capture_output=True, text=True, check=True).stdout
+    rows = [line.split() for line in listing.splitlines()[2:] if line.strip()]
+    if not check(len(rows) == 1, f"picture: {len(rows)} images embedded"):
+        return
+    width, x_ppi = int(rows[0][3]), float(rows[0][12])
+    check(width == 2000, f"picture: embedded {width} pixels wide")
+    drawn_mm = width / x_ppi * 25.4
+    check(abs(drawn_mm - 170) < 2, f"picture: drawn {drawn_mm:.1f} mm wide")
 
 
 def long_chapter(number, paragraphs):
@@ -158,6 +192,8 @@ def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
         test_long_guide(tool, folder)
+    with tempfile.TemporaryDirectory() as folder:
+        test_picture(tool, folder)
     with tempfile.TemporaryDirectory() as folder:
         test_failures(tool, folder)
     for failure in FAILURES:
