@@ -130,6 +130,8 @@ def test_long_guide(tool, folder):
         for line in lines:
             m = re.fullmatch(r"(\d+(?:\.\d+)?)\s+((?:Chapter|Section) [\d-]+)", line)
             if m and n > 1:
+                # Once only: not also, hidden, at the foot of the page before.
+                check(m.group(2) not in found, f"{m.group(2)} is on pages {found.get(m.group(2))} and {n}")
                 found[m.group(2)] = (m.group(1), n)
         # No page ends on a headline.
         if lines:

@@ -23,6 +23,8 @@ constexpr qreal kMmPerInch = 25.4;
 // page instead, with the text it heads.
 constexpr qreal kHeadlineLimit = 0.85;
 constexpr int kMaxLayoutPasses = 10;
+// Device pixels (1/1200 in) at the foot of a page that belong to the next.
+constexpr qreal kEdge = 2;
 
 struct Pages {
     QTextDocument& document;
@@ -142,7 +144,10 @@ bool write(GuideDocument& guide, const QString& path, const QString& title, QStr
         painter.setClipRect(QRectF(QPointF(0, 0), page));
         painter.translate(0, -index * page.height());
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(0, index * page.height(), page.width(), page.height());
+        // A block at the top of the next page starts a little above its
+        // edge (fixed-point rounding): a clip that reaches the very edge
+        // would draw it here too, hidden by the clip but in the text.
+        context.clip = QRectF(0, index * page.height(), page.width(), page.height() - kEdge);
         context.palette.setColor(QPalette::Text, Qt::black);
         document.documentLayout()->draw(&painter, context);
         painter.restore();
