@@ -6,6 +6,8 @@ terminal the way a chatty unit does."""
 # only part of one never copies much, and one piece a tick when paced.
 PIECE_BYTES = 65536
 TICK_S = 0.01
+# How often an unpaced flood looks whether the line took its last piece.
+DRAIN_POLL_S = 0.001
 # "flood 00000000" and the line end.
 MIN_WIDTH = 16
 
@@ -19,7 +21,7 @@ def line_form(width: int) -> bytes:
 class Flood:
     """`lines` lines "flood 00000000 xxx...", each `width` bytes; `rate`
     bytes a second, or as fast as the line takes them when 0. The event
-    "flooded" (lines, bytes) follows once the last byte is queued."""
+    "flooded" (lines, bytes) follows once the line has taken the last byte."""
 
     def __init__(self, link, lines: int, width: int, rate: float):
         if lines < 1:
@@ -39,12 +41,6 @@ class Flood:
         self.timer = None
 
     def begin(self):
-        if not self.paced:
-            # Everything queued at once; the line takes it as fast as it can.
-            while self._send_piece():
-                pass
-            self._finished()
-            return
         self._tick()
 
     def cancel(self):
@@ -52,7 +48,7 @@ class Flood:
         self.timer = None
 
     def _send_piece(self) -> bool:
-        """Queues the next piece; False once the last has gone."""
+        """Queues the next piece; False once the last has been queued."""
         want = self.step - len(self.buffered)
         count = min(self.lines - self.next_line, want // len(self.form) + 1) if want > 0 else 0
         made = b"".join(self.form % i for i in range(self.next_line, self.next_line + count))
@@ -64,13 +60,24 @@ class Flood:
 
     def _tick(self):
         self.timer = None
+        if not self.paced and self.link.queued() > 1:
+            # One piece ahead of the line is enough to keep it busy.
+            self.timer = self.link.after(DRAIN_POLL_S, self._tick)
+            return
         if not self._send_piece():
-            self._finished()
+            self._drain()
+            return
+        if not self.paced:
+            self.timer = self.link.after(0, self._tick)
             return
         # Due times from the start, so that the rate does not drift.
         self.ticks += 1
         due = self.start + self.ticks * TICK_S
         self.timer = self.link.after(max(0.0, due - self.link.now()), self._tick)
 
-    def _finished(self):
+    def _drain(self):
+        self.timer = None
+        if self.link.queued():
+            self.timer = self.link.after(DRAIN_POLL_S, self._drain)
+            return
         self.link.event("flooded", lines=self.lines, bytes=self.total)
