@@ -53,7 +53,8 @@ struct PackOffer {
     QString name;
     QString version;
     QString description;
-    QString source; // the archive's path
+    QString source;            // the archive's path
+    quint64 unpackedBytes = 0; // the size of the installed pack
 };
 
 class Application : public QAbstractListModel, public SessionHost, public ScriptHost
@@ -220,11 +221,16 @@ public:
     using PackConfirmer = std::function<bool(const QList<PackOffer>& offers)>;
     // Replaces the question box (tests); null puts the question box back.
     void setPackConfirmer(PackConfirmer confirmer) { m_packConfirmer = std::move(confirmer); }
-    // The question box: name, version, description and source of each
-    // archive; No unless the user says Yes (always No when nobody is there).
+    // The question box: name, version, unpacked size, description and
+    // source of each archive; No unless the user says Yes (always No when
+    // nobody is there).
     static bool askToInstallPacks(const QList<PackOffer>& offers);
-    // Tells the user how the install of an accepted archive ended: success
-    // true with kPackInstalledText, else false with the installer's error.
+    // The question's text.
+    static QString packQuestion(const QList<PackOffer>& offers);
+    // Tells the user how the install of an archive ended: success true with
+    // kPackInstalledText, else false with the installer's error; an archive
+    // refused before the question (no pack, or too large) is told of too,
+    // named by its file name.
     using PackReporter = std::function<void(const PackOffer& offer, bool success, const QString& text)>;
     // Replaces the message box (tests); null puts the message box back.
     void setPackReporter(PackReporter reporter) { m_packReporter = std::move(reporter); }
@@ -324,11 +330,14 @@ private:
     // Whether a listed session shows (or is opening) the file.
     bool isFileShown(const QString& path) const;
     // Offers the archives in one question and installs them when accepted;
-    // archives that are no installable pack are logged and left out.
+    // archives that are no installable pack are logged, told of and left
+    // out.
     void installArchives(const QStringList& archives);
     // Asks about the offers (the confirmer, else the question box); a
     // refusal is logged for each.
     bool confirmPacks(const QList<PackOffer>& offers) const;
+    // Through the reporter the tests install, else the message box.
+    void reportPackInstall(const PackOffer& offer, bool success, const QString& text) const;
     // Row of the session, or -1; under the session mutex.
     int rowOf(const Session* session) const;
 
