@@ -72,6 +72,7 @@ class Application : public QAbstractListModel, public SessionHost, public Script
     Q_PROPERTY(TaskManager* taskManager READ taskManager CONSTANT)
     Q_PROPERTY(QString logPath READ logPath CONSTANT)
     Q_PROPERTY(bool ateMode READ ateMode NOTIFY ateModeChanged)
+    Q_PROPERTY(bool darkTheme READ darkTheme WRITE setDarkTheme NOTIFY darkThemeChanged)
 
 public:
     enum Roles {
@@ -134,6 +135,10 @@ public:
     static QString logPath();
     // True while the overview session exists and is visible.
     bool ateMode() const;
+    // Whether the main window shows its dark theme. The window sets it; the
+    // program's widget message boxes follow it.
+    bool darkTheme() const { return m_darkTheme; }
+    void setDarkTheme(bool dark);
 
     // ---- list model: one column, one row per listed session ----
     // Read without the lock: meant for views on the GUI thread.
@@ -277,6 +282,7 @@ public slots:
 
 signals:
     void ateModeChanged();
+    void darkThemeChanged();
     void fileOpened(QString path);
     void portOpened(QString address);
     void focusSession(int sessionId);
@@ -358,6 +364,7 @@ private:
     int m_nextSessionId = 1;
     // Off only while the single ports of an address range are opened.
     bool m_announcePortsOpened = true;
+    bool m_darkTheme = false;
     Session* m_preferencesSession = nullptr;
     Session* m_overviewSession = nullptr;
     // Closed sessions whose lifetime lock a script still holds.
