@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Dialogs
+import QtQuick.Controls
+import QtQuick.Layouts
 import Oscillarium
 
 // The page of a tab: what every page of the program extends and what the
@@ -29,11 +30,53 @@ Item {
     // otherwise, holding the window modal for a session that is gone.
     Component.onDestruction: errorDialog.close()
 
-    MessageDialog {
+    // A message box of the window's own, over every tab: the window takes no
+    // input until OK (or Enter, or Esc) answers it. A click elsewhere, a
+    // switch of tabs or this page being hidden leaves it open (the fallback
+    // box of Qt Quick Dialogs closes on any click outside it, unread).
+    Dialog {
         id: errorDialog
 
-        modality: Qt.WindowModal
-        buttons: MessageDialog.Ok
+        property string text
+        property string informativeText
+
+        objectName: "errorDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        focus: true
+        standardButtons: Dialog.Ok
+        padding: Theme.em(1)
+        width: parent ? Math.min(implicitWidth, Math.floor(parent.width * 0.8)) : implicitWidth
+
+        // Holds the focus while the box shows, so that Enter answers it.
+        contentItem: ColumnLayout {
+            spacing: Theme.em(1)
+            focus: true
+
+            Keys.onReturnPressed: errorDialog.accept()
+            Keys.onEnterPressed: errorDialog.accept()
+
+            Label {
+                objectName: "errorText"
+                text: errorDialog.text
+                visible: text !== ""
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                Layout.maximumWidth: Theme.em(40)
+            }
+            Label {
+                objectName: "errorInformativeText"
+                text: errorDialog.informativeText
+                visible: text !== ""
+                wrapMode: Text.WrapAnywhere
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                Layout.maximumWidth: Theme.em(40)
+            }
+        }
     }
 
     Connections {

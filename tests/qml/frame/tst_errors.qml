@@ -159,8 +159,10 @@ Item {
             const loader = makeLoader()
             const page = waitForPage(loader)
             const dialog = page.errorDialog
-            compare(dialog.modality, Qt.WindowModal)
-            compare(dialog.buttons, MessageDialog.Ok)
+            // The window takes no input while it shows, and only an answer
+            // closes it.
+            compare(dialog.modal, true)
+            compare(dialog.closePolicy, Popup.CloseOnEscape)
 
             loader.session.showError("Write Failed", "The file was not written.", "")
             compareDialog(dialog, "Write Failed", "The file was not written.", "")
@@ -179,6 +181,39 @@ Item {
                     ["/data/run1.otdb", "Open Failed", "The file could not be opened."])
             pressOk()
             tryCompare(dialog, "visible", false)
+        }
+
+        // Two pages' boxes at once: a click beside them, or the page hidden
+        // as another tab comes forward, closes neither; each goes with its
+        // own answer (OK, then Enter).
+        function test_boxesStayUntilAnswered() {
+            const first = makeLoader()
+            const firstPage = waitForPage(first)
+            const second = makeLoader()
+            const secondPage = waitForPage(second)
+            first.session.showError("Open Failed", "first.otdb could not be opened.", "/data/first.otdb")
+            second.session.showError("Open Failed", "second.otdb could not be opened.", "/data/second.otdb")
+            tryVerify(() => shownTexts().indexOf("/data/second.otdb") >= 0, 5000, shownTexts().join(" | "))
+
+            mouseClick(stage, 5, 5)
+            mouseClick(stage, stage.width - 5, stage.height - 5)
+            firstPage.visible = false
+            secondPage.visible = false
+            wait(50)
+            compare(firstPage.errorDialog.visible, true)
+            compare(secondPage.errorDialog.visible, true)
+            verify(shownTexts().indexOf("/data/first.otdb") >= 0, shownTexts().join(" | "))
+
+            // The later box lies on top and is answered first, by its button.
+            const ok = itemsBelow(secondPage.errorDialog.footer).filter(item => typeof item.clicked === "function"
+                                                                           && item.text === "OK")
+            compare(ok.length, 1)
+            mouseClick(ok[0])
+            tryCompare(secondPage.errorDialog, "visible", false)
+            compare(firstPage.errorDialog.visible, true)
+            keyClick(Qt.Key_Return)
+            tryCompare(firstPage.errorDialog, "visible", false)
+            tryVerify(() => shownTexts().length === 0, 5000, shownTexts().join(" | "))
         }
 
         function test_aClosedTabTakesItsOpenBoxAlong() {
