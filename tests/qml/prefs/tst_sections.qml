@@ -145,7 +145,8 @@ Item {
             pick(dialog, archive)
             var expected = data.result === "Failed to extract ../evil from " ? data.result + archive : data.result
             compare(status.text, expected)
-            compare(findChild(status, "message").color, data.folder !== undefined ? "#15a915" : "#c91920")
+            compare(findChild(status, "message").color, data.folder !== undefined ? status.colorSuccess : status.colorError)
+            compare(status.kind, data.folder !== undefined ? "success" : "error")
             // The dialog opens where this archive lay from now on.
             compare(dialog.currentFolder, paths.urlFromPath(base + "/archives"))
             // The list is the one of the start.
@@ -182,6 +183,7 @@ Item {
             compare(offer.version, "2.39.3.0")
             compare(offer.description, "nay clocks")
             compare(offer.source, archive)
+            compare(offer.unpackedBytes, manifest("nay", "2.39.3.0").length)
             compare(part(page, "installPackStatus").text, "")
             verify(TestHelper.listFolder(paths.packFolder).every(entry => !entry.startsWith("nay")))
         }
