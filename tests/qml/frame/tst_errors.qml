@@ -139,6 +139,7 @@ Item {
             const page = waitForPage(loader)
             compare(errorSpy.count, 2)
             compare(page.errorDialog.visible, false)
+            compare(page.errorDialog.box, null)
         }
 
         function test_anErrorAfterLoadingIsShownOnce() {
@@ -159,13 +160,16 @@ Item {
             const loader = makeLoader()
             const page = waitForPage(loader)
             const dialog = page.errorDialog
-            // The window takes no input while it shows, and only an answer
-            // closes it.
-            compare(dialog.modal, true)
-            compare(dialog.closePolicy, Popup.CloseOnEscape)
+            // Made at the first error only.
+            compare(dialog.box, null)
 
             loader.session.showError("Write Failed", "The file was not written.", "")
             compareDialog(dialog, "Write Failed", "The file was not written.", "")
+            // The window takes no input while it shows, and only an answer
+            // closes it.
+            compare(dialog.box.modal, true)
+            compare(dialog.box.closePolicy, Popup.CloseOnEscape)
+            const box = dialog.box
             tryVerify(() => shownTexts().indexOf("The file was not written.") >= 0, 5000, shownTexts().join(" | "))
             // The title and the message only, beside the button.
             compare(shownTexts().filter(text => text !== "OK").sort(), ["The file was not written.", "Write Failed"])
@@ -181,6 +185,8 @@ Item {
                     ["/data/run1.otdb", "Open Failed", "The file could not be opened."])
             pressOk()
             tryCompare(dialog, "visible", false)
+            // One box for all of the page's errors.
+            compare(dialog.box, box)
         }
 
         // Two pages' boxes at once: a click beside them, or the page hidden
@@ -205,7 +211,7 @@ Item {
             verify(shownTexts().indexOf("/data/first.otdb") >= 0, shownTexts().join(" | "))
 
             // The later box lies on top and is answered first, by its button.
-            const ok = itemsBelow(secondPage.errorDialog.footer).filter(item => typeof item.clicked === "function"
+            const ok = itemsBelow(secondPage.errorDialog.box.footer).filter(item => typeof item.clicked === "function"
                                                                            && item.text === "OK")
             compare(ok.length, 1)
             mouseClick(ok[0])
