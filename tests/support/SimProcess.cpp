@@ -1,5 +1,7 @@
 #include "SimProcess.h"
 
+#include "WaitLimit.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -12,7 +14,9 @@
 
 namespace {
 
-const int kStartTimeoutMs = 5000;
+// Python and socat start slowly on a busy machine; a deadline that is
+// never reached when things work costs nothing.
+const int kStartTimeoutMs = 60000;
 
 QString transcriptPath(const QString& folder) { return folder + QStringLiteral("/transcript.jsonl"); }
 
@@ -150,7 +154,7 @@ bool SimProcess::sendControlLine(const QByteArray& line)
     if (!isRunning())
         return false;
     const QByteArray data = line.endsWith('\n') ? line : line + '\n';
-    return m_process.write(data) == data.size() && m_process.waitForBytesWritten(1000);
+    return m_process.write(data) == data.size() && m_process.waitForBytesWritten(waitLimitMs(1000));
 }
 
 std::optional<QJsonObject> SimProcess::control(QJsonObject command, int timeoutMs)
@@ -159,7 +163,7 @@ std::optional<QJsonObject> SimProcess::control(QJsonObject command, int timeoutM
     command.insert(QStringLiteral("id"), id);
     if (!sendControlLine(QJsonDocument(command).toJson(QJsonDocument::Compact)))
         return std::nullopt;
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(waitLimitMs(timeoutMs));
     for (int i = m_next;; ++i) {
         while (i >= m_events.size()) {
             if (deadline.hasExpired() || !isRunning())
@@ -176,7 +180,7 @@ std::optional<QJsonObject> SimProcess::control(QJsonObject command, int timeoutM
 
 std::optional<QJsonObject> SimProcess::waitForEvent(const QString& name, int timeoutMs, const QJsonObject& fields)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(waitLimitMs(timeoutMs));
     for (int i = m_next;; ++i) {
         while (i >= m_events.size()) {
             if (deadline.hasExpired())
