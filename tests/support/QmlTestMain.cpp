@@ -13,6 +13,7 @@
 #include "platform/NumberFormat.h"
 #include "tests/support/QmlWarnings.h"
 #include "tests/support/StagedProgram.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -55,7 +56,7 @@ public slots:
         // goes, which would otherwise warn about it and fail the run.
         QObject::connect(engine, &QQmlEngine::quit, engine, [engine] {
             QQmlIncubationController* incubation = engine->incubationController();
-            const QDeadlineTimer deadline(10000);
+            const QDeadlineTimer deadline(waitLimitMs(10000));
             while (incubation && incubation->incubatingObjectCount() > 0 && !deadline.hasExpired()) {
                 incubation->incubateFor(20);
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -22,6 +22,7 @@
 #include "tests/support/SimProcess.h"
 #include "tests/support/StagedDevices.h"
 #include "tests/support/StagedProgram.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -1209,7 +1210,7 @@ bool TestHelper::finishIncubation(int timeoutMs)
 {
     QQmlEngine* engine = qmlEngine(this);
     QQmlIncubationController* incubation = engine ? engine->incubationController() : nullptr;
-    const QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(waitLimitMs(timeoutMs));
     while (incubation && incubation->incubatingObjectCount() > 0 && !deadline.hasExpired()) {
         incubation->incubateFor(20);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -362,7 +362,8 @@ public:
 
     // ---- objects made in the background ----
     // Makes every object still being made in the background (the pages of
-    // the tab frame's asynchronous loader) within the time; true when none
+    // the tab frame's asynchronous loader) within the time (waitLimitMs of
+    // it: more in a sanitized build); true when none
     // is left. A test that opens pages calls it before its windows go, or
     // the engine drops them half made.
     Q_INVOKABLE bool finishIncubation(int timeoutMs = 10000);
