@@ -25,6 +25,7 @@
 #include <QQmlEngine>
 #include <QQmlIncubationController>
 #include <QQuickWindow>
+#include <QVariantAnimation>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
@@ -45,6 +46,28 @@ class Setup : public QObject
 public:
     bool logWatched = true;
 
+    // Qt stops its animation driver while only pauses run (a scroll bar
+    // waits so before it fades) and warns when, in the same turn, the last
+    // other animation ends and it stops the driver again. The teardown
+    // keeps one endless animation of its own running from the tests' end
+    // until every window has gone, so that the driver runs throughout, and
+    // then lets that animation's stop settle.
+    void keepAnimationsRunning()
+    {
+        m_teardownAnimation.setStartValue(0);
+        m_teardownAnimation.setEndValue(1);
+        m_teardownAnimation.setDuration(1000);
+        m_teardownAnimation.setLoopCount(-1);
+        m_teardownAnimation.start();
+    }
+    void settleAnimations()
+    {
+        m_teardownAnimation.stop();
+        // The stop reaches the driver through queued calls.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+    }
+
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
@@ -54,7 +77,8 @@ public slots:
         // A file's tests have quit: what is still being made in the
         // background (a tab's page or console) is finished before the engine
         // goes, which would otherwise warn about it and fail the run.
-        QObject::connect(engine, &QQmlEngine::quit, engine, [engine] {
+        QObject::connect(engine, &QQmlEngine::quit, engine, [this, engine] {
+            keepAnimationsRunning();
             QQmlIncubationController* incubation = engine->incubationController();
             const QDeadlineTimer deadline(waitLimitMs(10000));
             while (incubation && incubation->incubatingObjectCount() > 0 && !deadline.hasExpired()) {
@@ -63,6 +87,9 @@ public slots:
             }
         });
     }
+
+private:
+    QVariantAnimation m_teardownAnimation;
 };
 
 // Takes the option out of the arguments Qt Quick Test reads; true when it
@@ -132,6 +159,7 @@ int main(int argc, char** argv)
         QQuickWindow flush;
         flush.grabWindow();
     }
+    setup.settleAnimations();
     qmlwarnings::finish();
     if (stage)
         stage->finish();
