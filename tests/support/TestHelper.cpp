@@ -1222,6 +1222,8 @@ bool TestHelper::finishIncubation(int timeoutMs)
     return true;
 }
 
+int TestHelper::waitLimit(int plainMs) const { return waitLimitMs(plainMs); }
+
 bool TestHelper::saveScreen(const QString& path)
 {
     QScreen* screen = QGuiApplication::primaryScreen();

@@ -367,6 +367,9 @@ public:
     // is left. A test that opens pages calls it before its windows go, or
     // the engine drops them half made.
     Q_INVOKABLE bool finishIncubation(int timeoutMs = 10000);
+    // The limit of a wait that takes plainMs in a plain build on an idle
+    // machine (WaitLimit.h): for a test's own tryCompare or waitForRendering.
+    Q_INVOKABLE int waitLimit(int plainMs) const;
 
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.

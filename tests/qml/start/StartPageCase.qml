@@ -122,7 +122,7 @@ TestCase {
     // The page laid out anew after a change, as the user sees it before
     // the next click.
     function settle(page) {
-        verify(waitForRendering(page), "the page was not drawn")
+        verify(waitForRendering(page, TestHelper.waitLimit(5000)), "the page was not drawn")
     }
 
     // A pick in the port list: its inner box reports it.
