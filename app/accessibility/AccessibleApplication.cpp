@@ -8,8 +8,7 @@ QObjectList AccessibleApplication::windowObjects()
     QObjectList out;
     const QWindowList windows = QGuiApplication::topLevelWindows();
     for (QWindow* window : windows) {
-        const Qt::WindowType type = window->type();
-        if (type == Qt::Desktop || (type == Qt::Popup && !window->isVisible()))
+        if (window->type() == Qt::Desktop || !window->isVisible())
             continue;
         if (QAccessibleInterface* root = window->accessibleRoot()) {
             if (root->object())

@@ -1,10 +1,9 @@
 #pragma once
 
-// The program's node at the root of the accessibility tree. Qt lists the
-// program's windows there but leaves out every pop-up window, so the
-// context menus of the widgets world (the native menus of Qt.labs.platform
-// under a QApplication) could not be reached; this one lists a pop-up
-// window too while it shows.
+// The program's node at the root of the accessibility tree: the windows
+// that show. Qt lists every window there but those that pop up, also the
+// hidden ones, so the context menus of the widgets world (the native menus
+// of Qt.labs.platform under a QApplication) could not be reached.
 
 #include <QAccessibleApplication>
 #include <QObjectList>

@@ -22,13 +22,33 @@ bool holdsViewRows(const QQuickItem* item)
     return view && view->inherits("QQuickFlickable") && view->property("contentItem").value<QQuickItem*>() == item;
 }
 
+// Whether the item's Accessible.ignored is set: Qt 6.4 stores it and then
+// lists the item all the same.
+bool isIgnored(const QQuickItem* item)
+{
+    const QObjectList attached = item->children();
+    for (const QObject* object : attached) {
+        if (object->inherits("QQuickAccessibleAttached"))
+            return object->property("ignored").toBool();
+    }
+    return false;
+}
+
+// The item's node in the tree: none for an item Qt Quick leaves out or
+// that is ignored.
+QAccessibleInterface* nodeOf(QQuickItem* item)
+{
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item);
+    return node && !isIgnored(item) ? node : nullptr;
+}
+
 // The shown accessible items in one child's branch.
 QList<QAccessibleInterface*> shownIn(QQuickItem* child)
 {
     QList<QAccessibleInterface*> out;
     if (!child->isVisible() || qFuzzyIsNull(child->opacity()))
         return out;
-    if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(child)) {
+    if (QAccessibleInterface* node = nodeOf(child)) {
         if (!ItemVisibility::isHidden(child))
             out.append(node);
     } else if (!(child->clip() && (child->width() <= 0 || child->height() <= 0))) {
@@ -131,7 +151,21 @@ QAccessibleInterface* AccessibleItem::childAt(int x, int y) const
     return nullptr;
 }
 
-QAccessibleInterface* AccessibleItem::parent() const { return m_inner->parent(); }
+QAccessibleInterface* AccessibleItem::parent() const
+{
+    const QQuickItem* quickItem = item();
+    if (!quickItem)
+        return m_inner->parent();
+    QQuickWindow* window = quickItem->window();
+    const QQuickItem* root = window ? window->contentItem() : nullptr;
+    for (QQuickItem* level = quickItem->parentItem(); level; level = level->parentItem()) {
+        if (level == root)
+            return QAccessible::queryAccessibleInterface(window);
+        if (QAccessibleInterface* node = nodeOf(level))
+            return node;
+    }
+    return nullptr;
+}
 
 QAccessibleInterface* AccessibleItem::child(int index) const
 {

@@ -3,11 +3,13 @@
 // The accessibility interface the program gives each Qt Quick item and
 // window: Qt Quick's own interface, with what Qt 6.4 gets wrong put right.
 // A disabled item reads as disabled and offers no actions; a hidden item
-// (ItemVisibility) is left out of its parent's children; an item scrolled
-// out of view reads as off screen; the box is the item's own on the screen;
-// the rows of a view are listed in the order they stand in. A button acted
-// on by holding it (DelayButton) is a push button, not the check box Qt
-// Quick calls it. Everything else (names, text, values) is Qt Quick's.
+// (ItemVisibility) is left out of the tree, and so is an ignored one
+// (Accessible.ignored), whose children stand in its place; an item
+// scrolled out of view reads as off screen; the box is the item's own on
+// the screen; the rows of a view are listed in the order they stand in. A
+// button acted on by holding it (DelayButton) is a push button, not the
+// check box Qt Quick calls it. Everything else (names, text, values) is Qt
+// Quick's.
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -186,6 +186,37 @@ TEST_F(Accessibility, ADisabledControlIgnoresItsActions)
     EXPECT_EQ(apply->property("presses").toInt(), 0);
 }
 
+// An ignored item is no node: what it holds stands in its place.
+TEST_F(Accessibility, AnIgnoredItemLeavesItsChildrenInItsPlace)
+{
+    QQuickWindow* window = show(R"(
+Window {
+    width: 400; height: 300
+    Rectangle {
+        width: 200; height: 100
+        Accessible.role: Accessible.Pane
+        Accessible.name: "Outer"
+        Item {
+            width: 200; height: 100
+            Accessible.role: Accessible.LayeredPane
+            Accessible.ignored: true
+            Text { objectName: "value"; text: "2031"; Accessible.role: Accessible.StaticText; Accessible.name: text }
+        }
+    }
+}
+)");
+    ASSERT_NE(window, nullptr);
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->childCount(), 1);
+    QAccessibleInterface* outer = frame->child(0);
+    EXPECT_EQ(childNames(outer), "2031");
+    QAccessibleInterface* value = QAccessible::queryAccessibleInterface(item("value"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->parent(), outer);
+    EXPECT_EQ(outer->parent(), frame);
+}
+
 // Qt Quick's interface goes from the cache with the item's own.
 TEST_F(Accessibility, AnItemsInterfacesGoWithIt)
 {
@@ -261,8 +292,9 @@ Window {
     EXPECT_EQ(node->text(QAccessible::Description), QStringLiteral("Press and hold to clear"));
 }
 
-// A native pop-up menu is listed at the root while it shows.
-TEST_F(Accessibility, APopUpMenuIsListedWhileItShows)
+// A window, a native pop-up menu among them, is listed at the root while
+// it shows.
+TEST_F(Accessibility, AWindowIsListedWhileItShows)
 {
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(qApp);
     ASSERT_NE(dynamic_cast<AccessibleApplication*>(root), nullptr);
@@ -273,6 +305,14 @@ TEST_F(Accessibility, APopUpMenuIsListedWhileItShows)
         }
         return -1;
     };
+    QQuickWindow window;
+    EXPECT_EQ(listed(&window), -1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_GE(listed(&window), 0);
+    window.hide();
+    EXPECT_EQ(listed(&window), -1);
+
     QMenu menu;
     menu.addAction(QStringLiteral("Remove from recents"));
     EXPECT_EQ(listed(&menu), -1);
