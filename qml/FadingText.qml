@@ -54,6 +54,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.leftMargin: Math.ceil(root.height - height) * 0.5
         visible: root.opacity > 0
+        Accessible.role: Accessible.AlertMessage
     }
 
     Timer {
