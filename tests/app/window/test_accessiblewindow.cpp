@@ -455,10 +455,13 @@ TEST(AccessibleWindow, EveryPageReadsAsItShows)
     // The preferences and the About dialog.
     ASSERT_TRUE(chooseFromMenu(driver, QStringLiteral("Settings"), QStringLiteral("Preferences")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("page tab"), QStringLiteral("Preferences")));
-    reader.look(QStringLiteral("preferences"));
+    reader.look(QStringLiteral("preferences"),
+                {.texts = {QStringLiteral("heading|Preferences"), QStringLiteral("heading|Application Folders"),
+                           QStringLiteral("heading|Telemetry Capture")}});
     ASSERT_TRUE(chooseFromMenu(driver, QStringLiteral("Help"), QStringLiteral("About Oscillarium...")));
-    reader.look(QStringLiteral("about dialog"), {.texts = {QStringLiteral("Quellstar Oscillarium™ Software")},
-                                                 .patterns = {QStringLiteral("^Compiled ")}});
+    reader.look(QStringLiteral("about dialog"),
+                {.texts = {QStringLiteral("Quellstar Oscillarium™ Software")},
+                 .patterns = {QStringLiteral("^[A-Z]\\d+\\.\\d+\\.\\d+\\."), QStringLiteral("^Compiled ")}});
     ASSERT_TRUE(pressKey(driver, escape));
 
     ASSERT_TRUE(driver.closeWindow(window));
