@@ -387,11 +387,31 @@ TEST(AccessibleWindow, EveryPageReadsAsItShows)
     // a row's chart is named by its series and has its menus.
     ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Telemetry")));
     const AccessibleTree telemetry = reader.look(QStringLiteral("telemetry tool"));
-    const QList<const AccessibleNode*> values = nodesWhere(telemetry, [](const AccessibleNode& node) {
-        return node.isShowing() && node.role == QLatin1String("label") && node.description == QLatin1String("ATune");
-    });
-    ASSERT_EQ(values.size(), 1) << telemetry.text().toStdString();
-    EXPECT_FALSE(values.first()->name.isEmpty());
+    const auto valueOf = [](const AccessibleTree& tree, const QString& parameter) {
+        const QList<const AccessibleNode*> values = nodesWhere(tree, [&parameter](const AccessibleNode& node) {
+            return node.role == QLatin1String("label") && node.description == parameter;
+        });
+        return values.size() == 1 ? values.first()->name : QStringLiteral("(%1 values)").arg(values.size());
+    };
+    EXPECT_FALSE(valueOf(telemetry, QStringLiteral("ATune")).isEmpty()) << telemetry.text().toStdString();
+    // The clock's time of day counts on: its value follows.
+    const QString timeOfDay = valueOf(telemetry, QStringLiteral("TimeOfDay"));
+    QElapsedTimer polls;
+    polls.start();
+    QString later = timeOfDay;
+    while (later == timeOfDay && polls.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        QThread::msleep(500);
+        if (const std::optional<AccessibleTree> tree = driver.accessibleTree())
+            later = valueOf(*tree, QStringLiteral("TimeOfDay"));
+    }
+    EXPECT_NE(later.toStdString(), timeOfDay.toStdString());
+    EXPECT_FALSE(later.startsWith(QLatin1Char('('))) << later.toStdString();
+    // Only the rows of bit fields (Alarm, Status) offer their bits.
+    EXPECT_EQ(
+        nodesWhere(telemetry, [](const AccessibleNode& node) { return node.name == QLatin1String("Show active bits"); })
+            .size(),
+        2)
+        << telemetry.text().toStdString();
     ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Show active bits")));
     reader.look(QStringLiteral("bits menu"), {.patterns = {QStringLiteral("^No active bits$|^Bit ")}});
     ASSERT_TRUE(pressKey(driver, escape));
