@@ -344,7 +344,7 @@ TEST(TerminalToolProgram, AFloodStaysWithinTheHistoryBudgetAndClearBufferGivesIt
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
-    ASSERT_TRUE(enabledChild(driver, QStringLiteral("filler"), QStringLiteral("Line to send")));
+    ASSERT_TRUE(enabledNode(driver, QStringLiteral("text"), QStringLiteral("Line to send")));
     const std::optional<AccessibleNode> history =
         driver.waitForNode(QStringLiteral("list"), QStringLiteral("Terminal history"));
     ASSERT_TRUE(history);
