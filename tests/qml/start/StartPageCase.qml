@@ -122,6 +122,9 @@ TestCase {
     // The page laid out anew after a change, as the user sees it before
     // the next click.
     function settle(page) {
+        // A frame asked for now comes after every change so far; the one
+        // the change asked for may have been drawn already.
+        page.Window.window.update()
         verify(waitForRendering(page, TestHelper.waitLimit(5000)), "the page was not drawn")
     }
 
