@@ -13,17 +13,15 @@
 #include "platform/NumberFormat.h"
 #include "tests/support/QmlWarnings.h"
 #include "tests/support/StagedProgram.h"
-#include "tests/support/WaitLimit.h"
+#include "tests/support/TestHelper.h"
 
 #include <QApplication>
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
-#include <QQmlIncubationController>
 #include <QQuickWindow>
 #include <QVariantAnimation>
 #include <QtQml/qqmlextensionplugin.h>
@@ -79,12 +77,7 @@ public slots:
         // goes, which would otherwise warn about it and fail the run.
         QObject::connect(engine, &QQmlEngine::quit, engine, [this, engine] {
             keepAnimationsRunning();
-            QQmlIncubationController* incubation = engine->incubationController();
-            const QDeadlineTimer deadline(waitLimitMs(10000));
-            while (incubation && incubation->incubatingObjectCount() > 0 && !deadline.hasExpired()) {
-                incubation->incubateFor(20);
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            }
+            TestHelper::incubateAll(engine, 10000);
         });
     }
 
