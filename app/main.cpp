@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 #include "app/CursorBlinkRest.h"
+#include "app/accessibility/AccessibilityFactory.h"
 #include "app/ProgramStart.h"
 #include "app/Version.h"
 #include "platform/Com.h"
@@ -35,6 +36,7 @@ int main(int argc, char* argv[])
 
     QApplication qtApp(argc, argv);
     platform::useCNumberFormat();
+    AccessibilityFactory::install();
     CursorBlinkRest cursorBlinkRest;
 
     std::srand(unsigned(std::llabs(QDateTime::currentSecsSinceEpoch())));
