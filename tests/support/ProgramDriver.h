@@ -204,6 +204,10 @@ public:
     QString runTool(const QString& program, const QStringList& arguments);
     // A left click at a point of the screen.
     bool click(const QPoint& at);
+    // Moves the pointer to the screen's far corner, off every window, and
+    // waits for a tooltip it called up to go: before a pixel check, so that
+    // the control the pointer rested on is seen as the user sees it.
+    bool parkPointer();
     // The clipboard's text as another X client reads it; empty while the
     // clipboard holds none.
     QString clipboardText();

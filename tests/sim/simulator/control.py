@@ -46,6 +46,7 @@ class Control:
             "announce": lambda m: self.personality.announce(str(m["text"]), m.get("where", "now")),
             "line": self._line,
             "xmodem": self._xmodem,
+            "xmodem-hold": self._xmodem_hold,
         }
 
     def feed(self, data: bytes):
@@ -120,6 +121,12 @@ class Control:
         self.link.set_line(setting, message.get("mismatch"))
         if "frame" in message:
             self.link.declare_frame(frame)
+
+    def _xmodem_hold(self, message):
+        blocks = message["blocks"]
+        if not isinstance(blocks, int) or isinstance(blocks, bool) or blocks < 0:
+            raise ValueError("blocks is a whole number, 0 or more")
+        self.link.xmodem_hold = blocks
 
     def _xmodem(self, message):
         if self.link.xmodem is not None:

@@ -33,6 +33,9 @@ class Link:
         self.transport = None
         self.personality = None
         self.xmodem = None
+        # Blocks an XMODEM receiver acknowledges before it holds the next
+        # acknowledgement (0: never); set by the "xmodem-hold" control line.
+        self.xmodem_hold = 0
         self._active = {}
         self._queue = deque()  # [due, bytes, kind, shaped]
         self._pump_timer = None
