@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -212,6 +213,16 @@ public:
     }
     bool done() const { return m_step == Step::Done; }
     const QStringList& failures() const { return m_failures; }
+    // The figures the case measured, for the run's output.
+    QString measured() const
+    {
+        const QString back = m_backAfter < 0 ? QStringLiteral("-") : QString::number(m_backAfter);
+        if (m_family.keepsSilentUnit && !endsTheConnection(m_fault))
+            return QStringLiteral("kept connected; asked again %1 ms after the unit answered").arg(back);
+        return QStringLiteral("lost after %1 ms; connected again %2 ms after the unit answered")
+            .arg(m_lostAt - m_faultAt)
+            .arg(back);
+    }
     // What happened, for a failure message.
     QString story()
     {
@@ -439,6 +450,7 @@ private:
         }
         if (!m_session->device()->isConnected())
             return; // the controller has not heard yet
+        m_backAfter = *back - m_recoveredAt;
         if (*back - m_recoveredAt > kReconnectMs)
             m_failures.append(QStringLiteral("connected again %1 ms after the unit answered, more than %2 ms")
                                   .arg(*back - m_recoveredAt)
@@ -474,6 +486,7 @@ private:
             if (event.value(QStringLiteral("event")).toString() == QStringLiteral("request") &&
                 event.value(QStringLiteral("code")).toString() == QLatin1String(m_family.requestAfterOutage)) {
                 const qint64 after = m_clock.elapsed() - m_recoveredAt;
+                m_backAfter = after;
                 if (after > kReconnectMs)
                     m_failures.append(QStringLiteral("asked again %1 ms after the unit answered, more than %2 ms")
                                           .arg(after)
@@ -501,6 +514,7 @@ private:
     qint64 m_lostAt = 0;
     qint64 m_recoveredAt = 0;
     qsizetype m_quietEnd = 0;
+    qint64 m_backAfter = -1;
     QStringList m_failures;
 };
 
@@ -552,6 +566,7 @@ TEST_F(DeviceOutages, LostWithinTheBoundAndBackWhenTheUnitAnswers)
             c->step();
     }
     for (const auto& c : cases) {
+        std::cout << c->name().toStdString() << ": " << c->measured().toStdString() << "\n";
         SCOPED_TRACE(c->name().toStdString());
         EXPECT_TRUE(c->done()) << "unfinished after " << limit << " ms\n" << c->story().toStdString();
         EXPECT_TRUE(c->failures().isEmpty()) << c->failures().join(QLatin1Char('\n')).toStdString() << "\n"
