@@ -13,7 +13,9 @@
 
 namespace {
 
-const int kStartTimeoutMs = 5000;
+// A deadline, not a wait: Python starting on a machine busy with other
+// builds and sanitized tests has been seen to take more than 5 s.
+const int kStartTimeoutMs = 30000;
 
 QString transcriptPath(const QString& folder) { return folder + QStringLiteral("/transcript.jsonl"); }
 
