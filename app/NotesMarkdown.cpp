@@ -14,11 +14,48 @@ namespace {
 // that is laid out while it is filled lays the growing text out again after
 // every insertion, which takes minutes for a long paragraph, list or table.
 // Parsing lays nothing out, so no image is loaded here either.
-void readMarkdown(QTextDocument& document, QTextCursor& cursor, const QString& markdown)
+void readMarkdown(QTextDocument& document, QTextCursor& cursor, const QString& markdown,
+                  QTextDocument::MarkdownFeatures features = QTextDocument::MarkdownDialectGitHub)
 {
     document.setUndoRedoEnabled(false);
     cursor.beginEditBlock();
-    document.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+    document.setMarkdown(markdown, features);
+}
+
+// Appended to the notes to learn whether the reading got to their end: a
+// text that Markdown leaves as it is and no one types.
+const QString kEndMark = QStringLiteral("\uE000\uE001\uE002");
+
+// Reads the notes, HTML of their own included, as the text areas read
+// Markdown. Qt's reader holds back the text after an HTML tag until as many
+// tags have closed as opened, counting "<img ...>", "<br>" or a lone "</b>"
+// as open for good: whatever follows one would never show. So the end mark
+// goes after the notes; when it arrives, the notes read whole and it is
+// taken out again, else they are read with their HTML as text, as typed.
+void readWhole(QTextDocument& document, QTextCursor& cursor, const QString& markdown)
+{
+    if (!markdown.contains(QLatin1Char('<'))) {
+        readMarkdown(document, cursor, markdown);
+        return;
+    }
+    readMarkdown(document, cursor, markdown + QStringLiteral("\n\n") + kEndMark);
+    const QTextCursor mark = document.find(kEndMark, document.characterCount() - 1, QTextDocument::FindBackward);
+    if (mark.isNull()) {
+        cursor.endEditBlock();
+        document.clear();
+        readMarkdown(
+            document, cursor, markdown,
+            QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
+        return;
+    }
+    QTextCursor end(mark);
+    end.removeSelectedText();
+    // The mark's own paragraph goes with it, unless a table ends before it:
+    // a document's last block always lies after its last table.
+    const QTextBlock last = end.block();
+    if (last.length() == 1 && last.previous().isValid() &&
+        document.frameAt(last.previous().position()) == document.rootFrame())
+        end.deletePreviousChar();
 }
 
 // The positions of the image characters in the document.
@@ -63,7 +100,7 @@ QString NotesMarkdown::viewerHtml(const QString& markdown)
         return QString();
     QTextDocument document;
     QTextCursor cursor(&document);
-    readMarkdown(document, cursor, withoutImages(markdown));
+    readWhole(document, cursor, withoutImages(markdown));
     // What remains is an image the notes name in HTML of their own.
     std::vector<int> images = imagePositions(document);
     std::sort(images.rbegin(), images.rend());

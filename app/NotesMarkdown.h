@@ -23,7 +23,9 @@ public:
     // before; in a code span such an image shows its backslash).
     Q_INVOKABLE static QString withoutImages(const QString& markdown);
     // The notes as the viewer shows them: withoutImages, and with no image
-    // that HTML in the notes names, as rich text for a text area. The
+    // that HTML in the notes names, as rich text for a text area. Notes
+    // whose HTML leaves a tag open, which would hide the rest of them, show
+    // their HTML as typed. The
     // Markdown is read before it meets the area's layout, so the time this
     // takes grows with the text, not with its square. Empty for no notes.
     Q_INVOKABLE static QString viewerHtml(const QString& markdown);

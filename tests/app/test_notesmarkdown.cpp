@@ -33,7 +33,8 @@ TEST(NotesMarkdown, ImagesAreShownAsTheirText)
 }
 
 // The viewer's rich text: what the Markdown says, read back as a text area
-// reads it, without any image, whether Markdown or HTML of the notes names it.
+// reads it, without any image, whether Markdown or HTML of the notes names
+// it, and with all the notes' text.
 TEST(NotesMarkdown, TheViewerGetsTheNotesAsRichTextWithoutImages)
 {
     const struct {
@@ -45,15 +46,26 @@ TEST(NotesMarkdown, TheViewerGetsTheNotesAsRichTextWithoutImages)
         {"Some **bold** and a [link](http://e.com)", "Some bold and a link", "href=\"http://e.com\""},
         {"- one\n- two\n", "one\ntwo", "<li"},
         {"See ![plot](http://127.0.0.1:8/p.png) here", "See ![plot](http://127.0.0.1:8/p.png) here", "See"},
-        // Qt reads the text after inline HTML into that HTML.
-        {"A <img src=\"http://127.0.0.1:8/p.png\"> B", "A", "A"},
+        // HTML that closes what it opens renders; an image in it is left out.
         {"<img src=\"file:///etc/hostname\"/>", "", ""},
+        {"Some <b>bold</b> HTML", "Some bold HTML", "font-weight"},
+        {"A <img src=\"http://127.0.0.1:8/p.png\"/> B\n\n| a |\n|---|\n| 1 |\n", "A  B\na\n1", "<table"},
+        // HTML that leaves a tag open (as Qt's reader counts them) would hide
+        // all that follows: such notes show their HTML as typed.
+        {"A <img src=\"http://127.0.0.1:8/p.png\"> B", "A <img src=\"http://127.0.0.1:8/p.png\"> B", "A"},
+        {"before\n\n<img src=\"http://127.0.0.1:8/a.png\">\nhello after\n\nlast line",
+         "before\n<img src=\"http://127.0.0.1:8/a.png\"> hello after\nlast line", "last line"},
+        {"one<br>two\n\n- three", "one<br>two\nthree", "<li"},
+        {"<!-- a comment -->\n\nafter", "after", "after"},
+        {"a </b> b\n\nc", "a </b> b\nc", "c"},
+        {"# Title\n\n<div>\n\nopen", "Title\n<div>\nopen", "open"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.markdown);
         const QString html = NotesMarkdown::viewerHtml(QString::fromUtf8(c.markdown));
         EXPECT_TRUE(html.contains(QString::fromUtf8(c.html))) << html.toStdString();
         EXPECT_FALSE(html.contains(QStringLiteral("<img"), Qt::CaseInsensitive)) << html.toStdString();
+        EXPECT_FALSE(html.contains(QChar(0xE000))) << html.toStdString();
         QTextDocument shown;
         shown.setHtml(html);
         EXPECT_EQ(shown.toPlainText().trimmed().toStdString(), c.plain);
