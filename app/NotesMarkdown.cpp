@@ -109,6 +109,12 @@ QString NotesMarkdown::viewerHtml(const QString& markdown)
         cursor.deleteChar();
     }
     cursor.endEditBlock();
-    // Without the document's default font: the viewer's own applies.
-    return QTextDocumentFragment(&document).toHtml();
+    // Without the document's default font: the viewer's own applies. And
+    // without the marks of where the fragment starts and ends: a reader
+    // takes only what lies between them, and a list that opens the notes
+    // opens before the first mark.
+    QString html = QTextDocumentFragment(&document).toHtml();
+    html.remove(QLatin1String("<!--StartFragment-->"));
+    html.remove(QLatin1String("<!--EndFragment-->"));
+    return html;
 }

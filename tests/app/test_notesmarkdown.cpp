@@ -2,7 +2,10 @@
 
 #include "app/NotesMarkdown.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,25 @@ TEST(NotesMarkdown, TheViewerGetsTheNotesAsRichTextWithoutImages)
         EXPECT_EQ(shown.toPlainText().trimmed().toStdString(), c.plain);
     }
     EXPECT_EQ(NotesMarkdown::viewerHtml(QString()), QString());
+}
+
+// What opens the notes keeps its kind in the viewer: a list its items, a
+// table its cells.
+TEST(NotesMarkdown, ListsAndTablesThatOpenTheNotesStayListsAndTables)
+{
+    QTextDocument list;
+    list.setHtml(NotesMarkdown::viewerHtml(QStringLiteral("- one\n- two\n\nafter\n")));
+    ASSERT_NE(list.begin().textList(), nullptr);
+    EXPECT_EQ(list.begin().textList()->count(), 2);
+    EXPECT_EQ(list.lastBlock().textList(), nullptr);
+    EXPECT_EQ(list.toPlainText().trimmed(), QStringLiteral("one\ntwo\nafter"));
+    QTextDocument table;
+    table.setHtml(NotesMarkdown::viewerHtml(QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n\nafter\n")));
+    ASSERT_EQ(table.rootFrame()->childFrames().size(), 1);
+    auto* cells = qobject_cast<QTextTable*>(table.rootFrame()->childFrames().first());
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->rows(), 2);
+    EXPECT_EQ(cells->columns(), 2);
 }
 
 } // namespace
