@@ -74,6 +74,64 @@ std::vector<int> imagePositions(const QTextDocument& document)
     return positions;
 }
 
+// Where a paragraph longer than the longest one goes on in a paragraph of
+// its own: after the last blank or line break that leaves at most that many
+// characters before it, else at the limit (never inside a surrogate pair).
+// The offsets in the text of the block, the first one first.
+std::vector<int> pieceEnds(const QString& text)
+{
+    std::vector<int> ends;
+    int from = 0;
+    while (text.size() - from > NotesMarkdown::kLongestParagraph) {
+        int end = from + NotesMarkdown::kLongestParagraph;
+        int at = end;
+        while (at > from + NotesMarkdown::kLongestParagraph / 2 && !text[at].isSpace())
+            --at;
+        if (text[at].isSpace())
+            end = at;
+        else if (text[end].isLowSurrogate())
+            --end;
+        ends.push_back(end);
+        from = end + (text[end].isSpace() ? 1 : 0);
+    }
+    return ends;
+}
+
+// Qt Quick draws the glyphs of one paragraph as one run, and a run of more
+// than 16,384 glyphs takes memory that grows with its square: about 2 GB
+// for the one paragraph of a pasted megabyte of log lines. A paragraph
+// longer than kLongestParagraph goes on in paragraphs of its own, with no
+// space between them: the blank where one ends gives way to a line break.
+// (In a list each piece is an item: the rich text has no other way to go on
+// in an item, and Qt reads a paragraph between items as the list's end.)
+void splitLongParagraphs(QTextDocument& document, QTextCursor& cursor)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.length() - 1 <= NotesMarkdown::kLongestParagraph)
+            continue;
+        const QString text = block.text();
+        const std::vector<int> ends = pieceEnds(text);
+        QTextBlockFormat first = block.blockFormat();
+        QTextBlockFormat rest = first;
+        first.setBottomMargin(0);
+        rest.setTopMargin(0);
+        rest.setTextIndent(0);
+        // From the last piece back, so that the earlier offsets still hold.
+        for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+            cursor.setPosition(block.position() + *end);
+            if (text[*end].isSpace())
+                cursor.deleteChar();
+            cursor.insertBlock(rest, cursor.charFormat());
+        }
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(first);
+        // The loop goes on after the last piece.
+        block = cursor.block();
+        for (size_t i = 0; i < ends.size(); ++i)
+            block = block.next();
+    }
+}
+
 } // namespace
 
 int NotesMarkdown::imageCount(const QString& markdown)
@@ -108,6 +166,7 @@ QString NotesMarkdown::viewerHtml(const QString& markdown)
         cursor.setPosition(position);
         cursor.deleteChar();
     }
+    splitLongParagraphs(document, cursor);
     cursor.endEditBlock();
     // Without the document's default font: the viewer's own applies. And
     // without the marks of where the fragment starts and ends: a reader

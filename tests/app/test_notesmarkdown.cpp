@@ -95,4 +95,55 @@ TEST(NotesMarkdown, ListsAndTablesThatOpenTheNotesStayListsAndTables)
     EXPECT_EQ(cells->columns(), 2);
 }
 
+// The viewer's paragraphs are at most kLongestParagraph characters long: a
+// longer one goes on in paragraphs of its own, after a blank or line break
+// where there is one near the limit, and loses no character but that blank.
+TEST(NotesMarkdown, LongParagraphsGoOnInParagraphsOfTheirOwn)
+{
+    QString log;
+    for (int line = 0; log.size() < 100000; ++line)
+        log += QStringLiteral("10:%1 offset %2 ns, lock ok\n").arg(line % 60).arg(line);
+    const QString word = QString(20000, QLatin1Char('x'));
+    QString smiles;
+    for (int i = 0; i < 9000; ++i)
+        smiles += QStringLiteral("\U0001F600");
+    const struct {
+        const char* what;
+        QString markdown;
+        QString text; // the notes' text as shown, with any white space as one blank
+        int blocks;   // at least this many paragraphs
+        int items;    // list items
+    } cases[] = {
+        {"a pasted log", log, log.simplified(), 100000 / NotesMarkdown::kLongestParagraph + 1, 0},
+        {"one long word", word, word, 3, 0},
+        {"surrogate pairs", smiles, smiles, 3, 0},
+        // Each piece of an item is an item.
+        {"a long list item", QStringLiteral("- ") + log + QStringLiteral("\n- two\n"),
+         log.simplified() + QStringLiteral(" two"), 14, -1},
+        {"short paragraphs stay", QStringLiteral("one\ntwo\n\nthree"), QStringLiteral("one two three"), 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextDocument shown;
+        shown.setHtml(NotesMarkdown::viewerHtml(c.markdown));
+        int blocks = 0;
+        int items = 0;
+        QString text;
+        for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
+            EXPECT_LE(block.length() - 1, NotesMarkdown::kLongestParagraph);
+            if (block.text().isEmpty())
+                continue;
+            ++blocks;
+            if (block.textList())
+                ++items;
+            const bool joined = c.markdown == word || c.markdown == smiles; // split inside a word
+            text += (text.isEmpty() || joined ? QString() : QStringLiteral(" ")) + block.text();
+        }
+        EXPECT_EQ(text.simplified().size(), c.text.size());
+        EXPECT_TRUE(text.simplified() == c.text);
+        EXPECT_GE(blocks, c.blocks);
+        EXPECT_EQ(items, c.items < 0 ? blocks : c.items);
+    }
+}
+
 } // namespace
