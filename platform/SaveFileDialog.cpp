@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QWindow>
 
@@ -123,9 +124,14 @@ QString chooseSaveFile(const SaveFileRequest& request)
 QObject* askSaveFile(const SaveFileRequest& request, QWindow* over, SaveFileAnswer answer)
 {
     auto* dialog = new SaveDialog(request);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer = std::move(answer)] {
+    const QPointer<QWindow> owner(over);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, owner, answer = std::move(answer)] {
         const SaveFileChoice choice = dialog->choice();
         dialog->deleteLater();
+        // The keyboard goes back to the window, where not every window
+        // system gives it back by itself.
+        if (owner)
+            owner->requestActivate();
         if (answer)
             answer(choice);
     });

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -36,13 +37,13 @@ struct Asked {
     std::shared_ptr<int> answerCount;
 };
 
-Asked ask(const platform::SaveFileRequest& request)
+Asked ask(const platform::SaveFileRequest& request, QWindow* over = nullptr)
 {
     Asked asked;
     asked.answer = std::make_shared<std::optional<platform::SaveFileChoice>>();
     asked.answerCount = std::make_shared<int>(0);
     QObject* dialog = platform::askSaveFile(
-        request, nullptr, [answer = asked.answer, count = asked.answerCount](const platform::SaveFileChoice& choice) {
+        request, over, [answer = asked.answer, count = asked.answerCount](const platform::SaveFileChoice& choice) {
             *answer = choice;
             ++*count;
         });
@@ -67,11 +68,14 @@ QPushButton* acceptButton(QFileDialog* dialog)
     QLineEdit* field = nameField(dialog);
     if (!field || !dialog->isVisible())
         return ::testing::AssertionFailure() << "no dialog shown";
+    // Through the dialog's window, as keys come from the keyboard.
     field->setFocus();
     field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
+    QWindow* window = dialog->windowHandle();
+    QTest::keyClick(window, Qt::Key_Backspace);
+    for (const QChar letter : text)
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+    QTest::keyClick(window, Qt::Key_Return);
     return ::testing::AssertionSuccess();
 }
 
@@ -242,11 +246,28 @@ TEST_F(SaveDialog, CancelAnswersWithNoFile)
 {
     asked = ask(request(QStringLiteral("proposed.txt")));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(asked.dialog));
-    QTest::keyClick(nameField(asked.dialog), Qt::Key_Escape);
+    QTest::keyClick(asked.dialog->windowHandle(), Qt::Key_Escape);
     ASSERT_TRUE(answered());
     EXPECT_EQ(asked.answer->value().path, QString());
     // Gone once it answered.
     EXPECT_TRUE(QTest::qWaitFor([&] { return asked.dialog.isNull(); }, kWaitMs));
+}
+
+TEST_F(SaveDialog, TheWindowItWasAskedOverGetsTheKeyboardBack)
+{
+    QWindow owner;
+    owner.resize(200, 100);
+    owner.show();
+    owner.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    asked = ask(request(QStringLiteral("proposed.txt")), &owner);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(asked.dialog));
+    EXPECT_EQ(asked.dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(asked.dialog->windowHandle()->transientParent(), &owner);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == asked.dialog->windowHandle(); }));
+    ASSERT_TRUE(typeAndEnter(asked.dialog, QStringLiteral("kept.txt")));
+    ASSERT_TRUE(answered());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &owner; }, kWaitMs));
 }
 
 TEST_F(SaveDialog, DeletedBeforeAnAnswerItAnswersNothing)
