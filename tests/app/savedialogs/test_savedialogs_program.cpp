@@ -183,7 +183,7 @@ void useSaveDialog(ProgramDriver& driver, SaveDialogUser& user, const SaveCase& 
     const std::optional<AccessibleNode> named = user.dialog();
     ASSERT_TRUE(named);
     const AccessibleNode* save = findBelow(*named, QStringLiteral("push button"), QStringLiteral("Save"));
-    ASSERT_NE(save, nullptr) << named->children.size();
+    ASSERT_NE(save, nullptr) << "no Save button";
     EXPECT_TRUE(save->states.contains(QStringLiteral("enabled"))) << save->states.join(' ').toStdString();
     driver.screenshot(shot + QStringLiteral("-bare.png"), named->extents);
     ASSERT_TRUE(user.press(QStringLiteral("Return")));
