@@ -1,5 +1,8 @@
 #include "platform/SaveFileDialog.h"
 
+#include "platform/WidgetTheme.h"
+
+#include <QChildEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -31,6 +34,7 @@ public:
     {
         setAcceptMode(QFileDialog::AcceptSave);
         setFileMode(QFileDialog::AnyFile);
+        applyWidgetTheme(this);
         const QStringList filters = nameFilters();
         if (request.nameFilterIndex > 0 && request.nameFilterIndex < filters.size())
             selectNameFilter(filters.at(request.nameFilterIndex));
@@ -76,6 +80,19 @@ public:
             }
         }
         QFileDialog::accept();
+    }
+
+protected:
+    // The boxes the dialog asks its questions in (replace the file? no such
+    // folder) are windows of their own, which take no palette from it.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+            if (child && child->isWindow())
+                applyWidgetTheme(child);
+        }
+        return QFileDialog::event(event);
     }
 
 private:

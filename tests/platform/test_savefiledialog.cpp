@@ -3,6 +3,7 @@
 // (there is no system dialog under the offscreen platform).
 
 #include "platform/SaveFileDialog.h"
+#include "platform/WidgetTheme.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QAbstractButton>
@@ -13,6 +14,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -80,16 +82,18 @@ QPushButton* acceptButton(QFileDialog* dialog)
 }
 
 // Answers the next message box with `button` once it shows; its text goes
-// to *text.
-void answerNextMessageBox(QMessageBox::StandardButton button, QString* text)
+// to *text, its palette to *palette when given.
+void answerNextMessageBox(QMessageBox::StandardButton button, QString* text, QPalette* palette = nullptr)
 {
     auto* timer = new QTimer(qApp);
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, button, text] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, button, text, palette] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
         *text = box->text();
+        if (palette)
+            *palette = box->palette();
         timer->deleteLater();
         box->button(button)->click();
     });
@@ -320,6 +324,49 @@ TEST_F(SaveDialog, AnExistingFileOfTheFiltersSuffixIsAskedAbout)
     ASSERT_TRUE(typeAndEnter(asked.dialog, QStringLiteral("run1")));
     EXPECT_TRUE(question.contains(QStringLiteral("run1.txt"))) << question.toStdString();
     EXPECT_FALSE(asked.answer->has_value());
+}
+
+// Dark grey surfaces with light text, as the dark widget theme draws them
+// (the colours of an enabled control, whatever the control's state).
+bool isDark(const QPalette& palette)
+{
+    const auto lightness = [&](QPalette::ColorRole role) { return palette.color(QPalette::Active, role).lightnessF(); };
+    return lightness(QPalette::Window) < 0.25 && lightness(QPalette::Base) < 0.25 &&
+           lightness(QPalette::Button) < 0.3 && lightness(QPalette::WindowText) > 0.9 &&
+           lightness(QPalette::Text) > 0.9 && lightness(QPalette::ButtonText) > 0.9;
+}
+
+// The dialog, its fields and the question it asks about an existing file
+// (a window of its own) follow the program's widget theme.
+TEST_F(SaveDialog, FollowsTheWidgetTheme)
+{
+    struct LightAgain {
+        ~LightAgain() { platform::setWidgetTheme(false); }
+    } lightAgain;
+    const QString existing = shown + QStringLiteral("/taken.txt");
+    ASSERT_TRUE(writeFile(existing, "old"));
+    const QPalette application = QGuiApplication::palette();
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        platform::setWidgetTheme(dark);
+        asked = ask(request());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(asked.dialog));
+        EXPECT_EQ(isDark(asked.dialog->palette()), dark);
+        EXPECT_EQ(isDark(nameField(asked.dialog)->palette()), dark);
+        EXPECT_EQ(isDark(acceptButton(asked.dialog)->palette()), dark);
+        QString question;
+        QPalette box;
+        answerNextMessageBox(QMessageBox::No, &question, &box);
+        ASSERT_TRUE(typeAndEnter(asked.dialog, existing));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !question.isEmpty(); }, kWaitMs));
+        EXPECT_EQ(isDark(box), dark);
+        if (!dark) {
+            EXPECT_EQ(box.color(QPalette::Window), application.color(QPalette::Window));
+        }
+        EXPECT_FALSE(asked.answer->has_value());
+        delete asked.dialog.data();
+    }
+    EXPECT_EQ(QGuiApplication::palette(), application);
 }
 
 TEST(SaveDialogFolder, IsTheNearestFolderThatExists)
