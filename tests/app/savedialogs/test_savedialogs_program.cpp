@@ -6,7 +6,8 @@
 // that folder, where an empty name leaves the dialog open with its Save
 // button disabled and a hint in the name field, and Cancel writes nothing.
 // The files are read back: the bytes of the console and the terminal
-// history, images ImageMagick reads, the exported telemetry and event logs.
+// history, images ImageMagick reads, a printed PDF, the exported telemetry
+// and event logs.
 
 #include "device/DeviceKind.h"
 #include "tests/support/ProgramDriver.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -169,6 +171,9 @@ struct SaveCase {
     // The names written when they are not the names typed (a suffix added).
     QString writtenBare = {};
     QString writtenOther = {};
+    // Where the third opening is when it is not the other folder: a dialog
+    // that always proposes a file of its own.
+    QString nextFolder = {};
 };
 
 // The whole round of one dialog; screenshots under `shot`.
@@ -205,7 +210,7 @@ void useSaveDialog(ProgramDriver& driver, SaveDialogUser& user, const SaveCase& 
     // its Save button disabled, the field says what is missing.
     const QStringList before = savedFiles({use.startFolder, use.otherFolder});
     ASSERT_TRUE(user.open());
-    EXPECT_EQ(user.shownFolder(), use.otherFolder);
+    EXPECT_EQ(user.shownFolder(), use.nextFolder.isEmpty() ? use.otherFolder : use.nextFolder);
     ASSERT_TRUE(user.type(QString()));
     ASSERT_TRUE(user.press(QStringLiteral("Return")));
     const std::optional<AccessibleNode> empty = user.dialog();
@@ -230,6 +235,21 @@ void expectBytes(const QString& path, const QByteArray& expected)
         << readAll(path).toStdString();
 }
 
+// A whole PDF document of one page, as poppler reads it.
+void expectPdf(const QString& path)
+{
+    ASSERT_TRUE(waitForFile(path, [](const QByteArray& bytes) {
+        return bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF");
+    })) << path.toStdString();
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_EQ(info.exitCode(), 0) << info.readAllStandardError().toStdString();
+    const QString facts = QString::fromUtf8(info.readAllStandardOutput());
+    static const QRegularExpression onePage(QStringLiteral(R"(^Pages:\s+1$)"), QRegularExpression::MultilineOption);
+    EXPECT_TRUE(onePage.match(facts).hasMatch()) << path.toStdString() << "\n" << facts.toStdString();
+}
+
 // An image ImageMagick reads as a PNG.
 void expectPng(const QString& path)
 {
@@ -251,6 +271,8 @@ QString stageProgram(ProgramDriver& driver, const QTemporaryDir& files)
     if (!file.open(QIODevice::WriteOnly))
         return QString();
     file.write("app.autoSave := true\n");
+    // No printer: printing writes a PDF file the user names.
+    file.write("app.defaultPrinter := \"\"\n");
     file.write("app.saveFolder := \"" + files.filePath(QStringLiteral("data")).toUtf8() + "\"\n");
     file.write("app.userFolder := \"" + files.filePath(QStringLiteral("user")).toUtf8() + "\"\n");
     file.close();
@@ -314,33 +336,31 @@ std::vector<AccessibleNode> waitForNodes(ProgramDriver& driver, const QString& r
     return found;
 }
 
-// Waits until the first child of a showing node of that role and name is
-// enabled (the field inside a named focus scope).
-::testing::AssertionResult enabledChild(ProgramDriver& driver, const QString& role, const QString& name)
+// Waits until the node of that role and name is enabled.
+::testing::AssertionResult enabledNode(ProgramDriver& driver, const QString& role, const QString& name)
 {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
         const std::optional<AccessibleTree> tree = driver.accessibleTree();
         const AccessibleNode* node = tree ? tree->find(role, name) : nullptr;
-        if (node && !node->children.empty() && node->children.front().states.contains(QStringLiteral("enabled")))
+        if (node && node->states.contains(QStringLiteral("enabled")))
             return ::testing::AssertionSuccess();
         QThread::msleep(200);
     }
-    return ::testing::AssertionFailure() << "nothing enabled in " << role.toStdString() << " '" << name.toStdString()
-                                         << "'";
+    return ::testing::AssertionFailure() << role.toStdString() << " '" << name.toStdString() << "' is not enabled";
 }
 
 } // namespace
 
 // The main window: the console's Save on the start tab; on a Nimb's device
 // tab the chart tile's Save as image (Ctrl+Shift+S), the telemetry tool's
-// Save charts as image, and the File menu's Export Telemetry and Rename
-// Telemetry.
+// Print charts (no printer set: a PDF file) and Save charts as image, and
+// the File menu's Export Telemetry and Rename Telemetry.
 TEST(SaveDialogsProgram, TheMainWindowsDialogs)
 {
     QTemporaryDir files;
-    ASSERT_TRUE(makeFolders(files, {"data", "user", "console", "tile", "charts", "export", "renamed"}));
+    ASSERT_TRUE(makeFolders(files, {"data", "user", "console", "tile", "pdf", "charts", "export", "renamed"}));
     const QString data = files.filePath(QStringLiteral("data"));
     const QString user = files.filePath(QStringLiteral("user"));
     ProgramDriver driver({.windowManager = true, .accessibility = true});
@@ -401,6 +421,19 @@ TEST(SaveDialogsProgram, TheMainWindowsDialogs)
                            .checkWritten = expectPng,
                            .writtenOther = QStringLiteral("chart.png")};
         useSaveDialog(driver, tile, use, QStringLiteral("tile"));
+    }
+    {
+        // Proposed in the user folder under the device's name, every time.
+        SaveDialogUser pdf(driver, QStringLiteral("Save as PDF..."), [&] {
+            return clickNode(driver, QStringLiteral("push button"), QStringLiteral("Print charts"));
+        });
+        const SaveCase use{.startFolder = user,
+                           .bareName = QStringLiteral("printed.pdf"),
+                           .otherFolder = files.filePath(QStringLiteral("pdf")),
+                           .otherName = QStringLiteral("again.pdf"),
+                           .checkWritten = expectPdf,
+                           .nextFolder = user};
+        useSaveDialog(driver, pdf, use, QStringLiteral("pdf"));
     }
     {
         SaveDialogUser both(driver, QStringLiteral("Save as image..."), [&] {
@@ -542,7 +575,7 @@ TEST(SaveDialogsProgram, TheTerminalHistory)
 
     // Connected: the line input is enabled. Rows from the device then, in
     // the history once a copy of it holds them.
-    ASSERT_TRUE(enabledChild(driver, QStringLiteral("filler"), QStringLiteral("Line to send")));
+    ASSERT_TRUE(enabledNode(driver, QStringLiteral("text"), QStringLiteral("Line to send")));
     const QByteArray expected = "Temp\t21.5\r\nOK\r\n";
     ASSERT_TRUE(terminal->control(
         {{QStringLiteral("cmd"), QStringLiteral("burst")}, {QStringLiteral("data"), QString::fromLatin1(expected)}}));
