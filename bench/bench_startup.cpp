@@ -14,12 +14,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 // The program from its launch to the first frame of its main window (a
 // portable copy, the start page showing), against a Qt Quick program that
 // shows one window of the same size and style: the time, and the peak
 // memory at that moment. Both run on an X server of the benchmark's own and
 // are closed as a window manager closes a window.
+//
+// Then both at rest: started, drawn, left alone for longer than the
+// program's text cursors take to stop blinking, and the CPU time either
+// spends over the next span counted (a share of one core, corePercent).
+// The baseline window has nothing that moves, so it shows what resting
+// costs at all; the program at rest should stay within half a percent.
 
 namespace {
 
@@ -78,6 +85,22 @@ double peakKiB(qint64 pid)
     return 0;
 }
 
+// Sets the process up to run program on the benchmark's X server.
+void prepare(QProcess& process, const QString& program)
+{
+    Stage& s = stage();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(s.xvfb.display()));
+    env.insert(QStringLiteral("HOME"), s.home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), s.home.path());
+    env.insert(QStringLiteral("OSCILLARIUM_NONINTERACTIVE"), QStringLiteral("1"));
+    process.setProgram(program);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithParent(process);
+}
+
 struct FirstFrame {
     double seconds = 0;
     double peakKiB = 0;
@@ -87,18 +110,8 @@ struct FirstFrame {
 // time and the peak memory, closes it and waits for its end.
 FirstFrame launchToFirstFrame(const QString& program, XClient& x)
 {
-    Stage& s = stage();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(s.xvfb.display()));
-    env.insert(QStringLiteral("HOME"), s.home.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), s.home.path());
-    env.insert(QStringLiteral("OSCILLARIUM_NONINTERACTIVE"), QStringLiteral("1"));
     QProcess process;
-    process.setProgram(program);
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    endWithParent(process);
+    prepare(process, program);
     QElapsedTimer clock;
     clock.start();
     process.start();
@@ -112,6 +125,71 @@ FirstFrame launchToFirstFrame(const QString& program, XClient& x)
     if (!process.waitForFinished(kTimeoutMs))
         stopProcess(process);
     return result;
+}
+
+// The CPU time the process has used so far, in seconds; -1 when unknown.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which may hold spaces: state is
+    // the first, utime and stime the 12th and 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Waits ms milliseconds with the benchmark's own event loop idle.
+void sleepMs(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(ms - clock.elapsed()));
+}
+
+// Longer than the program's cursors blink after the last input, and the
+// span over which the rest is measured.
+constexpr int kSettleMs = 12000;
+constexpr int kRestMs = 20000;
+
+// Starts the program, waits for its first frame and the settling time, and
+// gives the CPU seconds it used over the span of rest that follows.
+double cpuAtRest(const QString& program, XClient& x)
+{
+    QProcess process;
+    prepare(process, program);
+    process.start();
+    if (!process.waitForStarted(kTimeoutMs))
+        fail("a program did not start");
+    const unsigned long window = x.waitForWindow(process.processId(), kTimeoutMs);
+    if (!window || !x.waitForDrawing(window, 16, kTimeoutMs))
+        fail("a window was never drawn");
+    sleepMs(kSettleMs);
+    const double before = cpuSeconds(process.processId());
+    sleepMs(kRestMs);
+    const double after = cpuSeconds(process.processId());
+    if (before < 0 || after < 0)
+        fail("no CPU time of a program");
+    x.sendDeleteWindow(window);
+    if (!process.waitForFinished(kTimeoutMs))
+        stopProcess(process);
+    return after - before;
+}
+
+void runAtRest(benchmark::State& state, const QString& program)
+{
+    XClient x(stage().xvfb.display());
+    double cpu = 0;
+    for (auto _ : state) {
+        const double used = cpuAtRest(program, x);
+        state.SetIterationTime(used);
+        cpu += used;
+    }
+    state.counters["corePercent"] = 100.0 * cpu / (double(state.iterations()) * kRestMs / 1000.0);
 }
 
 void runToFirstFrame(benchmark::State& state, const QString& program)
@@ -138,9 +216,19 @@ void BM_StartUpToFirstFrame_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_StartUpToFirstFrame_Baseline)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
+void BM_AtRest_Program(benchmark::State& state) { runAtRest(state, stage().program); }
+BENCHMARK(BM_AtRest_Program)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_AtRest_Baseline(benchmark::State& state) { runAtRest(state, QStringLiteral(OSC_BENCH_BASELINE_WINDOW)); }
+BENCHMARK(BM_AtRest_Baseline)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 OSC_BENCH_RATIO("BM_StartUpToFirstFrame_Program/iterations:10/manual_time",
                 "BM_StartUpToFirstFrame_Baseline/iterations:10/manual_time", 1.2);
 OSC_BENCH_COUNTER_RATIO("BM_StartUpToFirstFrame_Program/iterations:10/manual_time",
                         "BM_StartUpToFirstFrame_Baseline/iterations:10/manual_time", "peakKiB", 1.3);
+// A window that draws nothing at rest uses next to nothing, so this ratio
+// is large and unsteady by nature: it is printed, and the program's own
+// corePercent is what must stay within 0.5.
+OSC_BENCH_RATIO("BM_AtRest_Program/iterations:1/manual_time", "BM_AtRest_Baseline/iterations:1/manual_time", 0);

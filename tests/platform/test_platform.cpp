@@ -2,6 +2,7 @@
 #include "platform/PathCompare.h"
 #include "platform/SerialAddress.h"
 #include "platform/Interaction.h"
+#include "platform/SerialPortList.h"
 #include "platform/WidgetTheme.h"
 
 #include "tests/support/ScopedEnvironment.h"
@@ -139,6 +140,39 @@ TEST(FileBrowser, RequestsGoToTheInstalledOpenerUntilItIsRemoved)
     ASSERT_TRUE(recorder);
     recorder(QStringLiteral("/c"), false);
     EXPECT_EQ(calls.size(), 3);
+}
+
+// The port list is asked again exactly when the stamp of its source moved,
+// and every time while the stamp is unknown.
+TEST(StampedList, ListsAgainOnlyWhenTheStampMoves)
+{
+    QByteArray stamp = "1";
+    QStringList ports{QStringLiteral("/dev/ttyS0")};
+    int listings = 0;
+    platform::StampedList list([&stamp] { return stamp; },
+                               [&] {
+                                   ++listings;
+                                   return ports;
+                               });
+    EXPECT_EQ(list.get(), ports);
+    ports.append(QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(list.get(), QStringList{QStringLiteral("/dev/ttyS0")});
+    EXPECT_EQ(listings, 1);
+    stamp = "2";
+    EXPECT_EQ(list.get(), ports);
+    EXPECT_EQ(listings, 2);
+    stamp.clear();
+    list.get();
+    list.get();
+    EXPECT_EQ(listings, 4);
+    ports.removeFirst();
+    EXPECT_EQ(list.get(), ports);
+}
+
+// The system's list, asked twice in a row, is the same list.
+TEST(StampedList, SystemPortsStayTheSameWhileNothingChanges)
+{
+    EXPECT_EQ(platform::availableSerialPorts(), platform::availableSerialPorts());
 }
 
 // The boxes the program asks with take the theme set: light words on dark

@@ -768,6 +768,19 @@ std::optional<AccessibleTree> ProgramDriver::accessibleTree()
     return tree;
 }
 
+std::optional<AccessibleNode> ProgramDriver::accessibleWindow(const QString& role, const QString& name)
+{
+    if (!m_accessibility || !m_pid)
+        return std::nullopt;
+    int status = 0;
+    const QStringList output =
+        runAccessibleTool({QStringLiteral("window"), QString::number(m_pid), role, name}, &status);
+    const std::optional<AccessibleTree> tree = AccessibleTree::fromJson(output.value(0).toUtf8());
+    if (!tree || tree->windows().empty())
+        return std::nullopt;
+    return tree->windows().front();
+}
+
 std::optional<AccessibleNode> ProgramDriver::waitForNode(const QString& role, const QString& name, int timeoutMs)
 {
     if (!m_accessibility) {

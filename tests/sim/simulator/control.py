@@ -43,6 +43,9 @@ class Control:
             "get": self._get,
             "state": self._state,
             "inject": lambda m: self.link.inject(payload(m)),
+            "stale": lambda m: self.link.take_in(payload(m)),
+            "close": lambda m: self.link.close_connection(str(m.get("how", "close"))),
+            "die": lambda m: self.link.die(),
             "announce": lambda m: self.personality.announce(str(m["text"]), m.get("where", "now")),
             "line": self._line,
             "xmodem": self._xmodem,
@@ -91,10 +94,15 @@ class Control:
 
     def _scenario(self, message):
         name = str(message["name"])
+        for_ms = message.get("for")
+        if for_ms is not None and (isinstance(for_ms, bool) or not isinstance(for_ms, (int, float))):
+            raise ValueError("for: a number of ms")
         if name == "none":
+            if for_ms is not None:
+                raise ValueError("for: a number of ms, for a scenario switched on")
             self.link.clear_scenarios()
         else:
-            self.link.set_scenario(name, bool(message.get("on", True)))
+            self.link.set_scenario(name, bool(message.get("on", True)), for_ms)
 
     def _set(self, message):
         values = message.get("values")
