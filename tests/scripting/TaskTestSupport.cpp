@@ -3,6 +3,7 @@
 #include "scripting/ScriptThread.h"
 #include "scripting/lua/LuaBind.h"
 #include "scripting/lua/LuaValue.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -170,7 +171,7 @@ int closedWitnesses() { return witnessesClosed.load(); }
 
 bool waitUntil(const std::function<bool()>& done, int limitMs)
 {
-    QDeadlineTimer deadline(limitMs);
+    QDeadlineTimer deadline(waitLimitMs(limitMs));
     while (!done()) {
         if (deadline.hasExpired())
             return done();

@@ -85,8 +85,8 @@ int closedWitnesses();
 // Puts a witness into the state (a setup step, in protected mode).
 void addWitness(lua_State* L);
 
-// Processes events until done() or about 20 s have passed; done()'s last
-// answer.
+// Processes events until done() or about 20 s (waitLimitMs, more in a
+// sanitized build) have passed; done()'s last answer.
 bool waitUntil(const std::function<bool()>& done, int limitMs = 20000);
 
 // The texts of a session's log entries from index first on, one per entry.

@@ -71,6 +71,16 @@ class Bus(SimTestCase):
                          STX + b"\r\nCurrent Date and Time is 05/17/2024 10:20:30\r\n" + ETX)
         self.assertEqual(sim.control("respond", code="A08", pieces=[{"after": 0}])["event"], "error")
 
+    def test_scripted_scenario_goes_on_at_the_request(self):
+        sim = self.sim("tessel3")
+        self.assertEqual(sim.control("respond", code="C99", pieces=[{"scenario": "nosuch"}])["event"], "error")
+        self.assertEqual(sim.control("respond", code="C99", pieces=[{"scenario": "silent", "after": 0}])["event"],
+                         "ok")
+        self.assertEqual(sim.exchange(frame("A08", "00000", ""), ETX),
+                         STX + b"\r\nCurrent Date and Time is 05/17/2024 10:20:30\r\n" + ETX)
+        self.assertEqual(sim.silence(frame("C99", "00000", "1")), b"")
+        self.assertEqual(sim.silence(frame("A08", "00000", "")), b"")  # silent from the request on
+
     def test_unframed_answers_and_lines(self):
         sim = self.sim("tessel3")
         self.assertRegex(sim.exchange(frame("A19", "00000", ""), b"\n"), rb"^Bus Interface [^\x02\x03]*\r\n$")

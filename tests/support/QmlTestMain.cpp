@@ -13,17 +13,17 @@
 #include "platform/NumberFormat.h"
 #include "tests/support/QmlWarnings.h"
 #include "tests/support/StagedProgram.h"
+#include "tests/support/TestHelper.h"
 
 #include <QApplication>
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
-#include <QQmlIncubationController>
 #include <QQuickWindow>
+#include <QVariantAnimation>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
@@ -44,6 +44,28 @@ class Setup : public QObject
 public:
     bool logWatched = true;
 
+    // Qt stops its animation driver while only pauses run (a scroll bar
+    // waits so before it fades) and warns when, in the same turn, the last
+    // other animation ends and it stops the driver again. The teardown
+    // keeps one endless animation of its own running from the tests' end
+    // until every window has gone, so that the driver runs throughout, and
+    // then lets that animation's stop settle.
+    void keepAnimationsRunning()
+    {
+        m_teardownAnimation.setStartValue(0);
+        m_teardownAnimation.setEndValue(1);
+        m_teardownAnimation.setDuration(1000);
+        m_teardownAnimation.setLoopCount(-1);
+        m_teardownAnimation.start();
+    }
+    void settleAnimations()
+    {
+        m_teardownAnimation.stop();
+        // The stop reaches the driver through queued calls.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+    }
+
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
@@ -53,15 +75,14 @@ public slots:
         // A file's tests have quit: what is still being made in the
         // background (a tab's page or console) is finished before the engine
         // goes, which would otherwise warn about it and fail the run.
-        QObject::connect(engine, &QQmlEngine::quit, engine, [engine] {
-            QQmlIncubationController* incubation = engine->incubationController();
-            const QDeadlineTimer deadline(10000);
-            while (incubation && incubation->incubatingObjectCount() > 0 && !deadline.hasExpired()) {
-                incubation->incubateFor(20);
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            }
+        QObject::connect(engine, &QQmlEngine::quit, engine, [this, engine] {
+            keepAnimationsRunning();
+            TestHelper::incubateAll(engine, 10000);
         });
     }
+
+private:
+    QVariantAnimation m_teardownAnimation;
 };
 
 // Takes the option out of the arguments Qt Quick Test reads; true when it
@@ -131,6 +152,7 @@ int main(int argc, char** argv)
         QQuickWindow flush;
         flush.grabWindow();
     }
+    setup.settleAnimations();
     qmlwarnings::finish();
     if (stage)
         stage->finish();

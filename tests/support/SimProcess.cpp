@@ -1,5 +1,7 @@
 #include "SimProcess.h"
 
+#include "WaitLimit.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -13,9 +15,9 @@
 
 namespace {
 
-// A deadline, not a wait: Python starting on a machine busy with other
-// builds and sanitized tests has been seen to take more than 5 s.
-const int kStartTimeoutMs = 30000;
+// A deadline, not a wait: Python and socat starting on a machine busy with
+// other builds and sanitized tests have been seen to take more than 5 s.
+const int kStartTimeoutMs = 60000;
 
 QString transcriptPath(const QString& folder) { return folder + QStringLiteral("/transcript.jsonl"); }
 
@@ -180,7 +182,7 @@ bool SimProcess::sendControlLine(const QByteArray& line)
     if (!isRunning())
         return false;
     const QByteArray data = line.endsWith('\n') ? line : line + '\n';
-    return m_process.write(data) == data.size() && m_process.waitForBytesWritten(1000);
+    return m_process.write(data) == data.size() && m_process.waitForBytesWritten(waitLimitMs(1000));
 }
 
 std::optional<QJsonObject> SimProcess::control(QJsonObject command, int timeoutMs)
@@ -189,7 +191,7 @@ std::optional<QJsonObject> SimProcess::control(QJsonObject command, int timeoutM
     command.insert(QStringLiteral("id"), id);
     if (!sendControlLine(QJsonDocument(command).toJson(QJsonDocument::Compact)))
         return std::nullopt;
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(waitLimitMs(timeoutMs));
     for (int i = m_next;; ++i) {
         while (i >= m_events.size()) {
             if (deadline.hasExpired() || !isRunning())
@@ -206,7 +208,7 @@ std::optional<QJsonObject> SimProcess::control(QJsonObject command, int timeoutM
 
 std::optional<QJsonObject> SimProcess::waitForEvent(const QString& name, int timeoutMs, const QJsonObject& fields)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(waitLimitMs(timeoutMs));
     for (int i = m_next;; ++i) {
         while (i >= m_events.size()) {
             if (deadline.hasExpired())

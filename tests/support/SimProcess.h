@@ -42,7 +42,7 @@ public:
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
-    // Starts the simulator and waits at most 5 s for its first event.
+    // Starts the simulator and waits at most 60 s for its first event.
     // False (with errorString) when it did not start or its first event
     // was not "ready"; nothing is left running then.
     bool start(const QString& personality, Transport transport, const QStringList& options = {});
@@ -69,11 +69,11 @@ public:
     // Writes one control line as it is (malformed ones included).
     bool sendControlLine(const QByteArray& line);
     // Sends a control object with an id and waits for its answer: the "ok"
-    // or "error" event, or nothing after timeoutMs.
+    // or "error" event, or nothing after waitLimitMs(timeoutMs) (WaitLimit.h).
     std::optional<QJsonObject> control(QJsonObject command, int timeoutMs = 5000);
 
     // The next event of that name (with those field values) after the one
-    // the previous wait returned; nothing after timeoutMs.
+    // the previous wait returned; nothing after waitLimitMs(timeoutMs).
     std::optional<QJsonObject> waitForEvent(const QString& name, int timeoutMs = 5000, const QJsonObject& fields = {});
     // Every event read so far, the first one included.
     QList<QJsonObject> events();

@@ -22,6 +22,7 @@
 #include "tests/support/SimProcess.h"
 #include "tests/support/StagedDevices.h"
 #include "tests/support/StagedProgram.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -1205,21 +1206,37 @@ QVariantList TestHelper::printRequests() const { return m_printRequests; }
 
 // ---- pictures ----
 
-bool TestHelper::finishIncubation(int timeoutMs)
+int TestHelper::incubateAll(QQmlEngine* engine, int stallMs)
 {
-    QQmlEngine* engine = qmlEngine(this);
     QQmlIncubationController* incubation = engine ? engine->incubationController() : nullptr;
-    const QDeadlineTimer deadline(timeoutMs);
-    while (incubation && incubation->incubatingObjectCount() > 0 && !deadline.hasExpired()) {
+    if (!incubation)
+        return 0;
+    // Many pages take long on a busy machine: the limit counts from the
+    // last object finished, so that only a stalled incubation gives up.
+    int left = incubation->incubatingObjectCount();
+    QDeadlineTimer deadline(waitLimitMs(stallMs));
+    while (left > 0 && !deadline.hasExpired()) {
         incubation->incubateFor(20);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const int now = incubation->incubatingObjectCount();
+        if (now < left)
+            deadline.setRemainingTime(waitLimitMs(stallMs));
+        left = now;
     }
-    if (incubation && incubation->incubatingObjectCount() > 0) {
-        fail(QStringLiteral("finishIncubation: %1 objects still being made").arg(incubation->incubatingObjectCount()));
+    return left;
+}
+
+bool TestHelper::finishIncubation(int timeoutMs)
+{
+    const int left = incubateAll(qmlEngine(this), timeoutMs);
+    if (left > 0) {
+        fail(QStringLiteral("finishIncubation: %1 objects still being made").arg(left));
         return false;
     }
     return true;
 }
+
+int TestHelper::waitLimit(int plainMs) const { return waitLimitMs(plainMs); }
 
 bool TestHelper::saveScreen(const QString& path)
 {

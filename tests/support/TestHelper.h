@@ -377,10 +377,16 @@ public:
 
     // ---- objects made in the background ----
     // Makes every object still being made in the background (the pages of
-    // the tab frame's asynchronous loader) within the time; true when none
-    // is left. A test that opens pages calls it before its windows go, or
-    // the engine drops them half made.
+    // the tab frame's asynchronous loader); true when none is left. It
+    // gives up when no object has been finished for the time (waitLimitMs
+    // of it: more in a sanitized build). A test that opens pages calls it
+    // before its windows go, or the engine drops them half made.
     Q_INVOKABLE bool finishIncubation(int timeoutMs = 10000);
+    // The same for an engine; the number of objects left.
+    static int incubateAll(QQmlEngine* engine, int stallMs);
+    // The limit of a wait that takes plainMs in a plain build on an idle
+    // machine (WaitLimit.h): for a test's own tryCompare or waitForRendering.
+    Q_INVOKABLE int waitLimit(int plainMs) const;
 
     // ---- fonts ----
     // What the font resolves to here: {family, fixedPitch, pointSize, pixelSize}.

@@ -24,7 +24,7 @@ def start_sim(devsim, family):
 def run(devcli, config_home, address, *arguments):
     env = dict(os.environ, XDG_CONFIG_HOME=config_home)
     done = subprocess.run([devcli, "--address", address, "--json", *arguments], env=env,
-                          capture_output=True, text=True, timeout=60)
+                          capture_output=True, text=True, timeout=300)
     lines = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
     return done.returncode, lines, done.stderr
 

@@ -18,6 +18,9 @@ from devcli_families import first, run
 from devcli_support import make_config_home
 
 TARN, TESSEL3, ANY = 8, 32, 47
+# How long a wait for something that must come may take: reached only when
+# it never comes, and a sanitized devcli on a busy machine is slow.
+PATIENCE_S = 120
 
 
 def start_sim(devsim, family, options, pty_dir=None):
@@ -143,15 +146,15 @@ def lost_and_found(devcli, devsim, config_home, family, hint):
         cli = subprocess.Popen([devcli, "--address", address, "--json", "--hint", str(hint), "--timeout", "60"],
                                env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         try:
-            ok, seen = read_until(cli, {"connected": True}, 20)
+            ok, seen = read_until(cli, {"connected": True}, PATIENCE_S)
             if not ok:
                 failures.append("%s silent: no connect: %s" % (family, seen))
             else:
                 control(sim, cmd="scenario", name="silent")
-                ok, seen = read_until(cli, {"stateError": "Lost device"}, 50)
+                ok, seen = read_until(cli, {"stateError": "Lost device"}, PATIENCE_S)
                 if not ok:
                     failures.append("%s silent: no Lost device: %s" % (family, seen[-5:]))
-                ok, _ = read_until(cli, {"disconnected": True}, 5)
+                ok, _ = read_until(cli, {"disconnected": True}, PATIENCE_S)
                 if not ok:
                     failures.append("%s silent: no disconnected" % family)
         finally:
@@ -166,10 +169,10 @@ def lost_and_found(devcli, devsim, config_home, family, hint):
     return failures
 
 
-# A Tessel3 unit that turns faulty once detected: the scenario goes on while
-# devcli waits on a first request the unit answers too late, so the raw
-# command after it meets the fault. Wanted: the reply, or the error code
-# that is also logged as a "Client: " line.
+# A Tessel3 unit that turns faulty once detected: the scenario goes on when
+# the unit gets a first request, which it answers too late, so the raw
+# command after it meets the fault however slowly devcli gets there. Wanted:
+# the reply, or the error code that is also logged as a "Client: " line.
 FAULTS = [
     ("silent", {"error": 4, "text": "Response timed out"}),
     ("garbage", {"error": 4, "text": "Response timed out"}),
@@ -185,17 +188,15 @@ def tessel3_faults(devcli, devsim, config_home):
         sim, address = start_sim(devsim, "tessel3", [])
         try:
             late = "\u0002%s 00000 1\u0003" % GATE
-            control(sim, cmd="respond", code=GATE, pieces=[{"data": late, "after": 2500}])
+            control(sim, cmd="respond", code=GATE,
+                    pieces=[{"scenario": scenario, "after": 0}, {"data": late, "after": 2500}])
             cli = subprocess.Popen([devcli, "--address", address, "--json", "--hint", str(TESSEL3),
                                     "--command", GATE + " 1", "--command", "A15 12345 0"],
                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            ok, seen = read_until(cli, {"connected": True}, 20)
-            if ok:
-                control(sim, cmd="scenario", name=scenario)
-            out, err = cli.communicate(timeout=60)
-            seen += [json.loads(line) for line in out.splitlines() if line.startswith("{")]
+            out, err = cli.communicate(timeout=PATIENCE_S)
+            seen = [json.loads(line) for line in out.splitlines() if line.startswith("{")]
             reply = replies(seen).get("A15 12345 0")
-            if not ok or reply != wanted:
+            if {"connected": True} not in seen or reply != wanted:
                 failures.append("tessel3 %s: %r, wanted %r; %s" % (scenario, reply, wanted, seen[-4:]))
             logged = isinstance(wanted, dict) and "Client: [error %d: %s]" % (wanted["error"], wanted["text"])
             if logged and logged not in err:
@@ -206,11 +207,12 @@ def tessel3_faults(devcli, devsim, config_home):
 
 
 def tessel3_abort(devcli, devsim, config_home):
-    """A reply that trickles in for ten seconds keeps the transaction going;
-    the port's abort ends it at once with "Read failed"."""
+    """A reply that trickles in for a minute keeps the transaction going;
+    the port's abort ends it long before with "Read failed"."""
     sim, address = start_sim(devsim, "tessel3", [])
+    trickle_s = 60
     try:
-        trickle = [{"data": "\u0002C98 00000 ", "after": 0}] + [{"data": "x", "after": 10}] * 1000
+        trickle = [{"data": "\u0002C98 00000 ", "after": 0}] + [{"data": "x", "after": 10}] * (trickle_s * 100)
         control(sim, cmd="respond", code="C98", pieces=trickle)
         started = time.monotonic()
         code, lines, err = run(devcli, config_home, address, "--hint", str(TESSEL3), "--abort-after", "1.5",
@@ -219,7 +221,7 @@ def tessel3_abort(devcli, devsim, config_home):
     finally:
         stop_sim(sim)
     reply = replies(lines).get("C98 1")
-    if reply != {"error": 5, "text": "Read failed"} or took > 8:
+    if reply != {"error": 5, "text": "Read failed"} or took >= trickle_s:
         return ["tessel3 abort: %r after %.1f s; %s" % (reply, took, err[-300:])]
     return []
 

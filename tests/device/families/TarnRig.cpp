@@ -1,5 +1,7 @@
 #include "TarnRig.h"
 
+#include "tests/support/WaitLimit.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 
@@ -39,7 +41,7 @@ QByteArray TarnRig::exchange(const QByteArray& bytes)
     connection->write(bytes);
     QByteArray answer;
     QByteArray chunk;
-    const QDeadlineTimer deadline(3000);
+    const QDeadlineTimer deadline(waitLimitMs(3000));
     while (!answer.endsWith("> ") && !deadline.hasExpired()) {
         if (connection->read(chunk, 512, 100) < 0)
             break;

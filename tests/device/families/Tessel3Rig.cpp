@@ -2,6 +2,8 @@
 
 #include "qtvalue/QtValue.h"
 
+#include "tests/support/WaitLimit.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -74,7 +76,7 @@ bool Tessel3Rig::respond(const QByteArray& code, const QList<AnswerPiece>& piece
 
 bool Tessel3Rig::waitUntilSent(const QByteArray& tail)
 {
-    const QDeadlineTimer deadline(3000);
+    const QDeadlineTimer deadline(waitLimitMs(3000));
     while (!sim.sentByDevice().endsWith(tail)) {
         if (deadline.hasExpired())
             return false;

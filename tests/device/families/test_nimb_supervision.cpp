@@ -43,7 +43,7 @@ struct NimbSupervision : ::testing::Test {
 
 TEST_F(NimbSupervision, InitializeFillsTheRecord)
 {
-    open({"--serial", "SN-77", "--version", "2.4.1"});
+    ASSERT_NO_FATAL_FAILURE(open({"--serial", "SN-77", "--version", "2.4.1"}));
     EXPECT_EQ(info("type"), QStringLiteral("nimb"));
     EXPECT_EQ(info("swRev"), QStringLiteral("2.4.1"));
     EXPECT_EQ(info("hwRev"), QStringLiteral("Rev N2"));
@@ -204,7 +204,7 @@ TEST_F(NimbSupervision, FactoryRefusalsCheckTheUnitAndReenter)
 
 TEST_F(NimbSupervision, TickSoonAfterACommandReplyWaitsOutTheGap)
 {
-    open({"--set", "answer.T?=12:00:00"});
+    ASSERT_NO_FATAL_FAILURE(open({"--set", "answer.T?=12:00:00"}));
     const struct {
         qint64 sinceReplyMs;
         qint64 atLeastMs;

@@ -42,7 +42,7 @@ struct NimbTelemetry : ::testing::Test {
 
 TEST_F(NimbTelemetry, HeaderColumnsAndDatabaseParametersAreDefined)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     const auto& byName = nimb().parametersByName();
     for (const char* name : {"SN", "Ver", "TOD", "Type", "LaserCurrent", "Vcc_mV", "Temp", "Alpha", "Beta",
                              "PpsBaseWidth", "PpsWidth", "Label"})
@@ -116,7 +116,7 @@ TEST_F(NimbTelemetry, BadHeaderOrValuesDefineNothing)
 
 TEST_F(NimbTelemetry, WriteLogsTrafficAndReturnsTheCapturedValue)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     const struct {
         const char* name;
         double value;
@@ -144,7 +144,7 @@ TEST_F(NimbTelemetry, WriteLogsTrafficAndReturnsTheCapturedValue)
 
 TEST_F(NimbTelemetry, RefusedWritesReturnTheOldValueAndWarn)
 {
-    open({"--set", "answer.QA2250=NOPE", "--set", "answer.QA3000=?"});
+    ASSERT_NO_FATAL_FAILURE(open({"--set", "answer.QA2250=NOPE", "--set", "answer.QA3000=?"}));
     const struct {
         double value;
         const char* warning;
@@ -164,7 +164,7 @@ TEST_F(NimbTelemetry, RefusedWritesReturnTheOldValueAndWarn)
 
 TEST_F(NimbTelemetry, TextThatWouldAddARequestSendsNothing)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     const struct {
         const char* text;
         const char* warning; // empty: sent
@@ -194,7 +194,7 @@ TEST_F(NimbTelemetry, TextThatWouldAddARequestSendsNothing)
 
 TEST_F(NimbTelemetry, UnknownPrivateAndReadOnlyParametersSendNothing)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_TRUE(nimb().setValue(QStringLiteral("NoSuch"), kest::Value::fromDouble(1)).isNull());
     EXPECT_TRUE(nimb().setValue(QStringLiteral("SN"), QtValue::fromByteArray("X")).isNull()); // a private text
     EXPECT_DOUBLE_EQ(nimb().setValue(QStringLiteral("TOD"), kest::Value::fromDouble(5)).toDouble(-1), number("TOD"));
@@ -203,7 +203,7 @@ TEST_F(NimbTelemetry, UnknownPrivateAndReadOnlyParametersSendNothing)
 
 TEST_F(NimbTelemetry, PollGroupsReadWhatTheyName)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     QStringList published;
     QObject::connect(&rig.parameters, &ParameterManager::valuesUpdated, &rig.parameters,
                      [&](const QDateTime&, const QStringList& names, const QList<QtValue>&) { published = names; });
@@ -233,7 +233,7 @@ TEST_F(NimbTelemetry, PollGroupsReadWhatTheyName)
 
 TEST_F(NimbTelemetry, SweepArgumentsAreChecked)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     const struct {
         QList<QVariant> arguments;
         const char* error;
@@ -254,7 +254,7 @@ TEST_F(NimbTelemetry, SweepArgumentsAreChecked)
 
 TEST_F(NimbTelemetry, OlderSweepStreamsAnnouncedLinesAndRestoresTheMode)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     const kest::Value result = nimb().metaCommand("sweepuwf", {100, 4});
     EXPECT_EQ(QtValue::toString(result), QStringLiteral("Signal,Index,OffsetHz=-50,WidthHz=100,nPoints=2778"));
     EXPECT_EQ(rig.announcements, (QList<QByteArray>{"0.500,0", "0.510,1", "0.520,2", "0.530,3", "/u"}));

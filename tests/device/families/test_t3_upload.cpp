@@ -110,7 +110,7 @@ TEST(T3Upload, EndsWithTheReasonAndTheClientRestored)
 TEST(T3Upload, AMissingFileIsReportedAsSuch)
 {
     T3Rig rig;
-    ASSERT_TRUE(rig.open());
+    ASSERT_TRUE(rig.open()) << rig.error().toStdString();
     const kest::Value result = rig.device->metaCommand("uploadFirmware", {QStringLiteral("/nonexistent/image.bin")});
     EXPECT_EQ(result.errorCode(), kest::StatusFileNotFound);
     EXPECT_TRUE(commandsOf(rig).isEmpty());

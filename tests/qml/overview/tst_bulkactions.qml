@@ -73,7 +73,11 @@ Item {
         // A pane opened by one selected session, at rest.
         function openPane() {
             select(silentSession())
-            tryVerify(function () { return page.bulkActions.openAmount === 1 }, 5000)
+            // Open, and laid out at its open height: the layout gives the
+            // height at its next polish, which a busy machine may delay.
+            tryVerify(function () {
+                return page.bulkActions.openAmount === 1 && page.bulkActions.height === page.bulkActions.openHeight
+            }, TestHelper.waitLimit(5000))
             return page.bulkActions
         }
 

@@ -277,6 +277,9 @@ Item {
         function test_columnsTakeTheirWidthOnlyWhileTheyShow() {
             var wide = connectedScripted()
             var hidden = connectedScripted()
+            // The open page's rows of these sessions are made before the
+            // entries exist, or a late one would load the missing column too.
+            verify(TestHelper.finishIncubation(), TestHelper.lastError)
             var add = function (session, name, qml, priority) {
                 verify(TestHelper.addDeviceEntry("overview." + name, {"address": session.device.address}, {
                                                      "qml": qml,

@@ -345,6 +345,14 @@ Item {
             }
         }
 
+        // A save turns "Save" off one tick later. Waits for the last save's
+        // tick, not just for "Save" to be off: an earlier tick may have done
+        // that, and the last one would turn it off after the next key.
+        function savedAndOff(page, save) {
+            const tick = part(page, "luaPreambleSaveButtonDisableTimer")
+            tryVerify(() => !tick.running && !save.enabled, TestHelper.waitLimit(5000), "Save stays on")
+        }
+
         function test_thePreamble() {
             TestHelper.setSetting("app.preLua", "x = 1")
             var page = loadPage()
@@ -370,7 +378,7 @@ Item {
             verify(saveClicks.length >= 1)
             verify(saveClicks.every(click => click.enabled), JSON.stringify(saveClicks))
             compare(TestHelper.setting("app.preLua"), "x = 12")
-            tryCompare(save, "enabled", false)
+            savedAndOff(page, save)
             compare(editor.text, "x = 12")
 
             // Esc saves, also with "Save" off.
@@ -382,7 +390,7 @@ Item {
             keyClick("3")
             keyClick(Qt.Key_Escape)
             compare(TestHelper.setting("app.preLua"), "x = 123")
-            tryCompare(save, "enabled", false)
+            savedAndOff(page, save)
 
             // Leaving the editor saves.
             keyClick("4")
@@ -390,7 +398,7 @@ Item {
             part(page, "saveFileMaskText").forceActiveFocus()
             verify(!editor.activeFocus)
             compare(TestHelper.setting("app.preLua"), "x = 1234")
-            tryCompare(save, "enabled", false)
+            savedAndOff(page, save)
             saveWatch.target = null
         }
 

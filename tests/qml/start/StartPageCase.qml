@@ -122,7 +122,10 @@ TestCase {
     // The page laid out anew after a change, as the user sees it before
     // the next click.
     function settle(page) {
-        verify(waitForRendering(page), "the page was not drawn")
+        // A frame asked for now comes after every change so far; the one
+        // the change asked for may have been drawn already.
+        page.Window.window.update()
+        verify(waitForRendering(page, TestHelper.waitLimit(5000)), "the page was not drawn")
     }
 
     // A pick in the port list: its inner box reports it.

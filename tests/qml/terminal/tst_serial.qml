@@ -200,18 +200,25 @@ Item {
                 compare(run.exitCode, 0, run.errors)
                 return run.output
             }
+            // The task that made a change ends after the line has it; a pick
+            // while it still runs would be refused.
+            const settled = () => tryVerify(() => item.configTask.ready, TestHelper.waitLimit(10000),
+                                            "the task did not end")
             item.baudPopup.aboutToShow()
             pick(item.baudPopup, "19200")
-            tryCompare(findChild(item, "baudText"), "text", "19200 baud", 10000)
+            tryCompare(findChild(item, "baudText"), "text", "19200 baud", TestHelper.waitLimit(10000))
+            settled()
             verify(/speed 19200 baud/.test(stty()), stty())
             verify(!/(^|\s)cstopb/.test(stty()), stty())
 
             pick(item.stopPopup, "2 bits")
-            tryCompare(findChild(item, "stopText"), "text", "2 stop", 10000)
+            tryCompare(findChild(item, "stopText"), "text", "2 stop", TestHelper.waitLimit(10000))
+            settled()
             verify(/(^|\s)cstopb/.test(stty()), stty())
 
             pick(item.parityPopup, "Odd parity")
-            tryCompare(findChild(item, "parityText"), "text", "Odd", 10000)
+            tryCompare(findChild(item, "parityText"), "text", "Odd", TestHelper.waitLimit(10000))
+            settled()
             compare(rig.session.deviceInfo.address, rig.address + ":19200,8O2")
             compare(item.address, rig.address + ":19200,8O2")
         }

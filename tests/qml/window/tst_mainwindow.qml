@@ -535,8 +535,11 @@ Item {
             window.focusSession(sessionIds[0])
             const tab = button(window, flashing)
             tab.highlight()
-            tryVerify(() => Qt.colorEqual(tab.backgroundColor, tab.accentColor), 2000)
+            // Held in its first flash: the colour fades to the accent and
+            // stays, where a running flash leaves it the moment it gets there.
+            verify(tab.flashTimer.on)
             tab.flashTimer.stop()
+            tryVerify(() => Qt.colorEqual(tab.backgroundColor, tab.accentColor), TestHelper.waitLimit(2000))
             waitForRendering(window.contentItem)
             keepScreenshot(window, "tabs-" + data.tag + ".png")
         }

@@ -38,6 +38,7 @@ requests fail with '?', and the control line "respond" scripts the exact
 bytes (in timed pieces) that answer a code.
 """
 
+from . import scenarios
 from .control import payload
 from .lineconf import LineSetting
 from .personality import CommandTable, Personality
@@ -146,11 +147,15 @@ class Tessel3(Personality):
         """{"cmd": "respond", "code": C, "pieces": [{"data" or "hex": bytes, "after": MS}, ...]}:
         every request with the code C is answered by exactly those bytes, each
         piece MS ms after the one before (the first after the request),
-        unframed and unechoed. No pieces: C is answered as usual again."""
+        unframed and unechoed. A piece {"scenario": NAME, "after": MS}
+        switches that scenario on instead: the unit turns faulty at a known
+        request, however late the test gets to it. No pieces: C is answered
+        as usual again."""
         if message.get("cmd") != "respond":
             return False
         code = str(message["code"])
-        pieces = [(float(piece.get("after", 0)) / 1000.0, payload(piece)) for piece in message.get("pieces") or []]
+        pieces = [(float(piece.get("after", 0)) / 1000.0, self._script_piece(piece))
+                  for piece in message.get("pieces") or []]
         if pieces:
             self.scripts[code] = pieces
         else:
@@ -240,14 +245,24 @@ class Tessel3(Personality):
         self.link.reply(bytes([STX]) + content.encode("latin-1") + bytes([ETX])
                         + self.values["after_etx"].encode("latin-1"))
 
+    def _script_piece(self, piece):
+        """What one scripted piece does when its time comes: sends its bytes,
+        or switches its scenario on (checked now, so a bad name is refused)."""
+        if "scenario" in piece:
+            name = str(piece["scenario"])
+            scenarios.parse(name, self.SCENARIOS)
+            return lambda: self.link.set_scenario(name)
+        data = payload(piece)
+        return lambda: self.link.reply(data)
+
     def _send_script(self, pieces):
         due = 0.0
-        for delay, data in pieces:
+        for delay, act in pieces:
             due += delay
             if due <= 0:
-                self.link.reply(data)
+                act()
             else:
-                self.link.after(due, lambda data=data: self.link.reply(data))
+                self.link.after(due, act)
 
     def chatter_text(self, count):
         return f"Status message {count}\r\n".encode()

@@ -135,7 +135,7 @@ class PtyTransport:
     A second descriptor of DIR/dev, never read, tells which settings the
     program has put on its end."""
 
-    def __init__(self, loop, link, folder: str, start_timeout: float = 5.0):
+    def __init__(self, loop, link, folder: str, start_timeout: float = 60.0):
         self.loop = loop
         self.link = link
         self.folder = os.path.abspath(folder)
