@@ -8,6 +8,7 @@
 #include "platform/Com.h"
 #include "platform/Graphics.h"
 #include "platform/NumberFormat.h"
+#include "platform/PopupMenuPlacement.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -34,6 +35,7 @@ int main(int argc, char* argv[])
 
     QApplication qtApp(argc, argv);
     platform::useCNumberFormat();
+    platform::keepPopupMenusInsideWindows(&qtApp);
 
     std::srand(unsigned(std::llabs(QDateTime::currentSecsSinceEpoch())));
     // Files named on the command line are relative to where the program was
