@@ -653,6 +653,9 @@ ApplicationWindow {
             showMaximized()
         else
             show()
+        // The new window takes the keyboard, as a window manager would give
+        // it: without one its shortcuts waited for a first click.
+        requestActivate()
     }
 
     onClosing: close => {

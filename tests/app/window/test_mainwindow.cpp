@@ -8,13 +8,16 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 
 namespace {
 
@@ -122,6 +125,137 @@ TEST(MainWindow, TheAccessibilityTreeShowsTheWindowAndQuitsIt)
     ASSERT_TRUE(driver.doAccessibleAction(*quit, QStringLiteral("Press"), &error)) << error.toStdString();
     const ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// Waits until the node of that role and name shows the state; the node as
+// last seen, or nothing when it never showed.
+std::optional<AccessibleNode> waitForState(ProgramDriver& driver, const QString& role, const QString& name,
+                                           const QString& state)
+{
+    std::optional<AccessibleNode> seen;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        if (const std::optional<AccessibleTree> tree = driver.accessibleTree()) {
+            if (const AccessibleNode* node = tree->find(role, name)) {
+                seen = *node;
+                if (node->states.contains(state))
+                    return seen;
+            }
+        }
+        QThread::msleep(200);
+    }
+    return seen;
+}
+
+// At start the start page's address field has the keyboard focus, and the
+// console's key works from there at once: with no window manager to hand
+// the new window the keyboard, and without a click first. The status bar's
+// button names that key.
+TEST(MainWindow, TheConsoleKeyWorksFromTheAddressFieldAtStart)
+{
+    ProgramDriver driver({.accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_TRUE(driver.start(program));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    const std::optional<AccessibleNode> field =
+        waitForState(driver, QStringLiteral("text"), QStringLiteral("Hostname:Port"), QStringLiteral("focused"));
+    ASSERT_TRUE(field && field->states.contains(QStringLiteral("focused"))) << "the address field has no focus";
+    ASSERT_TRUE(
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+`)")));
+    // The pointer rests on the page, as a hand on the mouse would leave it.
+    const QRect frame = driver.x().geometry(window);
+    ASSERT_TRUE(driver.xdotool(
+        {QStringLiteral("mousemove"), QString::number(frame.center().x()), QString::number(frame.center().y())}));
+
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+grave")}));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("text"), QStringLiteral("Command line")));
+    ASSERT_TRUE(
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to close console window (Ctrl+`)")));
+    driver.screenshot(QStringLiteral("console-by-key.png"), frame);
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// The ink of a part of the window: pixels far from its most common colour.
+int inkPixels(const QImage& part)
+{
+    QMap<QRgb, int> counts;
+    for (int y = 0; y < part.height(); ++y) {
+        for (int x = 0; x < part.width(); ++x)
+            ++counts[part.pixel(x, y)];
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    int ink = 0;
+    for (int y = 0; y < part.height(); ++y) {
+        for (int x = 0; x < part.width(); ++x) {
+            const QRgb c = part.pixel(x, y);
+            ink += std::abs(qGray(c) - qGray(background)) > 64 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// The window's own menu bar as a user works it: a menu's items show their
+// shortcut as native menus do; a menu closed with Esc while the pointer
+// rests on its title leaves the next title to open with one click.
+TEST(MainWindow, TheMenuBarShowsShortcutsAndOpensAnotherMenuAfterEsc)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_TRUE(driver.start(program));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    const QRect frame = driver.x().geometry(window);
+
+    const std::optional<AccessibleNode> file = driver.waitForNode(QStringLiteral("menu bar"), QStringLiteral("File"));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(driver.click(file->centre()));
+    const std::optional<AccessibleNode> open =
+        driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Open Telemetry..."));
+    const std::optional<AccessibleNode> folder =
+        driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Open Folder..."));
+    ASSERT_TRUE(open && folder);
+    driver.screenshot(QStringLiteral("file-menu.png"), frame);
+    // The right end of each item, past its text: "Ctrl+O" beside "Open
+    // Telemetry...", nothing beside "Open Folder...".
+    const auto rightEnd = [&frame](const AccessibleNode& item) {
+        const int width = item.extents.width() * 35 / 100;
+        return QRect(item.extents.right() - width - frame.left(), item.extents.top() - frame.top(), width,
+                     item.extents.height());
+    };
+    EXPECT_GT(inkPixels(driver.x().grab(window, rightEnd(*open))), 20) << "no shortcut beside Open Telemetry...";
+    EXPECT_EQ(inkPixels(driver.x().grab(window, rightEnd(*folder))), 0);
+
+    // Esc, the pointer still on "File"; one click on "Settings" opens it.
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(driver.waitForNodeGone(QStringLiteral("menu item"), QStringLiteral("Open Folder...")));
+    const std::optional<AccessibleNode> settings =
+        driver.waitForNode(QStringLiteral("menu bar"), QStringLiteral("Settings"));
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(driver.click(settings->centre()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Preferences"), 10000))
+        << "the first click on Settings did not open its menu";
+    driver.screenshot(QStringLiteral("settings-menu.png"), frame);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 

@@ -131,7 +131,7 @@ TEST(StatusBarOnScreen, ConnectedThenUnpluggedWithAQuickCommand)
         driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Reset"));
     ASSERT_TRUE(reset);
     ASSERT_TRUE(
-        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+~)")));
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+`)")));
     // In the bar, right of the last entry: the spacer shows the bar's colour.
     const QPoint barPoint(reset->extents.right() + 40, reset->centre().y());
     ASSERT_TRUE(frame.contains(barPoint));
