@@ -100,6 +100,19 @@ Item {
             return found
         }
 
+        // Whether the group shows anything: it stays in the row while what
+        // it holds hides.
+        function shows(row, group) {
+            const item = child(row, group)
+            if (!item.visible || item.width <= 0)
+                return false
+            for (let k = 0; k < item.children.length; ++k) {
+                if (item.children[k].visible && item.children[k].width > 0)
+                    return true
+            }
+            return false
+        }
+
         // ---- the list ----
 
         function test_everyDeviceSessionIsListedInItsOrder() {
@@ -183,7 +196,7 @@ Item {
             compare(row.isBusy, false)
             compare(row.color, row.Universal.chromeMediumColor)
             compare(child(row, "addressLink").text, session.device.address)
-            compare(child(row, "infoGroup").visible, true)
+            verify(shows(row, "infoGroup"))
             compare(child(row, "serialText").text, session.deviceInfo.serial)
             compare(child(row, "typeText").text, "scripted " + session.deviceInfo.app)
             compare(child(row, "firmwareText").text, session.deviceInfo.firmware)
@@ -192,7 +205,7 @@ Item {
 
             session.autoReconnect = false
             verify(session.device.disconnectPort())
-            tryCompare(child(row, "infoGroup"), "visible", false, 10000)
+            tryVerify(() => !shows(row, "infoGroup"), 10000, "the group still shows the device")
         }
 
         function test_aClickShowsTheTabAndAMiddleClickDoesNotSwitch_data() {
@@ -247,7 +260,7 @@ Item {
             compare(row.isBusy, true)
             compare(row.actions, null)
             compare(child(row, "addressLink").text, "")
-            compare(child(row, "infoGroup").visible, false)
+            verify(!shows(row, "infoGroup"))
             compare(child(row, "serialText").text, "")
             compare(child(row, "typeText").text, " ")
             compare(child(row, "firmwareText").text, "")
