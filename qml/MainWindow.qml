@@ -214,6 +214,12 @@ ApplicationWindow {
         id: pathSupport
     }
 
+    // A click sends the tool tip away until the pointer moves again.
+    ToolTipGuard {
+        window: window
+        toolTip: tabStack.ToolTip.toolTip
+    }
+
     // The telemetry files opened last, newest first.
     RecentFilesModel {
         id: recentFiles

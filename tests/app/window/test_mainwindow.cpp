@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -461,6 +463,117 @@ TEST(MainWindow, StartTabAndGeometryUnderAWindowManager)
     EXPECT_EQ(run.settings.value(QStringLiteral("app.windowMaximized")), QVariant(true));
     for (const char* key : {"app.windowWidth", "app.windowHeight", "app.windowX", "app.windowY"})
         EXPECT_EQ(run.settings.value(QLatin1String(key)), normal.value(QLatin1String(key))) << key;
+}
+
+// Drags with the left button from a point of the window straight up or
+// down by dy pixels, in steps, as a hand does.
+bool dragVertically(ProgramDriver& driver, const QPoint& from, int dy)
+{
+    bool ok = driver.xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(from.x()),
+                              QString::number(from.y())}) &&
+              driver.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; ok && step <= 10; ++step)
+        ok = driver.xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(from.x()),
+                             QString::number(from.y() + dy * step / 10)});
+    return driver.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}) && ok;
+}
+
+// The text of a tool tip that shows within the time a resting pointer
+// brings one (a second, and as long again for a busy machine); empty when
+// none showed.
+QString toolTipShown(ProgramDriver& driver)
+{
+    QString shown;
+    std::function<void(const AccessibleNode&)> look = [&](const AccessibleNode& node) {
+        if (node.role == QLatin1String("tool tip") && node.isShowing())
+            shown = node.name;
+        for (const AccessibleNode& child : node.children)
+            look(child);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (shown.isEmpty() && clock.elapsed() < 3000) {
+        if (const std::optional<AccessibleTree> tree = driver.accessibleTree()) {
+            for (const AccessibleNode& window : tree->windows())
+                look(window);
+        }
+        QThread::msleep(200);
+    }
+    return shown;
+}
+
+// The top of a showing node once it has stopped moving (an animation or a
+// drag has ended); -1 when it never showed.
+int settledTop(ProgramDriver& driver, const QString& role, const QString& name)
+{
+    int last = -1;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        const std::optional<AccessibleTree> tree = driver.accessibleTree();
+        const AccessibleNode* node = tree ? tree->find(role, name) : nullptr;
+        const int top = node ? node->extents.top() : -1;
+        if (top >= 0 && top == last)
+            return top;
+        last = top;
+        QThread::msleep(400);
+    }
+    return -1;
+}
+
+// The start tab's console opened with the status bar's button: no tool tip
+// of the button is left over the console; it opens at its least height
+// (dragging its handle down leaves it so), grows as far as its handle is
+// dragged up (short of its limit, where the page keeps 15 em), opens
+// again at that height, and the height is stored.
+TEST(MainWindow, TheConsoleOpensAtItsLeastHeightAndItsHandleDrags)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_TRUE(driver.start(program));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    const QRect frame = driver.x().geometry(window);
+    const std::optional<AccessibleNode> button =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+`)"));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(driver.click(button->centre()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("text"), QStringLiteral("Command line")));
+    EXPECT_EQ(toolTipShown(driver).toStdString(), "") << "the clicked button's tool tip covers the console";
+
+    // The console's toolbar, right under the split's handle, shows where
+    // the console begins.
+    const QString toolbarRole = QStringLiteral("check box");
+    const QString toolbarName = QStringLiteral("Timestamps");
+    const int opened = settledTop(driver, toolbarRole, toolbarName);
+    ASSERT_GT(opened, 0);
+    driver.screenshot(QStringLiteral("console-open.png"), frame);
+    const QPoint onHandle(frame.center().x(), opened - 4);
+    // At its least height already: dragged down, it stays.
+    ASSERT_TRUE(dragVertically(driver, onHandle, 60));
+    EXPECT_NEAR(settledTop(driver, toolbarRole, toolbarName), opened, 1);
+    // Dragged up, it grows by as much.
+    ASSERT_TRUE(dragVertically(driver, onHandle, -100));
+    const int dragged = settledTop(driver, toolbarRole, toolbarName);
+    EXPECT_NEAR(dragged, opened - 100, 3);
+    driver.screenshot(QStringLiteral("console-dragged.png"), frame);
+
+    // Closed and opened again: at the dragged height.
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+grave")}));
+    ASSERT_TRUE(driver.waitForNodeGone(toolbarRole, toolbarName));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+grave")}));
+    EXPECT_NEAR(settledTop(driver, toolbarRole, toolbarName), dragged, 1);
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    // The console's height: from its handle to the page's foot, 4 pixels
+    // above the status bar.
+    ASSERT_TRUE(run.settings.contains(QStringLiteral("app.consoleHeight")));
+    EXPECT_NEAR(run.settings.value(QStringLiteral("app.consoleHeight")).toDouble(),
+                (button->extents.top() - 4) - (dragged - 4), 4);
 }
 
 } // namespace
