@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <optional>
@@ -194,6 +195,69 @@ TEST(StatusBarOnScreen, FamilyItemsShowFaultsInRed)
     ASSERT_TRUE(tree);
     const QStringList unnamedButtons = tree->unnamedControls().filter(QStringLiteral("push button ''"));
     EXPECT_EQ(unnamedButtons.join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
+
+    ASSERT_TRUE(driver.closeWindow(windowId));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// The Tarn's operation bits, asked for in the status bar at the window's
+// foot: the menu of the bits opens inside the window, above the pointer,
+// not below the window's edge where the screen has room for it.
+TEST(StatusBarOnScreen, TheOperationBitsMenuOpensInsideTheWindow)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const SimProcess* tarn =
+        driver.startSimulator(QStringLiteral("tarn"), {QStringLiteral("--set"), QStringLiteral("operation=5")});
+    ASSERT_NE(tarn, nullptr);
+    ASSERT_TRUE(startWithDevices(driver, {{tarn, DeviceKind::Tarn}}));
+    const unsigned long windowId = driver.waitForWindow();
+    ASSERT_NE(windowId, 0u);
+    const QRect frame = driver.x().geometry(windowId);
+
+    // "Operation (n)", n the bits the unit reports.
+    QString name;
+    QElapsedTimer clock;
+    clock.start();
+    while (name.isEmpty() && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        if (const std::optional<AccessibleTree> tree = driver.accessibleTree())
+            name = tree->namesMatching(QRegularExpression(QStringLiteral("^Operation \\(\\d+\\)$"))).value(0);
+        if (name.isEmpty())
+            QThread::msleep(250);
+    }
+    ASSERT_FALSE(name.isEmpty()) << "no operation bits in the status bar";
+    const std::optional<NodeShot> shot =
+        shotWithNode(driver, QStringLiteral("push button"), name, QStringLiteral("operation-item.png"), frame);
+    ASSERT_TRUE(shot);
+    const auto shownWindows = [&driver]() {
+        return driver
+            .runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--pid"), QString::number(driver.processId())})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    const QStringList before = shownWindows();
+    ASSERT_TRUE(driver.click(shot->extents.center()));
+    QString menu;
+    clock.restart();
+    while (menu.isEmpty() && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        for (const QString& shown : shownWindows()) {
+            if (!before.contains(shown))
+                menu = shown;
+        }
+        if (menu.isEmpty())
+            QThread::msleep(200);
+    }
+    ASSERT_FALSE(menu.isEmpty()) << "no menu window";
+    // Placed before it was first shown.
+    const QRect menuFrame = driver.x().geometry(menu.toULong());
+    driver.screenshot(QStringLiteral("operation-menu.png"), frame);
+    EXPECT_TRUE(frame.contains(menuFrame))
+        << "menu at " << menuFrame.x() << "," << menuFrame.y() << " " << menuFrame.width() << "x" << menuFrame.height()
+        << ", window at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    // Above the pointer, as at the screen's foot.
+    EXPECT_LE(menuFrame.bottom(), shot->extents.center().y());
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
 
     ASSERT_TRUE(driver.closeWindow(windowId));
     const ProgramRun run = driver.waitForEnd();
