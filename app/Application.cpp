@@ -7,6 +7,7 @@
 #include "app/Version.h"
 #include "qtvalue/QtValue.h"
 #include "platform/PathCompare.h"
+#include "platform/WidgetTheme.h"
 #include "scripting/SessionLuaAPI.h"
 
 #include <QClipboard>
@@ -135,6 +136,15 @@ bool Application::ateMode() const
 {
     QMutexLocker lock(&m_sessionMutex);
     return m_overviewSession && m_overviewSession->visible();
+}
+
+void Application::setDarkTheme(bool dark)
+{
+    if (dark == m_darkTheme)
+        return;
+    m_darkTheme = dark;
+    platform::setWidgetTheme(dark);
+    emit darkThemeChanged();
 }
 
 // ---- list model ----

@@ -53,7 +53,8 @@ struct PackOffer {
     QString name;
     QString version;
     QString description;
-    QString source; // the archive's path
+    QString source;            // the archive's path
+    quint64 unpackedBytes = 0; // the size of the installed pack
 };
 
 class Application : public QAbstractListModel, public SessionHost, public ScriptHost
@@ -71,6 +72,7 @@ class Application : public QAbstractListModel, public SessionHost, public Script
     Q_PROPERTY(TaskManager* taskManager READ taskManager CONSTANT)
     Q_PROPERTY(QString logPath READ logPath CONSTANT)
     Q_PROPERTY(bool ateMode READ ateMode NOTIFY ateModeChanged)
+    Q_PROPERTY(bool darkTheme READ darkTheme WRITE setDarkTheme NOTIFY darkThemeChanged)
 
 public:
     enum Roles {
@@ -133,6 +135,10 @@ public:
     static QString logPath();
     // True while the overview session exists and is visible.
     bool ateMode() const;
+    // Whether the main window shows its dark theme. The window sets it; the
+    // program's widget message boxes follow it.
+    bool darkTheme() const { return m_darkTheme; }
+    void setDarkTheme(bool dark);
 
     // ---- list model: one column, one row per listed session ----
     // Read without the lock: meant for views on the GUI thread.
@@ -220,11 +226,16 @@ public:
     using PackConfirmer = std::function<bool(const QList<PackOffer>& offers)>;
     // Replaces the question box (tests); null puts the question box back.
     void setPackConfirmer(PackConfirmer confirmer) { m_packConfirmer = std::move(confirmer); }
-    // The question box: name, version, description and source of each
-    // archive; No unless the user says Yes (always No when nobody is there).
+    // The question box: name, version, unpacked size, description and
+    // source of each archive; No unless the user says Yes (always No when
+    // nobody is there).
     static bool askToInstallPacks(const QList<PackOffer>& offers);
-    // Tells the user how the install of an accepted archive ended: success
-    // true with kPackInstalledText, else false with the installer's error.
+    // The question's text.
+    static QString packQuestion(const QList<PackOffer>& offers);
+    // Tells the user how the install of an archive ended: success true with
+    // kPackInstalledText, else false with the installer's error; an archive
+    // refused before the question (no pack, or too large) is told of too,
+    // named by its file name.
     using PackReporter = std::function<void(const PackOffer& offer, bool success, const QString& text)>;
     // Replaces the message box (tests); null puts the message box back.
     void setPackReporter(PackReporter reporter) { m_packReporter = std::move(reporter); }
@@ -271,6 +282,7 @@ public slots:
 
 signals:
     void ateModeChanged();
+    void darkThemeChanged();
     void fileOpened(QString path);
     void portOpened(QString address);
     void focusSession(int sessionId);
@@ -324,11 +336,14 @@ private:
     // Whether a listed session shows (or is opening) the file.
     bool isFileShown(const QString& path) const;
     // Offers the archives in one question and installs them when accepted;
-    // archives that are no installable pack are logged and left out.
+    // archives that are no installable pack are logged, told of and left
+    // out.
     void installArchives(const QStringList& archives);
     // Asks about the offers (the confirmer, else the question box); a
     // refusal is logged for each.
     bool confirmPacks(const QList<PackOffer>& offers) const;
+    // Through the reporter the tests install, else the message box.
+    void reportPackInstall(const PackOffer& offer, bool success, const QString& text) const;
     // Row of the session, or -1; under the session mutex.
     int rowOf(const Session* session) const;
 
@@ -349,6 +364,7 @@ private:
     int m_nextSessionId = 1;
     // Off only while the single ports of an address range are opened.
     bool m_announcePortsOpened = true;
+    bool m_darkTheme = false;
     Session* m_preferencesSession = nullptr;
     Session* m_overviewSession = nullptr;
     // Closed sessions whose lifetime lock a script still holds.

@@ -32,6 +32,22 @@ bool isFileSession(const Session* session)
     return !session->device()->connectable() && (session->telemetry() || session->fileIsOpening());
 }
 
+// A size as the file manager shows one: "915 bytes", "12.3 KB", "5.3 MB",
+// "1.0 GB" (powers of 1024).
+QString packSizeText(quint64 bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    static const char* const units[] = {"KB", "MB", "GB"};
+    double size = double(bytes) / 1024.0;
+    int unit = 0;
+    while (size >= 1024.0 && unit < 2) {
+        size /= 1024.0;
+        ++unit;
+    }
+    return QStringLiteral("%1 %2").arg(QString::number(size, 'f', 1), QLatin1String(units[unit]));
+}
+
 } // namespace
 
 // ---- device sessions ----
@@ -206,10 +222,13 @@ void Application::installArchives(const QStringList& archives)
     for (const QString& archive : archives) {
         const PackArchiveSummary summary = readPackArchiveSummary(archive);
         if (!summary.result.isEmpty()) {
+            // Logged and told: an archive dropped or named on the command
+            // line has no page to show the reason on.
             qWarning("%s not installed: %s", qUtf8Printable(archive), qUtf8Printable(summary.result));
+            reportPackInstall({QFileInfo(archive).fileName(), QString(), QString(), archive}, false, summary.result);
             continue;
         }
-        offers.append({summary.name, summary.version, summary.description, archive});
+        offers.append({summary.name, summary.version, summary.description, archive, summary.unpackedBytes});
     }
     if (offers.isEmpty() || !m_packManager || !confirmPacks(offers))
         return;
@@ -217,18 +236,23 @@ void Application::installArchives(const QStringList& archives)
     for (const PackOffer& offer : std::as_const(offers)) {
         const QString result = m_packManager->install(offer.source);
         const bool success = result.isEmpty();
-        const QString text = success ? QString::fromUtf8(kPackInstalledText) : result;
-        if (m_packReporter)
-            m_packReporter(offer, success, text);
-        else
-            showPackInstallResult(offer, success, text);
+        reportPackInstall(offer, success, success ? QString::fromUtf8(kPackInstalledText) : result);
     }
+}
+
+void Application::reportPackInstall(const PackOffer& offer, bool success, const QString& text) const
+{
+    if (m_packReporter)
+        m_packReporter(offer, success, text);
+    else
+        showPackInstallResult(offer, success, text);
 }
 
 void Application::showPackInstallResult(const PackOffer& offer, bool success, const QString& text)
 {
     const QString title = QStringLiteral("Install Device Support Pack");
-    const QString message = QStringLiteral("%1 %2\n\n%3").arg(offer.name, offer.version, text);
+    const QString pack = offer.version.isEmpty() ? offer.name : offer.name + QLatin1Char(' ') + offer.version;
+    const QString message = QStringLiteral("%1\n\n%2").arg(pack, text);
     if (success)
         platform::showInformation(title, message);
     else
@@ -244,7 +268,8 @@ QVariantMap Application::installPack(const QString& path)
         qWarning("%s not installed: %s", qUtf8Printable(path), qUtf8Printable(summary.result));
         return {{declined, false}, {result, summary.result}};
     }
-    if (!m_packManager || !confirmPacks({{summary.name, summary.version, summary.description, path}}))
+    if (!m_packManager ||
+        !confirmPacks({{summary.name, summary.version, summary.description, path, summary.unpackedBytes}}))
         return {{declined, true}};
     return {{declined, false}, {result, m_packManager->install(path)}};
 }
@@ -259,16 +284,24 @@ bool Application::confirmPacks(const QList<PackOffer>& offers) const
     return accepted;
 }
 
-bool Application::askToInstallPacks(const QList<PackOffer>& offers)
+QString Application::packQuestion(const QList<PackOffer>& offers)
 {
     QString text = offers.size() == 1 ? QStringLiteral("Install this device support pack?")
                                       : QStringLiteral("Install these device support packs?");
     for (const PackOffer& offer : offers) {
-        text += QStringLiteral("\n\n%1 %2\n%3\nFrom: %4")
-                    .arg(offer.name, offer.version, offer.description, QDir::toNativeSeparators(offer.source));
+        text += QStringLiteral("\n\nPack: %1\nVersion: %2\nUnpacked size: %3")
+                    .arg(offer.name, offer.version, packSizeText(offer.unpackedBytes));
+        if (!offer.description.isEmpty())
+            text += QLatin1Char('\n') + offer.description;
+        text += QStringLiteral("\nFrom: ") + QDir::toNativeSeparators(offer.source);
     }
     text += QStringLiteral("\n\nA pack runs its own scripts in the program. It takes effect at the next start.");
-    return platform::askYesNo(QStringLiteral("Install Device Support Pack"), text);
+    return text;
+}
+
+bool Application::askToInstallPacks(const QList<PackOffer>& offers)
+{
+    return platform::askYesNo(QStringLiteral("Install Device Support Pack"), packQuestion(offers));
 }
 
 // ---- built-in pages ----

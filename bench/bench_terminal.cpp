@@ -1,17 +1,23 @@
 // The terminal tool on a serial line whose far end (a socat pty held here)
 // writes 92 KB a second, the byte rate of 921600 baud, for 30 s, in an
 // offscreen window drawn by the software renderer at 60 frames a second, in
-// a staged application as the QML tests run it. Three comparisons, each
+// a staged application as the QML tests run it. Four comparisons, each
 // against a baseline measured in the same run:
+//  - the process CPU time over the flood against the same tool on a silent
+//    line for as long (the idle terminal);
 //  - the 99th percentile of the intervals between frames against the same
 //    tool on a silent line;
-//  - the process CPU time over the flood against the same history model
-//    fed by the same flood with no view at all;
 //  - the 95th percentile of the time from a key pressed in the log to its
 //    byte at the far end, 200 keys 30 ms apart, against a ScriptTask that
-//    runs "device:cmd(...)" started from C++ at the same pace.
-// The flood run also prints how much the resident memory grew per megabyte
-// received. OSC_BENCH_TERMINAL_SECONDS shortens the floods for a quick look.
+//    runs "device:cmd(...)" started from C++ at the same pace;
+//  - under the flood, the median time from the far end's answer to a key
+//    to the first frame that shows it (the 95th percentile printed beside
+//    it), against the median interval between frames of the idle
+//    terminal: one frame.
+// The CPU time of the history model alone through the same flood, with no
+// view, is printed beside the first. The flood run also prints how much the
+// resident memory grew per megabyte received. OSC_BENCH_TERMINAL_SECONDS
+// shortens the floods for a quick look.
 
 #include "BenchQtSupport.h"
 #include "BenchRatio.h"
@@ -150,7 +156,7 @@ public:
         m_thread = std::thread([this] {
             auto next = Clock::now();
             while (!m_stop) {
-                if (m_pty.writePeer(m_slice))
+                if (write(m_slice))
                     m_written += m_slice.size();
                 next += std::chrono::milliseconds(kWriteIntervalMs);
                 std::this_thread::sleep_until(next);
@@ -165,9 +171,16 @@ public:
             m_thread.join();
     }
     qint64 written() const { return m_written; }
+    // Writes between the flood's slices, never inside one.
+    bool write(const QByteArray& bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        return m_pty.writePeer(bytes);
+    }
 
 private:
     PtyPair& m_pty;
+    std::mutex m_writeMutex;
     QByteArray m_slice;
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_written{0};
@@ -204,6 +217,7 @@ public:
     }
 
     QQuickItem* find(const char* name) const { return m_tool->findChild<QQuickItem*>(QLatin1String(name)); }
+    TerminalLogModel* history() const { return m_tool->findChild<TerminalLogModel*>(QStringLiteral("terminalLog")); }
     QQuickWindow& window() { return m_window; }
     void clearFrames() { m_frames.clear(); }
     // The intervals between the frames since clearFrames, in seconds.
@@ -225,6 +239,7 @@ private:
 
 struct FloodRun {
     double frameP99 = 0; // seconds
+    double frameP50 = 0; // seconds
     double cpu = 0;      // seconds
 };
 
@@ -251,6 +266,7 @@ FloodRun runTool(bool flooded)
     result.cpu = processCpuSeconds() - cpuBefore;
     std::printf("terminal: the tool %s took %.3f s of CPU\n", flooded ? "in a flood" : "in silence", result.cpu);
     result.frameP99 = percentile(tool.frameIntervals(), 0.99);
+    result.frameP50 = percentile(tool.frameIntervals(), 0.5);
     if (flooded && written > 0) {
         runEventsFor(500);
         std::printf("terminal: %.2f MB received, resident memory grew %.2f MB per MB received\n", double(written) / 1e6,
@@ -262,6 +278,12 @@ FloodRun runTool(bool flooded)
 const FloodRun& floodedTool()
 {
     static const FloodRun result = runTool(true);
+    return result;
+}
+
+const FloodRun& idleTool()
+{
+    static const FloodRun result = runTool(false);
     return result;
 }
 
@@ -347,6 +369,127 @@ double keyLatency(Send send)
     return percentile(latencies, 0.95);
 }
 
+// Presses and releases the i-th letter of the alphabet (round and round)
+// in the window, where the focus is.
+void typeLetter(QQuickWindow& window, int i)
+{
+    const QString text(QChar(QLatin1Char('a' + i % 26)));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&window, &press);
+    QCoreApplication::sendEvent(&window, &release);
+}
+
+constexpr int kEchoKeys = 60;
+constexpr int kEchoIntervalMs = 100;
+
+// The far end of an echoing unit in a flood: every byte it gets is answered
+// at once, between the flood's slices, with a line "[echo N]" of its own (N
+// counts the answers); it notes when each answer went out.
+class Responder
+{
+public:
+    Responder(PtyPair& pty, Flood& flood) : m_pty(pty), m_flood(flood)
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                const QByteArray bytes = m_pty.readPeer(1, 50);
+                for (qsizetype i = 0; i < bytes.size(); ++i) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    const QByteArray answer = "\r\n[echo " + QByteArray::number(qsizetype(m_times.size())) + "]\r\n";
+                    m_flood.write(answer);
+                    m_times.push_back(Clock::now());
+                }
+            }
+        });
+    }
+    ~Responder()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::vector<Clock::time_point> times()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_times;
+    }
+
+private:
+    PtyPair& m_pty;
+    Flood& m_flood;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<Clock::time_point> m_times;
+    std::thread m_thread;
+};
+
+// Under the flood, keys typed into the log of the tool, kEchoIntervalMs
+// apart; the median time from each answer at the far end to the first
+// frame drawn once the history holds it.
+double echoUnderAFlood()
+{
+    Rig& r = rig();
+    r.pty.drainPeer(10);
+    ToolWindow tool;
+    QQuickItem* log = tool.find("logView");
+    TerminalLogModel* history = tool.history();
+    if (!log || !history)
+        qFatal("bench_terminal: no log view or history");
+    log->forceActiveFocus();
+    std::vector<Clock::time_point> shown; // by answer
+    std::vector<int> awaitingFrame;
+    const auto look = [&](int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            const QByteArray text = history->data(history->index(row), TerminalLogModel::TextRole).toByteArray();
+            if (!text.startsWith("[echo ") || !text.contains(']'))
+                continue;
+            const int answer = text.mid(6, text.indexOf(']') - 6).toInt();
+            if (answer >= int(shown.size()))
+                shown.resize(size_t(answer) + 1);
+            if (shown[size_t(answer)] == Clock::time_point())
+                awaitingFrame.push_back(answer);
+        }
+    };
+    QObject::connect(history, &QAbstractItemModel::rowsInserted, history,
+                     [&](const QModelIndex&, int first, int last) { look(first, last); });
+    QObject::connect(history, &QAbstractItemModel::dataChanged, history,
+                     [&](const QModelIndex& from, const QModelIndex& to) { look(from.row(), to.row()); });
+    QObject::connect(
+        &tool.window(), &QQuickWindow::frameSwapped, history,
+        [&] {
+            const auto now = Clock::now();
+            for (const int answer : awaitingFrame) {
+                if (shown[size_t(answer)] == Clock::time_point())
+                    shown[size_t(answer)] = now;
+            }
+            awaitingFrame.clear();
+        },
+        Qt::DirectConnection);
+
+    Flood flood(r.pty);
+    Responder responder(r.pty, flood);
+    runEventsFor(1000);
+    for (int i = 0; i < kEchoKeys; ++i) {
+        typeLetter(tool.window(), i);
+        runEventsFor(kEchoIntervalMs);
+    }
+    runEventsFor(1000);
+    flood.stop();
+    const std::vector<Clock::time_point> answered = responder.times();
+    std::vector<double> latencies;
+    for (size_t i = 0; i < answered.size() && i < shown.size(); ++i) {
+        if (shown[i] != Clock::time_point())
+            latencies.push_back(std::chrono::duration<double>(shown[i] - answered[i]).count());
+    }
+    std::printf("terminal: %zu keys answered under the flood, %zu answers shown, the median after %.1f ms, "
+                "the 95th percentile after %.1f ms\n",
+                answered.size(), latencies.size(), percentile(latencies, 0.5) * 1000,
+                percentile(latencies, 0.95) * 1000);
+    if (answered.size() < size_t(kEchoKeys) || latencies.size() < answered.size())
+        qFatal("bench_terminal: not every key was answered and shown");
+    return percentile(latencies, 0.5);
+}
+
 void BM_FramesOfTheToolInAFlood(benchmark::State& state)
 {
     for (auto _ : state)
@@ -357,7 +500,7 @@ BENCHMARK(BM_FramesOfTheToolInAFlood)->UseManualTime()->Iterations(1)->Unit(benc
 void BM_FramesOfTheToolInSilence(benchmark::State& state)
 {
     for (auto _ : state)
-        state.SetIterationTime(runTool(false).frameP99);
+        state.SetIterationTime(idleTool().frameP99);
 }
 BENCHMARK(BM_FramesOfTheToolInSilence)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -367,6 +510,13 @@ void BM_CpuOfTheToolInAFlood(benchmark::State& state)
         state.SetIterationTime(floodedTool().cpu);
 }
 BENCHMARK(BM_CpuOfTheToolInAFlood)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CpuOfTheToolInSilence(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(idleTool().cpu);
+}
+BENCHMARK(BM_CpuOfTheToolInSilence)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CpuOfTheModelAloneInAFlood(benchmark::State& state)
 {
@@ -384,13 +534,7 @@ void BM_KeyTypedInTheLogToTheFarEnd(benchmark::State& state)
             qFatal("bench_terminal: no log view");
         log->forceActiveFocus();
         QQuickWindow& window = tool.window();
-        state.SetIterationTime(keyLatency([&window](int i) {
-            const QString text(QChar(QLatin1Char('a' + i % 26)));
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, text);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, text);
-            QCoreApplication::sendEvent(&window, &press);
-            QCoreApplication::sendEvent(&window, &release);
-        }));
+        state.SetIterationTime(keyLatency([&window](int i) { typeLetter(window, i); }));
     }
 }
 BENCHMARK(BM_KeyTypedInTheLogToTheFarEnd)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -409,10 +553,28 @@ void BM_ScriptTaskFromCppToTheFarEnd(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptTaskFromCppToTheFarEnd)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+void BM_AnswerToAKeyShownInAFlood(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(echoUnderAFlood());
+}
+BENCHMARK(BM_AnswerToAKeyShownInAFlood)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_OneFrameOfTheToolInSilence(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(idleTool().frameP50);
+}
+BENCHMARK(BM_OneFrameOfTheToolInSilence)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+OSC_BENCH_RATIO("BM_CpuOfTheToolInAFlood/iterations:1/manual_time", "BM_CpuOfTheToolInSilence/iterations:1/manual_time",
+                2.0);
+OSC_BENCH_RATIO("BM_CpuOfTheToolInAFlood/iterations:1/manual_time",
+                "BM_CpuOfTheModelAloneInAFlood/iterations:1/manual_time", 0);
+OSC_BENCH_RATIO("BM_AnswerToAKeyShownInAFlood/iterations:1/manual_time",
+                "BM_OneFrameOfTheToolInSilence/iterations:1/manual_time", 1.0);
 OSC_BENCH_RATIO("BM_FramesOfTheToolInAFlood/iterations:1/manual_time",
                 "BM_FramesOfTheToolInSilence/iterations:1/manual_time", 1.5);
-OSC_BENCH_RATIO("BM_CpuOfTheToolInAFlood/iterations:1/manual_time",
-                "BM_CpuOfTheModelAloneInAFlood/iterations:1/manual_time", 2.0);
 OSC_BENCH_RATIO("BM_KeyTypedInTheLogToTheFarEnd/iterations:1/manual_time",
                 "BM_ScriptTaskFromCppToTheFarEnd/iterations:1/manual_time", 2.0);
 

@@ -1,21 +1,29 @@
 #include "charts/ChartAxes.h"
 
 #include <QAbstractAxis>
+#include <QCategoryAxis>
 #include <QLogValueAxis>
 #include <QValueAxis>
 
-QAbstractAxis* makeChartAxis(bool log, const QString& labelFormat, const QAbstractAxis* lookFrom, bool withVisibility,
-                             QObject* parent)
+QAbstractAxis* makeChartAxis(ChartAxisKind kind, const QString& labelFormat, const QAbstractAxis* lookFrom,
+                             bool withVisibility, QObject* parent)
 {
     QAbstractAxis* axis = nullptr;
-    if (log) {
+    if (kind == ChartAxisKind::Log) {
         auto* a = new QLogValueAxis();
         a->setLabelFormat(labelFormat);
         a->setBase(10.0);
         a->setMinorTickCount(-1);
         axis = a;
     } else {
-        auto* a = new QValueAxis();
+        QValueAxis* a = nullptr;
+        if (kind == ChartAxisKind::Labelled) {
+            auto* labelled = new QCategoryAxis();
+            labelled->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+            a = labelled;
+        } else {
+            a = new QValueAxis();
+        }
         a->setLabelFormat(labelFormat);
         a->setTickAnchor(0.0);
         a->setTickInterval(1.0);

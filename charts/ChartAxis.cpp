@@ -1,12 +1,14 @@
 #include "charts/DataRange.h"
 #include "charts/ChartAxis.h"
 
+#include "charts/AxisTicks.h"
 #include "charts/ChartAxes.h"
 #include "charts/ChartModel.h"
 #include "charts/ChartPlot.h"
 #include "session/TelemetrySeries.h"
 
 #include <QAbstractAxis>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QLogValueAxis>
 #include <QValueAxis>
@@ -331,6 +333,14 @@ void ChartAxis::updateRangeY()
 
 void ChartAxis::layAxis(double a, double b)
 {
+    m_layingAxis = true;
+    layTicks(a, b);
+    m_layingAxis = false;
+    relabel();
+}
+
+void ChartAxis::layTicks(double a, double b)
+{
     if (auto* log = qobject_cast<QLogValueAxis*>(m_axisY.data())) {
         const double low = std::max(a, 1.0);
         log->setRange(low, std::max(b, low));
@@ -346,7 +356,10 @@ void ChartAxis::layAxis(double a, double b)
         axis->setRange(a, b);
         return;
     }
-    const double interval = tickStepFor(width / m_tickCountY).step;
+    double interval = tickStepFor(width / m_tickCountY).step;
+    // An integer label cannot tell fractional ticks apart.
+    if (isIntegerLabelFormat(shownLabelFormat()))
+        interval = std::max(interval, 1.0);
     const double anchor = std::floor(a / interval) * interval;
     const bool anchorMoves = a > axis->min();
     if (width > 2.0 * (axis->max() - axis->min())) {
@@ -361,6 +374,35 @@ void ChartAxis::layAxis(double a, double b)
         axis->setTickInterval(interval);
     }
     axis->setTickAnchor(anchor);
+}
+
+// The categories of the labelled axis end at the ticks, each named by its
+// label; a category axis draws labels and grid lines only there.
+void ChartAxis::relabel()
+{
+    AxisTicks ticks;
+    if (auto* labelled = qobject_cast<QCategoryAxis*>(m_axisY.data())) {
+        ticks = valueAxisTicks(labelled->min(), labelled->max(), labelled->tickInterval(), labelled->tickAnchor(),
+                               shownLabelFormat());
+        QList<double> ends;
+        const QStringList names = labelled->categoriesLabels();
+        for (const QString& name : names)
+            ends << labelled->endValue(name);
+        if (names != ticks.labels || ends != ticks.values) {
+            for (const QString& name : names)
+                labelled->remove(name);
+            if (!ticks.values.isEmpty())
+                labelled->setStartValue(ticks.values.first());
+            for (qsizetype i = 0; i < ticks.values.size(); ++i)
+                labelled->append(ticks.labels[i], ticks.values[i]);
+        }
+    } else if (auto* log = qobject_cast<QLogValueAxis*>(m_axisY.data())) {
+        ticks = logAxisTicks(log->min(), log->max(), shownLabelFormat());
+    }
+    if (ticks.labels == m_labelsY)
+        return;
+    m_labelsY = ticks.labels;
+    emit labelsYChanged();
 }
 
 // ---- range mode and axis objects ------------------------------------------------------
@@ -385,13 +427,31 @@ void ChartAxis::setRangeModeY(int mode)
     const bool unchanged = m_rangeY.min == before.min && m_rangeY.max == before.max;
     if (replaced && unchanged && !(before.min == 0.0 && before.max == 0.0))
         layAxis(m_rangeY.min, m_rangeY.max);
+    else if (replaced)
+        relabel();
     emit rangeModeYChanged();
 }
 
-QAbstractAxis* ChartAxis::createAxisY(bool log) const
+QString ChartAxis::shownLabelFormat() const
 {
-    const QString format = m_labelFormatY.isEmpty() ? QString::fromLatin1(kDefaultLabelFormat) : m_labelFormatY;
-    return makeChartAxis(log, format, m_axisY, false, const_cast<ChartAxis*>(this));
+    return m_labelFormatY.isEmpty() ? QString::fromLatin1(kDefaultLabelFormat) : m_labelFormatY;
+}
+
+QAbstractAxis* ChartAxis::createAxisY(bool log)
+{
+    QAbstractAxis* axis =
+        makeChartAxis(log ? ChartAxisKind::Log : ChartAxisKind::Labelled, shownLabelFormat(), m_axisY, false, this);
+    // A range set from elsewhere (the chart, when a series joins) still
+    // gets its labels.
+    const auto follow = [this] {
+        if (!m_layingAxis)
+            relabel();
+    };
+    if (auto* value = qobject_cast<QValueAxis*>(axis))
+        connect(value, &QValueAxis::rangeChanged, this, follow);
+    else if (auto* logAxis = qobject_cast<QLogValueAxis*>(axis))
+        connect(logAxis, &QLogValueAxis::rangeChanged, this, follow);
+    return axis;
 }
 
 void ChartAxis::putAxisInPlace(QAbstractAxis* axis)
@@ -439,11 +499,18 @@ void ChartAxis::setLabelFormatY(const QString& format)
     if (format == m_labelFormatY)
         return;
     m_labelFormatY = format;
-    const QString shown = format.isEmpty() ? QString::fromLatin1(kDefaultLabelFormat) : format;
-    if (auto* value = qobject_cast<QValueAxis*>(m_axisY.data()))
+    const QString shown = shownLabelFormat();
+    if (auto* value = qobject_cast<QValueAxis*>(m_axisY.data())) {
         value->setLabelFormat(shown);
-    else if (auto* log = qobject_cast<QLogValueAxis*>(m_axisY.data()))
+        // An integer format may need another interval.
+        if (value->max() > value->min())
+            layAxis(value->min(), value->max());
+        else
+            relabel();
+    } else if (auto* log = qobject_cast<QLogValueAxis*>(m_axisY.data())) {
         log->setLabelFormat(shown);
+        relabel();
+    }
     emit labelFormatYChanged();
 }
 

@@ -34,6 +34,7 @@ class ChartAxis : public QAbstractListModel
     Q_PROPERTY(QColor labelColorY READ labelColorY WRITE setLabelColorY NOTIFY labelColorYChanged)
     Q_PROPERTY(QColor lineColorY READ lineColorY WRITE setLineColorY NOTIFY lineColorYChanged)
     Q_PROPERTY(QString labelFormatY READ labelFormatY WRITE setLabelFormatY NOTIFY labelFormatYChanged)
+    Q_PROPERTY(QStringList labelsY READ labelsY NOTIFY labelsYChanged)
     Q_PROPERTY(int rangeModeY READ rangeModeY WRITE setRangeModeY NOTIFY rangeModeYChanged)
     Q_PROPERTY(int tickCountY READ tickCountY WRITE setTickCountY NOTIFY tickCountYChanged)
     Q_PROPERTY(QString titleY READ titleY WRITE setTitleY NOTIFY titleYChanged)
@@ -65,6 +66,8 @@ public:
     void setLineColorY(const QColor& color);
     QString labelFormatY() const { return m_labelFormatY; }
     void setLabelFormatY(const QString& format);
+    // The texts of the Y tick labels as drawn, bottom to top.
+    QStringList labelsY() const { return m_labelsY; }
     int rangeModeY() const { return m_rangeModeY; }
     void setRangeModeY(int mode);
     int tickCountY() const { return m_tickCountY; }
@@ -108,6 +111,7 @@ signals:
     void labelColorYChanged();
     void lineColorYChanged();
     void labelFormatYChanged();
+    void labelsYChanged();
     void rangeModeYChanged();
     void tickCountYChanged();
     void titleYChanged();
@@ -135,7 +139,10 @@ private:
     void updateDataRangeX();
     void updateRangeY();
     void layAxis(double a, double b);
-    QAbstractAxis* createAxisY(bool log) const;
+    void layTicks(double a, double b);
+    void relabel();
+    QString shownLabelFormat() const;
+    QAbstractAxis* createAxisY(bool log);
     void putAxisInPlace(QAbstractAxis* axis);
     void relayViewRangeX();
     void relayTransformX();
@@ -154,4 +161,8 @@ private:
     QString m_labelFormatY = QStringLiteral("%.7g");
     QList<ChartPlot*> m_plots;
     bool m_suspended = false;
+    // While the range, interval and anchor change together: the labels
+    // follow once, at the end.
+    bool m_layingAxis = false;
+    QStringList m_labelsY;
 };

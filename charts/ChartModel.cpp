@@ -265,7 +265,8 @@ void ChartModel::setTitle(const QString& title)
 
 QAbstractAxis* ChartModel::createAxisX(bool log) const
 {
-    return makeChartAxis(log, QString::fromLatin1(kValueFormat), m_axisX, true, const_cast<ChartModel*>(this));
+    return makeChartAxis(log ? ChartAxisKind::Log : ChartAxisKind::Value, QString::fromLatin1(kValueFormat), m_axisX,
+                         true, const_cast<ChartModel*>(this));
 }
 
 void ChartModel::putAxisXInPlace(QAbstractAxis* axis)

@@ -1,9 +1,25 @@
 #include "platform/Interaction.h"
 
+#include "platform/WidgetTheme.h"
+
 #include <QMessageBox>
 #include <QtGlobal>
 
 namespace platform {
+
+namespace {
+
+// A modal box without a parent, in the window's theme; the button pressed.
+QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton preset)
+{
+    QMessageBox box(icon, title, text, buttons);
+    box.setDefaultButton(preset);
+    applyWidgetTheme(&box);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+} // namespace
 
 bool isNonInteractive()
 {
@@ -17,7 +33,7 @@ void showCritical(const QString& title, const QString& text)
         qCritical().noquote() << text;
         return;
     }
-    QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
+    ask(QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void showInformation(const QString& title, const QString& text)
@@ -26,7 +42,7 @@ void showInformation(const QString& title, const QString& text)
         qInfo().noquote() << text;
         return;
     }
-    QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
+    ask(QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool askYesNo(const QString& title, const QString& text)
@@ -35,7 +51,7 @@ bool askYesNo(const QString& title, const QString& text)
         qWarning().noquote() << QStringLiteral("%1: answered No, nobody to ask: %2").arg(title, text);
         return false;
     }
-    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+    return ask(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }
 

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Dialogs
+import QtQuick.Controls
+import QtQuick.Layouts
 import Oscillarium
 
 // The page of a tab: what every page of the program extends and what the
@@ -12,7 +13,27 @@ Item {
 
     required property Session session
     property bool consoleEnabled: false
-    readonly property alias errorDialog: errorDialog
+    // The session's errors: the texts of the last one and its message box.
+    // The box is made at the first error, so that a page that never has one
+    // (fifty file tabs opening at once) costs nothing for it.
+    readonly property QtObject errorDialog: QtObject {
+        property string title
+        property string text
+        property string informativeText
+        // The box once made, else null.
+        property Dialog box: null
+        readonly property bool visible: box !== null && box.visible
+
+        function open() {
+            if (!box)
+                box = errorBoxComponent.createObject(tab)
+            box.open()
+        }
+        function close() {
+            if (box)
+                box.close()
+        }
+    }
 
     // Asks the frame to open the console, whatever consoleEnabled says.
     signal openConsole
@@ -29,11 +50,55 @@ Item {
     // otherwise, holding the window modal for a session that is gone.
     Component.onDestruction: errorDialog.close()
 
-    MessageDialog {
-        id: errorDialog
+    // A message box of the window's own, over every tab: the window takes no
+    // input until OK (or Enter, or Esc) answers it. A click elsewhere, a
+    // switch of tabs or this page being hidden leaves it open (the fallback
+    // box of Qt Quick Dialogs closes on any click outside it, unread).
+    Component {
+        id: errorBoxComponent
 
-        modality: Qt.WindowModal
-        buttons: MessageDialog.Ok
+        Dialog {
+            id: errorBox
+
+            objectName: "errorBox"
+            title: tab.errorDialog.title
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            closePolicy: Popup.CloseOnEscape
+            focus: true
+            standardButtons: Dialog.Ok
+            padding: Theme.em(1)
+            // A set width, which the texts wrap at: a width that followed
+            // the wrapped texts would feed back into itself.
+            contentWidth: Theme.em(32)
+
+            // Holds the focus while the box shows, so that Enter answers it.
+            contentItem: ColumnLayout {
+                spacing: Theme.em(1)
+                focus: true
+
+                Keys.onReturnPressed: errorBox.accept()
+                Keys.onEnterPressed: errorBox.accept()
+
+                Label {
+                    objectName: "errorText"
+                    text: tab.errorDialog.text
+                    visible: text !== ""
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                }
+                Label {
+                    objectName: "errorInformativeText"
+                    text: tab.errorDialog.informativeText
+                    visible: text !== ""
+                    wrapMode: Text.WrapAnywhere
+                    textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                }
+            }
+        }
     }
 
     Connections {

@@ -29,6 +29,9 @@ MouseArea {
     property int leftPadding: Theme.em(1 / 2)
     property int rightPadding: Theme.em(1 / 2)
     property alias layoutDirection: layout.layoutDirection
+    // The widest the box may grow; a value that does not fit is cut short
+    // and shows whole in its tool tip.
+    property real availableWidth: Infinity
 
     // The width with the buttons shown: the placement chooses the side by it.
     readonly property int maximumWidth: leftPadding + Math.max(textMaximumWidth, textColumn.implicitWidth)
@@ -43,6 +46,11 @@ MouseArea {
     readonly property int rangeTitleWidth: chartMetrics ? Theme.em(2.5) : pointTitleWidth
     readonly property int rangeTextWidth: chartMetrics ? Theme.em(8) : pointTextWidth
     readonly property int textMaximumWidth: rangeSelected ? rangeTextWidth : pointTextWidth
+    // The titles of the range readout share one width, wide enough for the
+    // widest of them as the chosen metric shows it.
+    readonly property int rangeTitleRoom: Math.max(rangeTitleWidth, Math.ceil(widestRangeTitle.advanceWidth))
+    // The room of the text column within availableWidth.
+    readonly property real textRoom: availableWidth - leftPadding - rightPadding - buttonsColumn.implicitWidth
 
     signal clearSelection
     signal copySelection
@@ -71,6 +79,57 @@ MouseArea {
         ToolTip.delay: 1000
         ToolTip.timeout: 5000
         Accessible.name: text
+    }
+
+    // A value of the readout: its whole text where it fits the room of its
+    // row, else cut short with its whole text in the tool tip.
+    component ValueText: SelectableText {
+        id: valueText
+
+        required property string fullText
+        // The room left beside the row's title.
+        required property real widthLimit
+        readonly property bool elided: text !== fullText
+
+        // A function call, so that the text follows the width as well.
+        text: isFinite(widthLimit) ? fitted.elidedText(fullText, Qt.ElideRight, Math.max(0, widthLimit)) : fullText
+        ToolTip.text: fullText
+        ToolTip.visible: elided && valueHover.hovered
+        ToolTip.delay: 500
+        Accessible.name: fullText
+
+        FontMetrics {
+            id: fitted
+
+            font: valueText.font
+        }
+        HoverHandler {
+            id: valueHover
+        }
+    }
+
+    // A title and its value.
+    component ReadoutRow: RowLayout {
+        id: readoutRow
+
+        required property string title
+        required property real titleWidth
+        required property string valueName
+        required property string valueText
+
+        TextNormal {
+            id: readoutTitle
+
+            Layout.preferredWidth: readoutRow.titleWidth
+            Layout.minimumWidth: implicitWidth
+            horizontalAlignment: Text.AlignRight
+            text: readoutRow.title
+        }
+        ValueText {
+            objectName: readoutRow.valueName
+            fullText: readoutRow.valueText
+            widthLimit: root.textRoom - Math.max(readoutRow.titleWidth, readoutTitle.implicitWidth) - readoutRow.spacing
+        }
     }
 
     // A title of the range readout that chooses its metric when clicked.
@@ -125,21 +184,34 @@ MouseArea {
         signal chosen(string key)
 
         MetricTitle {
+            id: metricTitle
+
             objectName: row.key + "Title"
             Layout.preferredWidth: row.titleWidth
+            Layout.minimumWidth: implicitWidth
             title: row.title
             tooltip: row.tooltip
             selected: row.chosenMetric === row.key
             onClicked: row.chosen(row.key)
         }
-        SelectableText {
+        ValueText {
             objectName: row.key + "Value"
-            text: row.calculator && row.calculator.enabled ? row.valueText : "---"
+            fullText: row.calculator && row.calculator.enabled ? row.valueText : "---"
+            widthLimit: root.textRoom - Math.max(row.titleWidth, metricTitle.implicitWidth) - row.spacing
             onActiveFocusChanged: {
                 if (activeFocus)
                     row.chosen(row.key)
             }
         }
+    }
+
+    TextMetrics {
+        id: widestRangeTitle
+
+        font.family: Theme.font.family
+        font.pointSize: Theme.font.pointSize
+        font.bold: true
+        text: "\u2022 Slope:"
     }
 
     Rectangle {
@@ -171,7 +243,6 @@ MouseArea {
                 readonly property var yValue: root.chartMetrics ? root.chartMetrics.y1 : 0
 
                 objectName: "pointColumn"
-                Layout.maximumWidth: root.pointTextWidth
                 Layout.alignment: Qt.AlignTop
                 visible: !root.rangeSelected
 
@@ -183,34 +254,22 @@ MouseArea {
                     defaultFormat: "%g.7"
                 }
 
-                RowLayout {
+                ReadoutRow {
                     objectName: "yRow"
                     visible: root.chartMetrics !== null
-
-                    TextNormal {
-                        Layout.preferredWidth: root.pointTitleWidth
-                        horizontalAlignment: Text.AlignRight
-                        text: "Y:"
-                    }
-                    SelectableText {
-                        objectName: "yValue"
-                        text: yFormatter.formatted
-                    }
+                    title: "Y:"
+                    titleWidth: root.pointTitleWidth
+                    valueName: "yValue"
+                    valueText: yFormatter.formatted
                 }
-                RowLayout {
+                ReadoutRow {
                     objectName: "xRow"
-
-                    TextNormal {
-                        Layout.preferredWidth: root.pointTitleWidth
-                        horizontalAlignment: Text.AlignRight
-                        text: "X:"
-                    }
-                    SelectableText {
-                        objectName: "xValue"
-                        text: root.chartModel
-                              ? Theme.numberFormat(root.chartModel.selectedAxisRange.x, root.chartModel.labelFormatX)
-                              : ""
-                    }
+                    title: "X:"
+                    titleWidth: root.pointTitleWidth
+                    valueName: "xValue"
+                    valueText: root.chartModel
+                               ? Theme.numberFormat(root.chartModel.selectedAxisRange.x, root.chartModel.labelFormatX)
+                               : ""
                 }
                 TextNormal {
                     id: dateText
@@ -246,7 +305,6 @@ MouseArea {
 
             ColumnLayout {
                 objectName: "rangeColumn"
-                Layout.maximumWidth: root.rangeTextWidth
                 Layout.alignment: Qt.AlignTop
                 visible: root.rangeSelected
 
@@ -294,7 +352,7 @@ MouseArea {
                     calculator: root.avgMetric
                     valueText: avgFormatter.formatted
                     chosenMetric: root.rangeMetric
-                    titleWidth: root.rangeTitleWidth
+                    titleWidth: root.rangeTitleRoom
                     onChosen: key => root.setRangeMetric(key)
                 }
                 MetricRow {
@@ -306,7 +364,7 @@ MouseArea {
                     // Four significant digits, whatever the Y format.
                     valueText: root.slopeMetric ? Theme.numberFormat(root.slopeMetric.slope, "%.4g") : ""
                     chosenMetric: root.rangeMetric
-                    titleWidth: root.rangeTitleWidth
+                    titleWidth: root.rangeTitleRoom
                     onChosen: key => root.setRangeMetric(key)
                 }
                 MetricRow {
@@ -317,7 +375,7 @@ MouseArea {
                     calculator: root.sdMetric
                     valueText: sdFormatter.formatted
                     chosenMetric: root.rangeMetric
-                    titleWidth: root.rangeTitleWidth
+                    titleWidth: root.rangeTitleRoom
                     onChosen: key => root.setRangeMetric(key)
                 }
                 MetricRow {
@@ -328,7 +386,7 @@ MouseArea {
                     calculator: root.maxMetric
                     valueText: maxFormatter.formatted
                     chosenMetric: root.rangeMetric
-                    titleWidth: root.rangeTitleWidth
+                    titleWidth: root.rangeTitleRoom
                     onChosen: key => root.setRangeMetric(key)
                 }
                 MetricRow {
@@ -339,37 +397,25 @@ MouseArea {
                     calculator: root.minMetric
                     valueText: minFormatter.formatted
                     chosenMetric: root.rangeMetric
-                    titleWidth: root.rangeTitleWidth
+                    titleWidth: root.rangeTitleRoom
                     onChosen: key => root.setRangeMetric(key)
                 }
-                RowLayout {
+                ReadoutRow {
                     objectName: "dyRow"
                     visible: root.chartMetrics !== null
-
-                    TextNormal {
-                        Layout.preferredWidth: root.rangeTitleWidth
-                        horizontalAlignment: Text.AlignRight
-                        text: "\u0394Y:"
-                    }
-                    SelectableText {
-                        objectName: "dyValue"
-                        text: dyFormatter.formatted
-                    }
+                    title: "\u0394Y:"
+                    titleWidth: root.rangeTitleRoom
+                    valueName: "dyValue"
+                    valueText: dyFormatter.formatted
                 }
-                RowLayout {
+                ReadoutRow {
                     objectName: "dxRow"
-
-                    TextNormal {
-                        Layout.preferredWidth: root.rangeTitleWidth
-                        horizontalAlignment: Text.AlignRight
-                        text: "\u0394X:"
-                    }
-                    SelectableText {
-                        objectName: "dxValue"
-                        text: root.chartModel
-                              ? Theme.numberFormat(root.chartModel.selectedAxisRange.width, root.chartModel.labelFormatX)
-                              : ""
-                    }
+                    title: "\u0394X:"
+                    titleWidth: root.rangeTitleRoom
+                    valueName: "dxValue"
+                    valueText: root.chartModel
+                               ? Theme.numberFormat(root.chartModel.selectedAxisRange.width, root.chartModel.labelFormatX)
+                               : ""
                 }
             }
         }

@@ -559,6 +559,9 @@ MouseArea {
         property bool metricsWaiting: false
 
         objectName: "infoBox"
+        // The box grows to its text up to the area's width and cuts longer
+        // values short.
+        availableWidth: root.width - cursorOffset
         x: layoutRightward ? cursorAx + cursorOffset : cursorAx - (cursorOffset + width)
         y: cursorOffset
         layoutDirection: layoutRightward ? Qt.LeftToRight : Qt.RightToLeft

@@ -6,20 +6,28 @@ import QtQuick.Controls.Universal
 // countdown, so it runs out `duration` ms after full opacity; a new text
 // while the message is fully shown changes no opacity and so keeps the
 // running countdown.
+//
+// The colours read in either theme (a contrast of at least 4.5 to 1): a
+// dark green or the red on a faint tint of the page in the light theme,
+// light shades on a faint tint in the dark one. A switch of the theme
+// recolours a message that is shown.
 Rectangle {
     id: root
 
+    readonly property bool darkTheme: Universal.theme === Universal.Dark
     property alias duration: countdown.interval
     property alias text: message.text
     property alias font: message.font
-    property color colorSuccess: "#15A915"
-    property color colorError: "#C91920"
+    property color colorSuccess: darkTheme ? "#6CCB5F" : "#0E6E0E"
+    property color colorError: darkTheme ? "#FF99A4" : "#C91920"
+    // What the last setMessage said: "" (none yet), "success" or "error".
+    property string kind: ""
 
     function clear() {
         text = ""
     }
     function setMessage(success, msg) {
-        message.color = success ? colorSuccess : colorError
+        kind = success ? "success" : "error"
         text = msg
     }
     function setError(msg) {
@@ -32,7 +40,7 @@ Rectangle {
     implicitWidth: message.implicitWidth
     implicitHeight: message.implicitHeight
     opacity: 0
-    color: Qt.lighter(message.color, 2.2)
+    color: Qt.tint(Universal.background, Qt.rgba(message.color.r, message.color.g, message.color.b, 0.12))
 
     Behavior on opacity {
         NumberAnimation {
@@ -53,6 +61,8 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         anchors.left: parent.left
         anchors.leftMargin: Math.ceil(root.height - height) * 0.5
+        color: root.kind === "success" ? root.colorSuccess
+                                       : root.kind === "error" ? root.colorError : Universal.baseHighColor
         visible: root.opacity > 0
     }
 

@@ -636,6 +636,11 @@ FocusScope {
                 targetX: theChart.targetPlotX
             }
 
+            ChartAxisLabels {
+                chart: theChart
+                axis: chartAxis0
+            }
+
             Accessible.ignored: true
         }
 

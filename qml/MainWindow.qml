@@ -184,6 +184,12 @@ ApplicationWindow {
         name: "app.lightDarkTheme"
         defaultValue: 0
     }
+    // The program's widget message boxes take the theme the window shows.
+    Binding {
+        target: Oscillarium.app
+        property: "darkTheme"
+        value: window.Universal.theme === Universal.Dark
+    }
     Preference {
         id: windowWidth
 

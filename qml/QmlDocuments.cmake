@@ -18,6 +18,7 @@ osc_add_qml_files(app FILES
   BasicTab.qml
   BitfieldButton.qml
   BitsMenu.qml
+  ChartAxisLabels.qml
   ChartInfoBox.qml
   ChartInteractionArea.qml
   ChartSummaryBar.qml

@@ -1,5 +1,6 @@
 #include "session/TerminalLogModel.h"
 
+#include "platform/FreedMemory.h"
 #include "session/DevicePortController.h"
 #include "session/Session.h"
 #include "session/TelemetryOutputFile.h"
@@ -9,6 +10,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -37,18 +39,77 @@ int tabWidth(const QByteArray& textBefore) { return kTabStop - int(textBefore.si
 
 } // namespace
 
-TerminalLogModel::TerminalLogModel(QObject* parent) : QAbstractListModel(parent) {}
+TerminalLogModel::TerminalLogModel(QObject* parent) : QAbstractListModel(parent)
+{
+    m_intakeTimer.setSingleShot(true);
+    connect(&m_intakeTimer, &QTimer::timeout, this, &TerminalLogModel::takeIn);
+}
 
 void TerminalLogModel::setSession(Session* session)
 {
     if (session == m_session)
         return;
+    // What the last session sent is shown before the new one's.
+    takeIn();
     disconnect(m_bytesConnection);
+    disconnect(m_sentConnection);
     m_session = session;
-    if (session)
+    if (session) {
         m_bytesConnection =
-            connect(session->device(), &DevicePortController::bytesRead, this, &TerminalLogModel::appendBytes);
+            connect(session->device(), &DevicePortController::bytesRead, this, &TerminalLogModel::receiveBytes);
+        m_sentConnection =
+            connect(session->device(), &DevicePortController::bytesWritten, this, &TerminalLogModel::noteSent);
+    }
     emit sessionChanged();
+}
+
+int TerminalLogModel::intakeIntervalMs() const
+{
+    const bool answerAwaited = m_sinceSent.isValid() && !m_sinceSent.hasExpired(kAnswerWindowMs);
+    if (answerAwaited || !m_streaming.isValid() || !m_streaming.hasExpired(kStreamAfterMs))
+        return kIntakeIntervalMs;
+    return kStreamIntakeIntervalMs;
+}
+
+void TerminalLogModel::receiveBytes(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    m_incoming.append(bytes);
+    if (m_intakeTimer.isActive())
+        return;
+    // The first bytes after a quiet spell show at once; a stream's next
+    // ones wait for the rest of the interval, and the stream goes on.
+    const int interval = intakeIntervalMs();
+    const qint64 since = m_sinceIntake.isValid() ? m_sinceIntake.elapsed() : interval;
+    if (since >= interval) {
+        m_streaming.invalidate();
+        takeIn();
+    } else {
+        if (!m_streaming.isValid())
+            m_streaming.start();
+        m_intakeTimer.start(int(interval - since));
+    }
+}
+
+void TerminalLogModel::noteSent()
+{
+    m_sinceSent.start();
+    // A stream's longer wait is cut short to a frame.
+    if (m_intakeTimer.isActive()) {
+        const qint64 since = m_sinceIntake.isValid() ? m_sinceIntake.elapsed() : kIntakeIntervalMs;
+        m_intakeTimer.start(int(std::max<qint64>(0, kIntakeIntervalMs - since)));
+    }
+}
+
+void TerminalLogModel::takeIn()
+{
+    m_intakeTimer.stop();
+    if (m_incoming.isEmpty())
+        return;
+    const QByteArray bytes = std::exchange(m_incoming, QByteArray());
+    m_sinceIntake.start();
+    appendBytes(bytes);
 }
 
 void TerminalLogModel::setLineWidth(int width)
@@ -154,13 +215,18 @@ void TerminalLogModel::appendBytes(const QByteArray& bytes)
     const QByteArray shown = displayBytes(bytes);
     const int oldRows = m_rowCount;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (m_lines.isEmpty())
+    if (m_lines.isEmpty()) {
         m_lines.append(Line{now, {}, 0, false});
+        m_heldBytes += kLineCostBytes;
+    }
     bool touchedOldLine = false;
     for (const char byte : shown) {
         Line* line = &m_lines.last();
-        if (line->columns >= m_lineWidth || line->text.endsWith(kLineFeed)) {
+        if (line->columns >= m_lineWidth || line->text.endsWith(kLineFeed) || line->text.size() >= kMaxLineBytes) {
+            // A finished line keeps no room to grow.
+            line->text.squeeze();
             m_lines.append(Line{QDateTime::currentMSecsSinceEpoch(), {}, 0, false});
+            m_heldBytes += kLineCostBytes;
             line = &m_lines.last();
         }
         if (m_lines.size() == oldRows)
@@ -172,6 +238,7 @@ void TerminalLogModel::appendBytes(const QByteArray& bytes)
                 continue;
             const char removed = line->text.back();
             line->text.chop(1);
+            m_heldBytes -= 1;
             if (isPrintable(removed))
                 line->columns -= 1;
             else if (removed == kTab)
@@ -181,16 +248,52 @@ void TerminalLogModel::appendBytes(const QByteArray& bytes)
         const int widthBefore = byte == kTab ? tabWidth(line->text) : (isPrintable(byte) ? 1 : 0);
         line->text += byte;
         line->columns += widthBefore;
+        m_heldBytes += 1;
     }
-    if (touchedOldLine) {
-        const QModelIndex changed = index(oldRows - 1);
+    const qsizetype dropped = dropOverBudget();
+    if (touchedOldLine && oldRows - 1 >= dropped) {
+        const QModelIndex changed = index(int(oldRows - 1 - dropped));
         emit dataChanged(changed, changed, {TextRole});
     }
-    if (m_lines.size() > oldRows) {
-        beginInsertRows(QModelIndex(), oldRows, int(m_lines.size()) - 1);
+    if (m_lines.size() > m_rowCount) {
+        beginInsertRows(QModelIndex(), m_rowCount, int(m_lines.size()) - 1);
         m_rowCount = int(m_lines.size());
         endInsertRows();
     }
+}
+
+void TerminalLogModel::setBudgetBytes(qint64 bytes)
+{
+    if (bytes == m_budgetBytes)
+        return;
+    m_budgetBytes = bytes;
+    dropOverBudget();
+    emit budgetBytesChanged();
+}
+
+qsizetype TerminalLogModel::dropOverBudget()
+{
+    // Never the last line: it is the one being filled.
+    qsizetype drop = 0;
+    qsizetype held = m_heldBytes;
+    while (held > m_budgetBytes && drop < m_lines.size() - 1) {
+        held -= m_lines.at(drop).text.size() + kLineCostBytes;
+        ++drop;
+    }
+    if (drop == 0)
+        return 0;
+    // Lines of this intake may go too, before they were ever rows.
+    const int droppedRows = int(std::min<qsizetype>(drop, m_rowCount));
+    if (droppedRows > 0)
+        beginRemoveRows(QModelIndex(), 0, droppedRows - 1);
+    m_lines.remove(0, drop);
+    m_heldBytes = held;
+    m_rowCount -= droppedRows;
+    if (m_anchor >= 0)
+        m_anchor = m_anchor >= droppedRows ? m_anchor - droppedRows : -1;
+    if (droppedRows > 0)
+        endRemoveRows();
+    return droppedRows;
 }
 
 bool TerminalLogModel::setSelected(int first, int last, bool selected, int* lowChanged, int* highChanged)
@@ -270,15 +373,23 @@ void TerminalLogModel::clearSelection() { selectEvery(false); }
 void TerminalLogModel::clear()
 {
     beginResetModel();
-    m_lines.clear();
+    // Not clear(): that would keep the list's room for all the lines.
+    m_lines = QList<Line>();
+    m_heldBytes = 0;
     m_rowCount = 0;
     m_anchor = -1;
     endResetModel();
+    platform::returnFreedMemory();
 }
 
-QString TerminalLogModel::timeText(qint64 timestamp)
+QString TerminalLogModel::timeText(qint64 timestamp) const
 {
-    return QDateTime::fromMSecsSinceEpoch(timestamp).toLocalTime().toString(QLatin1String(kTimeFormat));
+    const qint64 second = timestamp / 1000 - (timestamp % 1000 < 0 ? 1 : 0);
+    if (second != m_timeTextSecond) {
+        m_timeText = QDateTime::fromMSecsSinceEpoch(timestamp).toLocalTime().toString(QLatin1String(kTimeFormat));
+        m_timeTextSecond = second;
+    }
+    return m_timeText;
 }
 
 void TerminalLogModel::copy(bool showTimestamps)

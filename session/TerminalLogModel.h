@@ -6,14 +6,25 @@
 // started. The view selects lines, copies them to the clipboard and saves
 // the whole history. GUI thread only: the bytes arrive there through the
 // session's port controller.
+//
+// Like a terminal's scrollback, the history keeps the newest lines within a
+// fixed memory budget; older lines go as new ones come. A device that
+// streams sends many small pieces: they are gathered and taken in at most
+// once a frame, so the view lays out and draws once for all of them, and a
+// stream that goes on is taken in five times a second, except while an
+// answer to what was sent is awaited.
 
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
+
+#include <limits>
 
 class Session;
 
@@ -23,10 +34,31 @@ class TerminalLogModel : public QAbstractListModel
     Q_PROPERTY(Session* session READ session WRITE setSession NOTIFY sessionChanged)
     Q_PROPERTY(int lineWidth READ lineWidth WRITE setLineWidth NOTIFY lineWidthChanged)
     Q_PROPERTY(int displayMode READ displayMode WRITE setDisplayMode NOTIFY displayModeChanged)
+    Q_PROPERTY(qint64 budgetBytes READ budgetBytes WRITE setBudgetBytes NOTIFY budgetBytesChanged)
 
 public:
     enum Roles { TimestampRole = 256, TimeTextRole, TextRole, SelectedRole };
     enum DisplayMode { Text = 0, Mixed = 1, Hex = 2 };
+
+    // The budget: the bytes of the lines' texts, each line counting a fixed
+    // cost more for its record, stay within kBudgetBytes (unless a test
+    // sets another).
+    static constexpr qsizetype kBudgetBytes = 16 * 1024 * 1024;
+    static constexpr qsizetype kLineCostBytes = 80;
+    // A line holding this many bytes ends as a full one does: carriage
+    // returns take no column and would otherwise grow one line without end.
+    static constexpr qsizetype kMaxLineBytes = 4096;
+    // The session's bytes are taken in at most once in this many
+    // milliseconds, a frame; bytes after a quiet spell at once.
+    static constexpr int kIntakeIntervalMs = 16;
+    // A stream that has kept every intake busy this long is taken in at
+    // most once in kStreamIntakeIntervalMs, as a terminal's jump scroll
+    // does: the view then lays out and draws five times a second, not sixty.
+    static constexpr int kStreamAfterMs = 250;
+    static constexpr int kStreamIntakeIntervalMs = 200;
+    // For this long after bytes went to the device, whatever comes is
+    // taken in a frame apart again: the answer to a key shows at once.
+    static constexpr int kAnswerWindowMs = 1000;
 
     explicit TerminalLogModel(QObject* parent = nullptr);
 
@@ -46,8 +78,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // The received bytes, as they come.
+    // The received bytes, taken in at once.
     void appendBytes(const QByteArray& bytes);
+    // What the history holds by the budget's count.
+    qsizetype heldBytes() const { return m_heldBytes; }
+    qint64 budgetBytes() const { return m_budgetBytes; }
+    // kBudgetBytes unless set (a test keeps a short history); the oldest
+    // lines over a smaller one go now.
+    void setBudgetBytes(qint64 bytes);
 
     // Selects row (rows out of range are ignored); ranged, with a row clicked
     // before, selects every row between that one and row as well.
@@ -76,6 +114,7 @@ signals:
     void sessionChanged();
     void lineWidthChanged();
     void displayModeChanged();
+    void budgetBytesChanged();
 
 private:
     struct Line {
@@ -86,18 +125,41 @@ private:
     };
 
     QByteArray displayBytes(const QByteArray& bytes) const;
+    // The session's bytes: taken in now, or gathered for the next intake.
+    void receiveBytes(const QByteArray& bytes);
+    // Bytes went to the device: its answer is awaited.
+    void noteSent();
+    int intakeIntervalMs() const;
+    void takeIn();
+    // Drops the oldest lines beyond the budget (never the last one);
+    // announces those that were rows, and gives how many rows went.
+    qsizetype dropOverBudget();
     // Sets the selection of the rows first to last; true when one changed.
     bool setSelected(int first, int last, bool selected, int* lowChanged, int* highChanged);
     void selectEvery(bool selected);
-    // The local start time as the texts show it.
-    static QString timeText(qint64 timestamp);
+    // The local start time as the texts show it. The lines of one second
+    // share one text: the view asks for it with every row it lays out.
+    QString timeText(qint64 timestamp) const;
 
     QPointer<Session> m_session;
     QMetaObject::Connection m_bytesConnection;
     QList<Line> m_lines;
+    qsizetype m_heldBytes = 0;
+    qsizetype m_budgetBytes = kBudgetBytes;
+    // Received, not yet taken in.
+    QByteArray m_incoming;
+    QTimer m_intakeTimer;
+    QElapsedTimer m_sinceIntake;
+    // Since a stream began, that is since bytes first had to wait for an
+    // intake; invalid after a quiet spell.
+    QElapsedTimer m_streaming;
+    QElapsedTimer m_sinceSent;
+    QMetaObject::Connection m_sentConnection;
     int m_rowCount = 0;
     int m_anchor = -1;
     int m_lineWidth = 80;
     int m_displayMode = Text;
     QString m_saveError;
+    mutable qint64 m_timeTextSecond = std::numeric_limits<qint64>::min();
+    mutable QString m_timeText;
 };

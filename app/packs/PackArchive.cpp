@@ -17,6 +17,17 @@ namespace {
 const QString kNotCompatible = QStringLiteral("File is not compatible");
 const QString kInvalidFormat = QStringLiteral("Invalid file format");
 
+// A pack over the bounds is refused for its size, not as a file of another
+// kind: the user may well have the right archive.
+QString tooManyEntries()
+{
+    return QStringLiteral("Pack is too large: more than %1 files").arg(PackArchive::kMaxEntries);
+}
+QString tooManyBytes()
+{
+    return QStringLiteral("Pack is too large: more than %1 MB unpacked").arg(PackArchive::kMaxExtractedBytes >> 20);
+}
+
 // Install builds folder names from the version: only plain numbers may pass,
 // one to four of them, as a pack in a packs folder may have (anchored at the
 // very end: "$" alone also matches before a final line feed).
@@ -70,8 +81,10 @@ QString PackArchive::readManifest(PackArchiveManifest& out)
     if (!m_zip)
         return kInvalidFormat;
     const zip_int64_t count = zip_get_num_entries(m_zip, 0);
-    if (count <= 0 || count > kMaxEntries)
+    if (count <= 0)
         return kNotCompatible;
+    if (count > kMaxEntries)
+        return tooManyEntries();
 
     // The declared sizes bound the extraction (extractTo holds every entry
     // to its declared size), so a bomb is refused before a byte is written.
@@ -82,8 +95,9 @@ QString PackArchive::readManifest(PackArchiveManifest& out)
             continue;
         total += st.size;
         if (st.size > kMaxExtractedBytes || total > kMaxExtractedBytes)
-            return kNotCompatible;
+            return tooManyBytes();
     }
+    out.unpackedBytes = total;
 
     const QString messagePath = m_path + QStringLiteral("/manifest.json");
     kest::Value manifest;
@@ -253,5 +267,6 @@ PackArchiveSummary readPackArchiveSummary(const QString& archivePath)
     summary.name = manifest.name;
     summary.version = manifest.version;
     summary.description = manifest.description;
+    summary.unpackedBytes = manifest.unpackedBytes;
     return summary;
 }

@@ -19,7 +19,8 @@ struct PackArchiveManifest {
     QString name;
     QString version; // the manifest's text, one to four dotted numbers of 1 to 3 digits
     QString description;
-    kest::Value manifest; // the whole manifest map
+    kest::Value manifest;      // the whole manifest map
+    quint64 unpackedBytes = 0; // what the entries declare, in all
 
     // name + "-v" + the four numbers as decimal without leading zeros,
     // missing ones 0: the folder the pack is installed to ("abc-v2.39.1.0";
@@ -64,8 +65,10 @@ private:
     // Checks the archive as a pack and reads its manifest. Returns "" on
     // success, else the install result text:
     // - "Invalid file format": the file is no zip archive (an empty file neither);
-    // - "File is not compatible": no entries, more than kMaxEntries, more than
-    //   kMaxExtractedBytes in all, or no top-level "manifest.json" of at most
+    // - "Pack is too large: more than 10000 files" (kMaxEntries) or "Pack is
+    //   too large: more than 1024 MB unpacked" (kMaxExtractedBytes, by the
+    //   sizes the entries declare);
+    // - "File is not compatible": no entries, or no top-level "manifest.json" of at most
     //   PackManifest::kMaxBytes that passes PackManifest::validate (the first
     //   that passes counts), or one whose version is not one to four dotted
     //   numbers of 1 to 3 digits each.
@@ -93,5 +96,6 @@ struct PackArchiveSummary {
     QString name;
     QString version;
     QString description;
+    quint64 unpackedBytes = 0; // the size of the installed pack
 };
 PackArchiveSummary readPackArchiveSummary(const QString& archivePath);

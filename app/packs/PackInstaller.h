@@ -26,9 +26,9 @@ public:
 
     // Installs the archive into <packs folder>/<name>-v<a.b.c.d>. Returns ""
     // on success, else exactly one of "Invalid file format", "File is not
-    // compatible", "Failed to create " + the staging folder, "Failed to
-    // extract %1 from %2" (entry, archive) or "Failed to replace " + the
-    // target folder. Logs "Installed %s to %s" on success and "%s not
+    // compatible", "Pack is too large: ..." (PackArchive's bounds), "Failed
+    // to create " + the staging folder, "Failed to extract %1 from %2"
+    // (entry, archive) or "Failed to replace " + the target folder. Logs "Installed %s to %s" on success and "%s not
     // installed: %s" otherwise. An installed pack of the same folder name
     // stays as it was unless the install succeeds.
     QString install(const QString& archivePath) const;

@@ -27,9 +27,11 @@ const Reader kReaders[] = {
     &Tessel3Interface::pollSecurity,        &Tessel3Interface::pollOutliers, &Tessel3Interface::pollAll};
 // Raw commands as typed: a query, the unframed "Bus Interface" answer, a
 // guarded code, one with a too short text and one in its own frame.
-const char* const kCommands[] = {"A08 00000", "A19 00000 ", "C08 00000 1", "d*",
-                                 "\x02"
-                                 "D*2 12345 \x03"};
+// The framed command is two joined literals on purpose: "\x02D" would read
+// as one hex escape.
+const char* const kFramedCommand = "\x02"
+                                   "D*2 12345 \x03";
+const char* const kCommands[] = {"A08 00000", "A19 00000 ", "C08 00000 1", "d*", kFramedCommand};
 
 } // namespace
 

@@ -79,6 +79,20 @@ Pane {
         }
     }
 
+    // A full history drops its oldest rows as new ones come: the content's
+    // height stays and only its origin moves on, so the view follows each
+    // intake itself, laid out first.
+    Connections {
+        target: pane.terminalLog
+
+        function onRowsInserted() {
+            if (logView.autoScrolling) {
+                logView.forceLayout()
+                logView.follow()
+            }
+        }
+    }
+
     Connections {
         target: pane.session ? pane.session.device : null
 
@@ -131,13 +145,15 @@ Pane {
         ScrollBar.vertical: logScrollV
 
         onVerticalVelocityChanged: autoScrolling = autoScrolling && verticalVelocity >= 0
+        onContentHeightChanged: follow()
         onAtYEndChanged: {
             if (atYEnd)
                 autoScrolling = true
         }
-        // The end includes the view's margins: a view that shows its last
-        // row but not the margin below it would not be at its end.
-        onContentHeightChanged: {
+        // Moves to the end while following. The end includes the view's
+        // margins: a view that shows its last row but not the margin below
+        // it would not be at its end.
+        function follow() {
             if (autoScrolling) {
                 contentY = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
                 returnToBounds()
@@ -202,7 +218,8 @@ Pane {
                         id: lineTime
 
                         visible: pane.showTimestamps
-                        text: delegateItem.timestr + " |"
+                        // Nothing to lay out while hidden.
+                        text: pane.showTimestamps ? delegateItem.timestr + " |" : ""
                         textFormat: Text.PlainText
                         font: Theme.monoFont
                         color: Universal.baseHighColor

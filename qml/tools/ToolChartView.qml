@@ -58,6 +58,16 @@ ChartView {
         targetX: theChart.targetPlotX
     }
 
+    // The axes' tick labels for a screen reader.
+    Repeater {
+        parent: theChart
+        model: theChart.chartModel
+
+        ChartAxisLabels {
+            chart: theChart
+        }
+    }
+
     ChartSummaryBar {
         objectName: "summaryBar"
         parent: theChart

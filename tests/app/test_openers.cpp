@@ -9,6 +9,7 @@
 #include "device/DevicePort.h"
 #include "platform/Interaction.h"
 
+#include "tests/app/packs/PackTestSupport.h"
 #include "tests/session/AcceptingFormats.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/PostedEvents.h"
@@ -340,6 +341,8 @@ struct Packs : Files {
     bool answer = false;
     struct Report {
         QString source;
+        QString name;
+        QString version;
         bool success = false;
         QString text;
     };
@@ -355,7 +358,7 @@ struct Packs : Files {
             return answer;
         });
         app.setPackReporter([this](const PackOffer& offer, bool success, const QString& text) {
-            reports.append({offer.source, success, text});
+            reports.append({offer.source, offer.name, offer.version, success, text});
         });
     }
     ~Packs()
@@ -485,17 +488,100 @@ TEST_F(Packs, EachInstallReportsItsOutcome)
     EXPECT_EQ(reports.size(), 2);
 }
 
-TEST_F(Packs, ABrokenArchiveIsNeverOffered)
+TEST_F(Packs, ABrokenArchiveIsNeverOfferedButToldOf)
 {
     const QString broken = file(QStringLiteral("broken.opz")); // empty: no zip archive
+    const QString canonical = QFileInfo(broken).canonicalFilePath();
     answer = true;
     MessageCapture capture;
     app.openFiles({url(broken)});
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(capture.count(
-                  QtWarningMsg,
-                  QStringLiteral("%1 not installed: Invalid file format").arg(QFileInfo(broken).canonicalFilePath())),
-              1);
+    EXPECT_EQ(capture.count(QtWarningMsg, QStringLiteral("%1 not installed: Invalid file format").arg(canonical)), 1);
+    // Named on the command line or dropped, it has no page to show the
+    // reason: the user is told.
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].source, canonical);
+    EXPECT_EQ(reports[0].name, QStringLiteral("broken.opz"));
+    EXPECT_FALSE(reports[0].success);
+    EXPECT_EQ(reports[0].text, QStringLiteral("Invalid file format"));
+}
+
+// Archives the walk of a dropped folder finds: the refused ones are told of
+// with their reasons, in the order met, and the good one is still offered.
+TEST_F(Packs, RefusedArchivesOfAFolderAreToldOfAndTheGoodOneOffered)
+{
+    const packtest::ToolResult made = packtest::runTool(
+        packtest::pythonTool(), {QDir(packtest::fixtures()).filePath(QStringLiteral("make_hostile_archives.py")),
+                                 dir.filePath(QStringLiteral("hostile"))});
+    ASSERT_EQ(made.exitCode, 0) << made.output.constData();
+    QDir drop(dir.filePath(QStringLiteral("drop")));
+    ASSERT_TRUE(drop.mkpath(QStringLiteral(".")));
+    for (const char* name : {"huge.opz", "too-many.opz", "nested-manifest.opz"}) {
+        ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("hostile/") + QLatin1String(name)),
+                                drop.filePath(QLatin1String(name))));
+    }
+    const QString abc = archive(QStringLiteral("drop/abc.opz"), QStringLiteral("abc"), QStringLiteral("2.39.1.0"));
+
+    answer = true;
+    app.openFiles({url(drop.path())});
+    ASSERT_EQ(asked.size(), 1);
+    ASSERT_EQ(asked[0].size(), 1);
+    EXPECT_EQ(asked[0][0].source, abc);
+    const struct {
+        const char* name;
+        QString text;
+    } expected[] = {
+        {"abc.opz", QStringLiteral("Success. Restart Oscillarium™ software to complete installation.")},
+        {"huge.opz", QStringLiteral("Pack is too large: more than 1024 MB unpacked")},
+        {"nested-manifest.opz", QStringLiteral("File is not compatible")},
+        {"too-many.opz", QStringLiteral("Pack is too large: more than 10000 files")},
+    };
+    // Refused ones first, as the walk met them (by name), then the install.
+    ASSERT_EQ(reports.size(), 4);
+    QList<Report> ordered = reports.mid(3) + reports.mid(0, 3);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(QFileInfo(ordered[i].source).fileName(), QLatin1String(expected[i].name));
+        EXPECT_EQ(ordered[i].text, expected[i].text);
+        EXPECT_EQ(ordered[i].success, i == 0);
+    }
+    EXPECT_EQ(ordered[0].name, QStringLiteral("abc"));
+    EXPECT_EQ(ordered[0].version, QStringLiteral("2.39.1.0"));
+    EXPECT_EQ(ordered[1].name, QStringLiteral("huge.opz"));
+    EXPECT_EQ(ordered[1].version, QString());
+    EXPECT_TRUE(installed(QStringLiteral("abc-v2.39.1.0")));
+}
+
+// The question names each pack, its version and how much it unpacks to.
+TEST_F(Packs, TheQuestionNamesThePackItsVersionAndItsUnpackedSize)
+{
+    const QString abc = archive(QStringLiteral("abc.opz"), QStringLiteral("abc"), QStringLiteral("2.39.1.0"));
+    answer = false;
+    app.openFiles({url(abc)});
+    ASSERT_EQ(asked.size(), 1);
+    ASSERT_EQ(asked[0].size(), 1);
+    // The manifest and the database file, as written by archive().
+    const quint64 bytes = quint64(QByteArray("{\"type\": \"packs\", \"name\": \"abc\", \"version\": \"2.39.1.0\", "
+                                             "\"description\": \"abc clocks & more\"}\n")
+                                      .size() +
+                                  QByteArray("products.name := \"Clock\"\n").size());
+    EXPECT_EQ(asked[0][0].unpackedBytes, bytes);
+
+    PackOffer big = asked[0][0];
+    big.unpackedBytes = quint64(5) * 1024 * 1024 + 300 * 1024;
+    PackOffer other{QStringLiteral("xyz"), QStringLiteral("2.39.0.5"), QString(), QStringLiteral("/d/xyz.opz"), 2048};
+    PackOffer tiny{QStringLiteral("t"), QStringLiteral("2.39"), QString(), QStringLiteral("/d/t.opz"), 1023};
+    PackOffer gigantic{QStringLiteral("g"), QStringLiteral("2.39"), QString(), QStringLiteral("/d/g.opz"),
+                       quint64(3) << 40};
+    const QString text = Application::packQuestion({big, other});
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Install these device support packs?\n\nPack: abc\nVersion: "
+                                               "2.39.1.0\nUnpacked size: 5.3 MB\nabc clocks & more\nFrom: ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\n\nPack: xyz\nVersion: 2.39.0.5\nUnpacked size: 2.0 KB\nFrom: ")))
+        << text.toStdString();
+    EXPECT_TRUE(Application::packQuestion({other}).startsWith(QStringLiteral("Install this device support pack?")));
+    EXPECT_TRUE(Application::packQuestion({tiny}).contains(QStringLiteral("\nUnpacked size: 1023 bytes\n")));
+    EXPECT_TRUE(Application::packQuestion({gigantic}).contains(QStringLiteral("\nUnpacked size: 3072.0 GB\n")));
 }
 
 // The preferences page's install: one archive, asked about before it is
@@ -539,12 +625,13 @@ TEST(PackQuestion, NonInteractiveRunDeclines)
     MessageCapture capture;
     {
         ScopedVariable unattended(platform::kNonInteractiveVariable, QByteArray("1"));
-        EXPECT_FALSE(Application::askToInstallPacks({{QStringLiteral("abc"), QStringLiteral("2.39.1.0"),
-                                                      QStringLiteral("ABC clocks"), QStringLiteral("/d/abc.opz")}}));
+        EXPECT_FALSE(
+            Application::askToInstallPacks({{QStringLiteral("abc"), QStringLiteral("2.39.1.0"),
+                                             QStringLiteral("ABC clocks"), QStringLiteral("/d/abc.opz"), 1536}}));
     }
     ASSERT_EQ(capture.messages().size(), 1);
     const QString question = capture.messages().value(0).text;
-    for (const char* part : {"abc", "2.39.1.0", "ABC clocks", "/d/abc.opz"})
+    for (const char* part : {"abc", "2.39.1.0", "1.5 KB", "ABC clocks", "/d/abc.opz"})
         EXPECT_TRUE(question.contains(QLatin1String(part))) << part << ": " << question.toStdString();
 }
 

@@ -1,9 +1,19 @@
 #include "platform/FileBrowser.h"
 #include "platform/PathCompare.h"
 #include "platform/SerialAddress.h"
+#include "platform/Interaction.h"
+#include "platform/WidgetTheme.h"
+
+#include "tests/support/ScopedEnvironment.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -129,6 +139,61 @@ TEST(FileBrowser, RequestsGoToTheInstalledOpenerUntilItIsRemoved)
     ASSERT_TRUE(recorder);
     recorder(QStringLiteral("/c"), false);
     EXPECT_EQ(calls.size(), 3);
+}
+
+// The boxes the program asks with take the theme set: light words on dark
+// grey, their buttons too, while it is dark; the application's palette
+// while it is light. The application's palette itself never changes.
+TEST(WidgetTheme, BoxesFollowTheWindowsTheme)
+{
+    ScopedVariable interactive(platform::kNonInteractiveVariable, QByteArray("0"));
+    const QPalette application = QGuiApplication::palette();
+    struct Seen {
+        QPalette box;
+        QPalette button;
+        QString text;
+    };
+    // Answers the box that the call opens, with No, once it shows.
+    const auto answered = [](const std::function<void()>& call) {
+        Seen seen;
+        QTimer::singleShot(0, [&seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QAbstractButton* button =
+                box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->button(QMessageBox::Ok);
+            seen = {box->palette(), button->palette(), box->text()};
+            button->click();
+        });
+        call();
+        return seen;
+    };
+    const auto dark = [](const QPalette& palette) {
+        return palette.color(QPalette::Window).lightnessF() < 0.25 &&
+               palette.color(QPalette::Button).lightnessF() < 0.3 &&
+               palette.color(QPalette::WindowText).lightnessF() > 0.9 &&
+               palette.color(QPalette::ButtonText).lightnessF() > 0.9;
+    };
+
+    platform::setWidgetTheme(true);
+    Seen question =
+        answered([] { EXPECT_FALSE(platform::askYesNo(QStringLiteral("Install"), QStringLiteral("Sure?"))); });
+    EXPECT_EQ(question.text, QStringLiteral("Sure?"));
+    EXPECT_TRUE(dark(question.box));
+    EXPECT_TRUE(dark(question.button));
+    Seen error =
+        answered([] { platform::showCritical(QStringLiteral("Install"), QStringLiteral("Invalid file format")); });
+    EXPECT_EQ(error.text, QStringLiteral("Invalid file format"));
+    EXPECT_TRUE(dark(error.box));
+    EXPECT_TRUE(dark(error.button));
+    EXPECT_EQ(QGuiApplication::palette(), application);
+
+    platform::setWidgetTheme(false);
+    Seen light = answered([] { platform::showInformation(QStringLiteral("Install"), QStringLiteral("Done.")); });
+    EXPECT_EQ(light.text, QStringLiteral("Done."));
+    EXPECT_FALSE(dark(light.box));
+    EXPECT_EQ(light.box.color(QPalette::Window), application.color(QPalette::Window));
+    EXPECT_EQ(light.box.color(QPalette::WindowText), application.color(QPalette::WindowText));
 }
 
 } // namespace

@@ -12,9 +12,12 @@
 #include "tests/device/PtyPair.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ModelTestSupport.h"
+#include "tests/support/SimProcess.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -400,6 +403,201 @@ TEST(TerminalLogModel, FindsTheRowOfATime)
     EXPECT_EQ(model.indexOfTimestamp(at(stamps.at(1)).toLocalTime()), 1);
 }
 
+// ---- the budget ----
+
+// Lines "line 000042 xx..." of `width` bytes, line feed included.
+QByteArray numberedLines(int first, int count, int width)
+{
+    QByteArray out;
+    for (int i = first; i < first + count; ++i) {
+        QByteArray line = "line " + QByteArray::number(i).rightJustified(6, '0') + ' ';
+        line += QByteArray(width - int(line.size()) - 1, 'x');
+        out += line + '\n';
+    }
+    return out;
+}
+
+// The number of a numbered line, -1 for another text.
+int lineNumber(const QByteArray& text)
+{
+    bool ok = false;
+    const int number = text.startsWith("line ") ? text.mid(5, 6).toInt(&ok) : -1;
+    return ok ? number : -1;
+}
+
+// What the rows hold by the budget's count.
+qsizetype rowBytes(const TerminalLogModel& model)
+{
+    qsizetype bytes = 0;
+    for (int row = 0; row < model.rowCount(); ++row)
+        bytes += model.data(model.index(row), TerminalLogModel::TextRole).toByteArray().size() +
+                 TerminalLogModel::kLineCostBytes;
+    return bytes;
+}
+
+TEST(TerminalLogModel, KeepsTheNewestLinesWithinItsBudget)
+{
+    constexpr qsizetype kBudget = 64 * 1024;
+    const struct {
+        const char* what;
+        int width;     // of the display lines
+        int lineBytes; // of the numbered lines sent
+        int lines;     // sent
+        int piece;     // bytes an arrival; 0: all in one
+    } cases[] = {
+        {"short lines in small pieces", 80, 30, 4000, 97},
+        {"long lines in large pieces", 200, 150, 2000, 4096},
+        {"lines wrapped in two", 60, 100, 2000, 1000},
+        {"more than the budget at once", 80, 50, 3000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalLogModel model;
+        const auto tester = modeltest::watch(&model);
+        model.setBudgetBytes(kBudget);
+        model.setLineWidth(c.width);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        const QByteArray sent = numberedLines(0, c.lines, c.lineBytes);
+        const int piece = c.piece > 0 ? c.piece : int(sent.size());
+        for (qsizetype at = 0; at < sent.size(); at += piece)
+            model.appendBytes(sent.mid(at, piece));
+
+        // Within the budget, and not far below it: only what had to go went.
+        const qsizetype held = model.heldBytes();
+        EXPECT_LE(held, kBudget);
+        EXPECT_GT(held, kBudget - c.lineBytes - TerminalLogModel::kLineCostBytes);
+        EXPECT_EQ(rowBytes(model), held);
+        // Old rows go from the top.
+        for (const auto& range : modeltest::ranges(removed))
+            EXPECT_EQ(range.first, 0);
+        // The newest lines, in order and none left out; a wrapped line may
+        // have lost its head.
+        const QList<QByteArray> kept = lines(model);
+        ASSERT_FALSE(kept.isEmpty());
+        EXPECT_EQ(kept.last(), numberedLines(c.lines - 1, 1, c.lineBytes).right(kept.last().size()));
+        int expected = lineNumber(kept.first());
+        if (expected < 0)
+            expected = lineNumber(kept.at(1));
+        ASSERT_GT(expected, 0);
+        QByteArray joined;
+        for (const QByteArray& text : kept)
+            joined += text;
+        EXPECT_TRUE(joined.endsWith(numberedLines(expected, c.lines - expected, c.lineBytes)));
+    }
+}
+
+TEST(TerminalLogModel, CarriageReturnsAloneEndALineAtItsByteLimit)
+{
+    TerminalLogModel model;
+    const auto tester = modeltest::watch(&model);
+    model.appendBytes(QByteArray(2 * TerminalLogModel::kMaxLineBytes + 100, '\r'));
+    EXPECT_EQ(lines(model),
+              (QList<QByteArray>{QByteArray(TerminalLogModel::kMaxLineBytes, '\r'),
+                                 QByteArray(TerminalLogModel::kMaxLineBytes, '\r'), QByteArray(100, '\r')}));
+    // A line feed still ends the last one where it is.
+    model.appendBytes("\nA");
+    EXPECT_EQ(lines(model).at(2), QByteArray(100, '\r') + '\n');
+    EXPECT_EQ(lines(model).at(3), QByteArray("A"));
+}
+
+TEST(TerminalLogModel, SelectionAndAnchorStayWithTheirLinesWhenOldOnesGo)
+{
+    TerminalLogModel model;
+    const auto tester = modeltest::watch(&model);
+    constexpr int kLine = 20;
+    // Room for ten lines.
+    model.setBudgetBytes(10 * (kLine + TerminalLogModel::kLineCostBytes));
+    model.appendBytes(numberedLines(0, 10, kLine));
+    ASSERT_EQ(model.rowCount(), 10);
+    model.select(5);
+    model.toggleSelection(7);
+    model.addSelection(6);                          // the anchor
+    model.appendBytes(numberedLines(10, 3, kLine)); // lines 0 to 2 go
+    ASSERT_EQ(model.rowCount(), 10);
+    EXPECT_EQ(lineNumber(lines(model).first()), 3);
+    const bool o = false;
+    const bool X = true;
+    EXPECT_EQ(selection(model), (QList<bool>{o, o, X, X, X, o, o, o, o, o}));
+    model.addSelection(8, true); // from the anchor, now row 3
+    EXPECT_EQ(selection(model), (QList<bool>{o, o, X, X, X, X, X, X, X, o}));
+
+    // The anchor's own line goes: no anchor is left.
+    model.appendBytes(numberedLines(13, 9, kLine));
+    EXPECT_EQ(lineNumber(lines(model).first()), 12);
+    EXPECT_EQ(selection(model), QList<bool>(10, false));
+    model.addSelection(9, true);
+    EXPECT_EQ(selection(model), (QList<bool>{o, o, o, o, o, o, o, o, o, X}));
+
+    // A smaller budget takes the oldest lines at once.
+    model.setBudgetBytes(3 * (kLine + TerminalLogModel::kLineCostBytes));
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(lineNumber(lines(model).first()), 19);
+}
+
+TEST(TerminalLogModel, ClearBufferGivesTheBudgetBack)
+{
+    TerminalLogModel model;
+    const auto tester = modeltest::watch(&model);
+    model.setBudgetBytes(4096);
+    model.appendBytes(numberedLines(0, 500, 40));
+    EXPECT_GT(model.heldBytes(), 4000);
+    model.clear();
+    EXPECT_EQ(model.heldBytes(), 0);
+    EXPECT_EQ(model.rowCount(), 0);
+    // Counted anew from the first line.
+    model.appendBytes("ab\ncd");
+    EXPECT_EQ(model.heldBytes(), 5 + 2 * TerminalLogModel::kLineCostBytes);
+    EXPECT_EQ(rowBytes(model), model.heldBytes());
+    // A backspace gives its byte back.
+    model.appendBytes("\b");
+    EXPECT_EQ(rowBytes(model), model.heldBytes());
+    EXPECT_EQ(lines(model), (QList<QByteArray>{"ab\n", "c"}));
+}
+
+TEST(TerminalLogModel, TakesASessionsBytesInAtMostOnceAFrame)
+{
+    Session session(2);
+    Session other(3);
+    TerminalLogModel model;
+    const auto tester = modeltest::watch(&model);
+    model.setSession(&session);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+
+    // Bytes after a quiet spell show at once.
+    emit session.device()->bytesRead("first\n");
+    EXPECT_EQ(lines(model), QList<QByteArray>{"first\n"});
+
+    // A stream's pieces are gathered: one intake a frame at most, each
+    // byte in its place.
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray sent;
+    constexpr int kPieces = 300;
+    for (int i = 0; i < kPieces; ++i) {
+        const QByteArray piece = numberedLines(i, 1, 20);
+        sent += piece;
+        emit session.device()->bytesRead(piece);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == kPieces + 1; }, 5000)) << model.rowCount();
+    const qint64 took = clock.elapsed();
+    QByteArray taken;
+    for (const QByteArray& text : lines(model).mid(1))
+        taken += text;
+    EXPECT_EQ(taken, sent);
+    EXPECT_LE(inserted.count(), 2 + took / TerminalLogModel::kIntakeIntervalMs) << took << " ms";
+
+    // Changing the session takes in what the last one sent first, and
+    // only the new one's bytes after.
+    emit session.device()->bytesRead("last of 2\n");
+    emit session.device()->bytesRead("still 2\n");
+    model.setSession(&other);
+    EXPECT_EQ(lines(model).mid(kPieces + 1), (QList<QByteArray>{"last of 2\n", "still 2\n"}));
+    emit session.device()->bytesRead("gone\n");
+    emit other.device()->bytesRead("of 3\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines(model).last() == "of 3\n"; }, 5000)) << shown(lines(model));
+    EXPECT_EQ(lines(model).mid(kPieces + 1), (QList<QByteArray>{"last of 2\n", "still 2\n", "of 3\n"}));
+}
+
 // ---- a session's terminal on a pty ----
 
 struct TerminalSession : ::testing::Test {
@@ -453,6 +651,57 @@ TEST_F(TerminalSession, BytesOfTheLineBecomeLinesAndCommandsGoOut)
     EXPECT_EQ(model.rowCount(), 2);
     emit other.device()->bytesRead("!");
     EXPECT_EQ(lines(model).at(1), QByteArray("world{07}!"));
+}
+
+// A chatty unit floods the terminal with half again as much as the budget
+// holds: the history keeps the newest lines, every one of them, within the
+// budget, and Clear Buffer gives it all back.
+TEST_F(TerminalSession, AFloodFromTheDeviceStaysWithinTheBudget)
+{
+    SimProcess sim;
+    ASSERT_TRUE(sim.start(QStringLiteral("terminal"), SimProcess::Tcp)) << sim.errorString().toStdString();
+    Session session(2);
+    session.openDevice(sim.address(), DeviceKind::Terminal, false);
+    TerminalLogModel model;
+    model.setLineWidth(120);
+    model.setSession(&session);
+    session.device()->beginConnecting();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.device()->isConnected(); }, 15000));
+
+    constexpr int kWidth = 100;
+    constexpr qsizetype kLineBytes = kWidth + TerminalLogModel::kLineCostBytes;
+    const int sent = int(TerminalLogModel::kBudgetBytes * 3 / 2 / kLineBytes);
+    const auto floodLine = [](int number) {
+        QByteArray line = "flood " + QByteArray::number(number).rightJustified(8, '0') + ' ';
+        return line + QByteArray(kWidth - int(line.size()) - 2, 'x') + "\r\n";
+    };
+    ASSERT_TRUE(sim.control({{QStringLiteral("cmd"), QStringLiteral("flood")},
+                             {QStringLiteral("lines"), sent},
+                             {QStringLiteral("width"), kWidth}},
+                            30000));
+    const QByteArray last = floodLine(sent - 1);
+    const auto lastRow = [&] {
+        return model.data(model.index(model.rowCount() - 1), TerminalLogModel::TextRole).toByteArray();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastRow() == last; }, 120000))
+        << model.rowCount() << " rows, the last " << lastRow().toStdString();
+
+    EXPECT_LE(model.heldBytes(), TerminalLogModel::kBudgetBytes);
+    EXPECT_GT(model.heldBytes(), TerminalLogModel::kBudgetBytes - kLineBytes);
+    EXPECT_EQ(rowBytes(model), model.heldBytes());
+    const int first = sent - model.rowCount();
+    EXPECT_GT(first, 0);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QByteArray text = model.data(model.index(row), TerminalLogModel::TextRole).toByteArray();
+        if (text != floodLine(first + row)) {
+            ADD_FAILURE() << "row " << row << ": " << text.toStdString();
+            break;
+        }
+    }
+
+    model.clear();
+    EXPECT_EQ(model.heldBytes(), 0);
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // device database, and an upload that holds the session's port meanwhile.
 
 #include "device/DeviceKind.h"
+#include "device/DevicePort.h"
 #include "session/Session.h"
 #include "session/SessionLog.h"
 #include "session/UploadManager.h"

@@ -26,6 +26,7 @@ AccessibleNode nodeFrom(const QJsonObject& object)
     node.role = object.value(QStringLiteral("role")).toString();
     node.name = object.value(QStringLiteral("name")).toString();
     node.description = object.value(QStringLiteral("description")).toString();
+    node.text = object.value(QStringLiteral("text")).toString();
     const int width = object.value(QStringLiteral("width")).toInt(-1);
     const int height = object.value(QStringLiteral("height")).toInt(-1);
     if (width >= 0 && height >= 0)

@@ -21,6 +21,7 @@ struct AccessibleNode {
     QString role;
     QString name;
     QString description;
+    QString text;  // an entry field's contents (role "text"), else empty
     QRect extents; // screen coordinates; null when the node has none
     QStringList actions;
     QStringList states;

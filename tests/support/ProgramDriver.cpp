@@ -385,11 +385,13 @@ QString ProgramDriver::installPortableCopy(const QString& folder)
     const QString program = folder + QStringLiteral("/oscillarium");
     if (!QFile::copy(kProgram, program))
         return QString();
-    // What the program ships beside itself: the build copies data/ there.
+    // What the program ships beside itself: the build copies data/ there,
+    // writes the user's guide into its docs/ and makes the credits folder.
     const QString programFolder = QFileInfo(kProgram).absolutePath();
-    const QStringList shipped = QDir(kProgramData).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QStringList shipped = QDir(kProgramData).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     if (shipped.isEmpty())
         return QString();
+    shipped.append(QStringLiteral("credits"));
     for (const QString& name : shipped) {
         const QString source = programFolder + QLatin1Char('/') + name;
         const QString target = folder + QLatin1Char('/') + name;

@@ -173,8 +173,8 @@ public:
     // The settings fixture beside the start-up tests, as app.nvd in folder.
     static bool installSettingsFixture(const QString& folder);
     // A copy of the program with what it ships beside itself (the folders
-    // of data/) and the settings fixture, as a portable installation
-    // carries it. Gives the copied program, or an empty text when something
+    // of data/, the user's guide in docs/, the credits) and the settings
+    // fixture, as a portable installation carries it. Gives the copied program, or an empty text when something
     // could not be copied.
     static QString installPortableCopy(const QString& folder);
     // A portable copy in a folder of the driver's own, which becomes the

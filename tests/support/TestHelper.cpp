@@ -796,13 +796,16 @@ void TestHelper::answerPackQuestions(bool install)
             question.append(QVariantMap{{QStringLiteral("name"), offer.name},
                                         {QStringLiteral("version"), offer.version},
                                         {QStringLiteral("description"), offer.description},
-                                        {QStringLiteral("source"), offer.source}});
+                                        {QStringLiteral("source"), offer.source},
+                                        {QStringLiteral("unpackedBytes"), double(offer.unpackedBytes)}});
         }
         answers->questions.append(QVariant(question));
         return answers->install;
     });
     app->setPackReporter([answers](const PackOffer& offer, bool success, const QString& text) {
         answers->reports.append(QVariantMap{{QStringLiteral("source"), offer.source},
+                                            {QStringLiteral("name"), offer.name},
+                                            {QStringLiteral("version"), offer.version},
                                             {QStringLiteral("success"), success},
                                             {QStringLiteral("text"), text}});
     });

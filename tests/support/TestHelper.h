@@ -243,9 +243,10 @@ public:
     // instead of shown; both lists start empty.
     Q_INVOKABLE void answerPackQuestions(bool install);
     // The questions asked since, oldest first: each a list of offers
-    // {name, version, description, source}.
+    // {name, version, description, source, unpackedBytes}.
     Q_INVOKABLE QVariantList packQuestions() const;
-    // The outcomes: {source, success, text}, in order.
+    // The outcomes: {source, name, version, success, text}, in order (an
+    // archive refused unasked: named by its file name, without version).
     Q_INVOKABLE QVariantList packReports() const;
     // Rebuilds the application's pack list as start-up does, from the
     // "packs" folder of programFolder alone; an empty text takes the

@@ -6,7 +6,7 @@ D-Bus session, with DBUS_SESSION_BUS_ADDRESS and DISPLAY of that session:
 
     accessible_tree.py tree PID
         prints {"found": bool, "windows": [node, ...]} as JSON, where a node is
-        {"role", "name", "description", "x", "y", "width", "height",
+        {"role", "name", "description", "text", "x", "y", "width", "height",
          "actions": [...], "states": [...], "children": [node, ...]}
         (extents in screen coordinates, -1 where the node has none)
     accessible_tree.py wait PID ROLE NAME TIMEOUT_MS
@@ -61,6 +61,17 @@ def action_names(node):
     return [action.getName(i) for i in range(action.nActions)]
 
 
+def contents(node):
+    """The text of an entry field (role "text"), read through the Text
+    interface; "" for any other node."""
+    if node.getRoleName() != "text":
+        return ""
+    try:
+        return node.queryText().getText(0, -1) or ""
+    except NotImplementedError:
+        return ""
+
+
 def describe(node, depth=0, with_children=True):
     x, y, width, height = extents(node)
     children = []
@@ -73,6 +84,7 @@ def describe(node, depth=0, with_children=True):
         "role": node.getRoleName(),
         "name": node.name or "",
         "description": node.description or "",
+        "text": contents(node),
         "x": x,
         "y": y,
         "width": width,

@@ -183,22 +183,36 @@ TEST_F(PackInstallTest, HostileArchivesAreRefusedWithTheirTextAndChangeNothing)
     const QString extractFailure = QStringLiteral("Failed to extract %1 from %2");
     const QString notCompatible = QStringLiteral("File is not compatible");
     const QString invalid = QStringLiteral("Invalid file format");
+    // Said as such, so that the user does not look for another archive.
+    const QString tooManyFiles = QStringLiteral("Pack is too large: more than 10000 files");
+    const QString tooManyBytes = QStringLiteral("Pack is too large: more than 1024 MB unpacked");
     const struct {
         const char* file;
         const char* entry; // for "Failed to extract"; null for the other texts
         QString result;
         bool seenInManifestCheck = true; // false: only extracting the data shows it
     } cases[] = {
-        {"dotdot.opz", "../x", extractFailure},       {"deep-dotdot.opz", "docs/../../x", extractFailure},
-        {"absolute.opz", "/x", extractFailure},       {"drive.opz", "C:/x", extractFailure},
-        {"backslash.opz", "a\\b", extractFailure},    {"dot.opz", ".", extractFailure},
-        {"dot-slash.opz", "./", extractFailure},      {"docs-dot.opz", "docs/.", extractFailure},
-        {"symlink.opz", "docs/link", extractFailure}, {"lying-size.opz", "data.bin", extractFailure, false},
-        {"version-path.opz", nullptr, notCompatible}, {"version-newline.opz", nullptr, notCompatible},
-        {"big-manifest.opz", nullptr, notCompatible}, {"nested-manifest.opz", nullptr, notCompatible},
-        {"empty.opz", nullptr, notCompatible},        {"too-many.opz", nullptr, notCompatible},
-        {"huge.opz", nullptr, notCompatible},         {"not-a-zip.opz", nullptr, invalid},
-        {"zero-bytes.opz", nullptr, invalid},         {"missing.opz", nullptr, invalid},
+        {"dotdot.opz", "../x", extractFailure},
+        {"deep-dotdot.opz", "docs/../../x", extractFailure},
+        {"absolute.opz", "/x", extractFailure},
+        {"drive.opz", "C:/x", extractFailure},
+        {"backslash.opz", "a\\b", extractFailure},
+        {"dot.opz", ".", extractFailure},
+        {"dot-slash.opz", "./", extractFailure},
+        {"docs-dot.opz", "docs/.", extractFailure},
+        {"symlink.opz", "docs/link", extractFailure},
+        {"lying-size.opz", "data.bin", extractFailure, false},
+        {"version-path.opz", nullptr, notCompatible},
+        {"version-newline.opz", nullptr, notCompatible},
+        {"big-manifest.opz", nullptr, notCompatible},
+        {"nested-manifest.opz", nullptr, notCompatible},
+        {"empty.opz", nullptr, notCompatible},
+        {"too-many.opz", nullptr, tooManyFiles},
+        {"huge.opz", nullptr, tooManyBytes},
+        {"huge-total.opz", nullptr, tooManyBytes},
+        {"not-a-zip.opz", nullptr, invalid},
+        {"zero-bytes.opz", nullptr, invalid},
+        {"missing.opz", nullptr, invalid},
     };
 
     for (const auto& c : cases) {

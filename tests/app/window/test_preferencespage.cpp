@@ -1,34 +1,21 @@
 // The preferences page in the program, tried as a new user would on an X
 // server: a folder typed that does not exist turns red, "Dark" is chosen
 // with the keyboard and mouse, the window is closed, and the next start
-// comes up dark. Screenshots of each step are kept for review.
+// comes up dark; in the program's own window, folders typed into the rows
+// are kept into the next start, and the menu bar turns dark with the page
+// at once. Screenshots of each step are kept for review.
 
 #include "tests/app/window/PageChecks.h"
 #include "tests/support/ProgramDriver.h"
 
-#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// The mean lightness (0 dark to 1 light) of the window's pixels.
-double meanLightness(const QImage& image)
-{
-    if (image.isNull())
-        return -1;
-    double sum = 0;
-    qint64 count = 0;
-    for (int y = 0; y < image.height(); y += 4) {
-        for (int x = 0; x < image.width(); x += 4) {
-            sum += QColor(image.pixel(x, y)).lightnessF();
-            ++count;
-        }
-    }
-    return count > 0 ? sum / double(count) : -1;
-}
 
 // Whether the symbol buttons' flow ends above the row after it, once the
 // page has settled (the flow's height depends on the width it wraps at).
@@ -118,6 +105,221 @@ TEST(PreferencesPage, DarkChosenByTheUserLastsIntoTheNextStart)
     ASSERT_TRUE(driver.closeWindow(id));
     run = driver.waitForEnd();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// ---- in the program's own window ----
+
+const QString kDocumentsField = QStringLiteral("Root folder for Oscillarium user documents");
+const QString kDataField = QStringLiteral("Folder to store captured telemetry");
+
+// The program's window made tall enough for the page's first sections.
+bool makeRoom(ProgramDriver& driver, unsigned long window)
+{
+    return driver.xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), QString::number(window),
+                           QStringLiteral("1200"), QStringLiteral("1000")});
+}
+
+// "Preferences" from the window's own menu bar, clicked; the page's theme
+// box shows once it has loaded.
+bool openPreferencesFromTheMenu(ProgramDriver& driver)
+{
+    const std::optional<AccessibleNode> settings =
+        driver.waitForNode(QStringLiteral("menu bar"), QStringLiteral("Settings"));
+    if (!settings || !driver.click(settings->centre()))
+        return false;
+    const std::optional<AccessibleNode> item =
+        driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Preferences"));
+    return item && driver.click(item->centre()) &&
+           driver.waitForNode(QStringLiteral("combo box"), QStringLiteral("Theme")).has_value();
+}
+
+// Clicks into the field, selects what it holds, types the text over it and
+// presses Enter.
+bool typeIntoField(ProgramDriver& driver, const QString& field, const QString& text)
+{
+    const std::optional<AccessibleNode> node = driver.waitForNode(QStringLiteral("text"), field);
+    return node && driver.click(node->centre()) && driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}) &&
+           driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}) &&
+           driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+}
+
+// The field's node as the tree shows it now.
+std::optional<AccessibleNode> fieldNode(ProgramDriver& driver, const QString& field)
+{
+    const std::optional<AccessibleTree> tree = driver.accessibleTree();
+    const AccessibleNode* node = tree ? tree->find(QStringLiteral("text"), field) : nullptr;
+    return node ? std::optional<AccessibleNode>(*node) : std::nullopt;
+}
+
+// Polls the field until it holds the text; what it held last.
+QString waitForFieldText(ProgramDriver& driver, const QString& field, const QString& text)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString held;
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        if (const std::optional<AccessibleNode> node = fieldNode(driver, field))
+            held = node->text;
+        if (held == text)
+            break;
+        QThread::msleep(200);
+    }
+    return held;
+}
+
+// The red pixels in the field as the window shows it now.
+int redInField(ProgramDriver& driver, unsigned long window, const QString& field)
+{
+    const std::optional<AccessibleNode> node = fieldNode(driver, field);
+    if (!node)
+        return -1;
+    const QRect frame = driver.x().geometry(window);
+    return redPixels(driver.x().grab(window, node->extents.translated(-frame.topLeft())));
+}
+
+// Polls until the field shows red, or shows none; whether it came to that.
+bool waitForRed(ProgramDriver& driver, unsigned long window, const QString& field, bool red)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        const int count = redInField(driver, window, field);
+        if (count >= 0 && (count > 20) == red)
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+TEST(PreferencesPage, FoldersTypedIntoTheRowsLastIntoTheNextStart)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    const QString existing = driver.home() + QStringLiteral("/lab/telemetry");
+    ASSERT_TRUE(QDir().mkpath(existing));
+    const QString missing = driver.home() + QStringLiteral("/no/such/documents");
+
+    ASSERT_TRUE(driver.start(program));
+    unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(makeRoom(driver, window));
+    ASSERT_TRUE(openPreferencesFromTheMenu(driver));
+    // The documents folder that start-up made exists: not red.
+    ASSERT_TRUE(waitForRed(driver, window, kDocumentsField, false));
+
+    ASSERT_TRUE(typeIntoField(driver, kDataField, existing));
+    ASSERT_TRUE(typeIntoField(driver, kDocumentsField, missing));
+    EXPECT_EQ(waitForFieldText(driver, kDataField, existing), existing);
+    EXPECT_EQ(waitForFieldText(driver, kDocumentsField, missing), missing);
+    EXPECT_TRUE(waitForRed(driver, window, kDocumentsField, true)) << "a missing folder is not red";
+    EXPECT_TRUE(waitForRed(driver, window, kDataField, false)) << "an existing folder is red";
+    driver.screenshot(QStringLiteral("folders-typed.png"), driver.x().geometry(window));
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(run.settings.value(QStringLiteral("app.saveFolder")), QVariant(existing));
+    EXPECT_EQ(run.settings.value(QStringLiteral("app.userFolder")), QVariant(missing));
+
+    // The next start shows both rows as they were typed, the missing one red
+    // (each tree read is a process of its own, so it sees the new start).
+    ASSERT_TRUE(driver.start(program));
+    window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(makeRoom(driver, window));
+    ASSERT_TRUE(openPreferencesFromTheMenu(driver));
+    EXPECT_EQ(waitForFieldText(driver, kDataField, existing), existing);
+    EXPECT_EQ(waitForFieldText(driver, kDocumentsField, missing), missing);
+    EXPECT_TRUE(waitForRed(driver, window, kDocumentsField, true)) << "a missing folder is not red after the start";
+    EXPECT_TRUE(waitForRed(driver, window, kDataField, false));
+    driver.screenshot(QStringLiteral("folders-next-start.png"), driver.x().geometry(window));
+    ASSERT_TRUE(driver.closeWindow(window));
+    run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(run.settings.value(QStringLiteral("app.saveFolder")), QVariant(existing));
+    EXPECT_EQ(run.settings.value(QStringLiteral("app.userFolder")), QVariant(missing));
+}
+
+// The lightness of the window's menu bar (its titles' row) as it shows now.
+double menuBarLightness(ProgramDriver& driver, unsigned long window)
+{
+    const std::optional<AccessibleNode> file = driver.waitForNode(QStringLiteral("menu bar"), QStringLiteral("File"));
+    if (!file)
+        return -1;
+    const QRect frame = driver.x().geometry(window);
+    const QRect row(0, file->extents.top() - frame.top(), frame.width(), file->extents.height());
+    return meanLightness(driver.x().grab(window, row));
+}
+
+// Polls the menu bar until it is dark (or light); its last lightness.
+double waitForMenuBar(ProgramDriver& driver, unsigned long window, bool dark)
+{
+    QElapsedTimer clock;
+    clock.start();
+    double lightness = -1;
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        lightness = menuBarLightness(driver, window);
+        if (lightness >= 0 && (lightness < 0.4) == dark)
+            break;
+        QThread::msleep(200);
+    }
+    return lightness;
+}
+
+TEST(PreferencesPage, DarkTurnsTheMenuBarDarkAtOnce)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_TRUE(driver.start(program));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(makeRoom(driver, window));
+    ASSERT_TRUE(openPreferencesFromTheMenu(driver));
+    const QRect frame = driver.x().geometry(window);
+    EXPECT_GT(waitForMenuBar(driver, window, false), 0.6) << "not light at first";
+    // A menu opened and closed in the light theme first.
+    const std::optional<AccessibleNode> fileTitle =
+        driver.waitForNode(QStringLiteral("menu bar"), QStringLiteral("File"));
+    ASSERT_TRUE(fileTitle);
+    ASSERT_TRUE(driver.click(fileTitle->centre()));
+    const std::optional<AccessibleNode> lightQuit =
+        driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Quit"));
+    ASSERT_TRUE(lightQuit);
+    driver.screenshot(QStringLiteral("file-menu-light.png"), frame);
+    EXPECT_GT(meanLightness(driver.x().grab(window, lightQuit->extents.translated(-frame.topLeft()))), 0.6);
+    // Closed by a click on the page beside it.
+    ASSERT_TRUE(driver.click(QPoint(frame.right() - 60, frame.top() + frame.height() / 2)));
+    driver.screenshot(QStringLiteral("menu-bar-light.png"), frame);
+
+    // "Dark" from the theme box, with a click and the keys.
+    const std::optional<AccessibleNode> theme =
+        driver.waitForNode(QStringLiteral("combo box"), QStringLiteral("Theme"));
+    ASSERT_TRUE(theme);
+    ASSERT_TRUE(driver.click(theme->centre()));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
+                                QStringLiteral("Down"), QStringLiteral("Return")}));
+    EXPECT_LT(waitForMenuBar(driver, window, true), 0.4) << "the menu bar stayed light";
+    driver.screenshot(QStringLiteral("menu-bar-dark.png"), frame);
+
+    // Its menus are dark too.
+    const std::optional<AccessibleNode> file = driver.waitForNode(QStringLiteral("menu bar"), QStringLiteral("File"));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(driver.click(file->centre()));
+    const std::optional<AccessibleNode> quit = driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Quit"));
+    ASSERT_TRUE(quit);
+    driver.screenshot(QStringLiteral("file-menu-dark.png"), frame);
+    EXPECT_LT(meanLightness(driver.x().grab(window, quit->extents.translated(-frame.topLeft()))), 0.4)
+        << "the menu is light";
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(run.settings.value(QStringLiteral("app.lightDarkTheme")), QVariant(1));
 }
 
 } // namespace

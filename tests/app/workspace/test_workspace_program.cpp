@@ -4,7 +4,9 @@
 // Ctrl+2 switches from the program's placeholder tool to the pack's own
 // page; on a terminal simulator's pty, keys typed into the terminal's log
 // reach the device and a copy of its rows reaches the desktop's clipboard;
-// the disciplining tool shows a simulated Nimb's values and charts.
+// the disciplining tool shows a simulated Nimb's values and charts; a unit
+// that floods the terminal leaves it holding the newest lines within its
+// budget, and Clear Buffer gives that memory back.
 
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
@@ -306,6 +308,130 @@ TEST(TerminalToolProgram, TypedKeysReachTheDeviceAndACopyTheClipboard)
     driver.screenshot(QStringLiteral("terminal-mixed.png"), driver.x().geometry(id));
     // Nothing of the selection keys went to the device.
     EXPECT_TRUE(receives(*simulator, "68 69 0d 0a"));
+
+    ASSERT_TRUE(driver.closeWindow(id));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// The resident memory of a process in bytes, from /proc; 0 when unreadable.
+qint64 residentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+TEST(TerminalToolProgram, AFloodStaysWithinTheHistoryBudgetAndClearBufferGivesItBack)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    SimProcess* simulator = driver.startSimulator(QStringLiteral("terminal"));
+    ASSERT_NE(simulator, nullptr);
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    QTemporaryDir windowFolder;
+    ASSERT_TRUE(windowFolder.isValid());
+    const QString window =
+        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/TerminalWindow.qml"),
+                             windowFolder.path() + QStringLiteral("/TerminalWindow.qml"), simulator->address());
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    const unsigned long id = driver.waitForWindow();
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
+    ASSERT_TRUE(enabledChild(driver, QStringLiteral("filler"), QStringLiteral("Line to send")));
+    const std::optional<AccessibleNode> history =
+        driver.waitForNode(QStringLiteral("list"), QStringLiteral("Terminal history"));
+    ASSERT_TRUE(history);
+    const qint64 pid = driver.processId();
+
+    // The history's budget, TerminalLogModel::kBudgetBytes.
+    constexpr qsizetype kBudget = 16 * 1024 * 1024;
+    // Twice the budget in lines of `width` bytes; then every row as the user
+    // copies them, once the last line is there: the newest lines, in order,
+    // none left out, and the oldest gone. Gives the program's memory after,
+    // with one row in the clipboard in place of them all.
+    const auto floodAndCopy = [&](int width) -> qint64 {
+        const int sent = int(2 * kBudget / width);
+        const auto floodLine = [width](int number) {
+            const QString head = QStringLiteral("flood %1 ").arg(number, 8, 10, QLatin1Char('0'));
+            return head + QString(width - int(head.size()) - 2, QLatin1Char('x')) + QStringLiteral("\r\n");
+        };
+        if (!simulator->control({{QStringLiteral("cmd"), QStringLiteral("flood")},
+                                 {QStringLiteral("lines"), sent},
+                                 {QStringLiteral("width"), width}})) {
+            ADD_FAILURE() << "the simulator took no flood";
+            return 0;
+        }
+        if (!simulator->waitForEvent(QStringLiteral("flooded"), 180000)) {
+            ADD_FAILURE() << "the flood did not go out";
+            return 0;
+        }
+        EXPECT_TRUE(driver.click(history->centre()));
+        const QString last = floodLine(sent - 1);
+        QString copied;
+        QElapsedTimer clock;
+        clock.start();
+        while (!copied.endsWith(last) && clock.elapsed() < 60000) {
+            EXPECT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
+            copied = driver.clipboardText();
+            if (!copied.endsWith(last))
+                QThread::msleep(500);
+        }
+        EXPECT_TRUE(copied.endsWith(last)) << copied.right(200).toStdString();
+        const int first = copied.mid(6, 8).toInt();
+        EXPECT_GT(first, 0);
+        EXPECT_LE(qsizetype(copied.size()), kBudget);
+        QString expected;
+        for (int number = first; number < sent; ++number)
+            expected += floodLine(number);
+        EXPECT_TRUE(copied == expected) << "from line " << first << ": " << copied.size() << " characters, "
+                                        << expected.size() << " expected";
+        EXPECT_TRUE(driver.click(history->centre()));
+        EXPECT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+        clock.restart();
+        while (driver.clipboardText().size() > width && clock.elapsed() < ProgramDriver::kNodeTimeoutMs)
+            QThread::msleep(200);
+        EXPECT_LE(driver.clipboardText().size(), width);
+        return residentBytes(pid);
+    };
+    const qint64 once = floodAndCopy(100);
+    ASSERT_GT(once, 0);
+    // As much again: the history stays at its budget, and the program's
+    // memory with it, give or take what the reading and copying of 32 MiB
+    // left in the heap (a history without a budget would grow by some
+    // 54 MB: 335,000 lines of 99 bytes and their records).
+    const qint64 full = floodAndCopy(99);
+    ASSERT_GT(full, 0);
+    EXPECT_LT(full - once, kBudget * 3 / 2) << once << " bytes after the first flood, " << full << " after the second";
+
+    const std::optional<AccessibleNode> clear =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Clear Buffer"));
+    ASSERT_TRUE(clear);
+    ASSERT_TRUE(driver.click(clear->centre()));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 cleared = full;
+    while (cleared > full - kBudget / 2 && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        QThread::msleep(200);
+        cleared = residentBytes(pid);
+    }
+    EXPECT_LE(cleared, full - kBudget / 2) << full << " bytes before Clear Buffer, " << cleared << " after";
+    // And the log shows nothing: one colour inside its frame.
+    const QRect inside = history->extents.adjusted(4, 4, -4, -4);
+    int colours = 0;
+    clock.restart();
+    do {
+        const QString shot = driver.screenshot(QStringLiteral("terminal-cleared.png"), driver.x().geometry(id));
+        colours = distinctColours(QImage(shot).copy(inside));
+    } while (colours > 1 && clock.elapsed() < ProgramDriver::kNodeTimeoutMs);
+    EXPECT_EQ(colours, 1);
 
     ASSERT_TRUE(driver.closeWindow(id));
     const ProgramRun run = driver.waitForEnd();

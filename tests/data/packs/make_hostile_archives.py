@@ -91,6 +91,11 @@ def main(out):
     write(p("huge.opz"), [("manifest.json", GOOD_MANIFEST), ("huge.bin", "0" * 1000)])
     patch_central_size(p("huge.opz"), "huge.bin", 0x7fffffff)
 
+    # Two entries under the bound each, over it together (2 x 768 MiB).
+    write(p("huge-total.opz"), [("manifest.json", GOOD_MANIFEST), ("a.bin", "0" * 1000), ("b.bin", "0" * 1000)])
+    patch_central_size(p("huge-total.opz"), "a.bin", 0x30000000)
+    patch_central_size(p("huge-total.opz"), "b.bin", 0x30000000)
+
     # An entry that unpacks to more bytes than it declares.
     write(p("lying-size.opz"), [("manifest.json", GOOD_MANIFEST), ("data.bin", "0" * 100000)])
     patch_central_size(p("lying-size.opz"), "data.bin", 10)

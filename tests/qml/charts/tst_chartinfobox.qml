@@ -309,7 +309,10 @@ Item {
                 compare(title.text, (chosen ? "\u2022" : "") + " " + names[key] + ":", key)
                 compare(title.font.bold, chosen, key + " bold")
                 compare(title.horizontalAlignment, Text.AlignRight)
-                compare(title.width, box.rangeTitleWidth)
+                // One width for all, as wide as the widest title chosen.
+                compare(title.width, box.rangeTitleRoom)
+                verify(title.width >= box.rangeTitleWidth)
+                verify(title.implicitWidth <= title.width, key + " " + title.implicitWidth)
             }
         }
 
@@ -458,6 +461,91 @@ Item {
             const title = findChild(box, "avgTitle")
             compare(title.Accessible.role, Accessible.Button)
             compare(title.Accessible.name, "Avg")
+        }
+
+        // ---- long texts stay inside the frame ----
+
+        // The pixels outside the box that are not the scene's white: any
+        // character of the readout that runs past the frame.
+        function pixelsOutside(image) {
+            const left = Math.floor(box.x), top = Math.floor(box.y)
+            const right = Math.ceil(box.x + box.width), bottom = Math.ceil(box.y + box.height)
+            const found = []
+            for (let y = 0; y < scene.height; ++y) {
+                for (let x = 0; x < scene.width; ++x) {
+                    if (x >= left && x < right && y >= top && y < bottom)
+                        continue
+                    if (String(image.pixel(x, y)) !== "#ffffff")
+                        found.push(x + "," + y)
+                }
+            }
+            return found
+        }
+
+        // Values as long as a user meets them: a small negative Y with all
+        // its seven digits, the MJD of the cursor with six decimals, the two
+        // date lines, and a range with the widest title chosen.
+        function longValuesScene() {
+            // The cursor at x = 500 falls on 2025-11-21 12:06:15.062 UTC; the
+            // chart's MJD origin stays that of its first series (1970-01-01).
+            const series = TestHelper.addSeries([[0, -0.001681682], [500, -0.001681682], [1000, 1234567.5]],
+                                                Date.UTC(2025, 10, 21, 11, 57, 55, 62))
+            scene.plot.series = series
+            model.scalingModeX = 4
+            model.viewRangeX = Qt.rect(0, 0, 1000, 1)
+        }
+
+        function test_longValuesStayInside_data() {
+            return [
+                {tag: "cursor", select: [500, 500], metric: "",
+                    texts: {yValue: "-0.001681682", xValue: "40587.005787"}},
+                {tag: "range", select: [0, 1000], metric: "slope", texts: {maxValue: "1234568", dyValue: "1234568"}},
+                {tag: "range, avg chosen", select: [0, 1000], metric: "avg", texts: {minValue: "-0.001681682"}},
+            ]
+        }
+
+        function test_longValuesStayInside(data) {
+            longValuesScene()
+            scene.rangeMetric = data.metric
+            model.selectData(data.select[0], data.select[1])
+            for (const name in data.texts)
+                compare(text(name), data.texts[name], name)
+            if (data.select[0] === data.select[1]) {
+                verify(shown("dateText"))
+                compare(text("dateText").split("\n").length, 2)
+            }
+            const image = keepPicture(scene, "long-" + data.tag.replace(/[ ,]+/g, "-") + ".png")
+            const outside = pixelsOutside(image)
+            compare(outside.length, 0, "text outside the frame at " + outside.slice(0, 10).join(" "))
+            // The box frames its text, but no more than it needs.
+            verify(box.width < scene.width - box.x, "width " + box.width)
+        }
+
+        // A box given less room than its text cuts the values short and
+        // shows them whole in their tool tips and to a screen reader.
+        function test_valuesTooLongForTheRoomAreCutShort() {
+            longValuesScene()
+            model.selectData(500, 500)
+            const layout = findChild(box, "textColumn").parent
+            waitForItemPolished(layout)
+            const wide = box.width
+            box.availableWidth = 110
+            waitForItemPolished(layout)
+            verify(box.width <= 110, "width " + box.width)
+            verify(box.width < wide)
+            const y = findChild(box, "yValue")
+            verify(y.text.endsWith("\u2026"), y.text)
+            verify(y.text.length < "-0.001681682".length, y.text)
+            compare(y.ToolTip.text, "-0.001681682")
+            compare(y.Accessible.name, "-0.001681682")
+            compare(pixelsOutside(keepPicture(scene, "cut-short.png")).length, 0)
+            mouseMove(y, 2, 2)
+            tryVerify(() => y.ToolTip.visible)
+            // Room enough again: the whole text, no tool tip.
+            box.availableWidth = Infinity
+            waitForItemPolished(layout)
+            compare(y.text, "-0.001681682")
+            verify(!y.ToolTip.visible)
         }
 
         // ---- pictures ----

@@ -273,6 +273,32 @@ Item {
             verify(box.x < 0)
         }
 
+        // Values too wide for the area are cut short, so that the box with
+        // its buttons is never wider than the area, its whole values in
+        // their tool tips.
+        function test_longValuesStayWithinTheArea_data() {
+            return [
+                {tag: "cursor near the left", at: 100, select: 0},
+                {tag: "cursor in the middle", at: 500, select: 0},
+                {tag: "cursor near the right", at: 900, select: 0},
+                {tag: "range in the middle", at: 500, select: 50},
+                {tag: "range near the right", at: 850, select: 100},
+            ]
+        }
+
+        function test_longValuesStayWithinTheArea(data) {
+            scene.plot.series = TestHelper.addRampSeries(1001, 0, 1, -0.001681682, -1.234567891)
+            model.viewRangeX = Qt.rect(0, 0, 1000, 1)
+            area.width = 160
+            model.selectData(data.at, data.at + data.select)
+            hoverBox()
+            settle()
+            verify(box.width <= area.width - Theme.em(0.5), "width " + box.width)
+            const value = findChild(box, data.select ? "minValue" : "yValue")
+            verify(value.text.endsWith("\u2026") || value.text === value.ToolTip.text, value.text)
+            verify(value.ToolTip.text.startsWith("-"), value.ToolTip.text)
+        }
+
         // ---- handlers ----
 
         function test_copyMatchesCtrlC() {

@@ -69,6 +69,26 @@ Item {
             return m
         }
 
+        // The contrast of two colours by their relative luminances, 1 to 21.
+        function luminance(c) {
+            const lin = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+            return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b)
+        }
+        function contrast(a, b) {
+            const la = luminance(a)
+            const lb = luminance(b)
+            return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+        }
+        // The words stand out from the tint as text must (4.5 to 1), and the
+        // tint is a shade of the words' colour on the page's background.
+        function verifyReadable(item) {
+            const words = message(item).color
+            const ratio = contrast(words, item.color)
+            verify(ratio >= 4.5, "contrast " + ratio.toFixed(2) + " of " + words + " on " + item.color)
+            verify(Qt.colorEqual(item.color, Qt.tint(stage.Universal.background,
+                                                      Qt.rgba(words.r, words.g, words.b, 0.12))), "tint " + item.color)
+        }
+
         function waitFull(item) {
             tryVerify(function () { return item.fullAt > 0 }, 5000, "never fully shown")
         }
@@ -81,8 +101,8 @@ Item {
             var shownAt = Date.now()
             item.setSuccess("Saved")
             compare(item.text, "Saved")
-            compare(message(item).color, Qt.color("#15A915"))
-            compare(item.color, Qt.lighter("#15A915", 2.2))
+            compare(message(item).color, item.colorSuccess)
+            verifyReadable(item)
             verify(item.opacity < 1, "no fade-in")
             waitFull(item)
             verify(item.fullAt - shownAt >= 270, "full after " + (item.fullAt - shownAt) + " ms")
@@ -111,8 +131,8 @@ Item {
             var reference = createTemporaryObject(referenceTimer, testCase, {interval: 1000 - gap / 2})
             reference.start()
             compare(item.text, "Write failed")
-            compare(message(item).color, Qt.color("#C91920"))
-            compare(item.color, Qt.lighter("#C91920", 2.2))
+            compare(message(item).color, item.colorError)
+            verifyReadable(item)
             compare(item.opacity, 1)
             compare(item.opacitySteps, steps)
             tryVerify(function () { return item.text === "" || reference.fired }, 5000)
@@ -144,8 +164,8 @@ Item {
             var steps = item.opacitySteps
             item.setError("Same")
             compare(item.text, "Same")
-            compare(message(item).color, Qt.color("#C91920"))
-            compare(item.color, Qt.lighter("#C91920", 2.2))
+            compare(message(item).color, item.colorError)
+            verifyReadable(item)
             compare(item.events.length, events)
             compare(item.opacitySteps, steps)
         }
@@ -173,6 +193,32 @@ Item {
                 {tag: "gap 4", extra: 4, inset: 2},
                 {tag: "no gap", extra: 0, inset: 0}
             ]
+        }
+
+        // Success green and error red in both themes, each readable on its
+        // tint; a switch of the theme recolours the message that is shown.
+        function test_readableInBothThemes_data() {
+            return [{tag: "light", theme: Universal.Light, success: "#0E6E0E", error: "#C91920"},
+                    {tag: "dark", theme: Universal.Dark, success: "#6CCB5F", error: "#FF99A4"}]
+        }
+        function test_readableInBothThemes(data) {
+            stage.Universal.theme = data.theme
+            const item = make({duration: 10000})
+            item.setSuccess("Loaded successfully.")
+            verify(Qt.colorEqual(message(item).color, data.success), "success " + message(item).color)
+            verifyReadable(item)
+            item.setError("Failed to load.")
+            verify(Qt.colorEqual(message(item).color, data.error), "error " + message(item).color)
+            verifyReadable(item)
+            // The other theme while the message shows.
+            stage.Universal.theme = data.theme === Universal.Light ? Universal.Dark : Universal.Light
+            verify(!Qt.colorEqual(message(item).color, data.error), "the colour stayed " + data.error)
+            compare(message(item).color, item.colorError)
+            verifyReadable(item)
+        }
+
+        function cleanup() {
+            stage.Universal.theme = Universal.Light
         }
 
         // Half the vertical gap, rounded up before halving.

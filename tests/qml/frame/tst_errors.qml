@@ -139,6 +139,7 @@ Item {
             const page = waitForPage(loader)
             compare(errorSpy.count, 2)
             compare(page.errorDialog.visible, false)
+            compare(page.errorDialog.box, null)
         }
 
         function test_anErrorAfterLoadingIsShownOnce() {
@@ -159,11 +160,16 @@ Item {
             const loader = makeLoader()
             const page = waitForPage(loader)
             const dialog = page.errorDialog
-            compare(dialog.modality, Qt.WindowModal)
-            compare(dialog.buttons, MessageDialog.Ok)
+            // Made at the first error only.
+            compare(dialog.box, null)
 
             loader.session.showError("Write Failed", "The file was not written.", "")
             compareDialog(dialog, "Write Failed", "The file was not written.", "")
+            // The window takes no input while it shows, and only an answer
+            // closes it.
+            compare(dialog.box.modal, true)
+            compare(dialog.box.closePolicy, Popup.CloseOnEscape)
+            const box = dialog.box
             tryVerify(() => shownTexts().indexOf("The file was not written.") >= 0, 5000, shownTexts().join(" | "))
             // The title and the message only, beside the button.
             compare(shownTexts().filter(text => text !== "OK").sort(), ["The file was not written.", "Write Failed"])
@@ -179,6 +185,41 @@ Item {
                     ["/data/run1.otdb", "Open Failed", "The file could not be opened."])
             pressOk()
             tryCompare(dialog, "visible", false)
+            // One box for all of the page's errors.
+            compare(dialog.box, box)
+        }
+
+        // Two pages' boxes at once: a click beside them, or the page hidden
+        // as another tab comes forward, closes neither; each goes with its
+        // own answer (OK, then Enter).
+        function test_boxesStayUntilAnswered() {
+            const first = makeLoader()
+            const firstPage = waitForPage(first)
+            const second = makeLoader()
+            const secondPage = waitForPage(second)
+            first.session.showError("Open Failed", "first.otdb could not be opened.", "/data/first.otdb")
+            second.session.showError("Open Failed", "second.otdb could not be opened.", "/data/second.otdb")
+            tryVerify(() => shownTexts().indexOf("/data/second.otdb") >= 0, 5000, shownTexts().join(" | "))
+
+            mouseClick(stage, 5, 5)
+            mouseClick(stage, stage.width - 5, stage.height - 5)
+            firstPage.visible = false
+            secondPage.visible = false
+            wait(50)
+            compare(firstPage.errorDialog.visible, true)
+            compare(secondPage.errorDialog.visible, true)
+            verify(shownTexts().indexOf("/data/first.otdb") >= 0, shownTexts().join(" | "))
+
+            // The later box lies on top and is answered first, by its button.
+            const ok = itemsBelow(secondPage.errorDialog.box.footer).filter(item => typeof item.clicked === "function"
+                                                                           && item.text === "OK")
+            compare(ok.length, 1)
+            mouseClick(ok[0])
+            tryCompare(secondPage.errorDialog, "visible", false)
+            compare(firstPage.errorDialog.visible, true)
+            keyClick(Qt.Key_Return)
+            tryCompare(firstPage.errorDialog, "visible", false)
+            tryVerify(() => shownTexts().length === 0, 5000, shownTexts().join(" | "))
         }
 
         function test_aClosedTabTakesItsOpenBoxAlong() {

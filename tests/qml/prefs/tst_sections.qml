@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Universal
 import QtTest
 import Oscillarium
 import OscillariumTest
@@ -152,7 +153,8 @@ Item {
             pick(dialog, archive)
             var expected = data.result === "Failed to extract ../evil from " ? data.result + archive : data.result
             compare(status.text, expected)
-            compare(findChild(status, "message").color, data.folder !== undefined ? "#15a915" : "#c91920")
+            compare(findChild(status, "message").color, data.folder !== undefined ? status.colorSuccess : status.colorError)
+            compare(status.kind, data.folder !== undefined ? "success" : "error")
             // The dialog opens where this archive lay from now on.
             compare(dialog.currentFolder, paths.urlFromPath(base + "/archives"))
             // The list is the one of the start.
@@ -175,6 +177,57 @@ Item {
             }
         }
 
+        // The contrast of two colours by their relative luminances, 1 to 21.
+        function contrast(a, b) {
+            const lin = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+            const luminance = c => 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b)
+            const la = luminance(a)
+            const lb = luminance(b)
+            return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+        }
+
+        // A success and an error on the page, each readable on its tint in
+        // either theme; pictures of both rows are kept for review.
+        function test_outcomesReadInBothThemes_data() {
+            return [{tag: "light", theme: Universal.Light}, {tag: "dark", theme: Universal.Dark}]
+        }
+        function test_outcomesReadInBothThemes(data) {
+            root.Universal.theme = data.theme
+            TestHelper.answerPackQuestions(true)
+            var archive = base + "/archives/themed.opz"
+            verify(TestHelper.makeZip(archive, [["manifest.json", manifest("themed", "2.39.4.0")]]),
+                   TestHelper.lastError)
+            var page = loadPage()
+            pick(part(page, "openPackDialog"), archive)
+            var installed = part(page, "installPackStatus")
+            compare(installed.text, success)
+            TestHelper.expectWarnings(/\.kcl/)
+            var file = base + "/buttons/broken.kcl"
+            verify(TestHelper.writeTextFile(file, "[\"broken\",\n"), TestHelper.lastError)
+            pick(part(page, "openTerminalButtonsDialog"), file)
+            var loaded = part(page, "terminalButtonsStatus")
+            compare(loaded.text, "Failed to load.")
+            reveal(page, installed)
+            tryCompare(installed, "opacity", 1)
+            tryCompare(loaded, "opacity", 1)
+            for (const status of [installed, loaded]) {
+                const words = findChild(status, "message").color
+                const ratio = contrast(words, status.color)
+                verify(ratio >= 4.5, status.objectName + ": contrast " + ratio.toFixed(2))
+                // The tint sits on the page's own background.
+                verify(contrast(status.color, page.Universal.background) < 1.5, status.objectName + " tint")
+            }
+            waitForRendering(page)
+            const folder = TestHelper.artifactFolder("PreferencesSections")
+            for (const status of [installed, loaded]) {
+                const row = status.parent
+                verify(row.grabToImage(result => result.saveToFile(folder + "/" + status.objectName + "-" + data.tag
+                                                                   + ".png")))
+            }
+            wait(100)
+            root.Universal.theme = Universal.Light
+        }
+
         function test_aDeclinedPackIsNotInstalled() {
             TestHelper.answerPackQuestions(false)
             var archive = base + "/archives/declined.opz"
@@ -189,6 +242,7 @@ Item {
             compare(offer.version, "2.39.3.0")
             compare(offer.description, "nay clocks")
             compare(offer.source, archive)
+            compare(offer.unpackedBytes, manifest("nay", "2.39.3.0").length)
             compare(part(page, "installPackStatus").text, "")
             verify(TestHelper.listFolder(paths.packFolder).every(entry => !entry.startsWith("nay")))
         }

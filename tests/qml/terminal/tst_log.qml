@@ -8,8 +8,9 @@ import "TerminalRig.js" as Rig
 // The terminal's log as a list: rows selected by clicks with and without
 // Shift and Ctrl, Select All and Copy by the platform's own key sequences,
 // with and without the time column, three rows per wheel event whatever its
-// size, the view following new rows until the user scrolls away, the focus
-// frame, and the shadows over hidden rows.
+// size, the view following new rows until the user scrolls away (and while
+// a full history drops its oldest rows), the focus frame, and the shadows
+// over hidden rows.
 Item {
     id: root
 
@@ -270,6 +271,37 @@ Item {
             verify(!log.atYEnd, "the view went back to the end")
             if (data.tag === "Ctrl+Home")
                 compare(log.contentY, log.originY - log.topMargin)
+        }
+
+        // A history at its budget drops its oldest rows as new ones come;
+        // the row count, and with it the content's height, stays, and the
+        // view still follows to the newest row.
+        function test_aFullHistoryDropsItsOldestRowsAndTheViewStillFollows() {
+            const tool = makeTool()
+            const history = historyOf(tool)
+            const log = logOf(tool)
+            // Room for about thirty rows "row N\n", more than the view shows.
+            history.budgetBytes = 30 * 90
+            for (let round = 0; round < 4; ++round) {
+                const first = round * 25
+                let text = ""
+                for (let i = first; i < first + 25; ++i)
+                    text += "row " + i + "\n"
+                verify(TestHelper.controlSimulator(rig.address, {"cmd": "burst", "data": text}), TestHelper.lastError)
+                const last = "row " + (first + 24) + "\n"
+                tryVerify(() => String(history.data(history.index(history.rowCount() - 1, 0), 258)) === last, 10000,
+                          "the rows of round " + round + " did not arrive")
+                tryVerify(() => log.atYEnd, 5000, "the view stopped following in round " + round)
+                const item = log.itemAtIndex(history.rowCount() - 1)
+                verify(item !== null, "the newest row is not laid out in round " + round)
+                verify(item.y >= log.contentY && item.y + item.height <= log.contentY + log.height,
+                       "the newest row is not in view in round " + round + ": rows from " + item.y + " to "
+                       + (item.y + item.height) + ", the view from " + log.contentY + " to "
+                       + (log.contentY + log.height) + ", origin " + log.originY + ", content height " + log.contentHeight)
+            }
+            verify(history.rowCount() < 40, history.rowCount() + " rows kept")
+            verify(String(history.data(history.index(0, 0), 258)) !== "row 0\n", "the oldest row stayed")
+            verify(log.contentHeight < 40 * log.lineHeight)
         }
 
         function test_theFocusFrameShowsWhileTheLogHasTheFocus() {

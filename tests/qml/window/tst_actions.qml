@@ -656,6 +656,26 @@ TestCase {
         compare(tabTexts(window), ["Start"])
     }
 
+    // Refused before anyone is asked: the user hears why all the same.
+    function test_aDroppedArchiveThatIsNoPackIsReported() {
+        const window = makeWindow()
+        const archive = scratch + "/notapack.opz"
+        verify(TestHelper.writeTextFile(archive, "this is no archive\n"), TestHelper.lastError)
+        TestHelper.answerPackQuestions(true)
+        TestHelper.expectWarnings(/notapack.opz not installed: Invalid file format/)
+        verify(TestHelper.dragEnter(window, centre(window), {"urls": [url(archive)]}))
+        TestHelper.drop(window, centre(window))
+        tryCompare(window.dropDialog, "visible", false)
+        compare(TestHelper.packQuestions(), [])
+        const reports = TestHelper.packReports()
+        compare(reports.length, 1)
+        compare(reports[0].source, archive)
+        compare(reports[0].name, "notapack.opz")
+        compare(reports[0].success, false)
+        compare(reports[0].text, "Invalid file format")
+        compare(tabTexts(window), ["Start"])
+    }
+
     // ---- a fallback dialog, driven as a user does ----
 
     function itemsBelow(item, found) {

@@ -82,6 +82,10 @@ class Link:
     def now(self) -> float:
         return self.loop.now()
 
+    def queued(self) -> int:
+        """How many pieces of output wait to go out."""
+        return len(self._queue)
+
     def scenario(self, name: str):
         """(True, number or None) while the scenario is on, else (False, None)."""
         if name in self._active:

@@ -1,0 +1,246 @@
+// The program's message boxes tried as a user meets them: two telemetry
+// files named on the command line that fail to open each leave a box that
+// stays, whatever the user clicks or presses, until its OK; a pack archive
+// named on the command line that is refused says why in a box of its own;
+// and in the dark theme the question before an install is dark too.
+// Screenshots of each step are kept for review.
+
+#include "tests/app/packs/PackTestSupport.h"
+#include "tests/app/window/PageChecks.h"
+#include "tests/support/ProgramDriver.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Boxes shown: the run is not the unattended one the driver starts by
+// default.
+const QMap<QString, QString> kInteractive{{QStringLiteral("OSCILLARIUM_NONINTERACTIVE"), QStringLiteral("0")}};
+
+bool writeText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+// Whether a showing label of that name is in the tree now.
+bool showsLabel(ProgramDriver& driver, const QString& name)
+{
+    const std::optional<AccessibleTree> tree = driver.accessibleTree();
+    return tree && tree->find(QStringLiteral("label"), name) != nullptr;
+}
+
+// Polls until the label shows (or is gone); whether it came to that.
+bool waitForLabel(ProgramDriver& driver, const QString& name, bool shown)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        if (showsLabel(driver, name) == shown)
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+// The first showing node whose name the pattern matches, polled for; its
+// name, or an empty text after the time.
+QString waitForName(ProgramDriver& driver, const QRegularExpression& pattern)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        if (const std::optional<AccessibleTree> tree = driver.accessibleTree()) {
+            const QStringList names = tree->namesMatching(pattern);
+            if (!names.isEmpty())
+                return names.first();
+        }
+        QThread::msleep(200);
+    }
+    return {};
+}
+
+// The extents of the window of the tree (a box is a window of its own)
+// that holds the point; null when none does.
+QRect windowAround(ProgramDriver& driver, const QPoint& point)
+{
+    const std::optional<AccessibleTree> tree = driver.accessibleTree();
+    QRect found;
+    if (tree) {
+        for (const AccessibleNode& window : tree->windows()) {
+            if (window.extents.contains(point))
+                found = window.extents;
+        }
+    }
+    return found;
+}
+
+TEST(MessageBoxes, TwoFilesThatFailToOpenKeepTheirBoxesUntilOk)
+{
+    ProgramDriver::Options options{.windowManager = true, .accessibility = true};
+    // The window may come up on a file's tab.
+    options.firstTabs = QStringLiteral("(Start|first\\.otdb|second\\.otd)");
+    ProgramDriver driver(options);
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    const QString first = driver.home() + QStringLiteral("/first.otdb");
+    const QString second = driver.home() + QStringLiteral("/second.otd");
+    ASSERT_TRUE(writeText(first, "this is no database\n"));
+    ASSERT_TRUE(writeText(second, "nor is this a data file\n"));
+
+    ASSERT_TRUE(driver.start(program, {first, second}));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    const QRect frame = driver.x().geometry(window);
+    // Each box names its file.
+    ASSERT_TRUE(waitForLabel(driver, first, true));
+    ASSERT_TRUE(waitForLabel(driver, second, true));
+    driver.screenshot(QStringLiteral("two-boxes.png"), frame);
+
+    // The user clicks another tab, then tries the keys that switch tabs.
+    const std::optional<AccessibleNode> start = driver.waitForNode(QStringLiteral("page tab"), QStringLiteral("Start"));
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(driver.click(start->centre()));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Tab")}));
+    ASSERT_TRUE(driver.click(QPoint(frame.left() + frame.width() / 8, frame.bottom() - 20)));
+    // Both boxes are still there: each tree read sees both names.
+    for (int read = 0; read < 3; ++read) {
+        EXPECT_TRUE(showsLabel(driver, first)) << "the first box went unanswered";
+        EXPECT_TRUE(showsLabel(driver, second)) << "the second box went unanswered";
+        QThread::msleep(300);
+    }
+    driver.screenshot(QStringLiteral("boxes-after-clicks.png"), frame);
+
+    // OK answers the box on top; the other stays until its own OK.
+    std::optional<AccessibleNode> ok = driver.waitForNode(QStringLiteral("push button"), QStringLiteral("OK"));
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(driver.click(ok->centre()));
+    QElapsedTimer clock;
+    clock.start();
+    while (showsLabel(driver, first) && showsLabel(driver, second) && clock.elapsed() < ProgramDriver::kNodeTimeoutMs)
+        QThread::msleep(200);
+    const bool firstLeft = showsLabel(driver, first);
+    const bool secondLeft = showsLabel(driver, second);
+    EXPECT_NE(firstLeft, secondLeft) << "one OK must answer exactly one box";
+    driver.screenshot(QStringLiteral("one-box-left.png"), frame);
+    ok = driver.waitForNode(QStringLiteral("push button"), QStringLiteral("OK"));
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(driver.click(ok->centre()));
+    EXPECT_TRUE(waitForLabel(driver, first, false));
+    EXPECT_TRUE(waitForLabel(driver, second, false));
+
+    // Answered, the window takes clicks again: the start tab comes forward.
+    ASSERT_TRUE(driver.click(start->centre()));
+    clock.restart();
+    while (!driver.x().title(window).endsWith(QLatin1String(" - Start")) &&
+           clock.elapsed() < ProgramDriver::kNodeTimeoutMs)
+        QThread::msleep(200);
+    EXPECT_TRUE(driver.x().title(window).endsWith(QLatin1String(" - Start"))) << driver.x().title(window).toStdString();
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// An archive named on the command line that is no pack to install: the box
+// names the file and the reason, the question is never asked.
+TEST(MessageBoxes, ARefusedPackOnTheCommandLineIsToldOf)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    const QString hostile = driver.home() + QStringLiteral("/hostile");
+    const packtest::ToolResult made =
+        packtest::runTool(packtest::pythonTool(),
+                          {QDir(packtest::fixtures()).filePath(QStringLiteral("make_hostile_archives.py")), hostile});
+    ASSERT_EQ(made.exitCode, 0) << made.output.constData();
+
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"huge.opz", "Pack is too large: more than 1024 MB unpacked"},
+        {"not-a-zip.opz", "Invalid file format"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString archive = hostile + QLatin1Char('/') + QLatin1String(c.file);
+        const QSet<QString> before = listing(driver.configFolder());
+        ASSERT_TRUE(driver.start(program, {archive}, kInteractive));
+        const QString text = QStringLiteral("%1\n\n%2").arg(QLatin1String(c.file), QLatin1String(c.reason));
+        const QString shown = waitForName(driver, QRegularExpression(QRegularExpression::escape(c.reason)));
+        EXPECT_EQ(shown, text);
+        const std::optional<AccessibleNode> ok =
+            driver.waitForNode(QStringLiteral("push button"), QStringLiteral("OK"));
+        ASSERT_TRUE(ok);
+        // Told, not asked.
+        const std::optional<AccessibleTree> tree = driver.accessibleTree();
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(tree->find(QStringLiteral("push button"), QStringLiteral("Yes")), nullptr);
+        driver.screenshot(QStringLiteral("refused-%1.png").arg(QLatin1String(c.file)),
+                          windowAround(driver, ok->centre()));
+        ASSERT_TRUE(driver.click(ok->centre()));
+
+        const unsigned long window = driver.waitForWindow();
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(driver.closeWindow(window));
+        const ProgramRun run = driver.waitForEnd();
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_EQ(run.log.filter(QStringLiteral("not installed: %1").arg(QLatin1String(c.reason))).size(), 1)
+            << run.log.join(QLatin1Char('\n')).toStdString();
+        // Nothing was installed.
+        QSet<QString> added = listing(driver.configFolder());
+        added.subtract(before);
+        for (const QString& path : std::as_const(added))
+            EXPECT_FALSE(path.startsWith(QLatin1String("packs"))) << path.toStdString();
+    }
+}
+
+// In the dark theme the question before an install is dark, and names the
+// pack, its version and its unpacked size; No leaves it uninstalled.
+TEST(MessageBoxes, ThePackQuestionFollowsTheDarkTheme)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    QTemporaryDir folder;
+    const QString settings = folder.filePath(QStringLiteral("app.nvd"));
+    ASSERT_TRUE(writeText(settings, "app.lightDarkTheme := 1\n"));
+    const QString program = driver.stage(settings);
+    ASSERT_FALSE(program.isEmpty());
+    const QString archive = driver.home() + QStringLiteral("/abc.opz");
+    ASSERT_TRUE(packtest::zipFolder(QDir(packtest::fixtures()).filePath(QStringLiteral("abc")), archive));
+
+    ASSERT_TRUE(driver.start(program, {archive}, kInteractive));
+    const QString question = waitForName(driver, QRegularExpression(QStringLiteral("^Install this device support")));
+    ASSERT_FALSE(question.isEmpty());
+    EXPECT_TRUE(question.contains(QStringLiteral("Pack: abc\nVersion: 2.39.1.0\nUnpacked size: ")))
+        << question.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Unpacked size: [0-9.]+ (bytes|KB)\n")).match(question).hasMatch())
+        << question.toStdString();
+    const std::optional<AccessibleNode> no = driver.waitForNode(QStringLiteral("push button"), QStringLiteral("No"));
+    ASSERT_TRUE(no);
+    // The box around its buttons: dark, as the window is.
+    const QRect box = windowAround(driver, no->centre());
+    ASSERT_FALSE(box.isNull());
+    const QString shot = driver.screenshot(QStringLiteral("pack-question-dark.png"), box);
+    EXPECT_LT(meanLightness(QImage(shot).copy(box)), 0.4) << "the question is light";
+    ASSERT_TRUE(driver.click(no->centre()));
+
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(program).absolutePath() + QStringLiteral("/packs/abc-v2.39.1.0")));
+}
+
+} // namespace
