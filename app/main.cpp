@@ -3,6 +3,7 @@
 // loop until shut-down ends it.
 
 #include "app/Application.h"
+#include "app/accessibility/AccessibilityFactory.h"
 #include "app/ProgramStart.h"
 #include "app/Version.h"
 #include "platform/Com.h"
@@ -36,6 +37,7 @@ int main(int argc, char* argv[])
     QApplication qtApp(argc, argv);
     platform::useCNumberFormat();
     platform::keepPopupMenusInsideWindows(&qtApp);
+    AccessibilityFactory::install();
 
     std::srand(unsigned(std::llabs(QDateTime::currentSecsSinceEpoch())));
     // Files named on the command line are relative to where the program was

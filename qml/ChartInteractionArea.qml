@@ -49,8 +49,24 @@ MouseArea {
                                                                                                 : Qt.ArrowCursor
 
     Accessible.role: Accessible.Chart
-    Accessible.name: chartModel && chartModel.title !== "" ? chartModel.title : qsTr("Chart")
+    Accessible.name: chartModel && chartModel.title !== "" ? chartModel.title : seriesNames()
     Accessible.focusable: true
+
+    // The names of the series the chart draws, for a chart without a title;
+    // "Chart" while it draws none.
+    function seriesNames() {
+        const names = []
+        const axes = chartModel ? chartModel.axes : []
+        for (let a = 0; a < axes.length; ++a) {
+            const plots = axes[a].plots
+            for (let p = 0; p < plots.length; ++p) {
+                const series = plots[p].series
+                if (series && series.name !== "" && names.indexOf(series.name) < 0)
+                    names.push(series.name)
+            }
+        }
+        return names.length > 0 ? names.join(", ") : qsTr("Chart")
+    }
 
     QtObject {
         id: internal

@@ -51,6 +51,8 @@ Item {
         displayText: !root.enabled ? root.disabledText
                                    : root.selected || root.xHidden ? currentText : root.unselectedText
 
+        // The choice shown, else what the box is for.
+        Accessible.name: displayText !== "" ? displayText : root.toolTip
         ToolTip.text: root.toolTip
         ToolTip.visible: hovered && root.toolTip !== ""
         ToolTip.delay: 1000

@@ -62,6 +62,9 @@ StackView {
         hidingEditor = false
     }
 
+    // The view itself is no node of the tree: its value, editor or box is.
+    Accessible.ignored: true
+
     Component.onCompleted: updateDisplayedComponent()
     onVisibleChanged: updateDisplayedComponent()
     onParameterChanged: updateDisplayedComponent()
@@ -100,6 +103,8 @@ StackView {
                 // Laid out again at every value change: kept cheap.
                 font.preferShaping: false
                 color: root.editable ? Universal.accent : Universal.baseHighColor
+                // Read as the value shown, of the parameter named.
+                Accessible.description: root.parameter ? root.parameter.name : ""
 
                 MouseArea {
                     id: valueMouse

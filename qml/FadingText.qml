@@ -64,6 +64,7 @@ Rectangle {
         color: root.kind === "success" ? root.colorSuccess
                                        : root.kind === "error" ? root.colorError : Universal.baseHighColor
         visible: root.opacity > 0
+        Accessible.role: Accessible.AlertMessage
     }
 
     Timer {

@@ -2,10 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
 
-// One icon of the program's icon theme at a size and tint. A disabled
-// button without background is the holder: it draws a themed, tinted icon
-// and takes no input, focus or hover look. "transparent" leaves the icon in
-// its own colours.
+// One icon of the program's icon theme at a size and tint, a decoration
+// that screen readers skip. A disabled button without background is the
+// holder: it draws a themed, tinted icon and takes no input, focus or hover
+// look. "transparent" leaves the icon in its own colours.
 Button {
     id: root
 
@@ -25,6 +25,6 @@ Button {
     icon.height: root.size
     icon.color: root.color
 
-    Accessible.role: Accessible.Graphic
-    Accessible.name: root.name
+    // What it stands for is said by the text or the control beside it.
+    Accessible.ignored: true
 }

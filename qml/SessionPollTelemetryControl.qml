@@ -43,7 +43,8 @@ SpinBox {
     ToolTip.visible: hovered
     ToolTip.delay: 1000
     ToolTip.timeout: 5000
-    Accessible.name: ToolTip.text
+    // The value is the entry's number: the name carries the rate it shows.
+    Accessible.name: ToolTip.text + ": " + displayText
 
     onVisibleChanged: chooseEntry()
     onValueModified: pollInterval.value = items[value]

@@ -9,4 +9,7 @@ Text {
     font.pointSize: Theme.H1Font.pointSize
     font.weight: Theme.H1Font.weight
     color: Universal.baseHighColor
+
+    Accessible.role: Accessible.Heading
+    Accessible.name: text
 }

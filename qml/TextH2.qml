@@ -9,4 +9,7 @@ Text {
     font.pointSize: Theme.H2Font.pointSize
     font.weight: Theme.H2Font.weight
     color: Universal.baseHighColor
+
+    Accessible.role: Accessible.Heading
+    Accessible.name: text
 }

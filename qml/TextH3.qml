@@ -8,4 +8,7 @@ Text {
     font.family: Theme.H3Font.family
     font.pointSize: Theme.H3Font.pointSize
     color: Universal.baseHighColor
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 }

@@ -10,4 +10,7 @@ Text {
     font.pointSize: Theme.H3CapsFont.pointSize
     font.capitalization: Theme.H3CapsFont.capitalization
     color: Universal.baseHighColor
+
+    Accessible.role: Accessible.Heading
+    Accessible.name: text
 }

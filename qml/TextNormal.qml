@@ -9,4 +9,7 @@ Text {
     font.pointSize: Theme.font.pointSize
     color: Universal.baseHighColor
     textFormat: Text.PlainText
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 }

@@ -95,6 +95,27 @@ MenuBar {
                 onTriggered: rows.description.triggered(index, model)
                 Accessible.onPressAction: rowItem.triggered()
             }
+            // A moved row moves the instantiator's object but tells nobody:
+            // once the move is done, each entry goes back to its row's place.
+            property Connections moves: Connections {
+                target: rows.model
+                ignoreUnknownSignals: true
+                function onRowsMoved() {
+                    Qt.callLater(rows.placeEntries)
+                }
+            }
+            function placeEntries() {
+                for (let i = 0; i < count; ++i) {
+                    const object = objectAt(i)
+                    for (let j = 0; j < menu.count; ++j) {
+                        if (menu.itemAt(j) === object) {
+                            if (j !== first() + i)
+                                menu.moveItem(j, first() + i)
+                            break
+                        }
+                    }
+                }
+            }
             onObjectAdded: (index, object) => menu.insertItem(first() + index, object)
             onObjectRemoved: (index, object) => {
                 for (let i = 0; i < menu.count; ++i) {

@@ -46,6 +46,24 @@ Native.MenuBar {
                 enabled: rows.description ? rows.description.enabled : false
                 onTriggered: rows.description.triggered(index, model)
             }
+            // A moved row moves the instantiator's object but tells nobody:
+            // once the move is done, each entry goes back to its row's place.
+            property Connections moves: Connections {
+                target: rows.model
+                ignoreUnknownSignals: true
+                function onRowsMoved() {
+                    Qt.callLater(rows.placeEntries)
+                }
+            }
+            function placeEntries() {
+                for (let i = 0; i < count; ++i) {
+                    const object = objectAt(i)
+                    if (menu.items[first() + i] !== object) {
+                        menu.removeItem(object)
+                        menu.insertItem(first() + i, object)
+                    }
+                }
+            }
             onObjectAdded: (index, object) => menu.insertItem(first() + index, object)
             onObjectRemoved: (index, object) => menu.removeItem(object)
         }

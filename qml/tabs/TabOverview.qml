@@ -584,6 +584,7 @@ BasicTab {
                         Layout.maximumHeight: bulkActions.rowHeight
                         text: qsTr("Upload")
                         delay: 300
+                        Accessible.description: qsTr("Press and hold to upload")
                         enabled: filePath.text !== ""
                         onActivated: {
                             bulkActions.uploadFirmware(filePath.text)

@@ -373,6 +373,8 @@ BasicTab {
                 font: Theme.titleFont
                 color: Universal.baseHighColor
                 opacity: 0.6
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
 
             Item {

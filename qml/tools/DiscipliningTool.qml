@@ -451,6 +451,8 @@ DeviceTool {
                 text: "Jam syncing..."
                 font: Theme.boldFont
                 color: Universal.accent
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             ProgressBar {
                 objectName: "jamSyncingBar"

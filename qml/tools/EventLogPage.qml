@@ -239,6 +239,7 @@ DeviceTool {
                 ToolTip.timeout: 5000
                 ToolTip.text: root.clearTooltip
                 Accessible.name: text
+                Accessible.description: qsTr("Press and hold to clear")
                 onActivated: logTask.clear()
 
                 // The style's delay button draws no icon.

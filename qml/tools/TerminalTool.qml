@@ -303,7 +303,7 @@ DeviceTool {
                     font: Theme.monoFont
                     renderType: Text.NativeRendering
                     focus: true
-                    Accessible.name: qsTr("Line to send")
+                    accessibleName: qsTr("Line to send")
 
                     onAccepted: {
                         if (sendButton.enabled)

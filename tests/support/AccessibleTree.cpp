@@ -64,6 +64,30 @@ void collectUnnamed(const AccessibleNode& node, const QString& path, bool inMenu
         collectUnnamed(child, here, isMenuBar, out);
 }
 
+// within: what the node's window and the nodes around it cover; a node
+// outside it is scrolled or clipped away.
+void collectFaults(const AccessibleNode& node, const QString& path, const QRect& within, bool inMenuBar,
+                   const QSet<QString>& iconNames, QStringList& out)
+{
+    const QString here = path.isEmpty() ? node.label() : path + QStringLiteral(" > ") + node.label();
+    const bool isWindow = path.isEmpty();
+    const bool hasSize = node.extents.width() > 0 && node.extents.height() > 0;
+    if (!node.states.contains(QStringLiteral("visible")) && (!hasSize || isWindow || within.contains(node.extents)))
+        out.append(here + QStringLiteral(": hidden, yet in the tree"));
+    if (node.isShowing() && !hasSize)
+        out.append(here + QStringLiteral(": showing, without a size"));
+    if (node.name.trimmed().isEmpty() && (inMenuBar || actedOnRoles().contains(node.role)))
+        out.append(here + QStringLiteral(": a control without a name"));
+    if (iconNames.contains(node.name))
+        out.append(here + QStringLiteral(": named by an icon file"));
+    QRect inner = within;
+    if (hasSize)
+        inner = isWindow ? node.extents : within.intersected(node.extents);
+    const bool isMenuBar = node.role == QLatin1String("menu bar");
+    for (const AccessibleNode& child : node.children)
+        collectFaults(child, here, inner, isMenuBar, iconNames, out);
+}
+
 void listNode(const AccessibleNode& node, int depth, QString& out)
 {
     out += QString(depth * 2, QLatin1Char(' ')) + node.label();
@@ -127,6 +151,14 @@ QStringList AccessibleTree::unnamedControls() const
     QStringList out;
     for (const AccessibleNode& window : m_windows)
         collectUnnamed(window, QString(), false, out);
+    return out;
+}
+
+QStringList AccessibleTree::faults(const QSet<QString>& iconNames) const
+{
+    QStringList out;
+    for (const AccessibleNode& window : m_windows)
+        collectFaults(window, QString(), QRect(), false, iconNames, out);
     return out;
 }
 

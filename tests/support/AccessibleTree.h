@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,14 @@ public:
     // sliders, spin boxes) that has no name, each as its path from its
     // window ("frame 'Title' > menu bar '' > push button ''").
     QStringList unnamedControls() const;
+
+    // What would mislead a screen reader or a magnifier, one line each,
+    // naming the node by its path from its window: a node that does not
+    // read as visible although it lies within everything around it (one
+    // scrolled or clipped away lies outside something and may), a showing
+    // node without a size, a control a user acts on without a name, and a
+    // node named by one of iconNames (the file names of the icon theme).
+    QStringList faults(const QSet<QString>& iconNames) const;
 
     // The names of the showing nodes that the pattern matches, depth first.
     QStringList namesMatching(const QRegularExpression& pattern) const;

@@ -134,6 +134,53 @@ TEST(ProgramDriverTree, NamesMatchingAreTheShowingOnesInTreeOrder)
     EXPECT_EQ(tree->namesMatching(QRegularExpression(QStringLiteral("^Nothing$"))), QStringList());
 }
 
+// A window with a node for each fault a screen reader or a magnifier
+// would suffer, beside nodes that are right, and a second window that does
+// not show.
+const char kFaultyTree[] = R"({"found": true, "windows": [
+ {"role": "frame", "name": "Main", "description": "", "x": 0, "y": 0, "width": 800, "height": 600,
+  "actions": [], "states": ["showing", "visible"], "children": [
+  {"role": "push button", "name": "Shown", "description": "", "x": 10, "y": 10, "width": 50, "height": 20,
+   "actions": ["Press"], "states": ["showing", "visible"], "children": []},
+  {"role": "push button", "name": "Hidden", "description": "", "x": 10, "y": 40, "width": 50, "height": 20,
+   "actions": ["Press"], "states": [], "children": []},
+  {"role": "push button", "name": "Flat", "description": "", "x": 10, "y": 70, "width": 50, "height": 0,
+   "actions": ["Press"], "states": ["showing", "visible"], "children": []},
+  {"role": "list", "name": "Rows", "description": "", "x": 10, "y": 100, "width": 200, "height": 100,
+   "actions": [], "states": ["showing", "visible"], "children": [
+    {"role": "label", "name": "In view", "description": "", "x": 10, "y": 100, "width": 200, "height": 20,
+     "actions": [], "states": ["showing", "visible"], "children": []},
+    {"role": "label", "name": "Scrolled away", "description": "", "x": 10, "y": 220, "width": 200, "height": 20,
+     "actions": [], "states": [], "children": [
+      {"role": "link", "name": "Inside it", "description": "", "x": 10, "y": 220, "width": 100, "height": 20,
+       "actions": [], "states": [], "children": []}]},
+    {"role": "label", "name": "Said away", "description": "", "x": 10, "y": 140, "width": 200, "height": 20,
+     "actions": [], "states": [], "children": []}]},
+  {"role": "push button", "name": "star-full", "description": "", "x": 300, "y": 10, "width": 20, "height": 20,
+   "actions": ["Press"], "states": ["showing", "visible"], "children": []},
+  {"role": "check box", "name": "", "description": "", "x": 300, "y": 40, "width": 20, "height": 20,
+   "actions": ["Press"], "states": ["showing", "visible"], "children": []},
+  {"role": "label", "name": "", "description": "", "x": 300, "y": 70, "width": 20, "height": 20,
+   "actions": [], "states": ["showing", "visible"], "children": []}]},
+ {"role": "frame", "name": "Dialog", "description": "", "x": 100, "y": 100, "width": 300, "height": 200,
+  "actions": [], "states": [], "children": []}]})";
+
+TEST(ProgramDriverTree, FaultsAreListedWithTheirPaths)
+{
+    const std::optional<AccessibleTree> tree = AccessibleTree::fromJson(kFaultyTree);
+    ASSERT_TRUE(tree);
+    const QStringList expected = {
+        QStringLiteral("frame 'Main' > push button 'Hidden': hidden, yet in the tree"),
+        QStringLiteral("frame 'Main' > push button 'Flat': showing, without a size"),
+        QStringLiteral("frame 'Main' > list 'Rows' > label 'Said away': hidden, yet in the tree"),
+        QStringLiteral("frame 'Main' > push button 'star-full': named by an icon file"),
+        QStringLiteral("frame 'Main' > check box '': a control without a name"),
+        QStringLiteral("frame 'Dialog': hidden, yet in the tree"),
+    };
+    EXPECT_EQ(tree->faults({QStringLiteral("star-full"), QStringLiteral("open")}).join(QLatin1Char('\n')).toStdString(),
+              expected.join(QLatin1Char('\n')).toStdString());
+}
+
 TEST(ProgramDriverTree, TextsThatAreNoTreeAreRefused)
 {
     const struct {

@@ -244,6 +244,24 @@ TestCase {
             ["Open Recent >", "renamed.db", "b.db", "z.db", "-", "Clear History"]))
     }
 
+    function test_aMovedRowMovesItsEntry_data() {
+        return forms()
+    }
+
+    // A file opened again goes to the top of the recent files: its entry
+    // follows, before it is read out or shown in its old place.
+    function test_aMovedRowMovesItsEntry(form) {
+        build(form)
+        const recentMenu = () => JSON.stringify(form.shown(bar)[0][2])
+        fx.recent.append({"filename": "c.db", "path": "/data/c.db"})
+        fx.recent.move(2, 0, 1)
+        let expected = JSON.stringify(["Open Recent >", "c.db", "a.db", "b.db", "-", "Clear History"])
+        tryVerify(() => recentMenu() === expected, 5000, recentMenu())
+        fx.recent.move(0, 2, 1)
+        expected = JSON.stringify(["Open Recent >", "a.db", "b.db", "c.db", "-", "Clear History"])
+        tryVerify(() => recentMenu() === expected, 5000, recentMenu())
+    }
+
     function test_choosingAnEntryDoesWhatTheDescriptionSays_data() {
         return forms()
     }

@@ -164,7 +164,8 @@ TEST(SessionPages, DeviceAndFilePagesAsTheUserSeesThem)
     ASSERT_TRUE(button(QStringLiteral("Disconnect")));
     ASSERT_TRUE(label(QStringLiteral("Serial:")));
     ASSERT_TRUE(label(QStringLiteral("Address:")));
-    ASSERT_TRUE(driver.waitForNode(QStringLiteral("spin button"), QStringLiteral("Telemetry update rate")));
+    // Named with the rate it shows, the default one.
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("spin button"), QStringLiteral("Telemetry update rate: 1 Hertz")));
     driver.screenshot(QStringLiteral("device-connected.png"), frame);
 
     // Uploading: the state shows, the stop button takes no clicks.

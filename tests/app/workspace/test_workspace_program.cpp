@@ -185,12 +185,13 @@ TEST(TelemetryToolProgram, ShowsLiveRowsAndATrackingChart)
     QThread::msleep(2500);
     const QString moved = driver.screenshot(QStringLiteral("telemetry-chart-2.png"), frame);
     EXPECT_GT(changedPixels(chart, moved, charts->extents), 0) << moved.toStdString();
-    // The track button is there and about square, not squeezed. (Whether it is enabled cannot be
-    // read here: the accessibility tree calls every Quick control enabled.)
+    // The track button is there, about square, not squeezed, and greyed
+    // while the chart tracks.
     const std::optional<AccessibleNode> track =
         driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Track live data stream"));
     ASSERT_TRUE(track);
     EXPECT_GE(track->extents.width() * 4, track->extents.height() * 3) << track->label().toStdString();
+    EXPECT_FALSE(track->states.contains(QStringLiteral("enabled"))) << track->states.join(u' ').toStdString();
     const std::optional<AccessibleTree> tree = driver.accessibleTree();
     ASSERT_TRUE(tree);
     EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
@@ -215,9 +216,8 @@ TEST(TelemetryToolProgram, ShowsLiveRowsAndATrackingChart)
     return ::testing::AssertionFailure() << "received " << got.constData() << ", expected " << hex.constData();
 }
 
-// Waits until the first child of a showing node of that role and name is
-// enabled (the field inside a named focus scope).
-::testing::AssertionResult enabledChild(ProgramDriver& driver, const QString& role, const QString& name)
+// Waits until a showing node of that role and name reads as enabled.
+::testing::AssertionResult enabledNode(ProgramDriver& driver, const QString& role, const QString& name)
 {
     QElapsedTimer clock;
     clock.start();
@@ -225,13 +225,12 @@ TEST(TelemetryToolProgram, ShowsLiveRowsAndATrackingChart)
     while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
         const std::optional<AccessibleTree> tree = driver.accessibleTree();
         const AccessibleNode* node = tree ? tree->find(role, name) : nullptr;
-        if (node && !node->children.empty() && node->children.front().states.contains(QStringLiteral("enabled")))
+        if (node && node->states.contains(QStringLiteral("enabled")))
             return ::testing::AssertionSuccess();
         seen = tree ? tree->text() : QStringLiteral("(no tree)");
         QThread::msleep(200);
     }
-    return ::testing::AssertionFailure() << "nothing enabled in " << role.toStdString() << " '" << name.toStdString()
-                                         << "' in\n"
+    return ::testing::AssertionFailure() << role.toStdString() << " '" << name.toStdString() << "' is not enabled in\n"
                                          << seen.toStdString();
 }
 
@@ -257,7 +256,7 @@ TEST(TerminalToolProgram, TypedKeysReachTheDeviceAndACopyTheClipboard)
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
     // Connected: the line input is enabled.
-    ASSERT_TRUE(enabledChild(driver, QStringLiteral("filler"), QStringLiteral("Line to send")));
+    ASSERT_TRUE(enabledNode(driver, QStringLiteral("text"), QStringLiteral("Line to send")));
 
     const std::optional<AccessibleNode> history =
         driver.waitForNode(QStringLiteral("list"), QStringLiteral("Terminal history"));
@@ -345,7 +344,7 @@ TEST(TerminalToolProgram, AFloodStaysWithinTheHistoryBudgetAndClearBufferGivesIt
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
-    ASSERT_TRUE(enabledChild(driver, QStringLiteral("filler"), QStringLiteral("Line to send")));
+    ASSERT_TRUE(enabledNode(driver, QStringLiteral("text"), QStringLiteral("Line to send")));
     const std::optional<AccessibleNode> history =
         driver.waitForNode(QStringLiteral("list"), QStringLiteral("Terminal history"));
     ASSERT_TRUE(history);

@@ -957,5 +957,23 @@ Item {
             compare(area.Accessible.role, Accessible.Chart)
             verify(area.Accessible.name !== "")
         }
+
+        // A screen reader hears the chart's title, else the names of what it
+        // draws; "Chart" only for a chart of nothing named.
+        function test_accessibleNameSaysWhatTheChartShows() {
+            const session = TestHelper.addSession("Names", "TestTabPlain.qml")
+            verify(session, TestHelper.lastError)
+            const telemetry = TestHelper.addTelemetry(session, {type: "nimb"})
+            verify(telemetry, TestHelper.lastError)
+            const parameter = TestHelper.addParameter(telemetry, {name: "Volt", type: "number", value: 1})
+            verify(parameter, TestHelper.lastError)
+            scene.plot.series = TestHelper.addParameterSeries(parameter, [[0, 1], [10, 2]])
+            compare(area.Accessible.name, "Volt")
+            model.title = "Supply"
+            compare(area.Accessible.name, "Supply")
+            model.title = ""
+            scene.plot.series = null
+            compare(area.Accessible.name, "Chart")
+        }
     }
 }

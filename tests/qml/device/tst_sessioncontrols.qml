@@ -212,6 +212,10 @@ Item {
             compare(control.to, 9)
             compare(control.editable, false)
             compare(control.ToolTip.text, "Telemetry update rate")
+            // The value is the entry's number: the name carries the rate.
+            compare(control.Accessible.name, "Telemetry update rate: 1 Hertz")
+            control.increase()
+            compare(control.Accessible.name, "Telemetry update rate: 2 seconds")
         }
 
         // The entry chosen when the control becomes visible.

@@ -168,9 +168,8 @@ TEST(StartPageProgram, OldRecentAddressesAndARenameInPlace)
     const std::optional<AccessibleNode> row =
         driver.waitForNode(QStringLiteral("link"), QStringLiteral("127.0.0.1:7003"));
     ASSERT_TRUE(row);
-    // The menu, a window of its own outside the accessibility tree, opens
-    // at the pointer and covers the empty space under the row; its first
-    // item is taken with the keyboard.
+    // The menu, a window of its own, opens at the pointer and covers the
+    // empty space under the row; its first item is taken with the keyboard.
     const QPoint at(row->extents.left() + 10, row->centre().y());
     const QRect under = QRect(at + QPoint(20, row->extents.height()), QSize(80, 20)).translated(-frame.topLeft());
     const QImage before = driver.x().grab(window, under);

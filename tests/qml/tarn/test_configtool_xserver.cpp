@@ -106,6 +106,9 @@ TEST(TarnConfigProgram, ChoosingAPortFrequencySetsTheUnit)
         FAIL() << "no entry 10: " << (tree ? tree->text().toStdString() : std::string());
     }
     ASSERT_TRUE(driver.click(entry->centre()));
+    // Off the controls: a tooltip of the box below would cover the choice.
+    ASSERT_TRUE(driver.xdotool(
+        {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("0"), QStringLiteral("0")}));
     const std::optional<AccessibleNode> apply =
         waitEnabled(driver, QStringLiteral("push button"), QStringLiteral("Apply"));
     ASSERT_TRUE(apply);

@@ -1,0 +1,257 @@
+#include "app/accessibility/AccessibleItem.h"
+
+#include "app/accessibility/ItemVisibility.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+void collectShown(const QQuickItem* parent, QList<QAccessibleInterface*>& out);
+
+// Whether the item holds the rows of a view (a list, a grid, a menu), which
+// the view makes in any order and places where they belong.
+bool holdsViewRows(const QQuickItem* item)
+{
+    const QQuickItem* view = item->parentItem();
+    return view && view->inherits("QQuickFlickable") && view->property("contentItem").value<QQuickItem*>() == item;
+}
+
+// Whether the item's Accessible.ignored is set: Qt 6.4 stores it and then
+// lists the item all the same.
+bool isIgnored(const QQuickItem* item)
+{
+    const QObjectList attached = item->children();
+    for (const QObject* object : attached) {
+        if (object->inherits("QQuickAccessibleAttached"))
+            return object->property("ignored").toBool();
+    }
+    return false;
+}
+
+// The item's node in the tree: none for an item Qt Quick leaves out or
+// that is ignored.
+QAccessibleInterface* nodeOf(QQuickItem* item)
+{
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item);
+    return node && !isIgnored(item) ? node : nullptr;
+}
+
+// The shown accessible items in one child's branch.
+QList<QAccessibleInterface*> shownIn(QQuickItem* child)
+{
+    QList<QAccessibleInterface*> out;
+    if (!child->isVisible() || qFuzzyIsNull(child->opacity()))
+        return out;
+    if (QAccessibleInterface* node = nodeOf(child)) {
+        if (!ItemVisibility::isHidden(child))
+            out.append(node);
+    } else if (!(child->clip() && (child->width() <= 0 || child->height() <= 0))) {
+        collectShown(child, out);
+    }
+    return out;
+}
+
+// The accessible items below parent that show, the first level of them on
+// each branch: in the order of the items, and the rows of a view in the
+// order they stand in (top to bottom, then left to right). A hidden item
+// hides what lies inside it.
+void collectShown(const QQuickItem* parent, QList<QAccessibleInterface*>& out)
+{
+    const QList<QQuickItem*> items = parent->childItems();
+    if (!holdsViewRows(parent)) {
+        for (QQuickItem* child : items)
+            out.append(shownIn(child));
+        return;
+    }
+    struct Row {
+        QPointF place;
+        QList<QAccessibleInterface*> nodes;
+    };
+    std::vector<Row> rows;
+    for (QQuickItem* child : items)
+        rows.push_back({child->position(), shownIn(child)});
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return a.place.y() < b.place.y() || (a.place.y() == b.place.y() && a.place.x() < b.place.x());
+    });
+    for (const Row& row : rows)
+        out.append(row.nodes);
+}
+
+// Tells the tree that the item's enabled state changed.
+void announceEnabledChange(QQuickItem* item)
+{
+    QAccessible::State changed;
+    changed.disabled = true;
+    QAccessibleStateChangeEvent event(item, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
+AccessibleItem::AccessibleItem(QAccessibleInterface* inner, QAccessible::Id innerId)
+    : m_inner(inner)
+    , m_innerId(innerId)
+    , m_innerActions(inner->actionInterface())
+{
+    if (QQuickItem* quickItem = item())
+        m_enabledChanges = QObject::connect(quickItem, &QQuickItem::enabledChanged, quickItem,
+                                            [quickItem] { announceEnabledChange(quickItem); });
+}
+
+AccessibleItem::~AccessibleItem()
+{
+    QObject::disconnect(m_enabledChanges);
+    // At the program's end the cache deletes what it holds itself.
+    if (QCoreApplication::instance() && QAccessible::accessibleInterface(m_innerId) == m_inner)
+        QAccessible::deleteAccessibleInterface(m_innerId);
+}
+
+QQuickItem* AccessibleItem::item() const { return qobject_cast<QQuickItem*>(m_inner->object()); }
+
+bool AccessibleItem::isDisabled() const
+{
+    const QQuickItem* quickItem = item();
+    return quickItem && !quickItem->isEnabled();
+}
+
+QList<QAccessibleInterface*> AccessibleItem::shownChildren() const
+{
+    QList<QAccessibleInterface*> out;
+    if (const QQuickItem* quickItem = item())
+        collectShown(quickItem, out);
+    else if (const auto* quickWindow = qobject_cast<QQuickWindow*>(m_inner->object()))
+        collectShown(quickWindow->contentItem(), out);
+    return out;
+}
+
+bool AccessibleItem::isValid() const { return m_inner->isValid(); }
+QObject* AccessibleItem::object() const { return m_inner->object(); }
+QWindow* AccessibleItem::window() const { return m_inner->window(); }
+
+QList<QPair<QAccessibleInterface*, QAccessible::Relation>> AccessibleItem::relations(QAccessible::Relation match) const
+{
+    return m_inner->relations(match);
+}
+
+QAccessibleInterface* AccessibleItem::focusChild() const { return m_inner->focusChild(); }
+
+QAccessibleInterface* AccessibleItem::childAt(int x, int y) const
+{
+    const QList<QAccessibleInterface*> children = shownChildren();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if ((*it)->rect().contains(x, y))
+            return *it;
+    }
+    return nullptr;
+}
+
+QAccessibleInterface* AccessibleItem::parent() const
+{
+    const QQuickItem* quickItem = item();
+    if (!quickItem)
+        return m_inner->parent();
+    QQuickWindow* window = quickItem->window();
+    const QQuickItem* root = window ? window->contentItem() : nullptr;
+    for (QQuickItem* level = quickItem->parentItem(); level; level = level->parentItem()) {
+        if (level == root)
+            return QAccessible::queryAccessibleInterface(window);
+        if (QAccessibleInterface* node = nodeOf(level))
+            return node;
+    }
+    return nullptr;
+}
+
+QAccessibleInterface* AccessibleItem::child(int index) const
+{
+    const QList<QAccessibleInterface*> children = shownChildren();
+    return index >= 0 && index < children.size() ? children.at(index) : nullptr;
+}
+
+int AccessibleItem::childCount() const { return int(shownChildren().size()); }
+
+int AccessibleItem::indexOfChild(const QAccessibleInterface* child) const
+{
+    if (!child)
+        return -1;
+    const QList<QAccessibleInterface*> children = shownChildren();
+    for (int i = 0; i < children.size(); ++i) {
+        if (children.at(i)->object() == child->object())
+            return i;
+    }
+    return -1;
+}
+
+QString AccessibleItem::text(QAccessible::Text t) const { return m_inner->text(t); }
+void AccessibleItem::setText(QAccessible::Text t, const QString& text) { m_inner->setText(t, text); }
+
+QRect AccessibleItem::rect() const
+{
+    const QQuickItem* quickItem = item();
+    return quickItem ? ItemVisibility::screenRect(quickItem) : m_inner->rect();
+}
+
+bool AccessibleItem::isHoldButton() const
+{
+    const QQuickItem* quickItem = item();
+    return quickItem && quickItem->inherits("QQuickDelayButton");
+}
+
+QAccessible::Role AccessibleItem::role() const { return isHoldButton() ? QAccessible::Button : m_inner->role(); }
+
+QAccessible::State AccessibleItem::state() const
+{
+    QAccessible::State state = m_inner->state();
+    if (const QQuickItem* quickItem = item()) {
+        state.disabled = !quickItem->isEnabled();
+        state.invisible = ItemVisibility::isHidden(quickItem);
+        state.offscreen = state.invisible || ItemVisibility::isOutOfView(quickItem);
+    }
+    if (isHoldButton()) {
+        state.checkable = false;
+        state.checked = false;
+    }
+    return state;
+}
+
+QColor AccessibleItem::foregroundColor() const { return m_inner->foregroundColor(); }
+QColor AccessibleItem::backgroundColor() const { return m_inner->backgroundColor(); }
+void AccessibleItem::virtual_hook(int id, void* data) { m_inner->virtual_hook(id, data); }
+
+void* AccessibleItem::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::ActionInterface)
+        return m_innerActions ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    return m_inner->interface_cast(type);
+}
+
+QStringList AccessibleItem::actionNames() const
+{
+    return m_innerActions && !isDisabled() ? m_innerActions->actionNames() : QStringList();
+}
+
+QString AccessibleItem::localizedActionName(const QString& name) const
+{
+    return m_innerActions ? m_innerActions->localizedActionName(name) : QString();
+}
+
+QString AccessibleItem::localizedActionDescription(const QString& name) const
+{
+    return m_innerActions ? m_innerActions->localizedActionDescription(name) : QString();
+}
+
+void AccessibleItem::doAction(const QString& actionName)
+{
+    if (m_innerActions && !isDisabled())
+        m_innerActions->doAction(actionName);
+}
+
+QStringList AccessibleItem::keyBindingsForAction(const QString& actionName) const
+{
+    return m_innerActions ? m_innerActions->keyBindingsForAction(actionName) : QStringList();
+}

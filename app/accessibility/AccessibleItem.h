@@ -1,0 +1,71 @@
+#pragma once
+
+// The accessibility interface the program gives each Qt Quick item and
+// window: Qt Quick's own interface, with what Qt 6.4 gets wrong put right.
+// A disabled item reads as disabled and offers no actions; a hidden item
+// (ItemVisibility) is left out of the tree, and so is an ignored one
+// (Accessible.ignored), whose children stand in its place; an item
+// scrolled out of view reads as off screen; the box is the item's own on
+// the screen; the rows of a view are listed in the order they stand in. A
+// button acted on by holding it (DelayButton) is a push button, not the
+// check box Qt Quick calls it. Everything else (names, text, values) is Qt
+// Quick's.
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QMetaObject>
+
+class QQuickItem;
+
+class AccessibleItem : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    // Takes Qt Quick's interface for the same object, which the
+    // accessibility cache holds under innerId; deletes it from there when
+    // it goes itself.
+    AccessibleItem(QAccessibleInterface* inner, QAccessible::Id innerId);
+    ~AccessibleItem() override;
+
+    bool isValid() const override;
+    QObject* object() const override;
+    QWindow* window() const override;
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match = QAccessible::AllRelations) const override;
+    QAccessibleInterface* focusChild() const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int index) const override;
+    int childCount() const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text t, const QString& text) override;
+    QRect rect() const override;
+    QAccessible::Role role() const override;
+    QAccessible::State state() const override;
+    QColor foregroundColor() const override;
+    QColor backgroundColor() const override;
+    void virtual_hook(int id, void* data) override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    QStringList actionNames() const override;
+    QString localizedActionName(const QString& name) const override;
+    QString localizedActionDescription(const QString& name) const override;
+    void doAction(const QString& actionName) override;
+    QStringList keyBindingsForAction(const QString& actionName) const override;
+
+    // Where the cache keeps Qt Quick's interface while this one lives.
+    QAccessible::Id innerId() const { return m_innerId; }
+
+private:
+    // The item, or null for a window.
+    QQuickItem* item() const;
+    bool isDisabled() const;
+    bool isHoldButton() const;
+    // Qt Quick's children that show, in its order.
+    QList<QAccessibleInterface*> shownChildren() const;
+
+    QAccessibleInterface* m_inner;
+    QAccessible::Id m_innerId;
+    QAccessibleActionInterface* m_innerActions;
+    QMetaObject::Connection m_enabledChanges;
+};

@@ -1,0 +1,494 @@
+// The whole window as a screen reader reads it, page by page, opened as a
+// user opens them: the start page with its row menus and the window's
+// menus, a file session, a device session on a simulated clock with each
+// tool of the test pack, its charts and their menus, the console, the
+// overview with two devices, the preferences and the About dialog. Each
+// look at the accessibility tree notes what would mislead a screen reader
+// or a magnifier: a node said hidden although it lies in view, a showing
+// node without a size, a control without a name or named by an icon file,
+// a greyed control that reads as enabled, a hidden control that is read
+// out, a heading or message on screen that the tree lacks. The test fails
+// with the whole list.
+
+#include "tests/support/ProgramDriver.h"
+#include "tests/support/SimProcess.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The file names of the program's icon theme: no node may be named so.
+QSet<QString> iconNames()
+{
+    QSet<QString> names;
+    QDirIterator files(QStringLiteral(OSC_ICON_THEME), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        names.insert(QFileInfo(files.next()).completeBaseName());
+    names.remove(QStringLiteral("index"));
+    return names;
+}
+
+// "role|name" as a pair.
+std::pair<QString, QString> roleAndName(const QString& entry)
+{
+    const qsizetype bar = entry.indexOf(QLatin1Char('|'));
+    return {entry.left(bar), entry.mid(bar + 1)};
+}
+
+void collect(const AccessibleNode& node, const std::function<bool(const AccessibleNode&)>& accept,
+             QList<const AccessibleNode*>& out)
+{
+    if (accept(node))
+        out.append(&node);
+    for (const AccessibleNode& child : node.children)
+        collect(child, accept, out);
+}
+
+// Every node of the tree the test accepts, depth first.
+QList<const AccessibleNode*> nodesWhere(const AccessibleTree& tree,
+                                        const std::function<bool(const AccessibleNode&)>& accept)
+{
+    QList<const AccessibleNode*> found;
+    for (const AccessibleNode& window : tree.windows())
+        collect(window, accept, found);
+    return found;
+}
+
+// What one page must show in the tree beyond the faults every page is
+// checked for.
+struct Look {
+    // Texts on the screen: a showing node of that name ("role|name" for one
+    // of that role).
+    QStringList texts = {};
+    // Patterns of texts on the screen whose words the test does not know
+    // in full (a version, a date).
+    QStringList patterns = {};
+    // Controls hidden on this page: no node of that name at all.
+    QStringList absent = {};
+    // Controls greyed on this page, "role|name": each shows and reads as
+    // disabled.
+    QStringList disabled = {};
+    // "role|name|description": a control whose description says more.
+    QStringList described = {};
+};
+
+// The tree as the test looks at it, and the faults found on every look.
+class WindowReader
+{
+public:
+    WindowReader(ProgramDriver& driver, unsigned long window) : m_driver(driver), m_window(window), m_icons(iconNames())
+    {}
+
+    // Looks at the page once its texts and controls have come (or the time
+    // is up), notes each fault under the page's name and keeps a
+    // screenshot. The tree looked at.
+    AccessibleTree look(const QString& page, const Look& expected = {})
+    {
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<AccessibleTree> tree;
+        QStringList missing;
+        do {
+            if (tree)
+                QThread::msleep(250);
+            tree = m_driver.accessibleTree();
+            missing = tree ? missingFrom(*tree, expected) : QStringList{QStringLiteral("no tree")};
+        } while (!missing.isEmpty() && clock.elapsed() < ProgramDriver::kNodeTimeoutMs);
+        m_driver.screenshot(QString(page).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".png"),
+                            m_driver.x().geometry(m_window));
+        const qsizetype before = m_faults.size();
+        const auto note = [this, &page](const QString& fault) { m_faults.append(page + QStringLiteral(": ") + fault); };
+        for (const QString& fault : missing)
+            note(fault);
+        if (!tree)
+            return {};
+        for (const QString& fault : tree->faults(m_icons))
+            note(fault);
+        for (const QString& name : expected.absent) {
+            if (!nodesWhere(*tree, [&name](const AccessibleNode& node) { return node.name == name; }).isEmpty())
+                note(QStringLiteral("'%1' is hidden, yet in the tree").arg(name));
+        }
+        for (const QString& entry : expected.disabled) {
+            const auto [role, name] = roleAndName(entry);
+            const AccessibleNode* node = tree->find(role, name);
+            if (node && node->states.contains(QStringLiteral("enabled")))
+                note(QStringLiteral("%1 is greyed, yet reads as enabled").arg(node->label()));
+        }
+        if (m_faults.size() > before)
+            m_trees.append(page + QStringLiteral(":\n") + tree->text());
+        return *tree;
+    }
+
+    QStringList faults() const { return m_faults; }
+    // The trees of the pages with faults, for the failure message.
+    QString faultyTrees() const { return m_trees.join(QLatin1Char('\n')); }
+
+private:
+    // What the page must show but does not (yet).
+    static QStringList missingFrom(const AccessibleTree& tree, const Look& expected)
+    {
+        QStringList missing;
+        for (const QString& entry : expected.texts) {
+            const auto [role, name] =
+                entry.contains(QLatin1Char('|')) ? roleAndName(entry) : std::pair<QString, QString>{{}, entry};
+            const auto shows = [&role, &name](const AccessibleNode& node) {
+                return node.isShowing() && node.name == name && (role.isEmpty() || node.role == role);
+            };
+            if (nodesWhere(tree, shows).isEmpty())
+                missing.append(QStringLiteral("'%1' is on the screen, yet not in the tree").arg(entry));
+        }
+        for (const QString& pattern : expected.patterns) {
+            if (tree.namesMatching(QRegularExpression(pattern)).isEmpty())
+                missing.append(QStringLiteral("a text like '%1' is on the screen, yet not in the tree").arg(pattern));
+        }
+        for (const QString& entry : expected.disabled) {
+            const auto [role, name] = roleAndName(entry);
+            if (!tree.find(role, name))
+                missing.append(QStringLiteral("the greyed %1 '%2' is not in the tree").arg(role, name));
+        }
+        for (const QString& entry : expected.described) {
+            const QStringList parts = entry.split(QLatin1Char('|'));
+            const AccessibleNode* node = tree.find(parts.value(0), parts.value(1));
+            if (!node || node->description != parts.value(2))
+                missing.append(QStringLiteral("%1 '%2' is not described as '%3'")
+                                   .arg(parts.value(0), parts.value(1), parts.value(2)));
+        }
+        return missing;
+    }
+
+    ProgramDriver& m_driver;
+    unsigned long m_window;
+    QSet<QString> m_icons;
+    QStringList m_faults;
+    QStringList m_trees;
+};
+
+// Waits for the node and clicks its centre; false (the test failed) when
+// it did not come.
+bool clickNode(ProgramDriver& driver, const QString& role, const QString& name, int button = 1)
+{
+    const std::optional<AccessibleNode> node = driver.waitForNode(role, name);
+    if (!node)
+        return false;
+    const QPoint at = node->centre();
+    return driver.xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                           QString::number(at.y()), QStringLiteral("click"), QString::number(button)});
+}
+
+// Waits until no showing node of that role and name is left.
+bool waitForNodeGone(ProgramDriver& driver, const QString& role, const QString& name)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        const std::optional<AccessibleTree> tree = driver.accessibleTree();
+        if (tree && !tree->find(role, name))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+bool pressKey(ProgramDriver& driver, const QString& key) { return driver.xdotool({QStringLiteral("key"), key}); }
+
+// Opens a menu of the window's own menu bar as a screen reader does, by
+// the title's press action (a click on a title after Esc has closed a menu
+// is at times taken as the bar's own).
+bool openMenu(ProgramDriver& driver, const QString& menu)
+{
+    const std::optional<AccessibleNode> title = driver.waitForNode(QStringLiteral("menu bar"), menu);
+    QString error;
+    if (!title || !driver.doAccessibleAction(*title, QStringLiteral("Press"), &error)) {
+        ADD_FAILURE() << "the menu " << menu.toStdString() << " did not open: " << error.toStdString();
+        return false;
+    }
+    return true;
+}
+
+// Chooses an item of a menu of the window's own menu bar.
+bool chooseFromMenu(ProgramDriver& driver, const QString& menu, const QString& item)
+{
+    return openMenu(driver, menu) && clickNode(driver, QStringLiteral("menu item"), item);
+}
+
+// Closes the open menus of the menu bar, and leaves the bar, with Esc.
+bool leaveMenuBar(ProgramDriver& driver, int openMenus)
+{
+    for (int i = 0; i <= openMenus; ++i) {
+        if (!pressKey(driver, QStringLiteral("Escape")))
+            return false;
+    }
+    return true;
+}
+
+// Types into the field named so and enters it.
+bool enterInto(ProgramDriver& driver, const QString& field, const QString& text)
+{
+    return clickNode(driver, QStringLiteral("text"), field) &&
+           driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}) &&
+           pressKey(driver, QStringLiteral("Return"));
+}
+
+// The names of the items of the open menu that holds `first`, in the order
+// the tree reads them, and in the order they stand on the screen.
+std::pair<QStringList, QStringList> menuOrder(const AccessibleTree& tree, const QString& first)
+{
+    const QList<const AccessibleNode*> menus = nodesWhere(tree, [&first](const AccessibleNode& node) {
+        for (const AccessibleNode& child : node.children) {
+            if (child.role == QLatin1String("menu item") && child.name == first && child.isShowing())
+                return true;
+        }
+        return false;
+    });
+    if (menus.isEmpty())
+        return {};
+    QList<const AccessibleNode*> items;
+    for (const AccessibleNode& child : menus.first()->children) {
+        if (child.role == QLatin1String("menu item"))
+            items.append(&child);
+    }
+    QStringList read;
+    for (const AccessibleNode* item : items)
+        read.append(item->name);
+    std::stable_sort(items.begin(), items.end(), [](const AccessibleNode* a, const AccessibleNode* b) {
+        return a->extents.top() < b->extents.top();
+    });
+    QStringList shown;
+    for (const AccessibleNode* item : items)
+        shown.append(item->name);
+    return {read, shown};
+}
+
+// A telemetry database of the test's own, made from the demo telemetry;
+// empty when it could not be made.
+QString telemetryFile(const QTemporaryDir& folder, const QString& name)
+{
+    QFile script(QStringLiteral(OSC_TEST_DATA "/telemetry/demo.sql"));
+    if (!script.open(QIODevice::ReadOnly))
+        return QString();
+    const QString path = folder.filePath(name);
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {path});
+    if (!sqlite.waitForStarted(10000))
+        return QString();
+    sqlite.write(script.readAll());
+    sqlite.closeWriteChannel();
+    return sqlite.waitForFinished(30000) && sqlite.exitCode() == 0 ? path : QString();
+}
+
+TEST(AccessibleWindow, EveryPageReadsAsItShows)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    SimProcess* clock = driver.startSimulator(QStringLiteral("nimb"));
+    ASSERT_NE(clock, nullptr);
+    SimProcess* secondClock = driver.startSimulator(QStringLiteral("nimb"));
+    ASSERT_NE(secondClock, nullptr);
+
+    // Recent and saved addresses and two recent files give the start page
+    // its lists and row menus.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString older = telemetryFile(folder, QStringLiteral("older.otdb"));
+    const QString newer = telemetryFile(folder, QStringLiteral("newer.otdb"));
+    ASSERT_FALSE(older.isEmpty());
+    ASSERT_FALSE(newer.isEmpty());
+    const QString settings = folder.filePath(QStringLiteral("app.nvd"));
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            QStringLiteral("app.auto.recentPorts := [\"127.0.0.1:7001\"]\n"
+                           "app.auto.savedPorts := [{\"name\": \"Bench clock\", \"address\": \"127.0.0.1:7003\"}]\n"
+                           "app.recentFiles := [\"%1\", \"%2\"]\n"
+                           "app.windowWidth := 1600\napp.windowHeight := 1000\n")
+                .arg(newer, older)
+                .toUtf8());
+    }
+    const QString program = driver.stage(settings);
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"),
+                         QFileInfo(program).absolutePath() + QStringLiteral("/packs/devtest")));
+    ASSERT_TRUE(driver.start(program));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
+    WindowReader reader(driver, window);
+    const QString escape = QStringLiteral("Escape");
+
+    // The start page, its row menus and the window's File menu there.
+    reader.look(
+        QStringLiteral("start"),
+        {.texts = {QStringLiteral("Oscillarium™ Software"), QStringLiteral("heading|Connect"),
+                   QStringLiteral("heading|Recent"), QStringLiteral("heading|Saved"), QStringLiteral("heading|Open"),
+                   QStringLiteral("heading|Reference"), QStringLiteral("heading|Supported Products")},
+         .absent = {QStringLiteral("Minimize Tab"), QStringLiteral("Close Tab")}});
+    const struct {
+        const char* row;
+        QStringList items;
+    } rowMenus[] = {
+        {"127.0.0.1:7001", {QStringLiteral("Save as favorite"), QStringLiteral("Remove from recents")}},
+        {"Bench clock - 127.0.0.1:7003", {QStringLiteral("Rename"), QStringLiteral("Remove from favorites")}},
+        {"newer.otdb", {QStringLiteral("Open file location..."), QStringLiteral("Remove from recents")}},
+    };
+    for (const auto& menu : rowMenus) {
+        ASSERT_TRUE(clickNode(driver, QStringLiteral("link"), QString::fromUtf8(menu.row), 3)) << menu.row;
+        Look items;
+        for (const QString& item : menu.items)
+            items.texts.append(QStringLiteral("menu item|") + item);
+        reader.look(QStringLiteral("menu of ") + QString::fromUtf8(menu.row), items);
+        ASSERT_TRUE(pressKey(driver, escape));
+        ASSERT_TRUE(waitForNodeGone(driver, QStringLiteral("menu item"), menu.items.first())) << menu.row;
+    }
+    ASSERT_TRUE(openMenu(driver, QStringLiteral("File")));
+    reader.look(QStringLiteral("file menu on the start page"),
+                {.disabled = {QStringLiteral("menu item|Export Telemetry..."),
+                              QStringLiteral("menu item|Rename Telemetry...")}});
+    ASSERT_TRUE(leaveMenuBar(driver, 1));
+
+    // A file session from the recent files; it becomes the newest of them,
+    // which the Open Recent menu reads first, as it shows it.
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("link"), QStringLiteral("older.otdb")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("page tab"), QStringLiteral("older.otdb")));
+    reader.look(QStringLiteral("file session"),
+                {.texts = {QStringLiteral("Captured from:"), QStringLiteral("COM3:57600,8N1"),
+                           QStringLiteral("unknown|Tuning")},
+                 .disabled = {QStringLiteral("push button|Disciplining"), QStringLiteral("push button|Power")}});
+    ASSERT_TRUE(chooseFromMenu(driver, QStringLiteral("File"), QStringLiteral("Open Recent")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Clear History")));
+    const AccessibleTree recent = reader.look(QStringLiteral("open recent menu"));
+    const auto [read, shown] = menuOrder(recent, QStringLiteral("Clear History"));
+    EXPECT_EQ(read.join(QLatin1String(", ")).toStdString(), shown.join(QLatin1String(", ")).toStdString());
+    EXPECT_EQ(shown.join(QLatin1String(", ")).toStdString(), "older.otdb, newer.otdb, Clear History");
+    ASSERT_TRUE(leaveMenuBar(driver, 2));
+
+    // A device session on the simulated clock, connected from the start page.
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("page tab"), QStringLiteral("Start")));
+    ASSERT_TRUE(enterInto(driver, QStringLiteral("Hostname:Port"), clock->address()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Disconnect")));
+    reader.look(QStringLiteral("device session"),
+                {.texts = {QStringLiteral("spin button|Telemetry update rate: 1 Hertz")},
+                 .absent = {QStringLiteral("Connect in terminal mode"), QStringLiteral("Connecting to"),
+                            QStringLiteral("Auto Detect")}});
+
+    // The telemetry tool: each row reads as its parameter and its value;
+    // a row's chart is named by its series and has its menus.
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Telemetry")));
+    const AccessibleTree telemetry = reader.look(QStringLiteral("telemetry tool"));
+    const auto valueOf = [](const AccessibleTree& tree, const QString& parameter) {
+        const QList<const AccessibleNode*> values = nodesWhere(tree, [&parameter](const AccessibleNode& node) {
+            return node.role == QLatin1String("label") && node.description == parameter;
+        });
+        return values.size() == 1 ? values.first()->name : QStringLiteral("(%1 values)").arg(values.size());
+    };
+    EXPECT_FALSE(valueOf(telemetry, QStringLiteral("ATune")).isEmpty()) << telemetry.text().toStdString();
+    // The clock's time of day counts on: its value follows.
+    const QString timeOfDay = valueOf(telemetry, QStringLiteral("TimeOfDay"));
+    QElapsedTimer polls;
+    polls.start();
+    QString later = timeOfDay;
+    while (later == timeOfDay && polls.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        QThread::msleep(500);
+        if (const std::optional<AccessibleTree> tree = driver.accessibleTree())
+            later = valueOf(*tree, QStringLiteral("TimeOfDay"));
+    }
+    EXPECT_NE(later.toStdString(), timeOfDay.toStdString());
+    EXPECT_FALSE(later.startsWith(QLatin1Char('('))) << later.toStdString();
+    // Only the rows of bit fields (Alarm, Status) offer their bits.
+    EXPECT_EQ(
+        nodesWhere(telemetry, [](const AccessibleNode& node) { return node.name == QLatin1String("Show active bits"); })
+            .size(),
+        2)
+        << telemetry.text().toStdString();
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Show active bits")));
+    reader.look(QStringLiteral("bits menu"), {.patterns = {QStringLiteral("^No active bits$|^Bit ")}});
+    ASSERT_TRUE(pressKey(driver, escape));
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Show chart")));
+    const std::optional<AccessibleNode> chart = driver.waitForNode(QStringLiteral("chart"), QStringLiteral("ATune"));
+    ASSERT_TRUE(chart);
+    reader.look(QStringLiteral("telemetry chart"),
+                {.disabled = {QStringLiteral("push button|Track live data stream")}});
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Select vertical range mode")));
+    reader.look(QStringLiteral("range mode menu"),
+                {.texts = {QStringLiteral("menu item|Visible"), QStringLiteral("menu item|Logarithmic")}});
+    ASSERT_TRUE(pressKey(driver, escape));
+    ASSERT_TRUE(waitForNodeGone(driver, QStringLiteral("menu item"), QStringLiteral("Logarithmic")));
+    // A right click places the cursor, which the info box reads out.
+    ASSERT_TRUE(
+        driver.xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(chart->centre().x()),
+                        QString::number(chart->centre().y()), QStringLiteral("click"), QStringLiteral("3")}));
+    reader.look(QStringLiteral("chart info box"), {.texts = {QStringLiteral("Cursor")}});
+
+    // The other tools of the pack.
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Disciplining")));
+    reader.look(QStringLiteral("disciplining tool"),
+                {.texts = {QStringLiteral("heading|1PPS Disciplining"), QStringLiteral("Pulse Width:"),
+                           QStringLiteral("Time Constant:"), QStringLiteral("chart|Phase")},
+                 .disabled = {QStringLiteral("push button|Apply"), QStringLiteral("push button|Discard")}});
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Power")));
+    reader.look(QStringLiteral("power tool"),
+                {.texts = {QStringLiteral("heading|Power Management"), QStringLiteral("Status:"),
+                           QStringLiteral("Heater Power Consumption:")},
+                 .disabled = {QStringLiteral("push button|Apply"), QStringLiteral("push button|Discard")}});
+
+    // The console, opened from the status bar.
+    ASSERT_TRUE(
+        clickNode(driver, QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+~)")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("text"), QStringLiteral("Command line")));
+    reader.look(QStringLiteral("console"), {.texts = {QStringLiteral("Console")}});
+    ASSERT_TRUE(
+        clickNode(driver, QStringLiteral("push button"), QStringLiteral("Click to close console window (Ctrl+~)")));
+
+    // The overview with a second clock connected there: two rows.
+    ASSERT_TRUE(chooseFromMenu(driver, QStringLiteral("Factory"), QStringLiteral("Device Overview")));
+    ASSERT_TRUE(enterInto(driver, QStringLiteral("COM / Hostname"), secondClock->address()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("link"), secondClock->address()));
+    reader.look(QStringLiteral("overview"),
+                {.texts = {QStringLiteral("heading|Device Overview"), QStringLiteral("heading|Port Address"),
+                           QStringLiteral("link|") + clock->address()},
+                 .disabled = {QStringLiteral("push button|Reconnect selection"),
+                              QStringLiteral("push button|Close selection")}});
+    // Both rows selected: the actions on them show.
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("check box"), QStringLiteral("Select all")));
+    reader.look(QStringLiteral("overview with a selection"),
+                {.texts = {QStringLiteral("push button|Reconnect selection")},
+                 .described = {QStringLiteral("push button|Upload|Press and hold to upload")}});
+
+    // The device again: its tools greyed once it is disconnected.
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("page tab"), clock->address()));
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Disconnect")));
+    reader.look(QStringLiteral("disconnected device"),
+                {.disabled = {QStringLiteral("push button|Disciplining"), QStringLiteral("push button|Power")}});
+
+    // The preferences and the About dialog.
+    ASSERT_TRUE(chooseFromMenu(driver, QStringLiteral("Settings"), QStringLiteral("Preferences")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("page tab"), QStringLiteral("Preferences")));
+    reader.look(QStringLiteral("preferences"),
+                {.texts = {QStringLiteral("heading|Preferences"), QStringLiteral("heading|Application Folders"),
+                           QStringLiteral("heading|Telemetry Capture")}});
+    ASSERT_TRUE(chooseFromMenu(driver, QStringLiteral("Help"), QStringLiteral("About Oscillarium...")));
+    reader.look(QStringLiteral("about dialog"),
+                {.texts = {QStringLiteral("Quellstar Oscillarium™ Software")},
+                 .patterns = {QStringLiteral("^[A-Z]\\d+\\.\\d+\\.\\d+\\."), QStringLiteral("^Compiled ")}});
+    ASSERT_TRUE(pressKey(driver, escape));
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(reader.faults().isEmpty()) << reader.faults().join(QLatin1Char('\n')).toStdString() << "\n\n"
+                                           << reader.faultyTrees().toStdString();
+}
+
+} // namespace
