@@ -522,8 +522,8 @@ int settledTop(ProgramDriver& driver, const QString& role, const QString& name)
 }
 
 // The start tab's console opened with the status bar's button: no tool tip
-// of the button is left over the console; it opens at its least height
-// (dragging its handle down leaves it so), grows as far as its handle is
+// of the button is left over the console; it opens at its least height, 7
+// em (dragging its handle down leaves it so), grows as far as its handle is
 // dragged up (short of its limit, where the page keeps 15 em), opens
 // again at that height, and the height is stored.
 TEST(MainWindow, TheConsoleOpensAtItsLeastHeightAndItsHandleDrags)
@@ -550,6 +550,13 @@ TEST(MainWindow, TheConsoleOpensAtItsLeastHeightAndItsHandleDrags)
     const int opened = settledTop(driver, toolbarRole, toolbarName);
     ASSERT_GT(opened, 0);
     driver.screenshot(QStringLiteral("console-open.png"), frame);
+    // Seven em high, from its handle to the page's foot: an em is the height
+    // of a line of the window's text, such as the console's title.
+    const std::optional<AccessibleNode> title = driver.waitForNode(QStringLiteral("label"), QStringLiteral("Console"));
+    ASSERT_TRUE(title);
+    const int em = title->extents.height();
+    ASSERT_GT(em, 0);
+    EXPECT_NEAR(button->extents.top() - opened, 7 * em, em / 2) << "an em is " << em << " pixels";
     const QPoint onHandle(frame.center().x(), opened - 4);
     // At its least height already: dragged down, it stays.
     ASSERT_TRUE(dragVertically(driver, onHandle, 60));

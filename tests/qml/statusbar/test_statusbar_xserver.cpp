@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -237,6 +238,7 @@ TEST(StatusBarOnScreen, TheOperationBitsMenuOpensInsideTheWindow)
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
     const QStringList before = shownWindows();
+    const QImage beforeClick = driver.x().grab(windowId, QRect(QPoint(0, 0), frame.size()));
     ASSERT_TRUE(driver.click(shot->extents.center()));
     QString menu;
     clock.restart();
@@ -251,6 +253,24 @@ TEST(StatusBarOnScreen, TheOperationBitsMenuOpensInsideTheWindow)
     ASSERT_FALSE(menu.isEmpty()) << "no menu window";
     // Placed before it was first shown.
     const QRect menuFrame = driver.x().geometry(menu.toULong());
+    // On the screen before the picture of it is taken: a twentieth of the
+    // menu's place, at least, no longer shows what it showed before.
+    const QRect menuPart = menuFrame.translated(-frame.topLeft()).intersected(QRect(QPoint(0, 0), frame.size()));
+    const QImage under = beforeClick.copy(menuPart);
+    bool onScreen = false;
+    clock.restart();
+    while (!onScreen && !menuPart.isEmpty() && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        const QImage now = driver.x().grab(windowId, menuPart);
+        int changed = 0;
+        for (int y = 0; y < now.height() && y < under.height(); ++y) {
+            for (int x = 0; x < now.width() && x < under.width(); ++x)
+                changed += now.pixel(x, y) != under.pixel(x, y) ? 1 : 0;
+        }
+        onScreen = changed * 20 >= menuPart.width() * menuPart.height();
+        if (!onScreen)
+            QThread::msleep(100);
+    }
+    EXPECT_TRUE(onScreen) << "the menu never showed on the screen";
     driver.screenshot(QStringLiteral("operation-menu.png"), frame);
     EXPECT_TRUE(frame.contains(menuFrame))
         << "menu at " << menuFrame.x() << "," << menuFrame.y() << " " << menuFrame.width() << "x" << menuFrame.height()
