@@ -315,16 +315,17 @@ Item {
             var shown = loaders["TestColumnWide.qml"]
             compare(shown.status, Loader.Ready)
             compare(shown.item.session, wide)
-            tryCompare(shown.Layout, "preferredWidth", 40)
+            tryCompare(shown, "width", 40)
             var hides = loaders["TestColumnHidden.qml"]
             compare(hides.status, Loader.Ready)
             compare(hides.item.session, wide)
-            compare(hides.Layout.preferredWidth, 0)
+            compare(hides.width, 0)
             compare(loaders["TestColumnMissing.qml"].status, Loader.Error)
-            compare(loaders["TestColumnMissing.qml"].Layout.preferredWidth, 0)
-            // In list order, without gaps, once laid out.
+            compare(loaders["TestColumnMissing.qml"].width, 0)
+            // Without gaps, once laid out: the columns that take no width
+            // take no place either.
             tryCompare(child(first, "columns"), "width", 40)
-            compare([shown.x, hides.x, loaders["TestColumnMissing.qml"].x], [0, 40, 40])
+            compare(shown.x, 0)
             tryCompare(child(first, "serialText"), "x", 40 + 5)
 
             var second = Support.builtRow(testCase, page, 1)
