@@ -32,8 +32,12 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
+# The optimised tree compiles every source alone, as a plain cmake build
+# does, so that a source that needs a batch neighbour's include fails here;
+# the sanitizer tree batches the libraries (compiled alone here) and compiles
+# the tests' sources alone.
 configure: deps
-	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSC_WERROR=ON -DOSC_UNITY_BUILD=ON $(LINES_ONLY) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSC_WERROR=ON -DOSC_UNITY_BUILD=OFF $(LINES_ONLY) $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -53,7 +57,7 @@ test-main: build
 	ctest --test-dir $(BUILD) --output-on-failure $(CTEST_PARALLEL) --timeout 600
 
 test-asan: deps
-	cmake -S . -B $(ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOSC_SANITIZE=ON -DOSC_WERROR=ON -DOSC_UNITY_BUILD=ON $(LINES_ONLY) $(CMAKE_ARGS)
+	cmake -S . -B $(ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOSC_SANITIZE=ON -DOSC_WERROR=ON -DOSC_UNITY_BUILD=ON -DOSC_UNITY_TESTS=OFF $(LINES_ONLY) $(CMAKE_ARGS)
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure $(CTEST_PARALLEL) --timeout 900 -LE xserver
 

@@ -73,8 +73,15 @@ int BlockingSerialPort::open()
 
 void BlockingSerialPort::close()
 {
+    // The close that follows a lost device (onDeviceLost) keeps the mark:
+    // only the caller's own close takes it back.
     QMetaObject::invokeMethod(
-        m_port, [this] { closeInThread(); }, Qt::QueuedConnection);
+        m_port,
+        [this] {
+            closeInThread();
+            m_lostReported = false;
+        },
+        Qt::QueuedConnection);
 }
 
 bool BlockingSerialPort::isOpen()
@@ -83,6 +90,14 @@ bool BlockingSerialPort::isOpen()
     QMetaObject::invokeMethod(
         m_port, [&] { open = m_port->isOpen(); }, Qt::BlockingQueuedConnection);
     return open;
+}
+
+bool BlockingSerialPort::hasVanished()
+{
+    bool vanished = false;
+    QMetaObject::invokeMethod(
+        m_port, [&] { vanished = m_lostReported; }, Qt::BlockingQueuedConnection);
+    return vanished;
 }
 
 bool BlockingSerialPort::reconfigure(const SerialConfig& config)

@@ -64,6 +64,9 @@ public:
     // Queued: the caller does not wait. Clears both buffers.
     void close();
     bool isOpen();
+    // Whether the device vanished (resourceLost was sent) since the port
+    // was last opened; false again once close is called.
+    bool hasVanished();
     // Sets baud, data bits, parity and stop bits in that order, stopping at
     // the first the port refuses (false). After success, drops the bytes
     // received at the old settings (kDrainWaitMs, kDrainMaxBytes).
@@ -107,7 +110,7 @@ private:
     QSerialPort* m_port = nullptr;  // lives in m_thread
     QTimer* m_writeTimer = nullptr; // lives in m_thread; the progress watchdog
     std::atomic<bool> m_logComms{false};
-    bool m_lostReported = false; // serial thread: resourceLost sent for this opening
+    bool m_lostReported = false; // serial thread: resourceLost sent since the last open or close
 
     QMutex m_mutex; // guards every field below
     // The last error the serial thread stored for the reader (a read that

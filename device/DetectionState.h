@@ -56,6 +56,13 @@ public:
     // there is no such field.
     QByteArray bracketField(char key) const;
 
+    // Bytes that bring every family to the start of a request, written
+    // before the state's probe when the state starts a detection (the line
+    // is then in no known state); empty for a probe that clears the line
+    // itself, or a state that writes nothing.
+    const QByteArray& clearing() const { return m_clearing; }
+    void setClearing(const QByteArray& bytes) { m_clearing = bytes; }
+
     DeviceDetector* owner() const { return m_owner; }
     unsigned kindMask() const { return m_kindMask; }
     const QByteArray& probe() const { return m_probe; }
@@ -84,6 +91,7 @@ private:
     QList<DetectionTransition> m_transitions;
     QByteArray m_terminator;
     QByteArray m_probe;
+    QByteArray m_clearing;
     int m_timeoutMs;
     QByteArray m_reply;
     bool m_gotData = false;

@@ -32,6 +32,15 @@ constexpr unsigned Any = DeviceKind::Any;
 
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
 const QByteArray kEtx = QByteArrayLiteral("\x03");
+// What may wait in a unit's input when a detection starts: part of a
+// request an earlier connection left half sent, or a probe of another
+// family taken for the start of a line. CAN drops the line of a SCPI unit
+// (and ends a transfer a boot loader still waits in); the line end ends a
+// line-protocol unit's line (whatever it answers to that is read away) and,
+// as a control byte, breaks a half-received framed request. The bus and
+// SCPI probes clear the line themselves: STX starts a frame afresh, and the
+// SCPI probe begins with CAN.
+const QByteArray kClearLine = QByteArrayLiteral("\x18\r\n");
 // The telemetry header a Nimb clock sends for "6".
 const QByteArray kNimbHeader = QByteArrayLiteral(
     "Status,Alarm,SN,Mode,Contrast,LaserI,TCXO,HeatP,Sig,Temp,Steer,ATune,Phase,DiscOK,TOD,LTime,Ver");
@@ -157,6 +166,7 @@ DetectionSerialSetting toSetting(const Row& row)
 void DeviceDetector::installTable()
 {
     DetectionState& start = addState(StartState, QByteArrayLiteral("\\\r\n"), kCrLf, 400);
+    start.setClearing(kClearLine);
     start.addTransition(Nimb, equals("*\r\n"), goTo("CHECK_LEGACY_CHECKSUM"));
     start.addTransition(NimbAndLegacy, equals("?\r\n"), goTo("CHECK_LEGACY"));
     start.addTransition(NimbAndLegacy, equals("Unknown.\r\n"), goTo("CHECK_LEGACY_BSL"));
@@ -189,6 +199,7 @@ void DeviceDetector::installTable()
     bootLoader.addTransition(Nimb, equals("Boot Loader V0.0.3\r\n"), createNimb("nimbb", "bsl", "nimbb", false));
 
     DetectionState& t3 = addState("CHECK_T3", QByteArrayLiteral("\\{id?}"), kCrLf, 1000);
+    t3.setClearing(kClearLine);
     t3.addTransition(Nimb, beginsWith("[=,d:nimb,a:clock,"), goTo("CHECK_NIMBA_CLOCK_V1_11"));
     t3.addTransition(Nimb, beginsWith("[=,d:nimbb"), createNimbFromIdentity());
     t3.addTransition(T3, beginsWith("[=,d:nimb,"), refuse());

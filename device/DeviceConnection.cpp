@@ -74,6 +74,8 @@ DeviceConnection::~DeviceConnection() = default;
 
 void DeviceConnection::setSerialConfig(const SerialConfig&) {}
 
+bool DeviceConnection::hasEnded() { return false; }
+
 void DeviceConnection::setLogComms(bool on)
 {
     if (m_logComms == on)

@@ -83,6 +83,10 @@ public:
     // serialConfig and displayName follow; on a refused setting both stay
     // (callers compare serialConfig with what they asked for).
     virtual void setSerialConfig(const SerialConfig& config);
+    // Whether the line ended by itself since it was opened, as resourceLost
+    // told: nothing will come over it any more. False again once it is
+    // closed or opened. The base: a line that never ends by itself.
+    virtual bool hasEnded();
 
     // Traffic and failure lines in the application log; off at first.
     bool logComms() const { return m_logComms; }
@@ -105,7 +109,9 @@ public:
 signals:
     // Bytes have arrived: call read. Queued, in the connection's thread.
     void readyRead();
-    // The serial device vanished (an unplugged adapter). Never from TCP.
+    // The line ended by itself: the serial device vanished (an unplugged
+    // adapter, the far end of a pty gone), or the TCP peer closed or reset
+    // the connection. Queued, in the connection's thread.
     void resourceLost();
 
 protected:

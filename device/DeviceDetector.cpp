@@ -4,6 +4,7 @@
 #include "device/DeviceKind.h"
 #include "device/DeviceServices.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QtDebug>
 
@@ -81,6 +82,8 @@ DeviceInterface* DeviceDetector::detect(unsigned kindMask, bool allowSerialScan)
     }
 
     selectStartState();
+    if (!m_failed)
+        clearLine();
     while (!m_failed && m_interface == nullptr) {
         // Asked each time, so that switching it on shows from the next probe.
         m_connection->setLogComms(DeviceInterface::logCommsRequested(m_values.data()));
@@ -165,6 +168,32 @@ void DeviceDetector::applySerialSetting(const DetectionSerialSetting& row)
     QThread::msleep(kSettleMs);
     QByteArray discarded;
     while (m_connection->read(discarded, kDrainChunk, 0) == kDrainChunk) {
+    }
+}
+
+void DeviceDetector::clearLine()
+{
+    const QSharedPointer<DetectionState> state = m_states.value(m_currentState);
+    if (!state || state->clearing().isEmpty())
+        return;
+    m_connection->setLogComms(DeviceInterface::logCommsRequested(m_values.data()));
+    if (m_connection->write(state->clearing()) != state->clearing().size()) {
+        m_failed = true;
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool answered = false;
+    while (clock.elapsed() < kClearLimitMs) {
+        QByteArray discarded;
+        const int count = m_connection->read(discarded, kDrainChunk, answered ? kClearQuietMs : kClearWaitMs);
+        if (count < 0) {
+            m_failed = true;
+            return;
+        }
+        if (count == 0)
+            return;
+        answered = true;
     }
 }
 

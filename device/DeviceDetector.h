@@ -45,6 +45,12 @@ public:
     // After new line settings, the line is left alone this long before what
     // it received is dropped.
     static constexpr int kSettleMs = 30;
+    // What the start state's clearing bytes bring back is read away: the
+    // first byte is awaited this long, later ones until a pause of
+    // kClearQuietMs, all of it for at most kClearLimitMs.
+    static constexpr int kClearWaitMs = 400;
+    static constexpr int kClearQuietMs = 100;
+    static constexpr int kClearLimitMs = 1200;
 
     // values: the session's variables, handed to the interface built.
     // connection: not owned; must outlive the detector. creators: copied;
@@ -118,6 +124,9 @@ private:
     DetectionState& addState(const QByteArray& name, const QByteArray& probe, const QByteArray& terminator,
                              int timeoutMs);
     void applySerialSetting(const DetectionSerialSetting& row);
+    // Writes the current state's clearing bytes and reads away the answer;
+    // a failed write or read ends the detection.
+    void clearLine();
     // Stores what a creator built; an empty entry or a creator that built
     // nothing ends the detection.
     template <class Creator, class... Arguments>

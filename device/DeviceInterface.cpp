@@ -23,7 +23,22 @@ bool DeviceInterface::initialize() { return true; }
 bool DeviceInterface::attach(ParameterManager* manager)
 {
     m_parameterManager = manager;
+    if (m_connection != nullptr)
+        connect(m_connection, &DeviceConnection::resourceLost, this, &DeviceInterface::onLineEnded,
+                Qt::UniqueConnection);
     return initialize();
+}
+
+void DeviceInterface::onLineEnded()
+{
+    // The signal may be late: a line closed and opened again since then
+    // has not ended.
+    if (m_lineLost || !m_connection->hasEnded())
+        return;
+    m_lineLost = true;
+    logMessage(QStringLiteral("Disconnecting; Lost device"), LogAttributes::NotStored | LogAttributes::Error,
+               LogVerbosity::Message);
+    emit disconnected();
 }
 
 kest::Value DeviceInterface::metaCommand(const QByteArray& name, const QList<QVariant>& arguments)

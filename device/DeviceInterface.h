@@ -59,6 +59,10 @@ public:
 
     // Stores the manager (owned by the port) and runs initialize; once per
     // connection, after the port has reset the manager with this interface.
+    // From then on a line that ends by itself (the connection's
+    // resourceLost: a TCP peer that closed or reset, a vanished serial
+    // device) is a lost device whatever the family's own supervision says:
+    // "Disconnecting; Lost device" is logged and disconnected emitted, once.
     bool attach(ParameterManager* manager);
 
     // Runs the meta command registered under exactly that name (letter case
@@ -177,6 +181,7 @@ protected:
 
 private:
     kest::Value refuseFirmwareUpload(const QList<QVariant>& arguments);
+    void onLineEnded();
 
     QSharedPointer<ValueTable> m_values;
     DeviceConnection* m_connection;                 // the port's; not owned
@@ -184,4 +189,5 @@ private:
     DeviceOperation* m_operation = nullptr;         // the port's; not owned
     QHash<QByteArray, MetaCommand> m_metaCommands;  // exact names
     ReplyLimits m_replyLimits;
+    bool m_lineLost = false; // the loss of the line has been reported
 };

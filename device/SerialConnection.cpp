@@ -60,6 +60,8 @@ void SerialConnection::close()
 
 bool SerialConnection::isOpen() { return m_port->isOpen(); }
 
+bool SerialConnection::hasEnded() { return m_port->hasVanished(); }
+
 int SerialConnection::read(QByteArray& out, int maxBytes, int timeoutMs)
 {
     out.clear();

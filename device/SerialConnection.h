@@ -34,6 +34,7 @@ public:
     // Always drains what arrives within 20 ms afterwards (bytes sent at the
     // old settings), also when the settings were already in force.
     void setSerialConfig(const SerialConfig& config) override;
+    bool hasEnded() override;
 
 protected:
     void onAbort() override;

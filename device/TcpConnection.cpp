@@ -120,6 +120,7 @@ int TcpConnection::open()
     if (descriptor >= 0) {
         m_socket = new QTcpSocket(this);
         connect(m_socket, &QTcpSocket::readyRead, this, &DeviceConnection::readyRead, Qt::QueuedConnection);
+        watchForEnd();
         if (m_socket->setSocketDescriptor(descriptor)) {
             result = 0;
         } else {
@@ -136,6 +137,7 @@ int TcpConnection::open()
     m_socket->waitForConnected(kConnectSlices * kConnectSliceMs);
     if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->isOpen() && !stoppedByAbort()) {
         result = 0;
+        watchForEnd();
     } else if (m_socket->state() == QAbstractSocket::HostLookupState) {
         result = AddressNotFound;
     } else {
@@ -167,6 +169,20 @@ void TcpConnection::close()
 }
 
 bool TcpConnection::isOpen() { return m_socket && m_socket->isOpen(); }
+
+bool TcpConnection::hasEnded() { return m_socket != nullptr && m_socket->state() != QAbstractSocket::ConnectedState; }
+
+void TcpConnection::watchForEnd()
+{
+    // The socket sees the peer's close or reset while the thread's event
+    // loop runs, or inside a read's wait; the signal goes out afterwards,
+    // never from inside a read. Our own close disconnects the socket first.
+    connect(m_socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::UnconnectedState)
+            QMetaObject::invokeMethod(
+                this, [this] { emit resourceLost(); }, Qt::QueuedConnection);
+    });
+}
 
 int TcpConnection::read(QByteArray& out, int maxBytes, int timeoutMs)
 {

@@ -37,9 +37,13 @@ public:
     // (also once the peer has closed).
     int read(QByteArray& out, int maxBytes, int timeoutMs) override;
     int write(const QByteArray& data) override;
+    // The peer closed or reset the connection (or it broke otherwise).
+    bool hasEnded() override;
 
 private:
     void dropSocket();
+    // Reports the peer's end of the connection as resourceLost.
+    void watchForEnd();
     int connectDescriptor(const QString& host, quint16 port, int& result);
 
     QTcpSocket* m_socket = nullptr;

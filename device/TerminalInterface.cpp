@@ -73,7 +73,6 @@ bool TerminalInterface::initialize()
                               config.stopBits, false);
     }
     connect(connection(), &DeviceConnection::readyRead, this, &TerminalInterface::onReadyRead, Qt::UniqueConnection);
-    connect(connection(), &DeviceConnection::resourceLost, this, &DeviceInterface::disconnected, Qt::UniqueConnection);
     return true;
 }
 

@@ -19,6 +19,13 @@ QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& title, co
     return QMessageBox::StandardButton(box.exec());
 }
 
+// A box's text as one log line: the log holds one entry per line, and a
+// box's paragraphs would otherwise start lines of their own.
+QString oneLine(const QString& text)
+{
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QStringLiteral(": "));
+}
+
 } // namespace
 
 bool isNonInteractive()
@@ -30,7 +37,7 @@ bool isNonInteractive()
 void showCritical(const QString& title, const QString& text)
 {
     if (isNonInteractive()) {
-        qCritical().noquote() << text;
+        qCritical().noquote() << oneLine(text);
         return;
     }
     ask(QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
@@ -39,7 +46,7 @@ void showCritical(const QString& title, const QString& text)
 void showInformation(const QString& title, const QString& text)
 {
     if (isNonInteractive()) {
-        qInfo().noquote() << text;
+        qInfo().noquote() << oneLine(text);
         return;
     }
     ask(QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
@@ -48,7 +55,7 @@ void showInformation(const QString& title, const QString& text)
 bool askYesNo(const QString& title, const QString& text)
 {
     if (isNonInteractive()) {
-        qWarning().noquote() << QStringLiteral("%1: answered No, nobody to ask: %2").arg(title, text);
+        qWarning().noquote() << QStringLiteral("%1: answered No, nobody to ask: %2").arg(title, oneLine(text));
         return false;
     }
     return ask(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==

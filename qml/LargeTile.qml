@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtCharts
 import Qt.labs.platform as Platform
@@ -139,12 +138,10 @@ FocusScope {
         property string recommendedFilename
 
         // Made on the first request and kept: it remembers the folder of
-        // this tile's last save. The name is given inside that folder: the
-        // dialog would take a bare name's folder, the working folder, as its
-        // own.
+        // this tile's last save.
         function open(filename) {
             if (status === Loader.Ready) {
-                item.currentFile = fileNames.urlFromPath(fileNames.pathFromUrl(item.currentFolder) + "/" + filename)
+                item.fileName = filename
                 item.open()
             } else {
                 recommendedFilename = filename
@@ -156,12 +153,11 @@ FocusScope {
         active: false
         onLoaded: open(recommendedFilename)
 
-        sourceComponent: FileDialog {
+        sourceComponent: SaveFileDialog {
             property PathSupport pathSupport: PathSupport {}
 
             title: "Save as image..."
             nameFilters: ["PNG (*.png)", "All Files (*)"]
-            fileMode: FileDialog.SaveFile
             defaultSuffix: "png"
             currentFolder: pathSupport.urlFromPath(pathSupport.dataFolder)
             onAccepted: {

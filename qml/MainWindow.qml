@@ -140,7 +140,7 @@ ApplicationWindow {
         keepLastFolder(exportTelemetryDialog, fileUrl)
         if (!session)
             return
-        const filter = exportTelemetryDialog.nameFilters[exportTelemetryDialog.selectedNameFilter.index]
+        const filter = exportTelemetryDialog.nameFilters[exportTelemetryDialog.selectedNameFilterIndex]
         session.exportTelemetry(withFilterSuffix(pathSupport.pathFromUrl(fileUrl), filter))
     }
     function acceptRenameTelemetry(fileUrl) {
@@ -480,23 +480,24 @@ ApplicationWindow {
         currentFolder: window.dataFolderUrl
         onAccepted: window.acceptOpenFolder(selectedFolder)
     }
-    FileDialog {
+    SaveFileDialog {
         id: exportTelemetryDialog
 
         title: "Export Telemetry File..."
         nameFilters: ["CSV Spreadsheet (*.csv)", "Driftscope Analyzer Phase/Freq (*.txt)",
             "Oscillarium™ Telemetry Data (*.otd)", "Oscillarium™ Telemetry Database (*.otdb)", "All Files (*)"]
-        fileMode: FileDialog.SaveFile
+        // A typed name takes the chosen filter's extension before the
+        // dialog asks about replacing a file.
+        defaultSuffix: "csv"
         currentFolder: window.dataFolderUrl
         onAccepted: window.acceptExportTelemetry(selectedFile)
     }
     // Its folder is set to the telemetry file's before every opening.
-    FileDialog {
+    SaveFileDialog {
         id: renameTelemetryDialog
 
         title: "Rename Telemetry File..."
         nameFilters: ["Oscillarium™ Telemetry Database (*.otdb)", "All Files (*)"]
-        fileMode: FileDialog.SaveFile
         onAccepted: window.acceptRenameTelemetry(selectedFile)
     }
     FileDialog {
@@ -512,7 +513,7 @@ ApplicationWindow {
         onAccepted: window.acceptOpenLayout(selectedFile)
         onRejected: session = null
     }
-    FileDialog {
+    SaveFileDialog {
         id: saveConsoleDialog
 
         // The session whose console is saved, set as the dialog opens.
@@ -520,7 +521,6 @@ ApplicationWindow {
 
         title: "Save Console Log..."
         nameFilters: ["Text file (*.txt)", "All Files (*)"]
-        fileMode: FileDialog.SaveFile
         currentFolder: window.dataFolderUrl
         onAccepted: window.acceptSaveConsole(selectedFile)
         onRejected: session = null

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -52,6 +53,51 @@ QVariant emptyWhenNull(const QVariant& value)
 }
 
 QString withSeriesId(const char* statement, qint64 seriesId) { return QString::fromLatin1(statement).arg(seriesId); }
+
+// The kinds of value a column may hold. SQLite keeps whatever kind a row
+// was given, so a file made by other hands can hold, say, bytes where a
+// name belongs or text where a point's x does; read on, such a file would
+// open as series that are not in it. The reads fail instead.
+// (The driver gives SQL NULL as a null value, bytes as QByteArray, integers
+// as qlonglong, floating point as double, text as QString.)
+bool isText(const QVariant& v) { return !v.isNull() && v.metaType().id() == QMetaType::QString; }
+
+bool isInteger(const QVariant& v) { return !v.isNull() && v.metaType().id() == QMetaType::LongLong; }
+
+bool isNumber(const QVariant& v)
+{
+    return !v.isNull() && (v.metaType().id() == QMetaType::LongLong || v.metaType().id() == QMetaType::Double);
+}
+
+// Any kind the columns of names and values hold as text, a number or
+// nothing: all but bytes.
+bool isPlain(const QVariant& v) { return v.isNull() || v.metaType().id() != QMetaType::QByteArray; }
+
+// A point's coordinate: a number, or a text that reads as one (the "NaN"
+// that stands for a NaN, which SQLite cannot store as a number).
+bool readCoordinate(const QVariant& v, double& out)
+{
+    if (isNumber(v)) {
+        out = v.toDouble();
+        return true;
+    }
+    bool ok = false;
+    if (isText(v))
+        out = v.toString().toDouble(&ok);
+    return ok;
+}
+
+// A series id the telemetry can hold.
+bool isSeriesId(const QVariant& v)
+{
+    return isInteger(v) && v.toLongLong() >= std::numeric_limits<int>::min() &&
+           v.toLongLong() <= std::numeric_limits<int>::max();
+}
+
+QString wrongKind(const char* table)
+{
+    return QStringLiteral("%1 holds a value of the wrong kind").arg(QLatin1String(table));
+}
 
 } // namespace
 
@@ -326,8 +372,11 @@ bool TelemetryDatabase::readProperties(QMap<QString, QVariant>& out)
     QSqlQuery query(m_database);
     if (!query.exec(QStringLiteral("SELECT name, value FROM Properties")))
         return fail(query.lastError());
-    while (query.next())
+    while (query.next()) {
+        if (!isText(query.value(0)) || !isPlain(query.value(1)))
+            return fail(wrongKind("Properties"));
         out[query.value(0).toString()] = query.value(1);
+    }
     return succeed();
 }
 
@@ -340,6 +389,10 @@ kest::Value TelemetryDatabase::readDeviceInfo()
     }
     kest::Value map = kest::Value::makeMap();
     while (query.next()) {
+        if (!isText(query.value(0)) || !isPlain(query.value(1))) {
+            fail(wrongKind("DeviceInfo"));
+            return kest::Value();
+        }
         const QString name = query.value(0).toString();
         const kest::Value item = name == QLatin1String("hasTimeSeries")
                                      ? kest::Value(query.value(1).toBool())
@@ -357,9 +410,15 @@ bool TelemetryDatabase::readLogEntries(QList<LogRecord>& out)
     if (!query.exec(QStringLiteral("SELECT              timestamp,      text,           attributes,     verbosity   "
                                    "FROM LogEntries;")))
         return fail(query.lastError());
-    while (query.next())
+    while (query.next()) {
+        if (!isInteger(query.value(0)) || !isText(query.value(1)) || !isInteger(query.value(2)) ||
+            !isInteger(query.value(3))) {
+            out.clear();
+            return fail(wrongKind("LogEntries"));
+        }
         out.append(LogRecord{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toUInt(),
                              query.value(3).toInt()});
+    }
     return succeed();
 }
 
@@ -371,6 +430,11 @@ bool TelemetryDatabase::readSeriesList(QList<SeriesRecord>& out)
                                     "nativeUnits  FROM Series;     ")))
         return fail(series.lastError());
     while (series.next()) {
+        if (!isSeriesId(series.value(0)) || !isText(series.value(1)) || !isInteger(series.value(2)) ||
+            !isText(series.value(3))) {
+            out.clear();
+            return fail(wrongKind("Series"));
+        }
         SeriesRecord record;
         record.seriesId = series.value(0).toLongLong();
         record.name = series.value(1).toString();
@@ -387,8 +451,13 @@ bool TelemetryDatabase::readSeriesList(QList<SeriesRecord>& out)
         properties.bindValue(QStringLiteral(":seriesId"), record.seriesId);
         if (!execute(properties))
             return false;
-        while (properties.next())
+        while (properties.next()) {
+            if (!isPlain(properties.value(0)) || properties.value(0).isNull() || !isPlain(properties.value(1))) {
+                out.clear();
+                return fail(wrongKind("SeriesProperties"));
+            }
             record.properties[properties.value(0).toString()] = properties.value(1);
+        }
     }
     return succeed();
 }
@@ -403,7 +472,12 @@ bool TelemetryDatabase::readSeriesPoints(qint64 seriesId, QList<QPointF>& out, c
                                  seriesId)))
         return fail(query.lastError());
     while (query.next()) {
-        out.append(QPointF(query.value(1).toDouble(), query.value(2).toDouble()));
+        double x = 0, y = 0;
+        if (!readCoordinate(query.value(1), x) || !readCoordinate(query.value(2), y)) {
+            out.clear();
+            return fail(wrongKind("SeriesData"));
+        }
+        out.append(QPointF(x, y));
         if (out.size() % kProgressStep == 0 && progress)
             progress(int(out.size()));
     }

@@ -288,6 +288,17 @@ bool oneOf(const QByteArray& header, std::initializer_list<const char*> names)
                        [&header](const char* n) { return header.compare(n, Qt::CaseInsensitive) == 0; });
 }
 
+bool isFirmwareHeader(const QByteArray& header)
+{
+    return oneOf(header, {"FirmwareVer", "Firmware#", "Version", "Ver", "FWver"});
+}
+
+// A column of the time or the device's identity, which never becomes a series.
+bool hasRole(const QByteArray& header)
+{
+    return oneOf(header, {"MJD", "Seconds", "SN", "Type"}) || isFirmwareHeader(header);
+}
+
 QDateTime fileTime(const QFile& file)
 {
     const QFileInfo info(file.fileName());
@@ -314,15 +325,24 @@ kest::Status ReaderCSV::readFile(TelemetryReader& reader, QFile& file)
     textimport::Table table(reader, stream);
     table.size = file.size();
     QDateTime t = fileTime(file);
-    if (!table.readFirstLines())
-        return kest::StatusFileIncomplete;
+    if (const kest::Status status = table.readFirstLines(); status != kest::StatusOk)
+        return status;
 
     kest::Value record = textimport::fileRecord(QStringLiteral("csv"), QStringLiteral("CSV File"));
     reader.setStartTime(t);
 
     const QList<QByteArray> headers = textimport::normalisedHeaders(table.header, table.fields.size());
+    // The export writes a value that is no number (NaN) as an empty field,
+    // so a column may begin with gaps: its first value that is there says
+    // whether it holds numbers.
+    QList<int> gapped;
+    for (int i = 0; i < headers.size(); ++i) {
+        if (table.fields[i].trimmed().isEmpty() && !hasRole(headers[i]))
+            gapped.append(i);
+    }
+    const QList<QByteArray> kinds = table.kindValues(file.fileName(), gapped);
     for (int i = 0; i < headers.size(); ++i)
-        table.columns.append(ImportColumn::forFile(QStringLiteral("csv"), i, headers[i], table.fields[i]));
+        table.columns.append(ImportColumn::forFile(QStringLiteral("csv"), i, headers[i], kinds[i]));
     textimport::makeParametersUnique(table.columns);
     double s0 = 0;
     for (ImportColumn& column : table.columns) {
@@ -342,7 +362,7 @@ kest::Status ReaderCSV::readFile(TelemetryReader& reader, QFile& file)
             }
         } else if (oneOf(h, {"SN"})) {
             setText(record, "serial", QString::fromLatin1(first));
-        } else if (oneOf(h, {"FirmwareVer", "Firmware#", "Version", "Ver", "FWver"})) {
+        } else if (isFirmwareHeader(h)) {
             setText(record, "swRev", QString::fromLatin1(first));
         } else if (oneOf(h, {"Type"})) {
             bool code = !first.isEmpty() &&
@@ -371,7 +391,8 @@ kest::Status ReaderCSV::readFile(TelemetryReader& reader, QFile& file)
     const QDateTime start = table.mjdColumn >= 0 ? t.addMSecs(-fileSecondsAsMilliseconds(s0)) : t;
     reader.setStartTime(start);
     reader.setDeviceInfo(record);
-    table.readRows(start, firstRow);
+    if (!table.readRows(start, firstRow))
+        return kest::StatusInvalidFileFormat;
     reader.updateCaptureLength();
     reader.setProgress(1.0);
     return kest::StatusOk;

@@ -35,11 +35,16 @@ class ReaderCSV
 public:
     // Fills the reader's new telemetry: one series per numeric column, the
     // device record from the identification columns, the start time from an
-    // MJD column or the file's times. 304 without a header or data line.
+    // MJD column or the file's times. 304 without a header or data line,
+    // 27 for a line longer than textimport::kMaxLineChars. A column is
+    // numeric by its first value that is not blank, so that one whose
+    // first values are gaps (exported NaN) still becomes a series.
     static kest::Status readFile(TelemetryReader& reader, QFile& file);
 
     // One line, split into fields (header lines as UTF-8, data lines as
-    // Latin-1): the characters consumed, 0 at the end of the stream.
+    // Latin-1): the characters consumed, 0 at the end of the stream,
+    // textimport::kLineTooLong (no fields) for a line longer than
+    // textimport::kMaxLineChars.
     static qint64 readHeaderLine(QTextStream& stream, QString& line, QList<QByteArray>& fields);
     static qint64 readDataLine(QTextStream& stream, QString& line, QList<QByteArray>& fields);
 };

@@ -166,22 +166,35 @@ kest::Status ReaderOTDB::readFile(TelemetryReader& reader, QFile& file)
     if (db.recovered())
         qWarning("Telemetry: %s: Recovered: the write interrupted there was rolled back", qUtf8Printable(path));
 
+    // A table that cannot be read, or holds values of the wrong kinds,
+    // refuses the file: read on, it would open as series it does not hold.
+    auto refused = [&db, &path] {
+        qWarning("Telemetry: %s: %s", qUtf8Printable(path), qUtf8Printable(db.lastError().text()));
+        return kest::StatusInvalidFileFormat;
+    };
     QMap<QString, QVariant> properties;
     if (!db.readProperties(properties))
-        return kest::StatusInvalidFileFormat;
+        return refused();
     if (properties.contains(QStringLiteral("company")))
         reader.setOrganization(properties.value(QStringLiteral("company")).toString());
     if (properties.contains(QStringLiteral("deviceAddress")))
         reader.setAddress(properties.value(QStringLiteral("deviceAddress")).toString());
     if (properties.contains(QStringLiteral("notes")))
         reader.setNotes(properties.value(QStringLiteral("notes")).toString());
-    if (properties.contains(QStringLiteral("startTime")))
-        reader.setStartTime(
-            QDateTime::fromMSecsSinceEpoch(properties.value(QStringLiteral("startTime")).toLongLong(), Qt::LocalTime));
+    if (properties.contains(QStringLiteral("startTime"))) {
+        // Milliseconds as an integer; the column keeps it as its text.
+        bool ok = false;
+        const qint64 ms = properties.value(QStringLiteral("startTime")).toLongLong(&ok);
+        if (!ok) {
+            qWarning("Telemetry: %s: The start time is no number of milliseconds", qUtf8Printable(path));
+            return kest::StatusInvalidFileFormat;
+        }
+        reader.setStartTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime));
+    }
 
     const kest::Value record = db.readDeviceInfo();
     if (!record.isMap())
-        return kest::StatusInvalidFileFormat;
+        return refused();
     reader.setDeviceInfo(record);
 
     const qint64 total = db.countPoints();
@@ -189,7 +202,7 @@ kest::Status ReaderOTDB::readFile(TelemetryReader& reader, QFile& file)
     qint64 done = 0;
     QList<SeriesRecord> list;
     if (!db.readSeriesList(list))
-        return kest::StatusInvalidFileFormat;
+        return refused();
     for (const SeriesRecord& r : list) {
         const kest::Unit native = parsedUnit(r.nativeUnits);
         const bool timeSeries = !r.hasProperty(QStringLiteral("timeSeries")) ||
@@ -198,7 +211,7 @@ kest::Status ReaderOTDB::readFile(TelemetryReader& reader, QFile& file)
         QList<QPointF> points;
         auto progress = [&reader, done, denominator](int n) { reader.setProgress(double(done + n) / denominator); };
         if (!db.readSeriesPoints(r.seriesId, points, progress))
-            return kest::StatusInvalidFileFormat;
+            return refused();
         if (points.isEmpty())
             continue;
         if (timeSeries) {
@@ -215,8 +228,12 @@ kest::Status ReaderOTDB::readFile(TelemetryReader& reader, QFile& file)
         reader.setProgress(double(done) / denominator);
     }
 
+    // The log is kept apart from the data: one that cannot be read is left
+    // out, and the data opens without it.
     QList<LogRecord> entries;
-    db.readLogEntries(entries);
+    if (!db.readLogEntries(entries))
+        qWarning("Telemetry: %s: The log entries were left out - %s", qUtf8Printable(path),
+                 qUtf8Printable(db.lastError().text()));
     for (const LogRecord& e : entries)
         reader.appendLogEntry(LogEntry{e.timestamp, e.attributes, e.verbosity, e.text});
     reader.setProgress(1.0);

@@ -15,8 +15,8 @@ kest::Status ReaderPHD::readFile(TelemetryReader& reader, QFile& file)
     textimport::Table table(reader, stream);
     table.size = file.size();
     QDateTime t = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-    if (!table.readFirstLines())
-        return kest::StatusFileIncomplete;
+    if (const kest::Status status = table.readFirstLines(); status != kest::StatusOk)
+        return status;
     kest::Value record = textimport::fileRecord(QStringLiteral("phd"), QStringLiteral("Stable32 File"));
     reader.setStartTime(t);
 
@@ -38,7 +38,8 @@ kest::Status ReaderPHD::readFile(TelemetryReader& reader, QFile& file)
         }
     }
     reader.setDeviceInfo(record);
-    table.readRows(t, t);
+    if (!table.readRows(t, t))
+        return kest::StatusInvalidFileFormat;
     reader.updateCaptureLength();
     reader.setProgress(1.0);
     return kest::StatusOk;

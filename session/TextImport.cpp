@@ -7,6 +7,7 @@
 #include "session/TelemetryReader.h"
 #include "session/TelemetrySeries.h"
 
+#include <QFile>
 #include <QTextStream>
 
 #include <charconv>
@@ -46,14 +47,24 @@ void splitFields(const QByteArray& text, QList<QByteArray>& fields)
     fields.append(field);
 }
 
+qint64 readLineText(QTextStream& stream, QString& line)
+{
+    // Two characters beyond the limit, so that a line of exactly the limit
+    // is read whole with its "\r\n", and a longer one shows as longer.
+    if (!stream.readLineInto(&line, kMaxLineChars + 2))
+        return 0;
+    if (line.size() > kMaxLineChars)
+        return kLineTooLong;
+    return line.size() + 1;
+}
+
 qint64 readLine(QTextStream& stream, QString& line, QList<QByteArray>& fields, bool latin1)
 {
     fields.clear();
-    if (!stream.readLineInto(&line, kMaxLineChars))
-        return 0;
-    if (!line.isEmpty())
+    const qint64 n = readLineText(stream, line);
+    if (n > 0 && !line.isEmpty())
         splitFields(latin1 ? line.toLatin1() : line.toUtf8(), fields);
-    return line.size() + 1;
+    return n;
 }
 
 QList<QByteArray> normalisedHeaders(const QList<QByteArray>& header, qsizetype count)
@@ -192,6 +203,14 @@ bool LineFields::isBlank(int column) const
     return QStringView(*m_line).sliced(begin, m_ends[column] - begin).trimmed().isEmpty();
 }
 
+QByteArray LineFields::text(int column) const
+{
+    if (m_quoted)
+        return m_texts[column];
+    const qsizetype begin = column == 0 ? 0 : m_ends[column - 1] + 1;
+    return QStringView(*m_line).sliced(begin, m_ends[column] - begin).toLatin1();
+}
+
 bool LineFields::number(int column, double& out) const
 {
     if (column < 0 || column >= size())
@@ -248,18 +267,59 @@ QDateTime timeOfMjd(double mjd)
     return QDateTime::fromMSecsSinceEpoch(t.toMSecsSinceEpoch(), Qt::UTC);
 }
 
-bool Table::readFirstLines()
+kest::Status Table::readFirstLines()
 {
     QString line;
-    consumed += readLine(stream, line, header, false);
+    qint64 n = readLine(stream, line, header, false);
+    if (n == kLineTooLong)
+        return kest::StatusInvalidFileFormat;
+    consumed += n;
+    ++linesRead;
     if (header.isEmpty())
-        return false;
-    for (;;) {
-        const qint64 n = readLine(stream, line, fields, true);
+        return kest::StatusFileIncomplete;
+    do {
+        n = readLine(stream, line, fields, true);
+        if (n == kLineTooLong)
+            return kest::StatusInvalidFileFormat;
         consumed += n;
-        if (n == 0 || !fields.isEmpty())
-            return !fields.isEmpty();
+        ++linesRead;
+    } while (n > 0 && fields.isEmpty());
+    return fields.isEmpty() ? kest::StatusFileIncomplete : kest::StatusOk;
+}
+
+QList<QByteArray> Table::kindValues(const QString& path, const QList<int>& blankColumns) const
+{
+    QList<QByteArray> values = fields;
+    QList<int> pending = blankColumns;
+    if (pending.isEmpty())
+        return values;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    QTextStream ahead(&file);
+    ahead.setEncoding(QStringConverter::Utf8);
+    QString line;
+    for (qint64 i = 0; i < linesRead; ++i) {
+        if (readLineText(ahead, line) <= 0)
+            return values;
     }
+    LineFields later;
+    while (!pending.isEmpty()) {
+        // At the end, or at a line the import refuses anyway.
+        const qint64 n = readLineText(ahead, line);
+        if (n <= 0)
+            break;
+        if (line.isEmpty())
+            continue;
+        later.split(line);
+        pending.removeIf([&](int column) {
+            if (column >= later.size() || later.isBlank(column))
+                return false;
+            values[column] = later.text(column);
+            return true;
+        });
+    }
+    return values;
 }
 
 void Table::addSeries(const ImportColumn& column)
@@ -272,7 +332,7 @@ void Table::addSeries(const ImportColumn& column)
         series.append({column.index, s});
 }
 
-void Table::readRows(const QDateTime& start, const QDateTime& firstRow)
+bool Table::readRows(const QDateTime& start, const QDateTime& firstRow)
 {
     const qint64 startMs = start.toMSecsSinceEpoch();
     qint64 row = firstRow.toMSecsSinceEpoch();
@@ -304,11 +364,13 @@ void Table::readRows(const QDateTime& start, const QDateTime& firstRow)
         // The next data line; empty lines are skipped.
         qint64 n = 0;
         do {
-            n = stream.readLineInto(&line, kMaxLineChars) ? line.size() + 1 : 0;
+            n = readLineText(stream, line);
+            if (n == kLineTooLong)
+                return false;
             consumed += n;
         } while (n > 0 && line.isEmpty());
         if (n == 0)
-            break;
+            return true;
         later.split(line);
         if ((rows + 1) % kProgressRows == 0)
             reader.setProgress(size > 0 ? double(consumed) / double(size) : 0.0);

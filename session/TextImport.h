@@ -4,6 +4,7 @@
 // and splitting, header normalisation, the column records and the row loop
 // that fills the series one line at a time.
 
+#include "core/value/Status.h"
 #include "core/value/Value.h"
 #include "session/ImportColumn.h"
 
@@ -18,13 +19,20 @@ class TelemetrySeries;
 
 namespace textimport {
 
-// Lines are read at most this many characters at a time; the rest of a
-// longer line is read as the next line.
+// The longest line the importers read. A longer one is no row of a table
+// they can read: cut into pieces it would give rows and columns the file
+// does not hold, so the file is refused.
 constexpr qint64 kMaxLineChars = 65536;
+// What the line readers give for a line longer than kMaxLineChars.
+constexpr qint64 kLineTooLong = -1;
 
-// Reads one line and splits it into fields (UTF-8 for header lines, Latin-1
-// for data lines). Returns the characters consumed (line length + 1), 0 at
-// the end of the stream; an empty line gives no fields.
+// Reads one line into line. Returns the characters consumed (line length
+// + 1), 0 at the end of the stream, kLineTooLong for a line over the limit
+// (its rest stays unread).
+qint64 readLineText(QTextStream& stream, QString& line);
+// Reads one line as readLineText and splits it into fields (UTF-8 for
+// header lines, Latin-1 for data lines); an empty line, the end of the
+// stream and a line over the limit give no fields.
 qint64 readLine(QTextStream& stream, QString& line, QList<QByteArray>& fields, bool latin1);
 // Splits at commas outside double quotes; "" in a quoted part is one quote.
 void splitFields(const QByteArray& text, QList<QByteArray>& fields);
@@ -59,10 +67,12 @@ public:
     bool number(int column, double& out) const;
     // As fieldValue: blanks only give NaN, other texts and missing fields 0.
     double value(int column) const;
+    // Whether the field holds blanks only (column in range).
+    bool isBlank(int column) const;
+    // The field's text as Latin-1, as splitFields gives it (column in range).
+    QByteArray text(int column) const;
 
 private:
-    bool isBlank(int column) const;
-
     const QString* m_line = nullptr;
     bool m_quoted = false;
     QList<qsizetype> m_ends;   // each field's end in the line; fields are comma-separated
@@ -80,8 +90,9 @@ struct Table {
 
     TelemetryReader& reader;
     QTextStream& stream;
-    qint64 size = 0;     // of the file, for progress
-    qint64 consumed = 0; // characters read so far
+    qint64 size = 0;      // of the file, for progress
+    qint64 consumed = 0;  // characters read so far
+    qint64 linesRead = 0; // by readFirstLines, empty ones included
     QList<QByteArray> header;
     QList<QByteArray> fields; // the first data line
     QList<ImportColumn> columns;
@@ -89,13 +100,22 @@ struct Table {
     int mjdColumn = -1;
     int secondsColumn = -1;
 
-    // Reads the header line and the first data line; false when either
-    // is missing.
-    bool readFirstLines();
+    // Reads the header line and the first data line: StatusFileIncomplete
+    // when either is missing, StatusInvalidFileFormat for a line over the
+    // limit.
+    kest::Status readFirstLines();
+    // The text that decides whether each column is numeric: its field in
+    // the first data line, or, for the columns asked for whose field there
+    // is blank, their first later field that is not blank (the blank one
+    // when there is none). The later lines are read from the file at path
+    // by a stream of their own, only as far as those columns need.
+    QList<QByteArray> kindValues(const QString& path, const QList<int>& blankColumns) const;
     // The series of a column that keeps its parameter (series id = column + 1).
     void addSeries(const ImportColumn& column);
-    // Every data line from the current one on, as points of the series.
-    void readRows(const QDateTime& start, const QDateTime& firstRow);
+    // Every data line from the current one on, as points of the series;
+    // false when a line is over the limit (the series then hold only the
+    // rows before it).
+    bool readRows(const QDateTime& start, const QDateTime& firstRow);
 };
 
 } // namespace textimport

@@ -39,8 +39,10 @@ void PrintManager::print(const QVariant& image, const QString& label, const QStr
         fileName += QStringLiteral(".pdf");
 
     if (printerName.isEmpty()) {
-        const platform::SaveFileRequest request{QStringLiteral("Save as PDF..."), fileName,
-                                                QStringLiteral("PDF Files (*.pdf);;All Files (*)")};
+        platform::SaveFileRequest request;
+        request.title = QStringLiteral("Save as PDF...");
+        request.path = fileName;
+        request.nameFilters = QStringLiteral("PDF Files (*.pdf);;All Files (*)");
         const QString chosen = m_chooser ? m_chooser(request) : platform::chooseSaveFile(request);
         if (chosen.isEmpty())
             return;

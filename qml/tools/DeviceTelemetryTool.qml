@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Oscillarium
 
@@ -111,8 +110,7 @@ DeviceTool {
     }
 
     // Made on the first save and kept: it remembers the folder of the last
-    // saved image. The name is given inside that folder: the dialog would
-    // take a bare name's folder, the working folder, as its own.
+    // saved image.
     Loader {
         id: saveImageDialog
 
@@ -120,7 +118,7 @@ DeviceTool {
 
         function open(filename) {
             if (status === Loader.Ready) {
-                item.currentFile = pathSupport.urlFromPath(pathSupport.pathFromUrl(item.currentFolder) + "/" + filename)
+                item.fileName = filename
                 item.open()
             } else {
                 recommendedFilename = filename
@@ -132,10 +130,10 @@ DeviceTool {
         active: false
         onLoaded: open(recommendedFilename)
 
-        sourceComponent: FileDialog {
+        sourceComponent: SaveFileDialog {
             title: "Save as image..."
             nameFilters: ["PNG (*.png)", "All Files (*)"]
-            fileMode: FileDialog.SaveFile
+            defaultSuffix: "png"
             currentFolder: pathSupport.urlFromPath(pathSupport.userFolder)
             onAccepted: {
                 const path = pathSupport.pathFromUrl(selectedFile)

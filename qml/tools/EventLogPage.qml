@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Oscillarium
 
@@ -120,12 +119,11 @@ DeviceTool {
         id: pathSupport
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: exportDialog
 
         objectName: "exportDialog"
         title: qsTr("Export Log File...")
-        fileMode: FileDialog.SaveFile
         nameFilters: [qsTr("Text Documents (*.txt)"), qsTr("All Files (*)")]
         currentFolder: pathSupport.urlFromPath(pathSupport.dataFolder)
         onAccepted: {

@@ -205,6 +205,8 @@ DeviceTool {
                     rightInset: leftInset + (editorBar.visible ? editorBar.width : 0)
                     rightPadding: leftPadding + (editorBar.visible ? editorBar.width : 0)
                     Accessible.name: qsTr("Notes editor")
+                    // Long pasted notes: only the lines in view are drawn.
+                    LongTextView.enabled: true
                     Keys.onEscapePressed: tool.done(false)
                     onEditingFinished: tool.done(false)
                 }

@@ -29,8 +29,7 @@ DeviceTool {
     }
 
     function openSaveDialog() {
-        const folder = pathSupport.pathFromUrl(saveDialog.currentFolder)
-        saveDialog.selectedFile = pathSupport.urlFromPath(folder + "/" + saveFileName(new Date()))
+        saveDialog.fileName = saveFileName(new Date())
         saveDialog.open()
     }
 
@@ -113,12 +112,12 @@ DeviceTool {
         }
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: saveDialog
 
+        objectName: "saveDialog"
         title: qsTr("Save History...")
         nameFilters: [qsTr("Plaintext (*.txt)"), qsTr("All Files (*)")]
-        fileMode: FileDialog.SaveFile
         currentFolder: pathSupport.urlFromPath(pathSupport.dataFolder)
         onAccepted: {
             const path = pathSupport.pathFromUrl(selectedFile)

@@ -21,6 +21,9 @@
 class SimProcess;
 class ValueTable;
 
+// What a detection that starts with the backslash line or the framed
+// identity request writes first, to end whatever the unit holds.
+inline const QByteArray kClearLine = QByteArrayLiteral("\x18\r\n");
 // The probes of the detection states, as the line carries them.
 inline const QByteArray kStartProbe = QByteArrayLiteral("\\\r\n");
 inline const QByteArray kT3Probe = QByteArrayLiteral("\\{id?}");

@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <sys/socket.h>
+
 #include <memory>
 
 class Loopback
@@ -54,6 +56,15 @@ public:
     void closePeer()
     {
         m_peer->close();
+        QThread::msleep(50);
+    }
+
+    // Ends the connection with a reset (RST) instead of an orderly close.
+    void resetPeer()
+    {
+        const linger now{1, 0};
+        ::setsockopt(int(m_peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        m_peer->abort();
         QThread::msleep(50);
     }
 

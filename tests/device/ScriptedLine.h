@@ -27,10 +27,16 @@ public:
     int open() override
     {
         m_open = true;
+        m_ended = false;
         return 0;
     }
-    void close() override { m_open = false; }
+    void close() override
+    {
+        m_open = false;
+        m_ended = false;
+    }
     bool isOpen() override { return m_open; }
+    bool hasEnded() override { return m_ended; }
 
     int read(QByteArray& out, int maxBytes, int timeoutMs) override
     {
@@ -85,7 +91,12 @@ public:
             all += piece;
         return all;
     }
-    void lose() { emit resourceLost(); }
+    // The line ends under the device, as a vanished serial port's does.
+    void lose()
+    {
+        m_ended = true;
+        emit resourceLost();
+    }
 
     std::function<void(int timeoutMs)> beforeRead;
     std::function<void(const QByteArray& data)> afterWrite;
@@ -99,5 +110,6 @@ public:
 
 private:
     bool m_open = true;
+    bool m_ended = false;
     QByteArray m_input;
 };

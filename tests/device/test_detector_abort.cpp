@@ -103,7 +103,7 @@ TEST_P(DetectionAbort, EndsASilentLineWithinOneRead)
     EXPECT_EQ(lines.mid(requestLine() + 1), QStringList{QStringLiteral("read aborted")})
         << lines.join(QLatin1Char('|')).toStdString();
     // Nothing after the request that was waiting: no bus query.
-    EXPECT_EQ(sim.receivedByDevice(), QByteArray("\\\r\n\\{id?}"));
+    EXPECT_EQ(sim.receivedByDevice(), kClearLine + QByteArray("\\\r\n\\{id?}"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, DetectionAbort,

@@ -258,6 +258,9 @@ struct StartCase {
     QByteArray firstProbe;
 };
 
+// The writes of a start state that clears the line first.
+QList<QByteArray> cleared(const QByteArray& probe) { return {kClearLine, probe}; }
+
 class FixedLineStart : public ::testing::TestWithParam<StartCase>
 {};
 
@@ -266,7 +269,12 @@ TEST_P(FixedLineStart, FirstProbe)
     ScriptedDetection detection(nullptr, GetParam().baud);
     detection.run(GetParam().hint);
     ASSERT_FALSE(detection.connection.written.isEmpty());
-    EXPECT_EQ(detection.connection.written.first(), GetParam().firstProbe);
+    // The backslash line and the framed identity request are the probes
+    // that bytes a unit still holds would spoil: the line is cleared first.
+    const QByteArray& probe = GetParam().firstProbe;
+    const QList<QByteArray> first =
+        probe == kStartProbe || probe == kT3Probe ? cleared(probe) : QList<QByteArray>{probe};
+    EXPECT_EQ(detection.connection.written.mid(0, first.size()), first);
     EXPECT_TRUE(detection.connection.configs.isEmpty()) << "the line stays as it is";
     EXPECT_EQ(detection.settingIndex, -1);
     EXPECT_EQ(detection.found, nullptr);
@@ -289,7 +297,7 @@ TEST(DetectionRun, RepliesAreSplitAtTheTerminatorAndTestedInTurn)
     detection.run(DeviceKind::Nimb);
     EXPECT_NE(detection.found, nullptr);
     EXPECT_EQ(detection.creators.texts(), QStringList{"nimb(nimb,clock,nimb,checksums)"});
-    EXPECT_EQ(detection.connection.written, (QList<QByteArray>{kStartProbe, "!6*36\r\n"}));
+    EXPECT_EQ(detection.connection.written, (QList<QByteArray>{kClearLine, kStartProbe, "!6*36\r\n"}));
 }
 
 TEST(DetectionRun, WhatFollowsTheActingReplyGoesWithItUnlessTheBufferWasEmpty)
@@ -297,16 +305,17 @@ TEST(DetectionRun, WhatFollowsTheActingReplyGoesWithItUnlessTheBufferWasEmpty)
     // Bytes after the reply that acted, and those that follow without a
     // pause, are read by the same run and dropped: the header never
     // reaches the next state.
+    // (The clearing before the start probe takes one read: no answer.)
     ScriptedDetection drained(answers({{kStartProbe, {"*\r\nleft", kNimbHeader}}}));
     drained.run(DeviceKind::Nimb);
-    EXPECT_EQ(drained.connection.readsBeforeWrite, (QList<int>{0, 3}));
+    EXPECT_EQ(drained.connection.readsBeforeWrite, (QList<int>{0, 1, 4}));
     EXPECT_TRUE(drained.creators.calls().isEmpty());
 
     // When the reply was all there was, the run ends at once, and what
     // comes next is the next state's.
     ScriptedDetection atOnce(answers({{kStartProbe, {"*\r\n", kNimbHeader}}}));
     atOnce.run(DeviceKind::Nimb);
-    EXPECT_EQ(atOnce.connection.readsBeforeWrite, (QList<int>{0, 1}));
+    EXPECT_EQ(atOnce.connection.readsBeforeWrite, (QList<int>{0, 1, 2}));
     EXPECT_EQ(atOnce.creators.texts(), QStringList{"nimb(nimb,clock,nimb,checksums)"});
 }
 
@@ -316,13 +325,13 @@ TEST(DetectionRun, TransitionsAreTriedInOrderForTheKindsAskedFor)
     // With Nimb among the kinds the clock gets its further check...
     ScriptedDetection nimb(answers({{kT3Probe, {clock}}, {"!M?\r\n", {"0x0000\r\n"}}}));
     nimb.run(DeviceKind::Nimb | DeviceKind::T3);
-    EXPECT_EQ(nimb.connection.written, (QList<QByteArray>{kStartProbe, kT3Probe, "!M?\r\n"}));
+    EXPECT_EQ(nimb.connection.written, (QList<QByteArray>{kClearLine, kStartProbe, kT3Probe, "!M?\r\n"}));
     EXPECT_EQ(nimb.creators.texts(), QStringList{"nimb(nimb,clock,nimb,plain)"});
 
     // ...for T3 alone the same reply is a refused unit.
     ScriptedDetection t3(answers({{kT3Probe, {clock}}}));
     t3.run(DeviceKind::T3);
-    EXPECT_EQ(t3.connection.written, QList<QByteArray>{kT3Probe});
+    EXPECT_EQ(t3.connection.written, cleared(kT3Probe));
     EXPECT_TRUE(t3.creators.calls().isEmpty());
     EXPECT_EQ(t3.found, nullptr);
 }
@@ -336,11 +345,12 @@ TEST(DetectionRun, AChatteringLineEndsAtThreeTimesTheTimeOut)
     detection.connection.readDelayMs = 10;
     detection.run(DeviceKind::Nimb);
     EXPECT_EQ(detection.found, nullptr);
-    EXPECT_EQ(detection.connection.written, QList<QByteArray>{kStartProbe});
+    EXPECT_EQ(detection.connection.written, cleared(kStartProbe));
     EXPECT_TRUE(detection.startState->timedOut());
     EXPECT_TRUE(detection.startState->gotData());
     EXPECT_LT(detection.connection.reads, 500) << "stopped before the line did";
-    EXPECT_EQ(detection.startState->reply(), QByteArray(detection.connection.reads, 'x'));
+    const int startReads = detection.connection.reads - detection.connection.readsBeforeWrite.last();
+    EXPECT_EQ(detection.startState->reply(), QByteArray(startReads, 'x'));
 }
 
 TEST(DetectionRun, AFailedWriteOrReadEndsTheDetectionAtOnce)
@@ -349,14 +359,14 @@ TEST(DetectionRun, AFailedWriteOrReadEndsTheDetectionAtOnce)
     writeFails.connection.failWrites = true;
     writeFails.run(DeviceKind::Any);
     EXPECT_EQ(writeFails.found, nullptr);
-    EXPECT_EQ(writeFails.connection.written, QList<QByteArray>{kStartProbe});
+    EXPECT_EQ(writeFails.connection.written, QList<QByteArray>{kClearLine});
     EXPECT_EQ(writeFails.connection.reads, 0);
 
     ScriptedDetection readFails(nullptr);
     readFails.connection.failReads = true;
     readFails.run(DeviceKind::Any);
     EXPECT_EQ(readFails.found, nullptr);
-    EXPECT_EQ(readFails.connection.written, QList<QByteArray>{kStartProbe});
+    EXPECT_EQ(readFails.connection.written, QList<QByteArray>{kClearLine});
     EXPECT_EQ(readFails.connection.reads, 1);
 }
 
@@ -374,12 +384,79 @@ TEST(DetectionRun, ANewRowSettlesAndDropsWhatTheLineHeld)
     // Row 0 is what the line already has: it is not set again.
     EXPECT_EQ(detection.connection.configs,
               (QList<SerialConfig>{rows.at(1).config, rows.at(2).config, rows.at(3).config}));
-    EXPECT_EQ(detection.connection.written, (QList<QByteArray>{kStartProbe, kT3Probe, kT3Probe, kT3Probe}));
-    // Two reads for the garbled answer, three to drain the rest; then one
-    // read of silence per request and one empty drain per row.
-    EXPECT_EQ(detection.connection.readsBeforeWrite, (QList<int>{0, 5, 7, 9}));
+    // Only the first probe is cleared for: the framed requests of the
+    // other rows need none.
+    EXPECT_EQ(detection.connection.written, (QList<QByteArray>{kClearLine, kStartProbe, kT3Probe, kT3Probe, kT3Probe}));
+    // One read finds the clearing unanswered; two reads for the garbled
+    // answer, three to drain the rest; then one read of silence per request
+    // and one empty drain per row.
+    EXPECT_EQ(detection.connection.readsBeforeWrite, (QList<int>{0, 1, 6, 8, 10}));
     EXPECT_GE(elapsed, 3 * DeviceDetector::kSettleMs);
     EXPECT_EQ(detection.settingIndex, 94);
+}
+
+// ---- the line cleared before the first probe ----
+
+TEST(DetectionClearing, WhatTheClearingBringsBackNeverReachesTheStartState)
+{
+    // A clock that wants checksums, with half a request in its input: the
+    // clearing ends that line ("?", then a late second piece), and only
+    // then comes the start probe's own answer.
+    ScriptedDetection detection(answers({{kClearLine, {"?", "\r\n", "?\r\n"}},
+                                         {kStartProbe, {"*\r\n"}},
+                                         {"!6*36\r\n", {kNimbHeader}},
+                                         {"6", {"?\r\n"}}}));
+    detection.run(DeviceKind::Any);
+    EXPECT_EQ(detection.creators.texts(), QStringList{"nimb(nimb,clock,nimb,checksums)"});
+    EXPECT_EQ(detection.connection.written, (QList<QByteArray>{kClearLine, kStartProbe, "!6*36\r\n"}));
+    // Read until a read came back empty: three pieces and the silence.
+    EXPECT_EQ(detection.connection.readsBeforeWrite.at(1), 4);
+}
+
+TEST(DetectionClearing, AUnitThatKeepsTalkingIsLeftAfterTheLimit)
+{
+    // Three seconds of chatter, read 5 ms a piece: the probe goes out
+    // while the line still talks.
+    constexpr int kPieces = 600;
+    ScriptedDetection detection([](const QByteArray& probe) {
+        return probe == kClearLine ? QList<QByteArray>(kPieces, "x") : QList<QByteArray>();
+    });
+    detection.connection.readDelayMs = 5;
+    QElapsedTimer clock;
+    clock.start();
+    detection.run(DeviceKind::T3);
+    EXPECT_GE(clock.elapsed(), DeviceDetector::kClearLimitMs);
+    EXPECT_EQ(detection.connection.written, cleared(kT3Probe));
+    EXPECT_LT(detection.connection.readsBeforeWrite.at(1), kPieces);
+    EXPECT_EQ(detection.found, nullptr);
+}
+
+TEST(DetectionClearing, AFailedClearingEndsTheDetection)
+{
+    ScriptedDetection readFails(answers({{kStartProbe, {"*\r\n"}}}));
+    readFails.connection.failReads = true;
+    readFails.run(DeviceKind::Nimb);
+    EXPECT_EQ(readFails.found, nullptr);
+    EXPECT_EQ(readFails.connection.written, QList<QByteArray>{kClearLine});
+}
+
+TEST(DetectionClearing, ProbesThatClearTheLineThemselvesGoFirst)
+{
+    // The SCPI probe begins with CAN, the bus probe with STX; the terminal
+    // is written nothing at all.
+    for (const auto& [hint, probe] : {std::pair<unsigned, QByteArray>{DeviceKind::Tarn, kScpiProbe},
+                                      {DeviceKind::Tarn | DeviceKind::Tessel3, kScpiProbe},
+                                      {DeviceKind::Tessel3, kBusProbe}}) {
+        SCOPED_TRACE(hint);
+        ScriptedDetection detection(nullptr);
+        detection.run(hint);
+        ASSERT_FALSE(detection.connection.written.isEmpty());
+        EXPECT_EQ(detection.connection.written.first(), probe);
+        EXPECT_FALSE(detection.connection.written.contains(kClearLine));
+    }
+    ScriptedDetection terminal(nullptr);
+    terminal.run(DeviceKind::Terminal);
+    EXPECT_TRUE(terminal.connection.written.isEmpty());
 }
 
 // A Nimb unit in test-station mode that leaves it at the given "!Mw".
@@ -403,14 +480,16 @@ TEST(DetectionRun, TheFourthReturnToTheStartEndsTheDetection)
     ScriptedDetection looping(stationMode(1000));
     looping.run(DeviceKind::Any);
     EXPECT_EQ(looping.found, nullptr);
-    EXPECT_EQ(looping.connection.written, loop + loop + loop + loop);
+    // The line is cleared before the first probe only, not at each return.
+    EXPECT_EQ(looping.connection.written, QList<QByteArray>{kClearLine} + loop + loop + loop + loop);
     EXPECT_EQ(looping.lastState, "START_DETECTION");
 
     // Three returns are still a detection.
     ScriptedDetection third(stationMode(3));
     third.run(DeviceKind::Any);
     EXPECT_EQ(third.creators.texts(), QStringList({"nimb(nimb,clock,nimb,plain)"}));
-    EXPECT_EQ(third.connection.written, loop + loop + loop + QList<QByteArray>({kStartProbe, "6"}));
+    EXPECT_EQ(third.connection.written,
+              QList<QByteArray>{kClearLine} + loop + loop + loop + QList<QByteArray>({kStartProbe, "6"}));
 
     // Each detect counts afresh.
     auto values = QSharedPointer<ValueTable>::create();
@@ -419,7 +498,7 @@ TEST(DetectionRun, TheFourthReturnToTheStartEndsTheDetection)
     for (int attempt = 1; attempt <= 2; ++attempt) {
         connection.written.clear();
         const std::unique_ptr<DeviceInterface> none(detector.detect(DeviceKind::Any, false));
-        EXPECT_EQ(connection.written.size(), 4 * loop.size()) << "attempt " << attempt;
+        EXPECT_EQ(connection.written.size(), 1 + 4 * loop.size()) << "attempt " << attempt;
     }
 }
 
@@ -478,7 +557,7 @@ TEST(DetectionCreators, AnEmptyEntryEndsTheDetectionWithAWarning)
     table.t3 = nullptr;
     detection.run(DeviceKind::T3, false, &table);
     EXPECT_EQ(detection.found, nullptr);
-    EXPECT_EQ(detection.connection.written, QList<QByteArray>{kT3Probe});
+    EXPECT_EQ(detection.connection.written, cleared(kT3Probe));
     EXPECT_EQ(messages.count(QtWarningMsg, QStringLiteral("DeviceDetector: no creator for t3")), 1);
 }
 
@@ -494,7 +573,7 @@ TEST(DetectionCreators, ACreatorThatBuildsNothingEndsTheDetection)
     detection.run(DeviceKind::T3, false, &table);
     EXPECT_EQ(detection.found, nullptr);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(detection.connection.written, QList<QByteArray>{kT3Probe});
+    EXPECT_EQ(detection.connection.written, cleared(kT3Probe));
 }
 
 TEST(DetectionCreators, TheInterfaceGetsTheValuesAndTheConnection)
@@ -521,8 +600,8 @@ TEST(DetectionRun, TrafficLoggingFollowsTheSessionVariableFromTheNextState)
     });
     DeviceDetector detector(values, &connection);
     std::unique_ptr<DeviceInterface> none(detector.detect(DeviceKind::Nimb | DeviceKind::T3, false));
-    EXPECT_EQ(connection.written, (QList<QByteArray>{kStartProbe, kT3Probe}));
-    EXPECT_EQ(connection.logCommsAtWrite, (QList<bool>{false, true}));
+    EXPECT_EQ(connection.written, (QList<QByteArray>{kClearLine, kStartProbe, kT3Probe}));
+    EXPECT_EQ(connection.logCommsAtWrite, (QList<bool>{false, false, true}));
 }
 
 // Connect modes by hint: whether each lets the baud be detected.

@@ -144,22 +144,26 @@ TEST_P(PtyFixedSettings, StartStateByBaud)
 
 INSTANTIATE_TEST_SUITE_P(
     Bauds, PtyFixedSettings,
-    ::testing::Values(
-        FixedCase{"fast", ":115200", "t3", {"--line", "115200,8N1"}, kT3Probe, "t3()"},
-        FixedCase{"slow",
-                  ":9600",
-                  "tarn",
-                  {"--line", "9600,8N1"},
-                  kScpiProbe,
-                  "tarn(*IDN?<CR><LF>QUELLSTAR  ,TarnB,SIM000001,1.00<CR><LF>TARN1> )"},
-        FixedCase{"middle", ":57600", "nimb", {"--preset", "v1"}, kStartProbe, "nimb(nimb,clock,nimb,checksums)"},
-        FixedCase{"middleLow",
-                  ":19200",
-                  "tessel3",
-                  {"--line", "19200,8N1"},
-                  kStartProbe + kT3Probe + kBusProbe,
-                  "tessel3(<STX><CR><LF>C03 00000<CR><LF>Tessel3 Cesium Standard, Version "
-                  "2.1<CR><LF><ETX>)"}),
+    ::testing::Values(FixedCase{"fast", ":115200", "t3", {"--line", "115200,8N1"}, kClearLine + kT3Probe, "t3()"},
+                      FixedCase{"slow",
+                                ":9600",
+                                "tarn",
+                                {"--line", "9600,8N1"},
+                                kScpiProbe,
+                                "tarn(*IDN?<CR><LF>QUELLSTAR  ,TarnB,SIM000001,1.00<CR><LF>TARN1> )"},
+                      FixedCase{"middle",
+                                ":57600",
+                                "nimb",
+                                {"--preset", "v1"},
+                                kClearLine + kStartProbe,
+                                "nimb(nimb,clock,nimb,checksums)"},
+                      FixedCase{"middleLow",
+                                ":19200",
+                                "tessel3",
+                                {"--line", "19200,8N1"},
+                                kClearLine + kStartProbe + kT3Probe + kBusProbe,
+                                "tessel3(<STX><CR><LF>C03 00000<CR><LF>Tessel3 Cesium Standard, Version "
+                                "2.1<CR><LF><ETX>)"}),
     [](const ::testing::TestParamInfo<FixedCase>& param) { return std::string(param.param.name); });
 
 TEST(PtyTerminal, AScanForATerminalEndsAtOnce)

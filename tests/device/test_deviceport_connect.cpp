@@ -111,7 +111,8 @@ TEST_F(PortConnect, FailuresEndDisconnectedWithTheirText)
         const int madeBefore = awake.made();
         PortHolder holder(c.address, c.hint);
         holder.connectDevice();
-        ASSERT_TRUE(holder.recorder().waitFor(QStringLiteral("disconnected")));
+        // The error text is the last of the failure's signals to arrive.
+        ASSERT_TRUE(holder.recorder().waitFor(QStringLiteral("stateError:") + QLatin1String(c.error)));
         const QStringList& events = holder.recorder().events;
         ASSERT_GE(events.size(), 3);
         EXPECT_EQ(events.mid(events.size() - 3),

@@ -184,7 +184,8 @@ TEST_F(PortRequests, AddressSettingsApplyToTheNextConnectOfAClosedSerialPort)
     holder.post([path](DevicePort* port) { port->applyAddressSettings(path); });
     holder.recorder().events.clear();
     holder.connectDevice();
-    ASSERT_TRUE(holder.recorder().waitFor(QStringLiteral("disconnected")));
+    // The error text comes after the disconnection's signals.
+    ASSERT_TRUE(holder.recorder().waitFor(QStringLiteral("stateError:No device detected")));
     EXPECT_EQ(holder.recorder().events.last(), QStringLiteral("stateError:No device detected"));
     // A terminal whose connect mode fixes the baud is never scanned for: it
     // connects on the settings the line kept.

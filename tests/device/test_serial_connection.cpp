@@ -205,6 +205,7 @@ TEST_F(SerialConnectionTest, AVanishedDeviceEndsAWaitingReadAndIsReported)
     auto connection = connectionFor();
     ASSERT_EQ(connection->open(), 0);
     QSignalSpy resourceLost(connection.get(), &DeviceConnection::resourceLost);
+    EXPECT_FALSE(connection->hasEnded());
 
     std::thread unplug([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -224,10 +225,13 @@ TEST_F(SerialConnectionTest, AVanishedDeviceEndsAWaitingReadAndIsReported)
     QThread::msleep(100);
     QCoreApplication::processEvents();
     EXPECT_EQ(resourceLost.count(), 1);
+    EXPECT_TRUE(connection->hasEnded());
     EXPECT_FALSE(connection->isOpen());
     EXPECT_EQ(connection->read(out, 16, 50), 0);
     EXPECT_EQ(connection->write("gone"), -1);
     connection->close();
+    // Once closed by its user, the line is just closed.
+    EXPECT_FALSE(connection->hasEnded());
 }
 
 TEST_F(SerialConnectionTest, APortHeldByAnotherConnectionIsBusy)

@@ -285,29 +285,59 @@ TEST(TcpConnection, AnAbortDuringConnectFailsTheOpenAtTheNextSlice)
     EXPECT_FALSE(connection->isAborted());
 }
 
-TEST_F(OpenTcpConnection, ReadsFailOnceThePeerHasClosed)
+// The peer ends the connection, closing it or resetting it, while a read
+// waits or while the thread's event loop runs: reads fail, the end is
+// reported once (queued, never from inside the read), and a new open
+// starts afresh.
+TEST(TcpConnectionEnd, ThePeersEndFailsReadsAndIsReportedOnce)
+{
+    for (const bool reset : {false, true}) {
+        for (const bool reading : {true, false}) {
+            SCOPED_TRACE(std::string(reset ? "reset" : "closed") + (reading ? " while reading" : " while idle"));
+            Loopback device;
+            auto connection = connectTo(device.address());
+            ASSERT_EQ(connection->open(), 0);
+            ASSERT_TRUE(device.accept());
+            QSignalSpy resourceLost(connection.get(), &DeviceConnection::resourceLost);
+            EXPECT_FALSE(connection->hasEnded());
+
+            reset ? device.resetPeer() : device.closePeer();
+            QByteArray out;
+            if (reading) {
+                QElapsedTimer timer;
+                timer.start();
+                // The read's own time-out lies far beyond the bound: only the
+                // peer's end can stop it in time.
+                EXPECT_EQ(connection->read(out, 10, 60000), -1);
+                EXPECT_LT(timer.elapsed(), 10000);
+                EXPECT_EQ(resourceLost.count(), 0);
+            }
+            EXPECT_TRUE(resourceLost.count() > 0 || resourceLost.wait(10000));
+            EXPECT_TRUE(connection->hasEnded());
+            EXPECT_EQ(connection->read(out, 10, 0), -1);
+            EXPECT_EQ(connection->write("gone"), -1);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(resourceLost.count(), 1);
+
+            // Closed and opened again, the connection has not ended.
+            connection->close();
+            EXPECT_FALSE(connection->hasEnded());
+            ASSERT_EQ(connection->open(), 0);
+            ASSERT_TRUE(device.accept());
+            EXPECT_FALSE(connection->hasEnded());
+            EXPECT_EQ(connection->write("back"), 4);
+            EXPECT_EQ(device.received(300), "back");
+        }
+    }
+}
+
+TEST_F(OpenTcpConnection, OurOwnCloseIsNoEnd)
 {
     QSignalSpy resourceLost(connection.get(), &DeviceConnection::resourceLost);
-
-    device.closePeer();
-    QByteArray out;
-    QElapsedTimer timer;
-    timer.start();
-    // The read's own time-out lies far beyond the bound: only the closed
-    // peer can end it in time.
-    EXPECT_EQ(connection->read(out, 10, 60000), -1);
-    EXPECT_LT(timer.elapsed(), 10000);
-    EXPECT_EQ(connection->read(out, 10, 0), -1);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(resourceLost.count(), 0); // only serial devices vanish
-
-    // The connection does not watch for the end: reconnecting (close, then
-    // open) is the caller's business, and works.
     connection->close();
-    ASSERT_EQ(connection->open(), 0);
-    ASSERT_TRUE(device.accept());
-    EXPECT_EQ(connection->write("back"), 4);
-    EXPECT_EQ(device.received(300), "back");
+    device.closePeer();
+    EXPECT_FALSE(resourceLost.wait(300));
+    EXPECT_FALSE(connection->hasEnded());
 }
 
 TEST_F(OpenTcpConnection, ReadyReadArrivesQueuedAndSerialSettingsAreIgnored)

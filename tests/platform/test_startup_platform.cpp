@@ -99,4 +99,18 @@ TEST(StartupPlatform, NonInteractiveRunLogsInsteadOfShowing)
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
 
+// The log holds one entry per line: a box of several paragraphs is logged as
+// one line, never as lines without the time and level in front.
+TEST(StartupPlatform, NonInteractiveBoxOfParagraphsIsOneLogLine)
+{
+    ScopedVariable variable(platform::kNonInteractiveVariable, QByteArray("1"));
+    MessageCapture capture;
+
+    platform::showCritical(QStringLiteral("Install Device Support Pack"),
+                           QStringLiteral("broken.opz\n\nInvalid file format"));
+    const QList<MessageCapture::Message> messages = capture.messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("broken.opz: Invalid file format"));
+}
+
 } // namespace

@@ -476,12 +476,22 @@ TEST_F(SessionCore, AFileThatCannotBeOpenedIsReportedAndLogged)
     ASSERT_TRUE(invalid.open(QIODevice::WriteOnly));
     invalid.write("no database here");
     invalid.close();
+    // Files the readers once opened as nonsense: a line over the limit, and
+    // tables that hold values of the wrong kinds.
+    const QString longLine = dir.filePath(QStringLiteral("long-line.csv"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OSC_TELEMETRY_DATA "/long-line.csv"), longLine));
+    const QString wrongKinds = dir.filePath(QStringLiteral("wrong-kinds.otdb"));
+    QFile sql(QStringLiteral(OSC_TELEMETRY_DATA "/wrong-kinds.sql"));
+    ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
+    ASSERT_EQ(SqliteCli::run(wrongKinds, QString::fromUtf8(sql.readAll())), QString());
     const struct {
         QString path;
         const char* message;
     } cases[] = {
         {dir.filePath(QStringLiteral("missing.csv")), "File not found"},
         {dir.filePath(QStringLiteral("bad.otdb")), nullptr},
+        {longLine, "Invalid file format"},
+        {wrongKinds, "Invalid file format"},
     };
     for (const auto& c : cases) {
         Session session(1, &host);

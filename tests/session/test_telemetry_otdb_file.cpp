@@ -412,6 +412,116 @@ TEST_F(OtdbFileTest, DamagedAndForeignFilesAreRefused)
     }
 }
 
+// SQLite keeps whatever kind of value a row was given. A file whose values
+// are not of the kinds its columns stand for is refused, not opened as
+// series it does not hold.
+TEST_F(OtdbFileTest, ValuesOfTheWrongKindsRefuseTheFile)
+{
+    const struct {
+        const char* what;
+        const char* sql;
+        const char* reason; // in the warning
+    } cases[] = {
+        {"a point's x as text", "INSERT INTO SeriesData (seriesId, x, y) VALUES (3, 'soon', 1);", "SeriesData"},
+        {"a point's y as bytes", "UPDATE SeriesData SET y = X'0001' WHERE seriesDataId = 2;", "SeriesData"},
+        {"a point as nothing",
+         "DROP TABLE SeriesData; CREATE TABLE SeriesData (seriesDataId INTEGER PRIMARY KEY, seriesId, x, y); "
+         "INSERT INTO SeriesData (seriesId, x, y) VALUES (1, 0, 1), (1, NULL, 2);",
+         "SeriesData"},
+        {"a series name as bytes", "UPDATE Series SET name = X'C328' WHERE seriesId = 2;", "Series"},
+        {"a value type as a word", "UPDATE Series SET valueType = 'vector' WHERE seriesId = 2;", "Series"},
+        {"a value type as a fraction", "UPDATE Series SET valueType = 3.5 WHERE seriesId = 2;", "Series"},
+        {"a unit as bytes", "UPDATE Series SET nativeUnits = X'5B565D' WHERE seriesId = 2;", "Series"},
+        {"a series id as text",
+         "CREATE TABLE Other AS SELECT * FROM Series; DROP TABLE Series; "
+         "CREATE TABLE Series (seriesId, name, valueType, nativeUnits); "
+         "INSERT INTO Series SELECT * FROM Other; UPDATE Series SET seriesId = 'two' WHERE seriesId = 2;",
+         "Series"},
+        {"a series id beyond 32 bits",
+         "UPDATE Series SET seriesId = 4294967297 WHERE seriesId = 1; "
+         "UPDATE SeriesData SET seriesId = 4294967297 WHERE seriesId = 1;",
+         "Series"},
+        {"a series property as bytes",
+         "UPDATE SeriesProperties SET value = X'00' WHERE seriesId = 2 AND name = 'format';", "SeriesProperties"},
+        {"a property name as bytes", "INSERT INTO Properties (name, value) VALUES (X'41', 'x');", "Properties"},
+        {"a property value as bytes", "UPDATE Properties SET value = X'00' WHERE name = 'notes';", "Properties"},
+        {"a start time as a word", "UPDATE Properties SET value = 'yesterday' WHERE name = 'startTime';", "start time"},
+        {"a device entry as bytes", "UPDATE DeviceInfo SET value = X'01' WHERE name = 'serial';", "DeviceInfo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = demo("kinds.otdb", QString::fromLatin1(c.sql));
+        MessageCapture capture;
+        TelemetryReader reader;
+        EXPECT_EQ(reader.read(path), kest::StatusInvalidFileFormat);
+        EXPECT_EQ(reader.takeTelemetry(), nullptr);
+        const QStringList warnings = messagesOf(capture, QtWarningMsg);
+        ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+        EXPECT_TRUE(warnings[0].contains(QLatin1String(c.reason))) << warnings[0].toStdString();
+    }
+}
+
+// Values a file may hold: numbers of either kind and numeric text where
+// points belong (NaN is kept as text), numbers among the names and values
+// of properties, nothing as a device entry's value.
+TEST_F(OtdbFileTest, ValuesOfTheRightKindsStillOpen)
+{
+    const QString path =
+        demo("kinds.otdb",
+             QStringLiteral(
+                 "DROP TABLE SeriesData; CREATE TABLE SeriesData (seriesDataId INTEGER PRIMARY KEY, seriesId, x, y); "
+                 "INSERT INTO SeriesData (seriesId, x, y) VALUES (3, 0, 1), (3, 1.5, '2.5'), (3, '2', 'NaN'), "
+                 "(3, 3, 'inf'); "
+                 "INSERT INTO DeviceInfo (name, value) VALUES ('empty', NULL); "
+                 "INSERT INTO SeriesProperties (seriesId, name, value) VALUES (3, 12, 3.25);"));
+    MessageCapture capture;
+    TelemetryReader reader;
+    ASSERT_EQ(reader.read(path), kest::StatusOk);
+    std::unique_ptr<Telemetry> telemetry(reader.takeTelemetry());
+    const TelemetrySeries* offset = telemetry->findSeriesByName(QStringLiteral("Offset"));
+    ASSERT_NE(offset, nullptr);
+    const QList<QPointF> points = offset->points();
+    ASSERT_EQ(points.size(), 4);
+    EXPECT_EQ(points[1], QPointF(1.5, 2.5));
+    EXPECT_EQ(points[2].x(), 2);
+    EXPECT_TRUE(std::isnan(points[2].y()));
+    EXPECT_TRUE(std::isinf(points[3].y()));
+    EXPECT_TRUE(messagesOf(capture, QtWarningMsg).isEmpty())
+        << messagesOf(capture, QtWarningMsg).join('\n').toStdString();
+}
+
+// The log is kept apart from the data: a log of the wrong kinds is left out
+// and the data opens, as when the log cannot be read at all.
+TEST_F(OtdbFileTest, ALogOfTheWrongKindsIsLeftOut)
+{
+    const QString path = demo("log.otdb", QStringLiteral("UPDATE LogEntries SET text = X'00' WHERE logEntryId = 2;"));
+    MessageCapture capture;
+    TelemetryReader reader;
+    ASSERT_EQ(reader.read(path), kest::StatusOk);
+    std::unique_ptr<Telemetry> telemetry(reader.takeTelemetry());
+    EXPECT_EQ(telemetry->seriesIds(), (QList<int>{1, 2, 3}));
+    QList<LogEntry> log;
+    reader.takeLog(log);
+    EXPECT_TRUE(log.isEmpty());
+    const QStringList warnings = messagesOf(capture, QtWarningMsg);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("log entries were left out"))) << warnings[0].toStdString();
+}
+
+// The file of the report, which once opened as four one-point series (one
+// named with raw bytes, one with no name and the id -1): refused, and the
+// user is told so.
+TEST_F(OtdbFileTest, TheWrongKindsFixtureIsRefusedWithItsReason)
+{
+    const QString path = file("wrong-kinds.otdb");
+    ASSERT_EQ(SqliteCli::run(path, QString::fromUtf8(fileBytes(QStringLiteral(OSC_TELEMETRY_DATA "/wrong-kinds.sql")))),
+              QString());
+    const Cli info = telemetryCli({QStringLiteral("info"), path});
+    EXPECT_EQ(info.exitCode, 1);
+    EXPECT_EQ(info.err.trimmed().split('\n').last(), QStringLiteral("Invalid file format"));
+    EXPECT_TRUE(info.out.isEmpty()) << info.out.toStdString();
+}
+
 TEST_F(OtdbFileTest, AWriterKilledInsideATransactionLeavesAFileThatOpens)
 {
     // A capture: the whole-file write, then samples the journal committed.

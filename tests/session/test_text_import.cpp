@@ -189,15 +189,63 @@ TEST_F(TextImportTest, RowTimesAndValues)
     }
 }
 
-TEST_F(TextImportTest, LongLinesAreReadInPieces)
+// A line longer than the importers read is refused with the file: read in
+// pieces, its rest would become a row (or columns) the file does not hold.
+TEST_F(TextImportTest, ALineOverTheLimitRefusesTheFile)
 {
-    QByteArray text = "A\n1\n";
-    text += QByteArray(70000, '7') + "\n3\n";
-    int status = -1;
-    const auto t = read(QStringLiteral("long.csv"), text, status);
-    ASSERT_EQ(status, 0);
-    // The long line counts as two rows: 65,536 sevens, then the rest.
-    EXPECT_EQ(xs(t->findSeriesByName(QStringLiteral("A"))), (QList<double>{0, 1, 2, 3}));
+    // A data line of n characters whose last field reads as 4.
+    auto lineOf = [](qsizetype n) { return "3," + QByteArray(n - 3, ' ') + "4"; };
+    QByteArray wideHeader = "C0";
+    for (int i = 1; i < 20000; ++i)
+        wideHeader += ",C" + QByteArray::number(i);
+    const struct {
+        const char* what;
+        const char* name;
+        QByteArray text;
+        int status;
+        QList<double> b; // the column B read
+    } cases[] = {
+        {"the limit, LF", "at.csv", "A,B\n1,2\n" + lineOf(65536) + "\n5,6\n", 0, {2, 4, 6}},
+        {"the limit, CR LF", "at.csv", "A,B\r\n1,2\r\n" + lineOf(65536) + "\r\n5,6\r\n", 0, {2, 4, 6}},
+        {"the limit, last line", "at.csv", "A,B\n1,2\n" + lineOf(65536), 0, {2, 4}},
+        {"the limit, phase data", "at.phd", "A,B\n1,2\n" + lineOf(65536) + "\n5,6\n", 0, {2, 4, 6}},
+        {"one more, LF", "over.csv", "A,B\n1,2\n" + lineOf(65537) + "\n5,6\n", 27, {}},
+        {"one more, CR LF", "over.csv", "A,B\r\n1,2\r\n" + lineOf(65537) + "\r\n5,6\r\n", 27, {}},
+        {"one more, last line", "over.qxd", "A,B\n1,2\n" + lineOf(65537), 27, {}},
+        {"one more, phase data", "over.phd", "A,B\n1,2\n" + lineOf(65537) + "\n5,6\n", 27, {}},
+        {"the first data line", "first.csv", "A,B\n" + lineOf(100000) + "\n5,6\n", 27, {}},
+        {"a header of 20,000 columns", "wide.csv", wideHeader + "\n1,2\n", 27, {}},
+        {"one line of 1 MiB", "oneline.csv", QByteArray(1 << 20, '7'), 27, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int status = -1;
+        const auto t = read(QString::fromLatin1(c.name), c.text, status);
+        ASSERT_EQ(status, c.status);
+        if (status != 0) {
+            EXPECT_EQ(t, nullptr);
+            continue;
+        }
+        ASSERT_NE(t, nullptr);
+        const TelemetrySeries* b = t->findSeriesByName(QStringLiteral("B"));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(ys(b), c.b);
+    }
+}
+
+// The file of the report: its long line once read as a row with a Freq of
+// 777, which the file does not hold. The user sees why it does not open.
+TEST_F(TextImportTest, ALongLineFileIsRefusedWithItsReason)
+{
+    const QString path = QStringLiteral(OSC_TELEMETRY_DATA "/long-line.csv");
+    MessageCapture quiet;
+    TelemetryReader reader;
+    EXPECT_EQ(reader.read(path), kest::StatusInvalidFileFormat);
+    EXPECT_EQ(reader.takeTelemetry(), nullptr);
+    const ProgramRun info = runProgram(QStringLiteral(OSC_TELEMETRY_CLI), {QStringLiteral("info"), path});
+    EXPECT_EQ(info.exitCode, 1);
+    EXPECT_EQ(info.err.trimmed().split(QLatin1Char('\n')).last(), QStringLiteral("Invalid file format"));
+    EXPECT_TRUE(info.out.isEmpty()) << info.out.constData();
 }
 
 TEST_F(TextImportTest, SplittingAgreesWithPythonsCsvModule)
@@ -277,6 +325,89 @@ TEST_F(TextImportTest, NaNSurvivesTheTextExportAndImport)
         EXPECT_TRUE(sameValues(ys(readA), {1, kNaN, kNaN, 3})) << suffix;
         EXPECT_TRUE(sameValues(ys(readB), {5, 5, 6, kNaN})) << suffix;
     }
+}
+
+TEST_F(TextImportTest, ASeriesThatStartsWithNaNSurvivesTheTextExportAndImport)
+{
+    // Its first rows are empty fields; the column still holds numbers.
+    Telemetry source;
+    source.setStartTime(QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC));
+    const int a = source.addParameter(0, "A", 4, true, 1, unit("[V]"), QStringLiteral("%g"));
+    source.addSeries(a, 0, unit("[V]"), {{0, kNaN}, {1, kNaN}, {2, 5}, {3, 6}});
+    const int b = source.addParameter(0, "B", 3, true, 1, kest::Unit(), QStringLiteral("%g"));
+    source.addSeries(b, 0, kest::Unit(), {{0, 1}, {3, 2}});
+    for (const char* suffix : {"csv", "qxd"}) {
+        SCOPED_TRACE(suffix);
+        const QString path = file(QStringLiteral("gap.") + QLatin1String(suffix));
+        TelemetryWriter writer;
+        ASSERT_EQ(writer.write(path, &source, {}, TelemetryWriter::KindCsv), kest::StatusOk);
+        ASSERT_TRUE(fileBytes(path).contains(",0,,1\r\n")) << fileBytes(path).constData();
+        MessageCapture quiet;
+        TelemetryReader reader;
+        ASSERT_EQ(reader.read(path), kest::StatusOk);
+        std::unique_ptr<Telemetry> t(reader.takeTelemetry());
+        EXPECT_EQ(seriesNames(*t), (QStringList{"A", "B"}));
+        const TelemetrySeries* readA = t->findSeriesByName(QStringLiteral("A"));
+        ASSERT_NE(readA, nullptr);
+        EXPECT_EQ(xs(readA), (QList<double>{0, 1, 2, 3}));
+        EXPECT_TRUE(sameValues(ys(readA), {kNaN, kNaN, 5, 6}));
+        EXPECT_EQ(readA->displayUnitsText(), QStringLiteral("[V]"));
+        const TelemetrySeries* readB = t->findSeriesByName(QStringLiteral("B"));
+        ASSERT_NE(readB, nullptr);
+        EXPECT_EQ(ys(readB).first(), 1);
+        EXPECT_EQ(ys(readB).last(), 2);
+    }
+}
+
+// Whether a column holds numbers is read from its first value that is not
+// blank; a column of text, or of nothing, still makes no series.
+TEST_F(TextImportTest, AColumnIsNumericByItsFirstValueThatIsThere)
+{
+    const struct {
+        const char* what;
+        QByteArray text;
+        QStringList names;
+        QList<double> b; // the series B, when there is one
+    } cases[] = {
+        {"gaps, then a number", "A,B\n1,\n2,  \n3,7\n", {"A", "B"}, {kNaN, kNaN, 7}},
+        {"gaps, then text", "A,B\n1,\n2,hello\n3,5\n", {"A"}, {}},
+        {"gaps only", "A,B\n1,\n2, \n3,\n", {"A"}, {}},
+        {"text first", "A,B\nx,1\ny,2\n", {"B"}, {1, 2}},
+        {"blank and short lines before the number", "A,B\n1,\n\n2\n3,4\n", {"A", "B"}, {kNaN, 0, 4}},
+        {"quoted gap", "A,B\n1,\"\"\n2,\"9\"\n", {"A", "B"}, {kNaN, 9}},
+        {"a placeholder", "A,B\n1,\n2,---\n3,8\n", {"A", "B"}, {kNaN, 0, 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int status = -1;
+        const auto t = read(QStringLiteral("kinds.csv"), c.text, status);
+        ASSERT_EQ(status, 0);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(seriesNames(*t), c.names);
+        if (const TelemetrySeries* b = t->findSeriesByName(QStringLiteral("B"))) {
+            EXPECT_TRUE(sameValues(ys(b), c.b));
+        }
+    }
+    // The look ahead stops at a line over the limit, and the import refuses it.
+    int status = -1;
+    read(QStringLiteral("kinds.csv"), "A,B\n1,\n2," + QByteArray(70000, ' ') + "3\n", status);
+    EXPECT_EQ(status, 27);
+}
+
+// A file as the export writes it when a series starts with gaps.
+TEST_F(TextImportTest, GapFirstFixture)
+{
+    MessageCapture quiet;
+    TelemetryReader reader;
+    ASSERT_EQ(reader.read(QStringLiteral(OSC_TELEMETRY_DATA "/gap-first.csv")), kest::StatusOk);
+    std::unique_ptr<Telemetry> t(reader.takeTelemetry());
+    EXPECT_EQ(seriesNames(*t), (QStringList{"Offset", "Tuning"}));
+    const TelemetrySeries* offset = t->findSeriesByName(QStringLiteral("Offset"));
+    ASSERT_NE(offset, nullptr);
+    EXPECT_EQ(xs(offset), (QList<double>{0, 1, 2, 3}));
+    EXPECT_TRUE(sameValues(ys(offset), {kNaN, kNaN, 3.5e-10, -1e-10}));
+    EXPECT_EQ(t->findSeriesByName(QStringLiteral("Tuning"))->displayUnitsText(), QStringLiteral("[V]"));
+    EXPECT_EQ(t->startTime().toMSecsSinceEpoch(), 1700000000000);
 }
 
 TEST_F(TextImportTest, PhaseDataFiles)

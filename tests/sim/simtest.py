@@ -75,13 +75,21 @@ class Sim:
         self.events.append(event)
         return event
 
-    def wait_event(self, name, timeout=2.0, **fields) -> dict:
-        """The next event of that name (and those field values)."""
+    def wait_event(self, kind, timeout=2.0, **fields) -> dict:
+        """The next event of that kind (and those field values)."""
         deadline = time.monotonic() + timeout
         while True:
             event = self.next_event(max(0.0, deadline - time.monotonic()))
-            if event.get("event") == name and all(event.get(k) == v for k, v in fields.items()):
+            if event.get("event") == kind and all(event.get(k) == v for k, v in fields.items()):
                 return event
+
+    def seen_event(self, kind, timeout=2.0, **fields) -> dict:
+        """The first event of that kind (and those field values) read so
+        far, also by an earlier wait or control round trip, else the next."""
+        for event in self.events:
+            if event.get("event") == kind and all(event.get(k) == v for k, v in fields.items()):
+                return event
+        return self.wait_event(kind, timeout, **fields)
 
     def drain_events(self, quiet=0.05) -> list:
         """Every event that arrives until the stream has been quiet a while."""

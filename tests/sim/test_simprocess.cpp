@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -167,4 +168,58 @@ TEST(SimProcess, DestructorAndFailedStartLeaveNothingBehind)
     EXPECT_TRUE(broken.errorString().contains(QStringLiteral("no-such-unit"))) << broken.errorString().toStdString();
     EXPECT_FALSE(broken.isRunning());
     EXPECT_EQ(processesNaming(broken.folder()), QString());
+}
+
+TEST(SimProcess, AUnitThatDiedComesBackAtTheSameAddress)
+{
+    for (const SimProcess::Transport transport : {SimProcess::Tcp, SimProcess::Pty}) {
+        SCOPED_TRACE(transport == SimProcess::Tcp ? "tcp" : "pty");
+        SimProcess sim;
+        ASSERT_TRUE(sim.start(QStringLiteral("nimb"), transport, {"--preset", "v1"}))
+            << sim.errorString().toStdString();
+        const QString address = sim.address();
+        const qint64 first = sim.processId();
+        ASSERT_TRUE(sim.sendControlLine(R"({"cmd":"die"})"));
+        ASSERT_TRUE(sim.waitForEvent(QStringLiteral("dying"), 3000).has_value());
+
+        // Launched again, it is ready only once its first event is in.
+        ASSERT_TRUE(sim.relaunch()) << sim.errorString().toStdString();
+        std::optional<bool> ready;
+        QDeadlineTimer deadline(10000);
+        while (!(ready = sim.waitUntilReady(50)) && !deadline.hasExpired()) {
+        }
+        ASSERT_TRUE(ready.value_or(false)) << sim.errorString().toStdString();
+        EXPECT_NE(sim.processId(), first);
+        EXPECT_EQ(sim.address(), address);
+        std::unique_ptr<QIODevice> line = openLine(sim, transport);
+        ASSERT_TRUE(line) << "cannot open " << address.toStdString();
+        ASSERT_EQ(line->write("\\\r\n"), 3);
+        EXPECT_EQ(readUntil(*line, "\r\n"), QByteArray("*\r\n"));
+        line.reset();
+
+        // Stopped, and started again at once.
+        ASSERT_TRUE(sim.restart()) << sim.errorString().toStdString();
+        EXPECT_EQ(sim.address(), address);
+        EXPECT_TRUE(sim.stop());
+        EXPECT_EQ(processesNaming(sim.folder()), QString());
+    }
+}
+
+TEST(SimProcess, APtyLineThatHungUpRunsOnANewSocat)
+{
+    QString folder;
+    {
+        SimProcess sim;
+        ASSERT_TRUE(sim.start(QStringLiteral("terminal"), SimProcess::Pty)) << sim.errorString().toStdString();
+        folder = sim.folder();
+        const qint64 first = sim.socatProcessId();
+        const auto closed = sim.control({{"cmd", "close"}});
+        ASSERT_TRUE(closed.has_value());
+        EXPECT_EQ(closed->value(QStringLiteral("event")).toString(), QStringLiteral("ok"));
+        ASSERT_TRUE(sim.waitForEvent(QStringLiteral("line-up"), 3000).has_value());
+        EXPECT_NE(sim.socatProcessId(), first);
+        EXPECT_GT(sim.socatProcessId(), 0);
+    }
+    // The socat of the new line ended with the simulator.
+    EXPECT_EQ(processesNaming(folder), QString());
 }

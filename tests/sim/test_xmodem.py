@@ -1,6 +1,7 @@
 """The XMODEM receiver: against lrzsz's sx over a pty pair, and against a
 hand-made sender for the corners sx never takes."""
 
+import json
 import os
 import random
 import subprocess
@@ -112,6 +113,29 @@ class HandMade(SimTestCase):
         sim.read(C)
         self.assertEqual(sim.exchange(block(3, b"three"), CAN + CAN), CAN + CAN)
         sim.wait_event("xmodem", state="out-of-sequence")
+
+    def test_a_hold_keeps_the_transfer_in_the_middle(self):
+        sim = self.receiver()
+        sim.control("xmodem-hold", blocks=2)
+        sim.read(C)
+        self.assertEqual(sim.exchange(block(1, b"one"), ACK), ACK)
+        sim.send(block(2, b"two"))
+        held = sim.wait_event("xmodem", state="held")
+        self.assertEqual(held["blocks"], 2)
+        self.assertEqual(sim.silence(block(2, b"two")), b"")  # the sender's repeat waits too
+        sim.control("xmodem-hold", blocks=0)
+        self.assertEqual(sim.read(ACK), ACK)
+        self.assertEqual(sim.wait_event("xmodem", state="released")["blocks"], 2)
+        self.assertEqual(sim.read(timeout=0.3), b"")  # one acknowledgement for the held block
+        self.assertEqual(sim.exchange(EOT, ACK), ACK)
+        done = sim.wait_event("xmodem", state="done")
+        self.assertEqual(done["blocks"], 2)
+        with open(self.image, "rb") as f:
+            self.assertEqual(f.read(), b"one".ljust(128, PAD) + b"two".ljust(128, PAD))
+        for bad in (-1, "2", True):
+            with self.subTest(blocks=bad):
+                sim.send_raw_control('{"cmd": "xmodem-hold", "blocks": %s}' % json.dumps(bad))
+                self.assertIn("whole number", sim.wait_event("error")["message"])
 
     def test_start_from_the_command_line(self):
         folder = tempfile.TemporaryDirectory(prefix="devsim-image-")

@@ -605,6 +605,44 @@ bool ProgramDriver::click(const QPoint& at)
                     QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
+namespace {
+
+bool showsToolTip(const AccessibleNode& node)
+{
+    if (node.isShowing() && node.role == QLatin1String("tool tip"))
+        return true;
+    for (const AccessibleNode& child : node.children) {
+        if (showsToolTip(child))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ProgramDriver::parkPointer()
+{
+    const QStringList size = QString::fromLatin1(kDriverScreen).split(QLatin1Char('x'));
+    if (!xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(size.value(0).toInt() - 1),
+                  QString::number(size.value(1).toInt() - 1)}))
+        return false;
+    if (!m_accessibility)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kNodeTimeoutMs) {
+        const std::optional<AccessibleTree> tree = accessibleTree();
+        bool shown = false;
+        for (const AccessibleNode& window : tree ? tree->windows() : std::vector<AccessibleNode>())
+            shown = shown || showsToolTip(window);
+        if (tree && !shown)
+            return true;
+        QThread::msleep(100);
+    }
+    ADD_FAILURE() << "a tooltip stays on screen with the pointer off every window";
+    return false;
+}
+
 bool ProgramDriver::closeWindow(unsigned long window)
 {
     const bool sent = m_x && m_x->sendDeleteWindow(window);
@@ -728,6 +766,19 @@ std::optional<AccessibleTree> ProgramDriver::accessibleTree()
     if (!tree || !tree->found())
         return std::nullopt;
     return tree;
+}
+
+std::optional<AccessibleNode> ProgramDriver::accessibleWindow(const QString& role, const QString& name)
+{
+    if (!m_accessibility || !m_pid)
+        return std::nullopt;
+    int status = 0;
+    const QStringList output =
+        runAccessibleTool({QStringLiteral("window"), QString::number(m_pid), role, name}, &status);
+    const std::optional<AccessibleTree> tree = AccessibleTree::fromJson(output.value(0).toUtf8());
+    if (!tree || tree->windows().empty())
+        return std::nullopt;
+    return tree->windows().front();
 }
 
 std::optional<AccessibleNode> ProgramDriver::waitForNode(const QString& role, const QString& name, int timeoutMs)

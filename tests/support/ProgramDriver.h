@@ -204,6 +204,10 @@ public:
     QString runTool(const QString& program, const QStringList& arguments);
     // A left click at a point of the screen.
     bool click(const QPoint& at);
+    // Moves the pointer to the screen's far corner, off every window, and
+    // waits for a tooltip it called up to go: before a pixel check, so that
+    // the control the pointer rested on is seen as the user sees it.
+    bool parkPointer();
     // The clipboard's text as another X client reads it; empty while the
     // clipboard holds none.
     QString clipboardText();
@@ -233,6 +237,10 @@ public:
     // The windows of the running program as its accessibility tree shows
     // them (with Options::accessibility); nothing while it has none.
     std::optional<AccessibleTree> accessibleTree();
+    // The program's window of that role and name ("dialog", its title) with
+    // its nodes, read alone: much quicker than the whole tree while a large
+    // main window is open. Nothing while there is none (no test failure).
+    std::optional<AccessibleNode> accessibleWindow(const QString& role, const QString& name);
     // Waits for a showing node of that role and name; nothing (the test
     // failed) when none came within the time.
     std::optional<AccessibleNode> waitForNode(const QString& role, const QString& name, int timeoutMs = kNodeTimeoutMs);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -90,6 +91,19 @@ bool isEngineTeardownCount(const QString& message)
     return message.contains(QLatin1String("items in the process of being created at engine destruction"));
 }
 
+// Under the offscreen platform of the test runs, a widget window (the save
+// dialog) asks for window-system services the platform lacks (size hints,
+// raising, a keyboard grab), and the platform says so: about the test's
+// platform, not the program.
+bool isOffscreenPlatformNotice(const QString& message)
+{
+    return message.startsWith(QLatin1String("This plugin does not support ")) &&
+           QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+// Messages that fail nothing.
+bool isHarmless(const QString& message) { return isEngineTeardownCount(message) || isOffscreenPlatformNotice(message); }
+
 QString levelName(QtMsgType type)
 {
     switch (type) {
@@ -120,7 +134,7 @@ void baseHandler(QtMsgType type, const QMessageLogContext& context, const QStrin
 {
     if (t_topDepth == 0)
         forward(type, context, message);
-    if (isProblem(type) && !isEngineTeardownCount(message))
+    if (isProblem(type) && !isHarmless(message))
         addStray(levelName(type) + QStringLiteral(": ") + message);
 }
 
@@ -140,11 +154,12 @@ void topHandler(QtMsgType type, const QMessageLogContext& context, const QString
     // Qt Test's lists are not guarded: one thread at a time hands it messages.
     QMutexLocker lock(&topMutex());
     const bool inTest = QTest::currentTestFunction() != nullptr;
-    if (inTest && (type == QtWarningMsg || type == QtCriticalMsg) && isExpected(message)) {
+    if (inTest && (type == QtWarningMsg || type == QtCriticalMsg) &&
+        (isExpected(message) || isOffscreenPlatformNotice(message))) {
         --t_topDepth;
         return;
     }
-    if (!inTest && isProblem(type) && !isEngineTeardownCount(message))
+    if (!inTest && isProblem(type) && !isHarmless(message))
         addStray(levelName(type) + QStringLiteral(": ") + message);
     if (inTest && type == QtWarningMsg) {
         // Matches every warning; one the test declared is ignored first.

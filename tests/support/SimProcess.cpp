@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QThread>
 
@@ -12,7 +13,9 @@
 
 namespace {
 
-const int kStartTimeoutMs = 5000;
+// A deadline, not a wait: Python starting on a machine busy with other
+// builds and sanitized tests has been seen to take more than 5 s.
+const int kStartTimeoutMs = 30000;
 
 QString transcriptPath(const QString& folder) { return folder + QStringLiteral("/transcript.jsonl"); }
 
@@ -70,7 +73,7 @@ QString SimProcess::scriptPath() { return QStringLiteral(OSC_DEVSIM_SCRIPT); }
 
 QString SimProcess::pythonPath() { return QStringLiteral(OSC_DEVSIM_PYTHON); }
 
-bool SimProcess::start(const QString& personality, Transport transport, const QStringList& options)
+bool SimProcess::launch(const QString& personality, Transport transport, const QStringList& options)
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_error = QStringLiteral("already started");
@@ -80,6 +83,9 @@ bool SimProcess::start(const QString& personality, Transport transport, const QS
         m_error = QStringLiteral("no temporary folder: ") + m_dir.errorString();
         return false;
     }
+    m_personality = personality;
+    m_transport = transport;
+    m_options = options;
     QStringList arguments{scriptPath(), personality};
     if (transport == Tcp)
         arguments << QStringLiteral("--tcp") << QStringLiteral("127.0.0.1:0");
@@ -96,20 +102,41 @@ bool SimProcess::start(const QString& personality, Transport transport, const QS
         return false;
     }
     m_pid = m_process.processId();
-    readEvents(kStartTimeoutMs);
+    return true;
+}
+
+std::optional<bool> SimProcess::waitUntilReady(int timeoutMs)
+{
+    if (!m_ready.isEmpty())
+        return true;
+    if (m_pid == 0)
+        return false;
+    readEvents(timeoutMs);
     if (m_events.isEmpty()) {
-        fail(QStringLiteral("no first event within %1 ms").arg(kStartTimeoutMs));
+        if (isRunning())
+            return std::nullopt;
+        fail(QStringLiteral("the simulator ended without a first event"));
+        return false;
+    }
+    if (m_events.first().value(QStringLiteral("event")).toString() != QStringLiteral("ready")) {
+        fail(QStringLiteral("the simulator did not start: %1")
+                 .arg(QString::fromUtf8(QJsonDocument(m_events.first()).toJson(QJsonDocument::Compact))));
         return false;
     }
     m_ready = m_events.first();
     m_next = 1;
-    if (m_ready.value(QStringLiteral("event")).toString() != QStringLiteral("ready")) {
-        fail(QStringLiteral("the simulator did not start: %1")
-                 .arg(QString::fromUtf8(QJsonDocument(m_ready).toJson(QJsonDocument::Compact))));
-        return false;
-    }
     m_socatPid = m_ready.value(QStringLiteral("socat_pid")).toInteger();
     return true;
+}
+
+bool SimProcess::start(const QString& personality, Transport transport, const QStringList& options)
+{
+    if (!launch(personality, transport, options))
+        return false;
+    const std::optional<bool> ready = waitUntilReady(kStartTimeoutMs);
+    if (!ready)
+        fail(QStringLiteral("no first event within %1 ms").arg(kStartTimeoutMs));
+    return ready.value_or(false);
 }
 
 void SimProcess::fail(const QString& message)
@@ -138,6 +165,9 @@ void SimProcess::readEvents(int timeoutMs)
             m_events.append(document.isObject() ? document.object()
                                                 : QJsonObject{{QStringLiteral("event"), QStringLiteral("unreadable")},
                                                               {QStringLiteral("line"), QString::fromUtf8(line)}});
+            // A pty line brought up anew runs on a socat of its own.
+            if (m_events.last().value(QStringLiteral("event")).toString() == QStringLiteral("line-up"))
+                m_socatPid = m_events.last().value(QStringLiteral("socat_pid")).toInteger();
         }
         if (m_events.size() > before || deadline.hasExpired() || m_process.state() != QProcess::Running)
             return;
@@ -257,4 +287,47 @@ bool SimProcess::stop(int timeoutMs)
     // socat ends with the simulator; make sure of it by its own pid.
     const bool socatGone = endProcess(m_socatPid, timeoutMs);
     return socatGone && m_process.state() == QProcess::NotRunning && !alive(m_pid);
+}
+
+bool SimProcess::restart()
+{
+    if (!relaunch())
+        return false;
+    const std::optional<bool> ready = waitUntilReady(kStartTimeoutMs);
+    if (!ready)
+        fail(QStringLiteral("no first event within %1 ms").arg(kStartTimeoutMs));
+    return ready.value_or(false);
+}
+
+bool SimProcess::relaunch()
+{
+    if (m_ready.isEmpty()) {
+        m_error = QStringLiteral("never started");
+        return false;
+    }
+    const QString address = this->address();
+    const QString path = devicePath();
+    if (!stop()) {
+        m_error = QStringLiteral("the last simulator did not end");
+        return false;
+    }
+    QStringList options = m_options;
+    if (m_transport == Tcp) {
+        options << QStringLiteral("--tcp") << address;
+    } else {
+        const QString folder = QFileInfo(path).absolutePath();
+        for (const QString& link : {path, folder + QStringLiteral("/sim")}) {
+            if (QFileInfo(link).isSymLink())
+                QFile::remove(link);
+        }
+        options << QStringLiteral("--pty") << folder;
+    }
+    m_events.clear();
+    m_next = 0;
+    m_ready = QJsonObject();
+    m_pid = m_socatPid = 0;
+    const QStringList kept = m_options;
+    const bool launched = launch(m_personality, m_transport, options);
+    m_options = kept; // the address is added anew at each restart
+    return launched;
 }

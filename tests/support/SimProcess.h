@@ -46,6 +46,13 @@ public:
     // False (with errorString) when it did not start or its first event
     // was not "ready"; nothing is left running then.
     bool start(const QString& personality, Transport transport, const QStringList& options = {});
+    // The same in two steps, for a test that keeps its event loop running
+    // meanwhile: launch starts the process (false with errorString when it
+    // cannot run), waitUntilReady reads what came within timeoutMs (0: what
+    // is there): true once the "ready" event is in, false when the start
+    // failed (nothing is left running), nothing while it is still awaited.
+    bool launch(const QString& personality, Transport transport, const QStringList& options = {});
+    std::optional<bool> waitUntilReady(int timeoutMs);
     QString errorString() const { return m_error; }
 
     // From the first event: "127.0.0.1:port" or the pty end for the program.
@@ -81,6 +88,14 @@ public:
     // Stops the simulator (a "stop" line, then SIGTERM and SIGKILL to its
     // pid) and socat (SIGTERM, SIGKILL to its pid). True when both are gone.
     bool stop(int timeoutMs = 3000);
+    // Starts it again, once it has ended (a "die" line, a stop), with the
+    // personality and options of the last start, at the same address: the
+    // same TCP port, or the same pty folder (links a killed socat left are
+    // removed first). The events start afresh. False with errorString as
+    // start gives it.
+    bool restart();
+    // restart without waiting for the first event: see waitUntilReady.
+    bool relaunch();
 
     static QString scriptPath();
     static QString pythonPath();
@@ -91,6 +106,9 @@ private:
 
     QTemporaryDir m_dir;
     QProcess m_process;
+    QString m_personality; // of the last start
+    Transport m_transport = Tcp;
+    QStringList m_options;
     QString m_error;
     QJsonObject m_ready;
     QList<QJsonObject> m_events;

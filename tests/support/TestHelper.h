@@ -349,6 +349,21 @@ public:
     Q_INVOKABLE bool answerPrintDialogs(const QString& path);
     Q_INVOKABLE QVariantList printRequests() const;
 
+    // ---- save dialogs (the widget dialog of SaveFileDialog), worked as a user works them ----
+    // The save dialog on screen: {title, folder (the folder it shows), name
+    // (the name field's text), accept (the accept button's text, without
+    // its "&"), acceptEnabled}; an empty map, with lastError, while none
+    // shows.
+    Q_INVOKABLE QVariantMap shownSaveDialog();
+    // Types text into the name field of the save dialog on screen, in place
+    // of what it holds, and presses Enter. False, with lastError, while none
+    // shows, and for the name of an existing file (the dialog would ask
+    // about replacing it, and wait).
+    Q_INVOKABLE bool typeIntoSaveDialog(const QString& text);
+    // Presses Escape in the save dialog on screen (its Cancel); false, with
+    // lastError, while none shows.
+    Q_INVOKABLE bool cancelSaveDialog();
+
     // ---- pictures ----
     // The whole screen, every window on it (a native menu too), saved as an
     // image file; false, with lastError, when it cannot be written.

@@ -15,6 +15,10 @@ D-Bus session, with DBUS_SESSION_BUS_ADDRESS and DISPLAY of that session:
         quickly is not missed between two starts of this script); prints the
         output of "tree" with that node alone (no children) as the only
         window, or no windows when it did not show
+    accessible_tree.py window PID ROLE NAME
+        prints the output of "tree" with only the first window of that role
+        and name (a dialog, say), or no windows when none shows: cheaper
+        than the whole tree of a large main window
     accessible_tree.py act PID ROLE NAME ACTION
         performs the named action of the first showing node with that role
         and name; prints {"done": bool, "error": text}
@@ -122,6 +126,20 @@ def tree(pid):
     return 0
 
 
+def window(pid, role, name):
+    app = application(pid)
+    if app is None:
+        print(json.dumps({"found": False, "windows": []}))
+        return 1
+    for i in range(app.childCount):
+        child = app.getChildAtIndex(i)
+        if child is not None and child.getRoleName() == role and (child.name or "") == name:
+            print(json.dumps({"found": True, "windows": [describe(child)]}))
+            return 0
+    print(json.dumps({"found": True, "windows": []}))
+    return 1
+
+
 def wait(pid, role, name, timeout_ms):
     deadline = time.monotonic() + timeout_ms / 1000.0
     while True:
@@ -162,6 +180,8 @@ def act(pid, role, name, action_name):
 def main(argv):
     if len(argv) == 3 and argv[1] == "tree":
         return tree(int(argv[2]))
+    if len(argv) == 5 and argv[1] == "window":
+        return window(int(argv[2]), argv[3], argv[4])
     if len(argv) == 6 and argv[1] == "wait":
         return wait(int(argv[2]), argv[3], argv[4], int(argv[5]))
     if len(argv) == 6 and argv[1] == "act":

@@ -2,8 +2,9 @@
 """Runs devcli against simulated Tessel3 units of both types, over loopback
 TCP and over a socat pty, with the device test pack in the user's
 configuration folder: the unit is identified, its parameters defined and
-polled, values follow the simulator's, and a unit that falls silent stays
-connected and has its stored settings read again once it answers.
+polled, values follow the simulator's, a unit that falls silent stays
+connected and has its stored settings read again once it answers, and a
+unit whose process is killed is lost at once.
 Usage: devcli_tessel3.py DEVCLI DEVSIM PACKS"""
 
 import json
@@ -136,6 +137,25 @@ def main():
                 check("hollin silent", sim.requests("D*5", since=back), "no settings read after the outage")
             finally:
                 sim.close()
+
+        # A unit whose process is killed: silence the family would sit out,
+        # but the connection has ended, so the device is lost at once and
+        # devcli ends long before its time-out.
+        sim = Sim(devsim, "--preset", "varden", "--tcp", "127.0.0.1:0")
+        try:
+            started = time.monotonic()
+            run = devcli(devcli_path, home, sim.ready["address"], "--timeout", "60")
+            deadline = time.monotonic() + 30
+            while not sim.requests("D*1") and time.monotonic() < deadline:
+                time.sleep(0.05)
+            sim.control(cmd="die")
+            code, lines, err = finish(run)
+            check("killed", code == 0, "exit %d, %s" % (code, err[-400:]))
+            check("killed", {"stateError": "Lost device"} in lines, [l for l in lines if "state" in l])
+            check("killed", "Disconnecting; Lost device" in err, err[-400:])
+            check("killed", time.monotonic() - started < 45, "devcli ran out its time-out")
+        finally:
+            sim.close()
 
     return check.report()
 

@@ -5,7 +5,7 @@ the user's configuration folder: a date is written, a guarded raw command
 carries the factory code or the user's password on the wire and shows it in
 no log, the microwave sweep runs (factory mode), and setSerial switches the
 unit with the connection following. A write whose connection drops returns
-the current value, and the port stays connected.
+the current value, and the device is lost.
 Usage: devcli_tessel3_access.py DEVCLI DEVSIM PACKS"""
 
 import os
@@ -89,7 +89,8 @@ def run_unit(devcli_path, devsim, home, transport, factory, check):
 
 
 def run_dropped_write(devcli_path, devsim, home, check):
-    """The date write's answer is cut off by a dropped connection."""
+    """The date write's answer is cut off by a dropped connection, which
+    loses the device."""
     sim = Sim(devsim, *UNIT_OPTIONS, "--tcp", "127.0.0.1:0")
     try:
         # The answer to the write comes late, and the line drops while it
@@ -106,7 +107,8 @@ def run_dropped_write(devcli_path, devsim, home, check):
         written = pair(lines, "set", "Date") or {}
         check("dropped write", any(e.get("event") == "dropped" for _, e in list(sim.events)), "nothing dropped")
         check("dropped write", written.get("result") == "2024/05/17", written)
-        check("dropped write", {"disconnected": True} not in lines, [l for l in lines if "disconnected" in l])
+        # A connection the unit ended is no silence: the device is lost.
+        check("dropped write", {"stateError": "Lost device"} in lines, [l for l in lines if "state" in l])
         check("dropped write", code == 0, "exit %d, %s" % (code, err[-400:]))
     finally:
         sim.close()

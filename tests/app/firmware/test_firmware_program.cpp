@@ -1,23 +1,28 @@
 // The firmware page in the program, tried as a new user would: the program
 // on an X server of its own, connected to a simulated Nimb on loopback,
 // takes a typed image path, asks before it upgrades, and shows the progress
-// bar in the middle of the upload, which the simulator slows down; the
+// bar in the middle of the upload, which the simulator holds there; the
 // clock comes back afterwards.
 
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int kUploadTimeoutMs = 120000;
+constexpr int kProgressShownMs = 20000;
+// Blocks the simulated boot loader takes before it holds the transfer.
+constexpr int kHeldAfterBlocks = 8;
 
 // An image the test pack describes as "Nimb clock firmware 9.1".
 QString writeImage(const QString& folder)
@@ -76,6 +81,11 @@ TEST(FirmwareProgram, AnUpgradeShowsItsProgressAndTheClockComesBack)
     EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
     driver.screenshot(QStringLiteral("named.png"), driver.x().geometry(id));
 
+    // The receiver holds the transfer after a few blocks, so that the test
+    // sees it under way however busy the machine is.
+    ASSERT_TRUE(simulator->control(
+        {{QStringLiteral("cmd"), QStringLiteral("xmodem-hold")}, {QStringLiteral("blocks"), kHeldAfterBlocks}}));
+
     // Upgrade asks first.
     const std::optional<AccessibleNode> upgrade =
         driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Upgrade"));
@@ -87,26 +97,30 @@ TEST(FirmwareProgram, AnUpgradeShowsItsProgressAndTheClockComesBack)
     driver.screenshot(QStringLiteral("confirmation.png"), driver.x().geometry(id));
     ASSERT_TRUE(driver.click(confirm->centre()));
 
-    // Once the boot loader receives, every acknowledgement is slowed down:
-    // the upload is under way for a while.
     ASSERT_TRUE(simulator->waitForEvent(QStringLiteral("xmodem"), kUploadTimeoutMs,
-                                        QJsonObject{{QStringLiteral("state"), QStringLiteral("waiting")}}));
-    ASSERT_TRUE(simulator->control(
-        {{QStringLiteral("cmd"), QStringLiteral("scenario")}, {QStringLiteral("name"), QStringLiteral("slow:40")}}));
+                                        QJsonObject{{QStringLiteral("state"), QStringLiteral("held")}}));
     tree = driver.accessibleTree();
     ASSERT_TRUE(tree);
     const AccessibleNode* bar = tree->find(QStringLiteral("progress bar"), QStringLiteral("Upgrade progress"));
     ASSERT_NE(bar, nullptr) << tree->text().toStdString();
-    const QString shot = driver.screenshot(QStringLiteral("uploading.png"), driver.x().geometry(id));
-    // The bar is drawn: its filled part stands out of the groove.
-    const QImage picture(shot);
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_GT(distinctColours(picture.copy(bar->extents)), 1) << bar->label().toStdString();
-    // Taken in the middle: the image was not all there yet.
+    // The bar is drawn: its filled part stands out of the groove once the
+    // blocks acknowledged so far have reached the page.
+    const QRect barExtents = bar->extents;
+    int colours = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (colours <= 1 && timer.elapsed() < kProgressShownMs) {
+        const QImage picture(driver.screenshot(QStringLiteral("uploading.png"), driver.x().geometry(id)));
+        ASSERT_FALSE(picture.isNull());
+        colours = distinctColours(picture.copy(barExtents));
+        if (colours <= 1)
+            QThread::msleep(100);
+    }
+    EXPECT_GT(colours, 1) << bar->label().toStdString();
     for (const QJsonObject& event : simulator->events())
         EXPECT_NE(event.value(QStringLiteral("state")).toString(), QStringLiteral("done"));
-    ASSERT_TRUE(simulator->control(
-        {{QStringLiteral("cmd"), QStringLiteral("scenario")}, {QStringLiteral("name"), QStringLiteral("none")}}));
+    ASSERT_TRUE(
+        simulator->control({{QStringLiteral("cmd"), QStringLiteral("xmodem-hold")}, {QStringLiteral("blocks"), 0}}));
 
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("Upload complete."), kUploadTimeoutMs));
     EXPECT_TRUE(simulator->waitForEvent(QStringLiteral("xmodem"), 10000,

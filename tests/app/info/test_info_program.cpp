@@ -6,10 +6,12 @@
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -19,14 +21,16 @@ namespace {
 
 // The demo telemetry as a file of firmware 6.6.7, for which the test pack
 // lists the two pages, with notes in Markdown.
-QString writeTelemetry(const QString& folder)
+QString writeTelemetry(const QString& folder, const QByteArray& notes = "# Bench run\n\nDoor **closed**.\n")
 {
     QFile script(QStringLiteral(OSC_TEST_DATA "/telemetry/demo.sql"));
     if (!script.open(QIODevice::ReadOnly))
         return QString();
     QByteArray sql = script.readAll();
     sql.replace("('swRev', '2.10')", "('swRev', '6.6.7'), ('name', 'Info Nimb'), ('part', 'NB-7')");
-    sql.replace("'bench run, door closed'", "'# Bench run\n\nDoor **closed**.\n'");
+    QByteArray quoted = notes;
+    quoted.replace('\'', "''");
+    sql.replace("'bench run, door closed'", "'" + quoted + "'");
     const QString path = folder + QStringLiteral("/info.otdb");
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {path});
@@ -191,6 +195,75 @@ TEST(InfoPagesProgram, ATelemetryFileShowsItsDeviceAndItsNotes)
     ASSERT_TRUE(driver.closeWindow(id));
     const ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// Notes from someone else whose HTML leaves a tag open, an image on a web
+// server among it: the notes page shows all of their text, as a screen
+// reader reads it, and asks the server for nothing.
+TEST(InfoPagesProgram, NotesWithAnOpenHtmlTagShowAllTheirText)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    QProcess server;
+    server.start(QStringLiteral("python3"),
+                 {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("--bind"),
+                  QStringLiteral("127.0.0.1"), QStringLiteral("0"), QStringLiteral("--directory"), files.path()});
+    QByteArray said;
+    QRegularExpressionMatch port;
+    while (!(port = QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromLatin1(said))).hasMatch() &&
+           server.waitForReadyRead(30000))
+        said += server.readAllStandardOutput();
+    ASSERT_TRUE(port.hasMatch()) << said.constData();
+    QFile fixture(QStringLiteral(OSC_TEST_DATA "/notes/open-html-tag.md"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray notes = fixture.readAll().replace("PORT", port.captured(1).toLatin1());
+    const QString telemetry = writeTelemetry(files.path(), notes);
+    ASSERT_FALSE(telemetry.isEmpty());
+    ProgramDriver driver({.screen = QStringLiteral("1280x800x24"),
+                          .windowManager = true,
+                          .accessibility = true,
+                          .firstTabs = QStringLiteral("Start|info\\.otdb")});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    const QString folder = QFileInfo(program).absolutePath();
+    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
+    driver.expectQmlMessage(QStringLiteral("Cannot open: file://") + folder +
+                            QStringLiteral("/packs/devtest/images/device-nimb-256.png"));
+    ASSERT_TRUE(driver.start(program, {telemetry}));
+    const unsigned long id = driver.waitForWindow();
+    ASSERT_NE(id, 0u);
+    const QRect frame = driver.x().geometry(id);
+
+    const std::optional<AccessibleNode> page =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Notes"));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(driver.click(page->centre()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Edit")));
+    // The viewer's text as a screen reader reads it, once its last line is there.
+    QString shown;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const std::optional<AccessibleNode> viewer =
+            driver.waitForNode(QStringLiteral("text"), QStringLiteral("Notes"));
+        shown = viewer ? viewer->text : QString();
+        if (shown.contains(QLatin1String("last line")) || clock.elapsed() >= ProgramDriver::kNodeTimeoutMs)
+            break;
+        QThread::msleep(200);
+    }
+    for (const char* part : {"before", "hello after", "last line"})
+        EXPECT_TRUE(shown.contains(QLatin1String(part))) << part << " is not in: " << shown.toStdString();
+    driver.screenshot(QStringLiteral("notes-open-html-tag.png"), frame);
+
+    ASSERT_TRUE(driver.closeWindow(id));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    // The server logs every request on its error output.
+    server.kill();
+    server.waitForFinished(10000);
+    const QByteArray requests = server.readAllStandardError();
+    EXPECT_FALSE(requests.contains("GET")) << requests.constData();
 }
 
 } // namespace

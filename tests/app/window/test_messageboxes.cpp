@@ -1,17 +1,20 @@
 // The program's message boxes tried as a user meets them: two telemetry
 // files named on the command line that fail to open each leave a box that
-// stays, whatever the user clicks or presses, until its OK; a pack archive
-// named on the command line that is refused says why in a box of its own;
+// stays, whatever the user clicks or presses, until its OK; a telemetry
+// file the readers refuse, and a pack archive named on the command line
+// that is refused, each say why in a box of their own;
 // and in the dark theme the question before an install is dark too.
 // Screenshots of each step are kept for review.
 
 #include "tests/app/packs/PackTestSupport.h"
 #include "tests/app/window/PageChecks.h"
+#include "tests/session/SqliteCli.h"
 #include "tests/support/ProgramDriver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -82,6 +85,29 @@ QRect windowAround(ProgramDriver& driver, const QPoint& point)
     return found;
 }
 
+void collectLabels(const AccessibleNode& node, QStringList& out)
+{
+    if (node.role == QLatin1String("label") && node.isShowing())
+        out.append(node.name);
+    for (const AccessibleNode& child : node.children)
+        collectLabels(child, out);
+}
+
+// The names of the showing labels of the window of the tree (the last
+// listed, as windowAround) that holds the point.
+QStringList labelsAround(const AccessibleTree& tree, const QPoint& point)
+{
+    const AccessibleNode* around = nullptr;
+    for (const AccessibleNode& window : tree.windows()) {
+        if (window.extents.contains(point))
+            around = &window;
+    }
+    QStringList labels;
+    if (around)
+        collectLabels(*around, labels);
+    return labels;
+}
+
 TEST(MessageBoxes, TwoFilesThatFailToOpenKeepTheirBoxesUntilOk)
 {
     ProgramDriver::Options options{.windowManager = true, .accessibility = true};
@@ -148,6 +174,55 @@ TEST(MessageBoxes, TwoFilesThatFailToOpenKeepTheirBoxesUntilOk)
     ASSERT_TRUE(driver.closeWindow(window));
     const ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// Telemetry files the readers refuse rather than open as data they do not
+// hold (a line longer than the readers take, a database whose tables hold
+// values of the wrong kinds): the file's box and its tab say why.
+TEST(MessageBoxes, RefusedTelemetryFilesSayWhy)
+{
+    ProgramDriver::Options options{.windowManager = true, .accessibility = true};
+    options.firstTabs = QStringLiteral("(Start|long-line\\.csv|wrong-kinds\\.otdb)");
+    ProgramDriver driver(options);
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    const QString longLine = driver.home() + QStringLiteral("/long-line.csv");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OSC_TEST_DATA "/telemetry/long-line.csv"), longLine));
+    const QString wrongKinds = driver.home() + QStringLiteral("/wrong-kinds.otdb");
+    QFile sql(QStringLiteral(OSC_TEST_DATA "/telemetry/wrong-kinds.sql"));
+    ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
+    ASSERT_EQ(SqliteCli::run(wrongKinds, QString::fromUtf8(sql.readAll())), QString());
+
+    const QString reason = QStringLiteral("Invalid file format");
+    for (const QString& file : {longLine, wrongKinds}) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(driver.start(program, {file}, kInteractive));
+        const unsigned long window = driver.waitForWindow();
+        ASSERT_NE(window, 0u);
+        // The box names the file and the reason; the tab's header repeats it.
+        ASSERT_TRUE(waitForLabel(driver, file, true));
+        const std::optional<AccessibleNode> ok =
+            driver.waitForNode(QStringLiteral("push button"), QStringLiteral("OK"));
+        ASSERT_TRUE(ok);
+        const std::optional<AccessibleTree> tree = driver.accessibleTree();
+        ASSERT_TRUE(tree);
+        const QStringList inBox = labelsAround(*tree, ok->centre());
+        EXPECT_TRUE(inBox.contains(file)) << tree->text().toStdString();
+        EXPECT_TRUE(inBox.contains(reason)) << tree->text().toStdString();
+        EXPECT_EQ(tree->namesMatching(QRegularExpression(QStringLiteral("^Invalid file format$"))).size(), 2)
+            << tree->text().toStdString();
+        driver.screenshot(QStringLiteral("refused-%1.png").arg(QFileInfo(file).fileName()),
+                          driver.x().geometry(window));
+        ASSERT_TRUE(driver.click(ok->centre()));
+        EXPECT_TRUE(waitForLabel(driver, file, false));
+
+        ASSERT_TRUE(driver.closeWindow(window));
+        const ProgramRun run = driver.waitForEnd();
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_EQ(run.log.filter(QStringLiteral("Failed to open %1: %2").arg(file, reason)).size(), 1)
+            << run.log.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 // An archive named on the command line that is no pack to install: the box

@@ -340,7 +340,14 @@ TEST(TerminalToolProgram, AFloodStaysWithinTheHistoryBudgetAndClearBufferGivesIt
         writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/TerminalWindow.qml"),
                              windowFolder.path() + QStringLiteral("/TerminalWindow.qml"), simulator->address());
     ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    // The resident size is to follow what the program holds: with the heap's
+    // thresholds fixed, blocks of the size of a copied history go back to the
+    // system when freed, instead of staying in the heap after a copy of
+    // 16 MiB raised the threshold that decides it.
+    const QString fixedHeap = QStringLiteral("glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072");
+    ASSERT_TRUE(driver.start(
+        program, {},
+        {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}, {QStringLiteral("GLIBC_TUNABLES"), fixedHeap}}));
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
@@ -402,13 +409,19 @@ TEST(TerminalToolProgram, AFloodStaysWithinTheHistoryBudgetAndClearBufferGivesIt
     };
     const qint64 once = floodAndCopy(100);
     ASSERT_GT(once, 0);
-    // As much again: the history stays at its budget, and the program's
-    // memory with it, give or take what the reading and copying of 32 MiB
-    // left in the heap (a history without a budget would grow by some
-    // 54 MB: 335,000 lines of 99 bytes and their records).
-    const qint64 full = floodAndCopy(99);
-    ASSERT_GT(full, 0);
-    EXPECT_LT(full - once, kBudget * 3 / 2) << once << " bytes after the first flood, " << full << " after the second";
+    // As much again, twice: the history stays at its budget, and the
+    // program's memory with it. One reading may stand some 30-60 MB high with
+    // what the reading and copying of 32 MiB left in the heap for a while; the
+    // smaller of two is the program's size. A history without a budget would
+    // grow by some 54 MB each time (335,000 lines of 99 bytes and their
+    // records), in both readings.
+    const qint64 second = floodAndCopy(99);
+    ASSERT_GT(second, 0);
+    const qint64 third = floodAndCopy(98);
+    ASSERT_GT(third, 0);
+    const qint64 full = std::min(second, third);
+    EXPECT_LT(full - once, kBudget * 3 / 2)
+        << once << " bytes after the first flood, " << second << " after the second, " << third << " after the third";
 
     const std::optional<AccessibleNode> clear =
         driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Clear Buffer"));

@@ -6,8 +6,9 @@ import OscillariumTest
 
 // Saving the console text the whole way, in the main window: the console's
 // save button opens the window's save dialog for the console's session, the
-// file the dialog accepts is written with the console's filter, and a file
-// that cannot be made shows the page's message box.
+// name typed into the dialog is written with the console's filter, and the
+// window's save handler shows the page's message box for a file that cannot
+// be made.
 TestCase {
     id: testCase
 
@@ -75,23 +76,26 @@ TestCase {
     function test_theSaveButtonOpensTheWindowsDialogForItsSession() {
         const made = windowWithConsole()
         const dialog = made.window.saveConsoleDialog
+        verify(TestHelper.makeFolder(made.window.pathSupport.dataFolder))
         mouseClick(made.console.saveButton)
         compare(dialog.session, made.session)
         tryCompare(dialog, "visible", true)
-        const path = TestHelper.homeFolder + "/saved-console.txt"
-        made.window.acceptSaveConsole(url(path))
-        dialog.close()
+        compare(TestHelper.shownSaveDialog().title, "Save Console Log...")
+        verify(TestHelper.typeIntoSaveDialog("saved-console.txt"), TestHelper.lastError)
+        compare(dialog.visible, false)
+        // In the folder the dialog showed: the data folder.
+        const path = made.window.pathSupport.dataFolder + "/saved-console.txt"
         compare(TestHelper.readTextFile(path), "a = 6 * 7;\r\nshown at Normal\r\n")
         compare(dialog.session, null)
+        compare(String(dialog.currentFolder), url(made.window.pathSupport.dataFolder))
     }
 
-    function test_aFileThatCannotBeMadeShowsThePagesMessage() {
+    // The user cannot type a path into a missing folder (the dialog refuses
+    // it); the window's handler is given one here.
+    function test_theSaveHandlerShowsThePagesMessageForAFileThatCannotBeMade() {
         const made = windowWithConsole()
-        const dialog = made.window.saveConsoleDialog
-        mouseClick(made.console.saveButton)
-        tryCompare(dialog, "visible", true)
+        made.window.saveConsoleDialog.session = made.session
         made.window.acceptSaveConsole(url(TestHelper.homeFolder + "/no such folder/console.txt"))
-        dialog.close()
         const box = made.frame.contentLoader.item.errorDialog
         tryCompare(box, "visible", true)
         compare(box.title, "Save Console Failed")

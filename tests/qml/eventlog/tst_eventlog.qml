@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtTest
 import Oscillarium
 import OscillariumTest
@@ -275,13 +274,10 @@ Item {
             return dialog
         }
 
-        // The user's answer: the dialog's own accept() would read the name
-        // field of its window.
+        // The user's answer, typed into the dialog's name field.
         function choose(dialog, path) {
-            dialog.currentFile = paths.urlFromPath(path)
-            compare(dialog.selectedFile, dialog.currentFile)
-            dialog.accepted()
-            dialog.close()
+            verify(TestHelper.typeIntoSaveDialog(path), TestHelper.lastError)
+            compare(dialog.visible, false)
         }
 
         function test_exportTakesThePathAsChosen_data() {
@@ -299,12 +295,15 @@ Item {
             const dialog = openDialog(tool)
             compare(dialog.title, "Export Log File...")
             compare(dialog.nameFilters, ["Text Documents (*.txt)", "All Files (*)"])
-            compare(dialog.fileMode, FileDialog.SaveFile)
             compare(dialog.currentFolder, paths.urlFromPath(dataFolder))
+            const shown = TestHelper.shownSaveDialog()
+            compare(shown.title, "Export Log File...")
+            compare(shown.folder, dataFolder)
 
             // Cancelled: nothing.
             const spy = startedSpy(tool)
-            dialog.reject()
+            verify(TestHelper.cancelSaveDialog(), TestHelper.lastError)
+            compare(dialog.visible, false)
             compare(spy.count, 0)
             compare(dialog.currentFolder, paths.urlFromPath(dataFolder))
 
@@ -327,7 +326,8 @@ Item {
             compare(paths.dataFolder, home)
             openDialog(tool)
             compare(dialog.currentFolder, paths.urlFromPath(folder))
-            dialog.reject()
+            compare(TestHelper.shownSaveDialog().folder, folder)
+            verify(TestHelper.cancelSaveDialog(), TestHelper.lastError)
             disconnect(session)
         }
 

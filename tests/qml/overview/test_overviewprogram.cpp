@@ -2,8 +2,9 @@
 // with simulated devices beside it: addresses typed into the connect row
 // give rows with the devices' identities and no tabs, and a Lua line typed
 // into the bulk actions pane runs in every selected session; a row follows
-// its device as it goes away, comes back, is disconnected and reconnected;
-// the rows of Nimb units show the family's status columns.
+// its device as it goes away, comes back, is disconnected and reconnected,
+// also a Tessel3 unit killed under it; the rows of Nimb units show the
+// family's status columns.
 
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
@@ -541,6 +542,53 @@ TEST(OverviewProgram, NimbRowsShowTheFamilyColumnsAndTheAlarmBits)
     EXPECT_TRUE(menuFrame.contains(alarm->centre() + QPoint(8, 8))) << menuFrame.x() << "," << menuFrame.y();
     driver.screenshot(QStringLiteral("alarm-menu.png"), frame);
     ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// A Tessel3 unit whose process is killed: the family keeps a unit that
+// falls silent, but this connection has ended, so the row shows the device
+// gone (reconnecting, not connected) and the session logs it lost; back on
+// the same port, the row is connected again.
+TEST(OverviewProgram, ARowShowsAKilledTessel3LostAndConnectsItWhenBack)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QStringList options = {QStringLiteral("--preset"), QStringLiteral("varden")};
+    SimProcess* unit = driver.startSimulator(QStringLiteral("tessel3"), options);
+    ASSERT_NE(unit, nullptr);
+    const unsigned long window = startOnTheOverview(driver);
+    ASSERT_NE(window, 0u);
+    const QRect frame = driver.x().geometry(window);
+    const QString address = unit->address();
+    connectTo(driver, address);
+    ASSERT_TRUE(waitForRowButton(driver, address, QStringLiteral("Disconnect")));
+    driver.screenshot(QStringLiteral("tessel3-connected.png"), frame);
+
+    ASSERT_EQ(::kill(pid_t(unit->processId()), SIGKILL), 0);
+    ASSERT_TRUE(waitForRowButton(driver, address, QStringLiteral("Pause Reconnecting")));
+    driver.screenshot(QStringLiteral("tessel3-lost.png"), frame);
+    const QString logPath = driver.configFolder() + QStringLiteral("/logs/oscillarium.log");
+    const QString lost = QStringLiteral("Session[%1] Log: Disconnecting; Lost device").arg(address);
+    QString log;
+    QElapsedTimer clock;
+    clock.start();
+    while (!log.contains(lost) && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        QFile file(logPath);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+            log = QString::fromUtf8(file.readAll());
+        if (!log.contains(lost))
+            QThread::msleep(200);
+    }
+    EXPECT_TRUE(log.contains(lost)) << log.toStdString();
+
+    SimProcess* back =
+        driver.startSimulator(QStringLiteral("tessel3"), options + QStringList{QStringLiteral("--tcp"), address});
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(waitForRowButton(driver, address, QStringLiteral("Disconnect")));
+    driver.screenshot(QStringLiteral("tessel3-back.png"), frame);
 
     ASSERT_TRUE(driver.closeWindow(window));
     const ProgramRun run = driver.waitForEnd();

@@ -141,6 +141,20 @@ TEST(StatusBarOnScreen, ConnectedThenUnpluggedWithAQuickCommand)
     EXPECT_EQ(pixelColour(connected, barPoint), kConnected);
 
     ASSERT_TRUE(driver.click(reset->centre()));
+    // The command has run before the cable goes: a line that has ended
+    // loses the device at once, and a quick command needs a connection.
+    const QString logPath = driver.configFolder() + QStringLiteral("/logs/oscillarium.log");
+    bool commandRan = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!commandRan && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        QFile log(logPath);
+        commandRan =
+            log.open(QIODevice::ReadOnly) && log.readAll().contains("standin: tools.statusbar.resetContinuous()");
+        if (!commandRan)
+            QThread::msleep(100);
+    }
+    ASSERT_TRUE(commandRan);
 
     // The cable is pulled: the bar turns grey-blue and the command goes.
     // The simulator ends at once, without an answer.

@@ -113,10 +113,12 @@ TEST(TarnConfigProgram, ChoosingAPortFrequencySetsTheUnit)
         waitEnabled(driver, QStringLiteral("push button"), QStringLiteral("Apply"));
     ASSERT_TRUE(apply);
     EXPECT_EQ(apply->description.toStdString(), "Apply selected output port frequencies");
+    ASSERT_TRUE(driver.parkPointer());
     const QString chosen = driver.screenshot(QStringLiteral("tarn-config-chosen.png"), frame);
     EXPECT_GT(accentPixels(chosen, box->extents), 0) << "the choice is not marked";
 
     ASSERT_TRUE(driver.click(apply->centre()));
+    ASSERT_TRUE(driver.parkPointer());
     QElapsedTimer timer;
     timer.start();
     double frequency = simulatedFrequency(*simulator);

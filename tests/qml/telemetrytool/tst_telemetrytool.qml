@@ -485,29 +485,31 @@ Item {
             const paths = createTemporaryQmlObject("import Oscillarium; PathSupport {}", testCase)
             const userFolder = paths.urlFromPath(paths.userFolder)
             compare(tool.saveImageDialog.status, Loader.Null, "no dialog before the first save")
+            verify(TestHelper.makeFolder(paths.userFolder))
             mouseClick(snapshot)
             tryCompare(tool.saveImageDialog, "status", Loader.Ready)
             const dialog = tool.saveImageDialog.item
             compare(dialog.title, "Save as image...")
             compare(dialog.nameFilters, ["PNG (*.png)", "All Files (*)"])
             compare(dialog.currentFolder, userFolder)
-            const offered = String(dialog.currentFile)
-            verify(offered.indexOf(userFolder + "/nimb ABC12 telemetry ") === 0, offered)
-            verify(offered.endsWith(".png"), offered)
+            let shown = TestHelper.shownSaveDialog()
+            compare(shown.folder, paths.userFolder)
+            verify(shown.name.indexOf("nimb ABC12 telemetry ") === 0, shown.name)
+            verify(shown.name.endsWith(".png"), shown.name)
+            compare(shown.accept, "Save")
             const folder = TestHelper.homeFolder + "/chosen"
             verify(TestHelper.makeFolder(folder))
-            // The user's answer: the dialog's own accept() would take the
-            // file from the name field of its window.
-            dialog.currentFile = paths.urlFromPath(folder + "/picked.png")
-            dialog.accepted()
-            dialog.close()
+            // The user's answer, typed; the suffix comes with the filter.
+            verify(TestHelper.typeIntoSaveDialog(folder + "/picked"), TestHelper.lastError)
             tryVerify(() => TestHelper.fileExists(folder + "/picked.png"), 10000)
             compare(dialog.currentFolder, paths.urlFromPath(folder))
             mouseClick(snapshot)
             compare(tool.saveImageDialog.item, dialog)
-            verify(String(dialog.currentFile).indexOf(paths.urlFromPath(folder) + "/nimb ABC12 telemetry ") === 0,
-                   dialog.currentFile)
-            dialog.reject()
+            shown = TestHelper.shownSaveDialog()
+            compare(shown.folder, folder)
+            verify(shown.name.indexOf("nimb ABC12 telemetry ") === 0, shown.name)
+            verify(TestHelper.cancelSaveDialog(), TestHelper.lastError)
+            compare(dialog.visible, false)
         }
 
         function test_printGivesOnePageWithTheCaptureTime() {

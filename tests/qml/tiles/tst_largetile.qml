@@ -437,6 +437,7 @@ Item {
             const paths = createTemporaryQmlObject("import Oscillarium; PathSupport {}", testCase)
             const dataFolder = paths.urlFromPath(paths.dataFolder)
             compare(first.saveImageDialog.status, Loader.Null, "no dialog before the first save")
+            verify(TestHelper.makeFolder(paths.dataFolder))
             first.forceActiveFocus()
             keyClick(Qt.Key_S, Qt.ControlModifier | Qt.ShiftModifier)
             tryCompare(first.saveImageDialog, "status", Loader.Ready)
@@ -445,29 +446,28 @@ Item {
             compare(dialog.nameFilters, ["PNG (*.png)", "All Files (*)"])
             compare(dialog.defaultSuffix, "png")
             compare(dialog.currentFolder, dataFolder)
-            const offered = String(dialog.currentFile)
-            verify(offered.indexOf(dataFolder + "/nimb T-1 Ramp ") === 0, offered)
-            verify(offered.endsWith(".png"), offered)
+            const shown = TestHelper.shownSaveDialog()
+            compare(shown.folder, paths.dataFolder)
+            verify(shown.name.indexOf("nimb T-1 Ramp ") === 0, shown.name)
+            verify(shown.name.endsWith(".png"), shown.name)
             const folder = TestHelper.homeFolder + "/saved"
             verify(TestHelper.makeFolder(folder))
-            // The user's answer: the dialog's own accept() would take the
-            // file from the name field of its window.
-            dialog.currentFile = paths.urlFromPath(folder + "/chosen.png")
-            compare(dialog.selectedFile, dialog.currentFile)
-            dialog.accepted()
-            dialog.close()
+            // The user's answer, typed into the dialog.
+            verify(TestHelper.typeIntoSaveDialog(folder + "/chosen.png"), TestHelper.lastError)
             tryVerify(() => TestHelper.fileExists(folder + "/chosen.png"), 5000)
             compare(dialog.currentFolder, paths.urlFromPath(folder))
             second.saveImageDialog.open("other.png")
             tryCompare(second.saveImageDialog, "status", Loader.Ready)
             compare(second.saveImageDialog.item.currentFolder, dataFolder)
-            second.saveImageDialog.item.reject()
+            compare(TestHelper.shownSaveDialog().folder, paths.dataFolder)
+            verify(TestHelper.cancelSaveDialog(), TestHelper.lastError)
             // The same dialog again, in the folder of the last save.
             first.saveImageDialog.open("again.png")
             compare(first.saveImageDialog.item, dialog)
             compare(dialog.currentFolder, paths.urlFromPath(folder))
-            compare(dialog.currentFile, paths.urlFromPath(folder + "/again.png"))
-            dialog.reject()
+            compare(TestHelper.shownSaveDialog().folder, folder)
+            compare(TestHelper.shownSaveDialog().name, "again.png")
+            verify(TestHelper.cancelSaveDialog(), TestHelper.lastError)
         }
 
         // ---- title bar ----

@@ -389,16 +389,16 @@ TestCase {
                                                            "Driftscope Analyzer Phase/Freq (*.txt)",
                                                            "Oscillarium™ Telemetry Data (*.otd)",
                                                            "Oscillarium™ Telemetry Database (*.otdb)", "All Files (*)"])
-        compare(window.exportTelemetryDialog.fileMode, FileDialog.SaveFile)
+        verify(window.exportTelemetryDialog instanceof SaveFileDialog, "no save dialog")
         compare(window.renameTelemetryDialog.title, "Rename Telemetry File...")
         compare(window.renameTelemetryDialog.nameFilters, ["Oscillarium™ Telemetry Database (*.otdb)", "All Files (*)"])
-        compare(window.renameTelemetryDialog.fileMode, FileDialog.SaveFile)
+        verify(window.renameTelemetryDialog instanceof SaveFileDialog, "no save dialog")
         compare(window.openLayoutDialog.title, "Open Telemetry Layout...")
         compare(window.openLayoutDialog.nameFilters, ["Oscillarium™ Telemetry Layout (*.kcl)", "All Files (*)"])
         compare(window.openLayoutDialog.fileMode, FileDialog.OpenFile)
         compare(window.saveConsoleDialog.title, "Save Console Log...")
         compare(window.saveConsoleDialog.nameFilters, ["Text file (*.txt)", "All Files (*)"])
-        compare(window.saveConsoleDialog.fileMode, FileDialog.SaveFile)
+        verify(window.saveConsoleDialog instanceof SaveFileDialog, "no save dialog")
         const data = window.pathSupport.urlFromPath(window.pathSupport.dataFolder)
         for (const dialog of [window.openTelemetryDialog, window.openFolderDialog, window.exportTelemetryDialog,
                               window.openLayoutDialog, window.saveConsoleDialog])
@@ -414,7 +414,8 @@ TestCase {
         compare(tabTexts(window), ["Start", "two-series.csv"])
     }
 
-    function test_eachDialogKeepsItsOwnLastFolder() {
+    // The accept handlers, given the files as a dialog gives them.
+    function test_eachAcceptHandlerKeepsItsOwnDialogsLastFolder() {
         const window = makeWindow()
         const data = window.dataFolderUrl
         const file = copyOf("telemetry/two-series.csv", "kept.csv")
@@ -434,7 +435,7 @@ TestCase {
         compare(window.exportTelemetryDialog.currentFolder, data)
     }
 
-    function test_theRename() {
+    function test_theRenameHandler() {
         const window = makeWindow()
         const device = deviceSession(true)
         window.focusSession(device.sessionId)
@@ -471,7 +472,7 @@ TestCase {
         tryVerify(() => TestHelper.runProgram("test", ["-s", path]).exitCode === 0, 10000, "not written: " + path)
     }
 
-    function test_exports() {
+    function test_theExportHandlerWritesEachFormat() {
         const window = makeWindow()
         const file = fileSession("telemetry/phase-freq.csv")
         window.focusSession(file.sessionId)
@@ -487,13 +488,13 @@ TestCase {
         verify(TestHelper.readTextFile(scratch + "/export.csv").indexOf("MJD,DateTime,Seconds") >= 0)
 
         // A bare name takes the chosen filter's suffix.
-        dialog.selectedNameFilter.index = 1
+        dialog.selectedNameFilterIndex = 1
         window.acceptExportTelemetry(url(scratch + "/run1"))
         waitForFile(scratch + "/run1.txt")
         tryCompare(file, "fileIsWriting", false, 10000)
         verify(TestHelper.readTextFile(scratch + "/run1.txt").indexOf("#Type: ") === 0)
         // All files: nothing added, the writer's own rule applies.
-        dialog.selectedNameFilter.index = 4
+        dialog.selectedNameFilterIndex = 4
         window.acceptExportTelemetry(url(scratch + "/run2"))
         waitForFile(scratch + "/run2.csv")
         compare(window.withFilterSuffix("/d/run1.keep", "Text (*.txt)"), "/d/run1.keep")
@@ -501,7 +502,7 @@ TestCase {
         compare(window.withFilterSuffix("/d/run1", "All Files (*)"), "/d/run1")
     }
 
-    function test_exportingOntoTheOwnJournalFails() {
+    function test_theExportHandlerFailsOntoTheOwnJournal() {
         const window = makeWindow()
         const device = deviceSession(true)
         window.focusSession(device.sessionId)
@@ -562,11 +563,12 @@ TestCase {
         compare(window.saveConsoleDialog.session, a)
         // Beside the telemetry file.
         compare(window.saveConsoleDialog.currentFolder, url(TestHelper.fixture("telemetry")))
-        const log = url(TestHelper.homeFolder + "/console.txt")
-        window.acceptSaveConsole(log)
-        window.saveConsoleDialog.close()
+        // The name typed into the dialog.
+        const log = TestHelper.homeFolder + "/signals-console.txt"
+        verify(TestHelper.typeIntoSaveDialog(log), TestHelper.lastError)
+        compare(window.saveConsoleDialog.visible, false)
         compare(consoleSpy.count, 1)
-        compare(consoleSpy.signalArguments[0][0], log)
+        compare(consoleSpy.signalArguments[0][0], url(log))
         compare(window.saveConsoleDialog.session, null)
         // A telemetry without a file leaves the dialog where it was.
         verify(TestHelper.addTelemetry(b, {}), TestHelper.lastError)

@@ -43,9 +43,13 @@ class Control:
             "get": self._get,
             "state": self._state,
             "inject": lambda m: self.link.inject(payload(m)),
+            "stale": lambda m: self.link.take_in(payload(m)),
+            "close": lambda m: self.link.close_connection(str(m.get("how", "close"))),
+            "die": lambda m: self.link.die(),
             "announce": lambda m: self.personality.announce(str(m["text"]), m.get("where", "now")),
             "line": self._line,
             "xmodem": self._xmodem,
+            "xmodem-hold": self._xmodem_hold,
         }
 
     def feed(self, data: bytes):
@@ -90,10 +94,15 @@ class Control:
 
     def _scenario(self, message):
         name = str(message["name"])
+        for_ms = message.get("for")
+        if for_ms is not None and (isinstance(for_ms, bool) or not isinstance(for_ms, (int, float))):
+            raise ValueError("for: a number of ms")
         if name == "none":
+            if for_ms is not None:
+                raise ValueError("for: a number of ms, for a scenario switched on")
             self.link.clear_scenarios()
         else:
-            self.link.set_scenario(name, bool(message.get("on", True)))
+            self.link.set_scenario(name, bool(message.get("on", True)), for_ms)
 
     def _set(self, message):
         values = message.get("values")
@@ -120,6 +129,12 @@ class Control:
         self.link.set_line(setting, message.get("mismatch"))
         if "frame" in message:
             self.link.declare_frame(frame)
+
+    def _xmodem_hold(self, message):
+        blocks = message["blocks"]
+        if not isinstance(blocks, int) or isinstance(blocks, bool) or blocks < 0:
+            raise ValueError("blocks is a whole number, 0 or more")
+        self.link.xmodem_hold = blocks
 
     def _xmodem(self, message):
         if self.link.xmodem is not None:

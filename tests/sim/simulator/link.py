@@ -8,6 +8,8 @@ checked against the line settings and handed to the XMODEM receiver while
 one runs, else to the personality.
 """
 
+import os
+import signal
 import traceback
 from collections import deque
 
@@ -21,6 +23,9 @@ REPLY, ECHO, UNSOLICITED, CONTROL = "reply", "echo", "unsolicited", "control"
 DEFAULT_SPLIT_MS = 50
 DEFAULT_CHATTER_MS = 250
 RETRY_WRITE_S = 0.005
+# What a hung ("mute") unit holds of what reaches it; later bytes are lost,
+# as in a full receive buffer.
+HOLD_LIMIT = 4096
 
 
 class Link:
@@ -33,6 +38,9 @@ class Link:
         self.transport = None
         self.personality = None
         self.xmodem = None
+        # Blocks an XMODEM receiver acknowledges before it holds the next
+        # acknowledgement (0: never); set by the "xmodem-hold" control line.
+        self.xmodem_hold = 0
         self._active = {}
         self._queue = deque()  # [due, bytes, kind, shaped]
         self._pump_timer = None
@@ -42,6 +50,8 @@ class Link:
         self._sent_since_drop = 0
         self._chatter_timer = None
         self._chatter_count = 0
+        self._held = bytearray()   # what reached a hung unit
+        self._ends = {}            # scenario name -> the timer that switches it off
 
     # ---- for personalities --------------------------------------------
 
@@ -113,6 +123,14 @@ class Link:
             if self.mismatch == "garbage":
                 self._enqueue(self._garbage.take(len(data)), REPLY, 0.0)
             return
+        self.take_in(data)
+
+    def take_in(self, data: bytes):
+        """Bytes the unit reads as though they came from the line: held
+        while it is hung, else handed on."""
+        if "mute" in self._active:
+            self._held += data[:max(0, HOLD_LIMIT - len(self._held))]
+            return
         try:
             if self.xmodem is not None:
                 self.xmodem.feed(data)
@@ -122,30 +140,53 @@ class Link:
             self.event("error", message=f"internal: {type(e).__name__}: {e}", traceback=traceback.format_exc())
 
     def peer_lost(self):
-        """The program's connection went away: nothing queued can reach it."""
+        """The program's connection went away: nothing queued can reach it.
+        What the unit has taken in stays: a request half received on one
+        connection is completed by the bytes of the next."""
         self._queue.clear()
 
     # ---- for control lines --------------------------------------------
 
-    def set_scenario(self, text: str, on: bool = True):
+    def set_scenario(self, text: str, on: bool = True, for_ms=None):
+        """Switches a scenario on or off; with for_ms, one switched on goes
+        off by itself that many ms later (a "scenario-off" event)."""
         family = getattr(self.personality, "SCENARIOS", {})
         # Switching off needs the name only: "late" goes off without its number.
         name, number = scenarios.parse(text, family) if on else (scenarios.parse_name(text, family), None)
+        if for_ms is not None and (not on or name in scenarios.ACTIONS or for_ms < 0):
+            raise ValueError("for: a number of ms, for a scenario switched on")
         if name in scenarios.ACTIONS:
             if on:
                 self.unplug() if name == "unplug" else self.reset()
             return name
+        self.loop.cancel(self._ends.pop(name, None))
         if not on:
             self._active.pop(name, None)
         else:
             self._active[name] = number
             if name == "drop-after":
                 self._sent_since_drop = 0
+            if for_ms is not None:
+                self._ends[name] = self.loop.after(for_ms / 1000.0, lambda: self._end_scenario(name))
+        if name == "mute" and not on:
+            self._wake()
         if name == "chatter":
             self._restart_chatter()
         if name in family and self.personality is not None:
             self.personality.scenario_changed(name, on, number)
         return name
+
+    def _end_scenario(self, name: str):
+        self._ends.pop(name, None)
+        if name in self._active:
+            self.set_scenario(name, on=False)
+            self.event("scenario-off", scenario=name)
+
+    def _wake(self):
+        # A hung unit comes back and reads what waited in its input first.
+        held, self._held = bytes(self._held), bytearray()
+        if held:
+            self.take_in(held)
 
     def clear_scenarios(self):
         # By their full text: a scenario that takes a number is named with it.
@@ -172,6 +213,7 @@ class Link:
     def reset(self):
         """Power-on state: the device forgets what it was doing."""
         self._queue.clear()
+        self._held.clear()
         if self.xmodem is not None:
             self.xmodem.abandon()
             self.xmodem = None
@@ -189,6 +231,22 @@ class Link:
 
     def inject(self, data: bytes):
         self.unsolicited(data)
+
+    def close_connection(self, how: str):
+        """The device ends the program's connection and lives on: "close"
+        (TCP: an orderly close; a pty: the line hangs up and a new one comes
+        up at the same path) or "reset" (TCP only: a reset)."""
+        if how not in ("close", "reset"):
+            raise ValueError("how is close or reset")
+        self._queue.clear()
+        self.transport.close_connection(how == "reset")
+
+    def die(self):
+        """The process ends at once, as a crash would: nothing is cleaned up
+        by the simulator (the system closes its sockets; socat, told of its
+        parent's end, takes the pty down)."""
+        self.event("dying", pid=os.getpid())
+        os.kill(os.getpid(), signal.SIGKILL)
 
     # ---- the output queue ---------------------------------------------
 
@@ -229,7 +287,7 @@ class Link:
         self._schedule_pump()
 
     def _shape(self, data: bytes):
-        if "silent" in self._active:
+        if "silent" in self._active or "mute" in self._active:
             return None
         setting = self._observe_setting()
         if setting is not None and not setting.matches(self.line):

@@ -56,6 +56,10 @@ class Loop:
             if self._timers:
                 timeout = max(0.0, self._timers[0][0] - self.now())
             for key, _ in self.selector.select(timeout):
+                # A callback before this one may have stopped watching it
+                # (a connection closed while its bytes were waiting).
+                if self.selector.get_map().get(key.fd) is not key:
+                    continue
                 key.data()
                 if not self.running:
                     return

@@ -43,7 +43,7 @@ class Nimb(Personality):
         "serial": "SIM000001",
         "checksum_required": False,  # requests without a valid checksum get "*"
         "reply_checksum": "auto",  # "auto" (when the request had one), "on", "off"
-        "hello": "?",              # answer to a line that is no request; "" for silence
+        "hello": "?",              # answer to the backslash line ("?" to other text); "" for silence
         "legacy_keys": True,       # one-key requests ("6") without "!" or line end
         "id_reply": False,         # answers the bracketed identity request
         "ate": False,              # test-station mode: requests get "?" until "!Mw"
@@ -179,8 +179,10 @@ class Nimb(Personality):
         text = line.decode("latin-1")
         if not text.startswith("!"):
             self.request_event(text, form="line")
+            # The backslash line gets the unit's own answer; any other text
+            # (a request with bytes in front of it) is unknown to it.
             if self.values["hello"]:
-                self.send_text(self.values["hello"], with_sum=False)
+                self.send_text(self.values["hello"] if text == "\\" else "?", with_sum=False)
             return
         body, had_sum, sum_ok = split_checksum(text[1:])
         self.request_event(text, body=body, checksum=had_sum)

@@ -8,6 +8,7 @@ through Link.scenario().
 # name -> (needs a number?, meaning)
 GENERIC = {
     "silent": (False, "send nothing at all"),
+    "mute": (False, "hung: take nothing in and send nothing; what arrives is held and read on waking"),
     "garbage": (False, "every byte sent is replaced by noise"),
     "slow": (True, "bytes go out MS ms apart"),
     "late": (True, "each reply waits MS ms before it goes out"),

@@ -11,6 +11,7 @@ import errno
 import os
 import signal
 import socket
+import struct
 import subprocess
 import termios
 import time
@@ -96,6 +97,20 @@ class TcpTransport:
                 pass
             self._close_client("dropped by the device")
 
+    def close_connection(self, reset: bool):
+        """Ends the program's connection (a reset: SO_LINGER 0, so the
+        system sends RST); the port keeps listening for the next one."""
+        if self.client is None:
+            raise ValueError("no connection to close")
+        if reset:
+            self.client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        else:
+            try:
+                self.client.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+        self._close_client("reset by the device" if reset else "closed by the device")
+
     def unplug(self):
         self.close()
 
@@ -130,13 +145,19 @@ class PtyTransport:
         for path in (self.dev_path, self.sim_path):
             if os.path.lexists(path):
                 raise RuntimeError(f"{path} exists already: another simulator may be using {self.folder}")
-        self._log = open(os.path.join(self.folder, "socat.log"), "wb")
+        self.start_timeout = start_timeout
+        self.sim_fd = self.dev_fd = None
+        self._bring_up()
+
+    def _bring_up(self):
+        """Starts socat and opens both descriptors of the new pair."""
+        self._log = open(os.path.join(self.folder, "socat.log"), "ab")
         self.socat = subprocess.Popen(
             ["socat", "-d", "-d",
              f"pty,raw,echo=0,link={self.dev_path}", f"pty,raw,echo=0,link={self.sim_path}"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._log,
             preexec_fn=_die_with_parent)
-        deadline = time.monotonic() + start_timeout
+        deadline = time.monotonic() + self.start_timeout
         while not (os.path.exists(self.dev_path) and os.path.exists(self.sim_path)):
             if self.socat.poll() is not None or time.monotonic() > deadline:
                 self._end_socat()
@@ -145,7 +166,7 @@ class PtyTransport:
         self.sim_fd = os.open(self.sim_path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
         tty.setraw(self.sim_fd)
         self.dev_fd = os.open(self.dev_path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        loop.watch(self.sim_fd, self._readable)
+        self.loop.watch(self.sim_fd, self._readable)
 
     def describe(self) -> dict:
         return {"transport": "pty", "path": self.dev_path, "address": self.dev_path,
@@ -185,13 +206,24 @@ class PtyTransport:
         # A serial line has no connection to close short of pulling the cable.
         self.link.unplug()
 
+    def close_connection(self, reset: bool):
+        """The line hangs up under the program (as an adapter pulled and put
+        back): this socat ends, and a new pair comes up at the same path,
+        with the device behind it as it was."""
+        if reset:
+            raise ValueError("a serial line has no reset: close it")
+        self.close()
+        self._bring_up()
+        self.link.event("line-up", path=self.dev_path, socat_pid=self.socat.pid)
+
     def unplug(self):
         self.close()
 
     def close(self):
-        self.loop.unwatch(self.sim_fd)
+        if self.sim_fd is not None:
+            self.loop.unwatch(self.sim_fd)
         self._end_socat()
-        for fd in (getattr(self, "sim_fd", None), getattr(self, "dev_fd", None)):
+        for fd in (self.sim_fd, self.dev_fd):
             if fd is not None:
                 try:
                     os.close(fd)

@@ -17,6 +17,7 @@ START_INTERVAL_S = 1.0
 START_TRIES = 60
 LONE_STX_WAIT_S = 0.1
 BLOCK_TIMEOUT_S = 1.0
+HOLD_POLL_S = 0.02
 LONE_STX_ANSWERS = ("silent", "ack", "c")
 
 
@@ -40,6 +41,7 @@ class XModemReceiver:
         self._start_tries = 0
         self._timer = None
         self._lone_timer = None
+        self._hold_timer = None
         self._done = False
 
     # ---- life cycle ---------------------------------------------------
@@ -77,7 +79,8 @@ class XModemReceiver:
     def _cancel_timers(self):
         self.link.cancel(self._timer)
         self.link.cancel(self._lone_timer)
-        self._timer = self._lone_timer = None
+        self.link.cancel(self._hold_timer)
+        self._timer = self._lone_timer = self._hold_timer = None
 
     # ---- receiving ----------------------------------------------------
 
@@ -155,13 +158,33 @@ class XModemReceiver:
             self.image += data
             self.blocks += 1
             self.expected += 1
-            if not probe_acked:
+            if probe_acked:
+                pass
+            elif self._holding():
+                self.link.event("xmodem", state="held", blocks=self.blocks)
+                self._wait_for_release()
+            else:
                 self.link.control_bytes(bytes([ACK]))
         elif number == (self.expected - 1) & 0xFF:
-            self.link.control_bytes(bytes([ACK]))  # a repeat of the block we have
+            if self._hold_timer is None:
+                self.link.control_bytes(bytes([ACK]))  # a repeat of the block we have
         else:
             self.link.control_bytes(bytes([CAN, CAN]))
             self._finish("out-of-sequence")
+
+    def _holding(self) -> bool:
+        hold = self.link.xmodem_hold
+        return 0 < hold <= self.blocks
+
+    def _wait_for_release(self):
+        """The block's acknowledgement waits until the hold is lifted; the
+        sender's repeats of it meanwhile go unanswered."""
+        if self._holding():
+            self._hold_timer = self.link.after(HOLD_POLL_S, self._wait_for_release)
+            return
+        self._hold_timer = None
+        self.link.event("xmodem", state="released", blocks=self.blocks)
+        self.link.control_bytes(bytes([ACK]))
 
     def _nak(self):
         self.naks += 1
