@@ -10,6 +10,7 @@
 #include "platform/Com.h"
 #include "platform/Graphics.h"
 #include "platform/NumberFormat.h"
+#include "platform/PopupMenuPlacement.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -36,6 +37,7 @@ int main(int argc, char* argv[])
 
     QApplication qtApp(argc, argv);
     platform::useCNumberFormat();
+    platform::keepPopupMenusInsideWindows(&qtApp);
     AccessibilityFactory::install();
     CursorBlinkRest cursorBlinkRest;
 

@@ -179,12 +179,24 @@ Item {
 
                         Accessible.name: tooltip !== "" ? tooltip : toolText
 
-                        // The row's number, the digit of its shortcut.
+                        // The row's number, the digit of its shortcut. Over
+                        // the icon, on the column's colour: "10" and up
+                        // reach into the icon, which hid their first digit.
+                        Rectangle {
+                            anchors.fill: toolNumber
+                            anchors.leftMargin: -1
+                            z: 1
+                            color: "#333333"
+                        }
                         Text {
+                            id: toolNumber
+
+                            objectName: "toolNumber"
                             anchors.right: parent.right
                             anchors.bottom: parent.bottom
                             anchors.rightMargin: 2
                             anchors.bottomMargin: 2
+                            z: 1
                             text: toolButton.index + 1
                             font: Theme.pt9Font
                             color: Universal.altMediumColor

@@ -220,6 +220,12 @@ ApplicationWindow {
         id: pathSupport
     }
 
+    // A click sends the tool tip away until the pointer moves again.
+    ToolTipGuard {
+        window: window
+        toolTip: tabStack.ToolTip.toolTip
+    }
+
     // The telemetry files opened last, newest first.
     RecentFilesModel {
         id: recentFiles
@@ -659,6 +665,9 @@ ApplicationWindow {
             showMaximized()
         else
             show()
+        // The new window takes the keyboard, as a window manager would give
+        // it: without one its shortcuts waited for a first click.
+        requestActivate()
     }
 
     onClosing: close => {

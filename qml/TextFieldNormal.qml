@@ -35,6 +35,9 @@ FocusScope {
     property color focusedBackgroundColor: Qt.tint(backgroundColor, "#2BFFFFFF")
     readonly property color defaultTextColor: Universal.baseHighColor
     readonly property color defaultPlaceholderTextColor: Universal.chromeDisabledLowColor
+    // The width at which the whole placeholder shows.
+    readonly property real placeholderFitWidth: Math.ceil(placeholderMetrics.advanceWidth) + field.leftPadding
+                                                + field.rightPadding
 
     signal accepted
     signal editingFinished
@@ -59,6 +62,13 @@ FocusScope {
     implicitWidth: field.implicitWidth
     implicitHeight: field.implicitHeight
     baselineOffset: field.baselineOffset
+
+    TextMetrics {
+        id: placeholderMetrics
+
+        font: field.font
+        text: field.placeholderText
+    }
 
     ThemedTextField {
         id: field

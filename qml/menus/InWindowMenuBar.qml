@@ -1,6 +1,7 @@
 import QtQml
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Universal
 import Oscillarium
 
 // The menus of a MenuSet as a menu bar inside the window (the window's
@@ -18,6 +19,11 @@ MenuBar {
     delegate: MenuBarItem {
         id: barItem
 
+        // Not hovered while its own menu shows. The bar keeps opening menus
+        // on hover when a menu closes with the pointer on its title (Esc):
+        // the next title the pointer reached opened its menu, and the click
+        // meant to open it closed it again.
+        hoverEnabled: !(menu && menu.visible)
         // Qt 6.4 reports a title of the bar with the role "menu bar" (and
         // keeps it whatever Accessible.role says), named by its text.
         Accessible.onPressAction: barItem.triggered()
@@ -45,8 +51,29 @@ MenuBar {
             property MenuSetItem description
             text: description ? description.text : ""
             enabled: description ? description.enabled : false
+            // The item's key sequence at its right end, as native menus
+            // show it.
+            rightPadding: padding + (keys.nativeText !== "" ? shortcutText.implicitWidth + 2 * spacing : 0)
             onTriggered: description.trigger()
             Accessible.onPressAction: item.triggered()
+
+            // Only for its text: the action carries the shortcut.
+            Shortcut {
+                id: keys
+                enabled: false
+                sequence: item.description && item.description.shortcut !== undefined ? item.description.shortcut : ""
+            }
+            Text {
+                id: shortcutText
+                objectName: "shortcutText"
+                anchors.right: parent.right
+                anchors.rightMargin: item.padding
+                anchors.verticalCenter: parent.verticalCenter
+                visible: text !== ""
+                text: keys.nativeText
+                font: item.font
+                color: item.enabled ? item.Universal.baseMediumColor : item.Universal.baseLowColor
+            }
         }
     }
     readonly property Component separatorComponent: Component {

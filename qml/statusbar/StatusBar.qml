@@ -49,7 +49,7 @@ Pane {
             opacity: bar.consoleEnabled ? 1 : 0
             icon.name: "tray-up"
             Accessible.name: ToolTip.text
-            ToolTip.text: qsTr("Click to open console window (Ctrl+~)")
+            ToolTip.text: qsTr("Click to open console window (Ctrl+`)")
 
             onClicked: bar.toggleConsole()
 
@@ -60,7 +60,7 @@ Pane {
                 PropertyChanges {
                     target: consoleButton
                     icon.name: "tray-down"
-                    ToolTip.text: qsTr("Click to close console window (Ctrl+~)")
+                    ToolTip.text: qsTr("Click to close console window (Ctrl+`)")
                 }
             }
         }

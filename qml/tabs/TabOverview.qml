@@ -861,87 +861,102 @@ BasicTab {
                     }
 
                     // The columns the device database names for the
-                    // device, then its identity. The gaps are margins of
-                    // the texts: columns that all hide leave none.
-                    RowLayout {
+                    // device, then its identity, while it is connected;
+                    // columns that all hide leave no gap. Rows place them,
+                    // not layouts, and only what they hold ever hides: in
+                    // Qt 6.4 a nested layout whose items loaded while it
+                    // was hidden kept their sizes from before, and the row
+                    // drew its texts under the columns.
+                    Row {
+                        id: infoGroup
+
                         objectName: "infoGroup"
-                        Layout.fillWidth: false
                         Layout.fillHeight: true
-                        visible: delegateRoot.isConnected
-                        spacing: 0
 
-                        // The columns' layout is no child of the group's:
-                        // in Qt 6.4 a nested layout whose items change while
-                        // the group is hidden can stay unarranged.
-                        Item {
-                            Layout.fillHeight: true
-                            Layout.preferredWidth: columnsRow.implicitWidth
+                        Row {
+                            id: columnsRow
 
-                            RowLayout {
-                                id: columnsRow
+                            objectName: "columns"
+                            height: infoGroup.height
 
-                                objectName: "columns"
-                                anchors.fill: parent
-                                spacing: 0
+                            Repeater {
+                                model: DeviceToolList {
+                                    session: delegateRoot.session
+                                    context: "overview"
+                                }
 
-                                Repeater {
-                                    model: DeviceToolList {
-                                        session: delegateRoot.session
-                                        context: "overview"
-                                    }
+                                Loader {
+                                    required property string toolQml
+                                    // A column that hides, has not loaded or
+                                    // failed takes no width.
+                                    readonly property bool shown: status === Loader.Ready && item instanceof Item
+                                                                  && item.visible
 
-                                    Loader {
-                                        required property string toolQml
-                                        // A column that hides, has not loaded or
-                                        // failed takes no width.
-                                        readonly property bool shown: status === Loader.Ready && item instanceof Item
-                                                                      && item.visible
+                                    visible: delegateRoot.isConnected
+                                    width: shown ? item.implicitWidth : 0
+                                    height: columnsRow.height
+                                    asynchronous: true
 
-                                        Layout.fillHeight: true
-                                        Layout.preferredWidth: shown ? item.implicitWidth : 0
-                                        asynchronous: true
-
-                                        Component.onCompleted: setSource("qrc:/qml/overview/" + toolQml, {
-                                                                             "session": delegateRoot.session
-                                                                         })
-                                        // A column that goes is deleted later: one still
-                                        // being read would be made in a context that no
-                                        // longer exists.
-                                        Component.onDestruction: active = false
-                                    }
+                                    Component.onCompleted: setSource("qrc:/qml/overview/" + toolQml, {
+                                                                         "session": delegateRoot.session
+                                                                     })
+                                    // A column that goes is deleted later: one still
+                                    // being read would be made in a context that no
+                                    // longer exists.
+                                    Component.onDestruction: active = false
                                 }
                             }
                         }
 
+                        // The gaps before the texts.
+                        Item {
+                            width: columnsRow.width > 0 ? 5 : 0
+                            height: 1
+                            visible: delegateRoot.isConnected
+                        }
                         TextNormal {
                             objectName: "serialText"
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                            Layout.preferredWidth: Theme.em(6)
-                            Layout.leftMargin: columnsRow.implicitWidth > 0 ? 5 : 0
+                            width: Theme.em(6)
+                            height: infoGroup.height
+                            visible: delegateRoot.isConnected
+                            verticalAlignment: Text.AlignVCenter
                             elide: Text.ElideRight
                             text: delegateRoot.session ? delegateRoot.session.deviceInfo.serial : ""
-                        }
-
-                        TextNormal {
-                            objectName: "typeText"
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
-                            Layout.preferredWidth: Theme.em(6)
-                            Layout.leftMargin: 5
+                        }
+                        Item {
+                            width: 5
+                            height: 1
+                            visible: delegateRoot.isConnected
+                        }
+                        TextNormal {
+                            objectName: "typeText"
+                            width: Theme.em(6)
+                            height: infoGroup.height
+                            visible: delegateRoot.isConnected
+                            verticalAlignment: Text.AlignVCenter
                             elide: Text.ElideRight
                             text: (delegateRoot.session ? delegateRoot.session.deviceInfo.type : "") + " "
                                   + (delegateRoot.session ? delegateRoot.session.deviceInfo.app : "")
-                        }
-
-                        TextNormal {
-                            objectName: "firmwareText"
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
-                            Layout.preferredWidth: Theme.em(8)
-                            Layout.leftMargin: 5
+                        }
+                        Item {
+                            width: 5
+                            height: 1
+                            visible: delegateRoot.isConnected
+                        }
+                        TextNormal {
+                            objectName: "firmwareText"
+                            width: Theme.em(8)
+                            height: infoGroup.height
+                            visible: delegateRoot.isConnected
+                            verticalAlignment: Text.AlignVCenter
                             elide: Text.ElideRight
                             text: delegateRoot.session ? delegateRoot.session.deviceInfo.firmware : ""
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                         }
                     }
 

@@ -668,10 +668,15 @@ BasicTab {
                     // Never narrower than their headings in the font at hand.
                     readonly property real nameWidth: Math.max(Theme.em(5), nameHeading.implicitWidth)
                     readonly property real versionWidth: Math.max(Theme.em(3), versionHeading.implicitWidth)
+                    // Between the columns: at the layout's 5 pixels the
+                    // underlined headings ran into each other.
+                    readonly property int columnGap: Theme.em(1)
 
                     Layout.fillWidth: true
 
                     RowLayout {
+                        spacing: packsColumn.columnGap
+
                         SelectableText {
                             id: nameHeading
 
@@ -682,11 +687,13 @@ BasicTab {
                         SelectableText {
                             id: versionHeading
 
+                            objectName: "versionHeading"
                             text: "VERSION"
                             font.underline: true
                             Layout.preferredWidth: packsColumn.versionWidth
                         }
                         SelectableText {
+                            objectName: "pathHeading"
                             text: "PATH"
                             font.underline: true
                             Layout.fillWidth: true
@@ -713,6 +720,7 @@ BasicTab {
 
                             width: ListView.view.width
                             height: Theme.em(1)
+                            spacing: packsColumn.columnGap
 
                             SelectableText {
                                 text: packDelegate.packName
@@ -724,6 +732,7 @@ BasicTab {
                                 Layout.preferredWidth: packsColumn.versionWidth
                             }
                             SelectableText {
+                                objectName: "packPath"
                                 text: packDelegate.path
                                 Layout.fillWidth: true
                             }

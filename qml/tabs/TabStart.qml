@@ -426,8 +426,15 @@ BasicTab {
                             Accessible.name: "To device"
 
                             onActivated: root.modeActivated()
+                            // The address column shows once the mode is
+                            // restored: a row of it that hid or showed after
+                            // the column was shown could be laid out
+                            // wrongly (the port list blank, the rate before
+                            // it). Shown before the first activation, so
+                            // that the address field takes the focus.
                             Component.onCompleted: {
                                 storedMode.restore()
+                                addressColumn.visible = true
                                 root.modeActivated()
                             }
                         }
@@ -564,8 +571,6 @@ BasicTab {
 
                                 onAccepted: root.connectAndShow(root.getAddressToConnect())
                             }
-
-                            Component.onCompleted: visible = true
                         }
 
                         Button {

@@ -303,7 +303,9 @@ DeviceTool {
                 Layout.preferredWidth: Theme.em(8)
                 text: qsTr("Upgrade")
                 highlighted: true
-                Universal.foreground: "white"
+                // White on the accent; disabled, on grey, the theme's text
+                // colour as other disabled buttons have it.
+                Universal.foreground: enabled ? "white" : Universal.baseHighColor
                 enabled: !tool.busy && filePath.text !== ""
                 onClicked: tool.upgrade()
             }

@@ -231,7 +231,8 @@ DeviceTool {
                 id: dtuneField
 
                 objectName: "dtuneField"
-                Layout.preferredWidth: Theme.em(8)
+                // Wide enough for its placeholder, which it cut short.
+                Layout.preferredWidth: Math.max(Theme.em(8), placeholderFitWidth)
                 Layout.alignment: Qt.AlignBaseline
                 enabled: tool.ready
                 horizontalAlignment: TextInput.AlignRight

@@ -815,6 +815,19 @@ std::optional<AccessibleNode> ProgramDriver::waitForNode(const QString& role, co
     return std::nullopt;
 }
 
+bool ProgramDriver::waitForNodeGone(const QString& role, const QString& name, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        const std::optional<AccessibleTree> tree = accessibleTree();
+        if (tree && !tree->find(role, name))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
 bool ProgramDriver::doAccessibleAction(const AccessibleNode& node, const QString& action, QString* error)
 {
     int status = 0;

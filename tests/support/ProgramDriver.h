@@ -244,6 +244,9 @@ public:
     // Waits for a showing node of that role and name; nothing (the test
     // failed) when none came within the time.
     std::optional<AccessibleNode> waitForNode(const QString& role, const QString& name, int timeoutMs = kNodeTimeoutMs);
+    // Waits until no showing node of that role and name is left; false
+    // when one still showed after the time.
+    bool waitForNodeGone(const QString& role, const QString& name, int timeoutMs = kNodeTimeoutMs);
     // Performs the named action of the first showing node of that role and
     // name; false (with the reason in *error) when it could not.
     bool doAccessibleAction(const AccessibleNode& node, const QString& action = QStringLiteral("Press"),

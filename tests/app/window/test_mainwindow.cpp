@@ -8,13 +8,18 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 
 namespace {
 
@@ -122,6 +127,137 @@ TEST(MainWindow, TheAccessibilityTreeShowsTheWindowAndQuitsIt)
     ASSERT_TRUE(driver.doAccessibleAction(*quit, QStringLiteral("Press"), &error)) << error.toStdString();
     const ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// Waits until the node of that role and name shows the state; the node as
+// last seen, or nothing when it never showed.
+std::optional<AccessibleNode> waitForState(ProgramDriver& driver, const QString& role, const QString& name,
+                                           const QString& state)
+{
+    std::optional<AccessibleNode> seen;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        if (const std::optional<AccessibleTree> tree = driver.accessibleTree()) {
+            if (const AccessibleNode* node = tree->find(role, name)) {
+                seen = *node;
+                if (node->states.contains(state))
+                    return seen;
+            }
+        }
+        QThread::msleep(200);
+    }
+    return seen;
+}
+
+// At start the start page's address field has the keyboard focus, and the
+// console's key works from there at once: with no window manager to hand
+// the new window the keyboard, and without a click first. The status bar's
+// button names that key.
+TEST(MainWindow, TheConsoleKeyWorksFromTheAddressFieldAtStart)
+{
+    ProgramDriver driver({.accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_TRUE(driver.start(program));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    const std::optional<AccessibleNode> field =
+        waitForState(driver, QStringLiteral("text"), QStringLiteral("Hostname:Port"), QStringLiteral("focused"));
+    ASSERT_TRUE(field && field->states.contains(QStringLiteral("focused"))) << "the address field has no focus";
+    ASSERT_TRUE(
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+`)")));
+    // The pointer rests on the page, as a hand on the mouse would leave it.
+    const QRect frame = driver.x().geometry(window);
+    ASSERT_TRUE(driver.xdotool(
+        {QStringLiteral("mousemove"), QString::number(frame.center().x()), QString::number(frame.center().y())}));
+
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+grave")}));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("text"), QStringLiteral("Command line")));
+    ASSERT_TRUE(
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to close console window (Ctrl+`)")));
+    driver.screenshot(QStringLiteral("console-by-key.png"), frame);
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// The ink of a part of the window: pixels far from its most common colour.
+int inkPixels(const QImage& part)
+{
+    QMap<QRgb, int> counts;
+    for (int y = 0; y < part.height(); ++y) {
+        for (int x = 0; x < part.width(); ++x)
+            ++counts[part.pixel(x, y)];
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    int ink = 0;
+    for (int y = 0; y < part.height(); ++y) {
+        for (int x = 0; x < part.width(); ++x) {
+            const QRgb c = part.pixel(x, y);
+            ink += std::abs(qGray(c) - qGray(background)) > 64 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// The window's own menu bar as a user works it: a menu's items show their
+// shortcut as native menus do; a menu closed with Esc while the pointer
+// rests on its title leaves the next title to open with one click.
+TEST(MainWindow, TheMenuBarShowsShortcutsAndOpensAnotherMenuAfterEsc)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_TRUE(driver.start(program));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    const QRect frame = driver.x().geometry(window);
+
+    const std::optional<AccessibleNode> file = driver.waitForNode(QStringLiteral("menu bar"), QStringLiteral("File"));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(driver.click(file->centre()));
+    const std::optional<AccessibleNode> open =
+        driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Open Telemetry..."));
+    const std::optional<AccessibleNode> folder =
+        driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Open Folder..."));
+    ASSERT_TRUE(open && folder);
+    driver.screenshot(QStringLiteral("file-menu.png"), frame);
+    // The right end of each item, past its text: "Ctrl+O" beside "Open
+    // Telemetry...", nothing beside "Open Folder...".
+    const auto rightEnd = [&frame](const AccessibleNode& item) {
+        const int width = item.extents.width() * 35 / 100;
+        return QRect(item.extents.right() - width - frame.left(), item.extents.top() - frame.top(), width,
+                     item.extents.height());
+    };
+    EXPECT_GT(inkPixels(driver.x().grab(window, rightEnd(*open))), 20) << "no shortcut beside Open Telemetry...";
+    EXPECT_EQ(inkPixels(driver.x().grab(window, rightEnd(*folder))), 0);
+
+    // Esc, the pointer still on "File"; one click on "Settings" opens it.
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(driver.waitForNodeGone(QStringLiteral("menu item"), QStringLiteral("Open Folder...")));
+    const std::optional<AccessibleNode> settings =
+        driver.waitForNode(QStringLiteral("menu bar"), QStringLiteral("Settings"));
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(driver.click(settings->centre()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Preferences"), 10000))
+        << "the first click on Settings did not open its menu";
+    driver.screenshot(QStringLiteral("settings-menu.png"), frame);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
@@ -327,6 +463,124 @@ TEST(MainWindow, StartTabAndGeometryUnderAWindowManager)
     EXPECT_EQ(run.settings.value(QStringLiteral("app.windowMaximized")), QVariant(true));
     for (const char* key : {"app.windowWidth", "app.windowHeight", "app.windowX", "app.windowY"})
         EXPECT_EQ(run.settings.value(QLatin1String(key)), normal.value(QLatin1String(key))) << key;
+}
+
+// Drags with the left button from a point of the window straight up or
+// down by dy pixels, in steps, as a hand does.
+bool dragVertically(ProgramDriver& driver, const QPoint& from, int dy)
+{
+    bool ok = driver.xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(from.x()),
+                              QString::number(from.y())}) &&
+              driver.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; ok && step <= 10; ++step)
+        ok = driver.xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(from.x()),
+                             QString::number(from.y() + dy * step / 10)});
+    return driver.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}) && ok;
+}
+
+// The text of a tool tip that shows within the time a resting pointer
+// brings one (a second, and as long again for a busy machine); empty when
+// none showed.
+QString toolTipShown(ProgramDriver& driver)
+{
+    QString shown;
+    std::function<void(const AccessibleNode&)> look = [&](const AccessibleNode& node) {
+        if (node.role == QLatin1String("tool tip") && node.isShowing())
+            shown = node.name;
+        for (const AccessibleNode& child : node.children)
+            look(child);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (shown.isEmpty() && clock.elapsed() < 3000) {
+        if (const std::optional<AccessibleTree> tree = driver.accessibleTree()) {
+            for (const AccessibleNode& window : tree->windows())
+                look(window);
+        }
+        QThread::msleep(200);
+    }
+    return shown;
+}
+
+// The top of a showing node once it has stopped moving (an animation or a
+// drag has ended); -1 when it never showed.
+int settledTop(ProgramDriver& driver, const QString& role, const QString& name)
+{
+    int last = -1;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        const std::optional<AccessibleTree> tree = driver.accessibleTree();
+        const AccessibleNode* node = tree ? tree->find(role, name) : nullptr;
+        const int top = node ? node->extents.top() : -1;
+        if (top >= 0 && top == last)
+            return top;
+        last = top;
+        QThread::msleep(400);
+    }
+    return -1;
+}
+
+// The start tab's console opened with the status bar's button: no tool tip
+// of the button is left over the console; it opens at its least height, 7
+// em (dragging its handle down leaves it so), grows as far as its handle is
+// dragged up (short of its limit, where the page keeps 15 em), opens
+// again at that height, and the height is stored.
+TEST(MainWindow, TheConsoleOpensAtItsLeastHeightAndItsHandleDrags)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_TRUE(driver.start(program));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    const QRect frame = driver.x().geometry(window);
+    const std::optional<AccessibleNode> button =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+`)"));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(driver.click(button->centre()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("text"), QStringLiteral("Command line")));
+    EXPECT_EQ(toolTipShown(driver).toStdString(), "") << "the clicked button's tool tip covers the console";
+
+    // The console's toolbar, right under the split's handle, shows where
+    // the console begins.
+    const QString toolbarRole = QStringLiteral("check box");
+    const QString toolbarName = QStringLiteral("Timestamps");
+    const int opened = settledTop(driver, toolbarRole, toolbarName);
+    ASSERT_GT(opened, 0);
+    driver.screenshot(QStringLiteral("console-open.png"), frame);
+    // Seven em high, from its handle to the page's foot: an em is the height
+    // of a line of the window's text, such as the console's title.
+    const std::optional<AccessibleNode> title = driver.waitForNode(QStringLiteral("label"), QStringLiteral("Console"));
+    ASSERT_TRUE(title);
+    const int em = title->extents.height();
+    ASSERT_GT(em, 0);
+    EXPECT_NEAR(button->extents.top() - opened, 7 * em, em / 2) << "an em is " << em << " pixels";
+    const QPoint onHandle(frame.center().x(), opened - 4);
+    // At its least height already: dragged down, it stays.
+    ASSERT_TRUE(dragVertically(driver, onHandle, 60));
+    EXPECT_NEAR(settledTop(driver, toolbarRole, toolbarName), opened, 1);
+    // Dragged up, it grows by as much.
+    ASSERT_TRUE(dragVertically(driver, onHandle, -100));
+    const int dragged = settledTop(driver, toolbarRole, toolbarName);
+    EXPECT_NEAR(dragged, opened - 100, 3);
+    driver.screenshot(QStringLiteral("console-dragged.png"), frame);
+
+    // Closed and opened again: at the dragged height.
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+grave")}));
+    ASSERT_TRUE(driver.waitForNodeGone(toolbarRole, toolbarName));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+grave")}));
+    EXPECT_NEAR(settledTop(driver, toolbarRole, toolbarName), dragged, 1);
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    // The console's height: from its handle to the page's foot, 4 pixels
+    // above the status bar.
+    ASSERT_TRUE(run.settings.contains(QStringLiteral("app.consoleHeight")));
+    EXPECT_NEAR(run.settings.value(QStringLiteral("app.consoleHeight")).toDouble(),
+                (button->extents.top() - 4) - (dragged - 4), 4);
 }
 
 } // namespace

@@ -24,7 +24,7 @@ TEST(ConsoleUnderX, ALuaLineTypedRunsAndTheLogIsCopied)
 
     // The tab's frame is there once its status bar offers the console.
     ASSERT_TRUE(
-        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+~)")));
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+`)")));
     ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+grave")}));
     // The opened console gives its command line the focus.
     const std::optional<AccessibleNode> line =

@@ -24,6 +24,14 @@ Item {
         Universal.theme: Universal.Light
     }
 
+    Component {
+        id: plainButton
+
+        Button {
+            text: "Upgrade"
+        }
+    }
+
     FirmwareCase {
         id: testCase
 
@@ -243,6 +251,22 @@ Item {
             compare(uploadsSoFar(), uploads)
             // The page asked before it called: no refusal to log.
             compare(TestHelper.sessionLogRows(session).length, rows)
+        }
+
+        // ---- the Upgrade button ----
+
+        // Disabled, it shows its text as any disabled button does; the
+        // white it has on the accent vanished on the grey.
+        function test_aDisabledUpgradeButtonShowsItsText() {
+            const tool = makeTool(scriptedSession())
+            const upgrade = part(tool, "upgradeButton")
+            compare(upgrade.enabled, false)
+            const plain = createTemporaryObject(plainButton, stage, {"enabled": false})
+            verify(plain)
+            compare(upgrade.contentItem.color, plain.contentItem.color)
+            typePath(tool, images().clock)
+            tryCompare(upgrade, "enabled", true)
+            compare(upgrade.contentItem.color, Qt.color("white"))
         }
 
         // ---- a busy port ----

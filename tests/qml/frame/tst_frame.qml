@@ -260,11 +260,11 @@ Item {
             compare(button.enabled, true)
             compare(button.opacity, 1)
             compare(button.icon.name, "tray-up")
-            compare(button.ToolTip.text, "Click to open console window (Ctrl+~)")
+            compare(button.ToolTip.text, "Click to open console window (Ctrl+`)")
             mouseClick(button)
             compare(frame.consoleOpen, true)
             compare(button.icon.name, "tray-down")
-            compare(button.ToolTip.text, "Click to close console window (Ctrl+~)")
+            compare(button.ToolTip.text, "Click to close console window (Ctrl+`)")
             mouseClick(button)
             compare(frame.consoleOpen, false)
         }

@@ -314,6 +314,118 @@ TEST(OverviewProgram, ARowFollowsItsDeviceAwayBackDisconnectedAndReconnected)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
+// Picks a connect mode in the connect row's list, as a user does.
+void pickConnectMode(ProgramDriver& driver, const QString& shown, const QString& mode)
+{
+    const std::optional<AccessibleNode> box = driver.waitForNode(QStringLiteral("combo box"), shown);
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(driver.click(box->centre()));
+    const std::optional<AccessibleNode> row = driver.waitForNode(QStringLiteral("list item"), mode);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(driver.click(row->centre()));
+    ASSERT_TRUE(driver.waitForNodeGone(QStringLiteral("list item"), mode)) << "the list stayed open";
+}
+
+// What one row shows between its address and its buttons at the right end
+// (the columns, then serial, type and firmware), left to right; empty
+// until the row shows its serial.
+QList<const AccessibleNode*> rowContents(const AccessibleTree& tree, const QString& address, const QString& serial)
+{
+    const AccessibleNode* link = tree.find(QStringLiteral("link"), address);
+    if (!link)
+        return {};
+    QList<const AccessibleNode*> shown;
+    bool hasSerial = false;
+    for (const QString& role : {QStringLiteral("label"), QStringLiteral("push button"), QStringLiteral("spin button"),
+                                QStringLiteral("check box"), QStringLiteral("combo box")}) {
+        for (const AccessibleNode* node : nodes(tree, role)) {
+            const int y = node->centre().y();
+            if (y < link->extents.top() - link->extents.height() ||
+                y > link->extents.bottom() + link->extents.height() || node->extents.left() <= link->extents.right() ||
+                node->extents.width() <= 0)
+                continue;
+            // The select box, and the buttons at the right end.
+            if (role == QLatin1String("check box") || node->name == QLatin1String("Disconnect") ||
+                node->name == QLatin1String("Close"))
+                continue;
+            hasSerial = hasSerial || node->name == serial;
+            shown.append(node);
+        }
+    }
+    if (!hasSerial)
+        return {};
+    std::sort(shown.begin(), shown.end(),
+              [](const AccessibleNode* a, const AccessibleNode* b) { return a->extents.left() < b->extents.left(); });
+    return shown;
+}
+
+// Each start: three Tarn units, then two Nimb units, typed into the connect
+// row one after another, so that rows are made, their columns load and
+// their units connect while the page builds the rows before them. Every
+// row must then show its columns and its identity side by side, each
+// where the one before it ends, in every start.
+TEST(OverviewProgram, ColumnsAndIdentityStaySideBySideInEveryStart)
+{
+    constexpr int kStarts = 4;
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    struct Unit {
+        const char* personality;
+        const char* mode;
+        QString serial; // as the row shows it
+        SimProcess* simulator = nullptr;
+    };
+    QList<Unit> units = {{"tarn", "Tarn", QStringLiteral("SIM-TUBE-1")},
+                         {"tarn", "Tarn", QStringLiteral("SIM-TUBE-1")},
+                         {"tarn", "Tarn", QStringLiteral("SIM-TUBE-1")},
+                         {"nimb", "Nimb", QStringLiteral("OVN-4")},
+                         {"nimb", "Nimb", QStringLiteral("OVN-5")}};
+    for (Unit& unit : units) {
+        QStringList options;
+        if (QLatin1String(unit.personality) == QLatin1String("nimb"))
+            options << QStringLiteral("--serial") << unit.serial;
+        unit.simulator = driver.startSimulator(QString::fromLatin1(unit.personality), options);
+        ASSERT_NE(unit.simulator, nullptr);
+    }
+    for (int start = 1; start <= kStarts; ++start) {
+        SCOPED_TRACE(start);
+        const unsigned long window = startOnTheOverview(driver, true);
+        ASSERT_NE(window, 0u);
+        QString shownMode = QStringLiteral("Auto Detect");
+        for (const Unit& unit : units) {
+            const QString mode = QString::fromLatin1(unit.mode);
+            if (mode != shownMode) {
+                pickConnectMode(driver, shownMode, mode);
+                shownMode = mode;
+            }
+            connectTo(driver, unit.simulator->address());
+        }
+        QList<const AccessibleNode*> rows[5];
+        const std::optional<AccessibleTree> tree = waitForTree(driver, [&](const AccessibleTree& t) {
+            for (int k = 0; k < units.size(); ++k) {
+                rows[k] = rowContents(t, units[k].simulator->address(), units[k].serial);
+                if (rows[k].isEmpty())
+                    return false;
+            }
+            return true;
+        });
+        ASSERT_TRUE(tree);
+        driver.screenshot(QStringLiteral("start-%1.png").arg(start), driver.x().geometry(window));
+        for (int k = 0; k < units.size(); ++k) {
+            SCOPED_TRACE(units[k].simulator->address().toStdString());
+            ASSERT_FALSE(rows[k].isEmpty()) << tree->text().toStdString();
+            // The Tarn rows' four columns, the Nimb rows' eight, and the three texts.
+            EXPECT_GE(rows[k].size(), 6);
+            for (int c = 1; c < rows[k].size(); ++c)
+                EXPECT_GE(rows[k][c]->extents.left(), rows[k][c - 1]->extents.right())
+                    << rows[k][c - 1]->label().toStdString() << " runs into " << rows[k][c]->label().toStdString();
+        }
+        ASSERT_TRUE(driver.closeWindow(window));
+        const ProgramRun run = driver.waitForEnd();
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    }
+}
+
 // The rows of two simulated Nimb units in customer mode, whose telemetry
 // reports the values that the family columns show: status, alarm bits, mode
 // word and temperature in place of the template's own.

@@ -100,6 +100,19 @@ Item {
             return found
         }
 
+        // Whether the group shows anything: it stays in the row while what
+        // it holds hides.
+        function shows(row, group) {
+            const item = child(row, group)
+            if (!item.visible || item.width <= 0)
+                return false
+            for (let k = 0; k < item.children.length; ++k) {
+                if (item.children[k].visible && item.children[k].width > 0)
+                    return true
+            }
+            return false
+        }
+
         // ---- the list ----
 
         function test_everyDeviceSessionIsListedInItsOrder() {
@@ -183,7 +196,7 @@ Item {
             compare(row.isBusy, false)
             compare(row.color, row.Universal.chromeMediumColor)
             compare(child(row, "addressLink").text, session.device.address)
-            compare(child(row, "infoGroup").visible, true)
+            verify(shows(row, "infoGroup"))
             compare(child(row, "serialText").text, session.deviceInfo.serial)
             compare(child(row, "typeText").text, "scripted " + session.deviceInfo.app)
             compare(child(row, "firmwareText").text, session.deviceInfo.firmware)
@@ -192,7 +205,7 @@ Item {
 
             session.autoReconnect = false
             verify(session.device.disconnectPort())
-            tryCompare(child(row, "infoGroup"), "visible", false, 10000)
+            tryVerify(() => !shows(row, "infoGroup"), 10000, "the group still shows the device")
         }
 
         function test_aClickShowsTheTabAndAMiddleClickDoesNotSwitch_data() {
@@ -247,7 +260,7 @@ Item {
             compare(row.isBusy, true)
             compare(row.actions, null)
             compare(child(row, "addressLink").text, "")
-            compare(child(row, "infoGroup").visible, false)
+            verify(!shows(row, "infoGroup"))
             compare(child(row, "serialText").text, "")
             compare(child(row, "typeText").text, " ")
             compare(child(row, "firmwareText").text, "")
@@ -305,16 +318,17 @@ Item {
             var shown = loaders["TestColumnWide.qml"]
             compare(shown.status, Loader.Ready)
             compare(shown.item.session, wide)
-            tryCompare(shown.Layout, "preferredWidth", 40)
+            tryCompare(shown, "width", 40)
             var hides = loaders["TestColumnHidden.qml"]
             compare(hides.status, Loader.Ready)
             compare(hides.item.session, wide)
-            compare(hides.Layout.preferredWidth, 0)
+            compare(hides.width, 0)
             compare(loaders["TestColumnMissing.qml"].status, Loader.Error)
-            compare(loaders["TestColumnMissing.qml"].Layout.preferredWidth, 0)
-            // In list order, without gaps, once laid out.
+            compare(loaders["TestColumnMissing.qml"].width, 0)
+            // Without gaps, once laid out: the columns that take no width
+            // take no place either.
             tryCompare(child(first, "columns"), "width", 40)
-            compare([shown.x, hides.x, loaders["TestColumnMissing.qml"].x], [0, 40, 40])
+            compare(shown.x, 0)
             tryCompare(child(first, "serialText"), "x", 40 + 5)
 
             var second = Support.builtRow(testCase, page, 1)

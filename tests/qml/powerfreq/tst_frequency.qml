@@ -252,6 +252,24 @@ Item {
             compare(part(tool, "dtuneButton").enabled, data.acceptable)
         }
 
+        // The field shows its whole placeholder: at its least width the
+        // text was cut to "Enter digital …".
+        function test_theEmptyFieldShowsItsWholePlaceholder() {
+            const field = part(makeTool(plain), "dtuneField")
+            compare(field.text, "")
+            const shown = findChild(field, "field")
+            verify(shown !== null)
+            let placeholder = null
+            for (let k = 0; k < shown.children.length; ++k) {
+                if (shown.children[k].text === field.placeholderText)
+                    placeholder = shown.children[k]
+            }
+            verify(placeholder !== null, "no placeholder text")
+            compare(placeholder.text, "Enter digital tune")
+            compare(placeholder.truncated, false)
+            verify(field.width >= Theme.em(8))
+        }
+
         function test_escapeEmptiesTheField() {
             const tool = makeTool(plain)
             const field = part(tool, "dtuneField")
@@ -433,7 +451,9 @@ Item {
                 compare(button.mapToItem(grid, button.width, 0).x, grid.width, name)
                 compare(button.width, Theme.em(8), name)
             }
-            compare(part(tool, "dtuneField").width, Theme.em(8))
+            // At least as wide as Apply, and wide enough for its placeholder.
+            const field = part(tool, "dtuneField")
+            compare(field.width, Math.max(Theme.em(8), field.placeholderFitWidth))
             keepPicture("frequency-page")
         }
     }

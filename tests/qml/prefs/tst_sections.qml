@@ -101,6 +101,13 @@ Item {
                 versions.push(findChild(list.currentItem, "packVersion").text)
             }
             compare(versions, ["2.39.5", "2.39.5"])
+            // Each column's text ends at least an em before the next one
+            // begins, headings and rows alike.
+            const gap = (left, right) => right.mapToItem(page, 0, 0).x - left.mapToItem(page, left.contentWidth, 0).x
+            verify(gap(part(page, "versionHeading"), part(page, "pathHeading")) >= Theme.em(1),
+                   "VERSION runs into PATH: " + gap(part(page, "versionHeading"), part(page, "pathHeading")))
+            verify(gap(findChild(list.currentItem, "packVersion"), findChild(list.currentItem, "packPath")) >= Theme.em(1),
+                   "a version runs into its path")
             page.destroy()
             pages = []
             wait(0)

@@ -32,20 +32,6 @@ QString shotName(const QString& prefix, const QString& mode)
            QStringLiteral(".png");
 }
 
-// Waits until no showing node of that role and name is left.
-bool waitForNodeGone(ProgramDriver& driver, const QString& role, const QString& name)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-        const std::optional<AccessibleTree> tree = driver.accessibleTree();
-        if (tree && !tree->find(role, name))
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
-
 // Waits until the part of the window (window coordinates) no longer shows
 // what it showed before.
 bool waitForChange(ProgramDriver& driver, unsigned long window, const QRect& part, const QImage& before)
@@ -72,7 +58,7 @@ void pickMode(ProgramDriver& driver, const QString& mode)
     const std::optional<AccessibleNode> row = driver.waitForNode(QStringLiteral("list item"), mode);
     ASSERT_TRUE(row);
     ASSERT_TRUE(driver.click(row->centre()));
-    ASSERT_TRUE(waitForNodeGone(driver, QStringLiteral("list item"), mode)) << "the list stayed open";
+    ASSERT_TRUE(driver.waitForNodeGone(QStringLiteral("list item"), mode)) << "the list stayed open";
 }
 
 // Starts the program on the stage with the fixture window; the window.

@@ -14,7 +14,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <optional>
@@ -131,7 +133,7 @@ TEST(StatusBarOnScreen, ConnectedThenUnpluggedWithAQuickCommand)
         driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Reset"));
     ASSERT_TRUE(reset);
     ASSERT_TRUE(
-        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+~)")));
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+`)")));
     // In the bar, right of the last entry: the spacer shows the bar's colour.
     const QPoint barPoint(reset->extents.right() + 40, reset->centre().y());
     ASSERT_TRUE(frame.contains(barPoint));
@@ -208,6 +210,88 @@ TEST(StatusBarOnScreen, FamilyItemsShowFaultsInRed)
     ASSERT_TRUE(tree);
     const QStringList unnamedButtons = tree->unnamedControls().filter(QStringLiteral("push button ''"));
     EXPECT_EQ(unnamedButtons.join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
+
+    ASSERT_TRUE(driver.closeWindow(windowId));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// The Tarn's operation bits, asked for in the status bar at the window's
+// foot: the menu of the bits opens inside the window, above the pointer,
+// not below the window's edge where the screen has room for it.
+TEST(StatusBarOnScreen, TheOperationBitsMenuOpensInsideTheWindow)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const SimProcess* tarn =
+        driver.startSimulator(QStringLiteral("tarn"), {QStringLiteral("--set"), QStringLiteral("operation=5")});
+    ASSERT_NE(tarn, nullptr);
+    ASSERT_TRUE(startWithDevices(driver, {{tarn, DeviceKind::Tarn}}));
+    const unsigned long windowId = driver.waitForWindow();
+    ASSERT_NE(windowId, 0u);
+    const QRect frame = driver.x().geometry(windowId);
+
+    // "Operation (n)", n the bits the unit reports.
+    QString name;
+    QElapsedTimer clock;
+    clock.start();
+    while (name.isEmpty() && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        if (const std::optional<AccessibleTree> tree = driver.accessibleTree())
+            name = tree->namesMatching(QRegularExpression(QStringLiteral("^Operation \\(\\d+\\)$"))).value(0);
+        if (name.isEmpty())
+            QThread::msleep(250);
+    }
+    ASSERT_FALSE(name.isEmpty()) << "no operation bits in the status bar";
+    const std::optional<NodeShot> shot =
+        shotWithNode(driver, QStringLiteral("push button"), name, QStringLiteral("operation-item.png"), frame);
+    ASSERT_TRUE(shot);
+    const auto shownWindows = [&driver]() {
+        return driver
+            .runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--pid"), QString::number(driver.processId())})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    const QStringList before = shownWindows();
+    const QImage beforeClick = driver.x().grab(windowId, QRect(QPoint(0, 0), frame.size()));
+    ASSERT_TRUE(driver.click(shot->extents.center()));
+    QString menu;
+    clock.restart();
+    while (menu.isEmpty() && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        for (const QString& shown : shownWindows()) {
+            if (!before.contains(shown))
+                menu = shown;
+        }
+        if (menu.isEmpty())
+            QThread::msleep(200);
+    }
+    ASSERT_FALSE(menu.isEmpty()) << "no menu window";
+    // Placed before it was first shown.
+    const QRect menuFrame = driver.x().geometry(menu.toULong());
+    // On the screen before the picture of it is taken: a twentieth of the
+    // menu's place, at least, no longer shows what it showed before.
+    const QRect menuPart = menuFrame.translated(-frame.topLeft()).intersected(QRect(QPoint(0, 0), frame.size()));
+    const QImage under = beforeClick.copy(menuPart);
+    bool onScreen = false;
+    clock.restart();
+    while (!onScreen && !menuPart.isEmpty() && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        const QImage now = driver.x().grab(windowId, menuPart);
+        int changed = 0;
+        for (int y = 0; y < now.height() && y < under.height(); ++y) {
+            for (int x = 0; x < now.width() && x < under.width(); ++x)
+                changed += now.pixel(x, y) != under.pixel(x, y) ? 1 : 0;
+        }
+        onScreen = changed * 20 >= menuPart.width() * menuPart.height();
+        if (!onScreen)
+            QThread::msleep(100);
+    }
+    EXPECT_TRUE(onScreen) << "the menu never showed on the screen";
+    driver.screenshot(QStringLiteral("operation-menu.png"), frame);
+    EXPECT_TRUE(frame.contains(menuFrame))
+        << "menu at " << menuFrame.x() << "," << menuFrame.y() << " " << menuFrame.width() << "x" << menuFrame.height()
+        << ", window at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    // Above the pointer, as at the screen's foot.
+    EXPECT_LE(menuFrame.bottom(), shot->extents.center().y());
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
 
     ASSERT_TRUE(driver.closeWindow(windowId));
     const ProgramRun run = driver.waitForEnd();

@@ -275,8 +275,8 @@ Item {
 
         function test_theConsoleButton_data() {
             return [
-                {tag: "closed", open: false, icon: "tray-up", tip: "Click to open console window (Ctrl+~)"},
-                {tag: "open", open: true, icon: "tray-down", tip: "Click to close console window (Ctrl+~)"},
+                {tag: "closed", open: false, icon: "tray-up", tip: "Click to open console window (Ctrl+`)"},
+                {tag: "open", open: true, icon: "tray-down", tip: "Click to close console window (Ctrl+`)"},
             ]
         }
 

@@ -540,6 +540,49 @@ Item {
             verify(lines[0].endsWith(" Info: DeviceTool.toolCommand('x');"), lines[0])
         }
 
+        // ---- the buttons' numbers ----
+
+        // "10" shows whole beside a white icon: the icon hid its first
+        // digit.
+        function test_twoDigitNumbersShowOverTheIcon() {
+            const workspace = makeWorkspace("ws-twelve")
+            const list = findChild(workspace, "toolListView")
+            workspace.selectToolByIndex(9)
+            tryCompare(toolList(workspace), "currentIndex", 9)
+            tryVerify(() => list.itemAtIndex(9) !== null, 5000, "the tenth button was not made")
+            const button = list.itemAtIndex(9)
+            // Scrolled to the end, clear of the footer laid over it.
+            tryCompare(list.highlightItem, "y", button.y)
+            list.positionViewAtEnd()
+            tryVerify(() => button.mapToItem(list, 0, button.height).y
+                      <= list.height - findChild(workspace, "toolListFooter").height, 5000, "the tenth button is hidden")
+            const number = findChild(button, "toolNumber")
+            compare(number.text, "10")
+            // Counted again on later frames until the scroll has been drawn.
+            const box = number.mapToItem(stage, 0, 0, number.width, number.height)
+            let white = -1
+            let digits = 0
+            const count = () => {
+                const picture = grabImage(stage)
+                white = 0
+                digits = 0
+                for (let y = Math.floor(box.y); y < Math.ceil(box.y + box.height); ++y) {
+                    for (let x = Math.floor(box.x); x < Math.ceil(box.x + box.width); ++x) {
+                        const c = picture.pixel(x, y)
+                        if (c.r > 0.95 && c.g > 0.95 && c.b > 0.95)
+                            ++white
+                        else if (!Qt.colorEqual(c, "#333333"))
+                            ++digits
+                    }
+                }
+                return white === 0 && digits > 0
+            }
+            tryVerify(count, 5000, "the icon hides part of the number")
+            compare(white, 0, "white pixels of the icon over the number")
+            verify(digits > 0, "no digits drawn")
+            keepPicture("tool-number-ten")
+        }
+
         // ---- the overflow menu ----
 
         function test_rowsThatDoNotFitAreInTheMenu() {
