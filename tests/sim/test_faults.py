@@ -65,7 +65,9 @@ class Scenarios(SimTestCase):
         self.assertEqual(sim.exchange(ASK, CRLF), ANSWER)
         tx = self.tx_records(sim)
         self.assertEqual([r["data"] for r in tx], ["12.", "5\r\n"])
-        self.assertGreaterEqual(tx[1]["t"] - tx[0]["t"], 0.15)
+        # Both halves are timed from the request: a first half that went out
+        # late leaves the gap that much short, as with the slow bytes above.
+        self.assertGreaterEqual(tx[1]["t"] - tx[0]["t"], 0.15 * 0.95)
         sim.control("scenario", name="split", on=False)
         sim.control("scenario", name="double")
         self.assertEqual(sim.exchange(ASK, ANSWER + ANSWER), ANSWER + ANSWER)

@@ -376,7 +376,7 @@ TEST(SaveDialogsProgram, TheMainWindowsDialogs)
 
     // The start tab's console with a line run in it.
     ASSERT_TRUE(
-        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+~)")));
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+`)")));
     ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+grave")}));
     const std::optional<AccessibleNode> line =
         driver.waitForNode(QStringLiteral("text"), QStringLiteral("Command line"));

@@ -445,11 +445,11 @@ TEST(AccessibleWindow, EveryPageReadsAsItShows)
 
     // The console, opened from the status bar.
     ASSERT_TRUE(
-        clickNode(driver, QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+~)")));
+        clickNode(driver, QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+`)")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("text"), QStringLiteral("Command line")));
     reader.look(QStringLiteral("console"), {.texts = {QStringLiteral("Console")}});
     ASSERT_TRUE(
-        clickNode(driver, QStringLiteral("push button"), QStringLiteral("Click to close console window (Ctrl+~)")));
+        clickNode(driver, QStringLiteral("push button"), QStringLiteral("Click to close console window (Ctrl+`)")));
 
     // The overview with a second clock connected there: two rows.
     ASSERT_TRUE(chooseFromMenu(driver, QStringLiteral("Factory"), QStringLiteral("Device Overview")));
