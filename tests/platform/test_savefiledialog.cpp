@@ -7,7 +7,9 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -77,6 +79,11 @@ QPushButton* acceptButton(QFileDialog* dialog)
     QTest::keyClick(window, Qt::Key_Backspace);
     for (const QChar letter : text)
         QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+    // The name's completion list shows once the folder's listing comes in,
+    // sooner or later on a busy machine; an Enter it gets only closes it.
+    // The Enter here is meant for the dialog, as after a look at the list.
+    if (QCompleter* completer = field->completer(); completer && completer->popup() && completer->popup()->isVisible())
+        completer->popup()->hide();
     QTest::keyClick(window, Qt::Key_Return);
     return ::testing::AssertionSuccess();
 }
