@@ -1,7 +1,7 @@
 import QtQml
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Universal
+import QtQuick.Controls.Universal as Styled
 import Oscillarium
 
 // The menus of a MenuSet as a menu bar inside the window (the window's
@@ -72,7 +72,7 @@ MenuBar {
                 visible: text !== ""
                 text: keys.nativeText
                 font: item.font
-                color: item.enabled ? item.Universal.baseMediumColor : item.Universal.baseLowColor
+                color: item.enabled ? Styled.Universal.baseMediumColor : Styled.Universal.baseLowColor
             }
         }
     }

@@ -493,14 +493,17 @@ TEST(ApplicationFace, PropertiesSignalsAndSlotsInOrder)
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
         properties.append(QString::fromLatin1(meta.property(i).name()));
     EXPECT_EQ(properties, (QStringList{"versionFull", "versionLong", "versionShort", "versionBare", "compileDate",
-                                       "packManager", "taskManager", "logPath", "ateMode"}));
+                                       "packManager", "taskManager", "logPath", "ateMode", "darkTheme"}));
+    // The window tells the application its theme (message boxes outside the
+    // window take it); every other property is read only.
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
-        EXPECT_FALSE(meta.property(i).isWritable()) << meta.property(i).name();
+        EXPECT_EQ(meta.property(i).isWritable(), QByteArray(meta.property(i).name()) == "darkTheme")
+            << meta.property(i).name();
 
-    EXPECT_EQ(
-        declared(meta, QMetaMethod::Signal, QMetaMethod::Public),
-        (QStringList{"ateModeChanged()", "fileOpened(QString)", "portOpened(QString)", "focusSession(int)",
-                     "highlightSession(int)", "openTelemetry()", "showUserGuide()", "showSaveConsoleLog(Session*)"}));
+    EXPECT_EQ(declared(meta, QMetaMethod::Signal, QMetaMethod::Public),
+              (QStringList{"ateModeChanged()", "darkThemeChanged()", "fileOpened(QString)", "portOpened(QString)",
+                           "focusSession(int)", "highlightSession(int)", "openTelemetry()", "showUserGuide()",
+                           "showSaveConsoleLog(Session*)"}));
     EXPECT_EQ(declared(meta, QMetaMethod::Slot, QMetaMethod::Private),
               (QStringList{"onSessionClosed()", "onSessionDeviceAddressChanged()", "onSessionVisibleChanged()"}));
     EXPECT_EQ(declared(meta, QMetaMethod::Method, QMetaMethod::Public),
