@@ -34,8 +34,14 @@ Item {
                 pages[p].destroy()
             pages = []
             wait(0)
+            // Each line ends from this side before its simulator goes: a
+            // line the unit ends under a connected session is a lost device.
             for (var i = 0; i < sessions.length; ++i) {
                 sessions[i].autoReconnect = false
+                if (sessions[i].device.isConnected) {
+                    verify(sessions[i].device.disconnectPort())
+                    tryCompare(sessions[i].device, "isConnected", false, 10000)
+                }
                 sessions[i].close()
             }
             sessions = []
@@ -234,6 +240,7 @@ Item {
             press(page, "stopButton")
             press(page, "terminalButton")
             checkHints(session, 16, 8, true)
+            tryCompare(session.device, "isConnected", true, 20000)
         }
 
         // A hint chosen elsewhere after a terminal connection is undone by
