@@ -706,7 +706,7 @@ TestCase {
             tryVerify(() => {
                           file = itemsBelow(overlay).find(item => item.text === "two-series.csv")
                           return file !== undefined && file !== null
-                      }, 10000, "the dialog lists no two-series.csv")
+                      }, TestHelper.waitLimit(10000), "the dialog lists no two-series.csv")
             mouseClick(file)
             for (let i = 0; i < 40 && String(dialog.selectedFile) !== target; ++i)
                 wait(50)
