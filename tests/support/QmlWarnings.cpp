@@ -101,8 +101,20 @@ bool isOffscreenPlatformNotice(const QString& message)
            QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
+// Qt's animation timer stops its driver while only pauses run (a scroll
+// bar waits so before it fades) and, when the last other animation ends in
+// the same turn, stops it a second time and says so. Its own bookkeeping:
+// no animation is cut short by it.
+bool isAnimationDriverNotice(const QString& message)
+{
+    return message == QLatin1String("QUnifiedTimer::stopAnimationDriver: driver is not running");
+}
+
 // Messages that fail nothing.
-bool isHarmless(const QString& message) { return isEngineTeardownCount(message) || isOffscreenPlatformNotice(message); }
+bool isHarmless(const QString& message)
+{
+    return isEngineTeardownCount(message) || isOffscreenPlatformNotice(message) || isAnimationDriverNotice(message);
+}
 
 QString levelName(QtMsgType type)
 {
