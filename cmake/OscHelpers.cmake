@@ -138,6 +138,12 @@ function(osc_qml_module_at_root target)
   set_target_properties(${target} PROPERTIES
     _qt_internal_qmldir_content "${content}"
     QT_QML_MODULE_RESOURCE_PREFIX "/")
+  if(OSC_SANITIZE)
+    # Sanitized, the documents run as byte code: the C++ that qmlcachegen
+    # writes is Qt's, not ours to check, and instrumented it was half of every
+    # test executable that links the module.
+    set_property(TARGET ${target} APPEND PROPERTY QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
+  endif()
 endfunction()
 
 # osc_add_qml_files(<target> [AT <folder>] FILES <file>...)
