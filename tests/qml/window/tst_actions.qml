@@ -692,6 +692,27 @@ TestCase {
         return found
     }
 
+    // The dialog's row of that text once the dialog has come to rest: on a
+    // loaded machine it still fades in, grows and centres itself while its
+    // list fills (which makes new rows), and a click where a row was a
+    // moment ago lands outside and closes it.
+    function restingRow(overlay, text) {
+        const deadline = Date.now() + TestHelper.waitLimit(10000)
+        let last = null
+        let lastPlace = null
+        for (;;) {
+            const row = itemsBelow(overlay).find(item => item.text === text) || null
+            const place = row ? row.mapToItem(null, row.width / 2, row.height / 2) : null
+            const shown = Array.from(overlay.children).every(popup => !popup.visible || (popup.opacity === 1 && popup.scale === 1))
+            if (row && shown && row === last && place.x === lastPlace.x && place.y === lastPlace.y)
+                return row
+            verify(Date.now() < deadline, row ? "the open dialog never came to rest" : "the dialog lists no " + text)
+            last = row
+            lastPlace = place
+            wait(100)
+        }
+    }
+
     function test_theOpenDialogDrivenToTheEnd() {
         const window = makeWindow()
         const dialog = window.openTelemetryDialog
@@ -702,12 +723,9 @@ TestCase {
         // The list may still be filling on a loaded machine, which can
         // replace the row clicked: the click is repeated until it chooses.
         for (let attempt = 0; attempt < 5 && String(dialog.selectedFile) !== target; ++attempt) {
-            let file = null
-            tryVerify(() => {
-                          file = itemsBelow(overlay).find(item => item.text === "two-series.csv")
-                          return file !== undefined && file !== null
-                      }, TestHelper.waitLimit(10000), "the dialog lists no two-series.csv")
+            const file = restingRow(overlay, "two-series.csv")
             mouseClick(file)
+            verify(dialog.visible, "the click on the row closed the open dialog")
             for (let i = 0; i < 40 && String(dialog.selectedFile) !== target; ++i)
                 wait(50)
         }
