@@ -5,6 +5,7 @@
 #include "platform/SaveFileDialog.h"
 #include "platform/WidgetTheme.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -72,13 +73,27 @@ QPushButton* acceptButton(QFileDialog* dialog)
     QLineEdit* field = nameField(dialog);
     if (!field || !dialog->isVisible())
         return ::testing::AssertionFailure() << "no dialog shown";
-    // Through the dialog's window, as keys come from the keyboard.
-    field->setFocus();
-    field->selectAll();
+    // Back from a question it asked, the dialog is made active again, as a
+    // window manager does (the offscreen platform has none): while its name
+    // field lacks the focus, the dialog writes the name of the file its list
+    // selects into it, also while a name is typed. A field changed all the
+    // same is typed into again, as a user does who sees the wrong name
+    // there. The keys go through the dialog's window, as from the keyboard.
+    dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog, waitLimitMs(5000)))
+        return ::testing::AssertionFailure() << "the dialog did not become active";
     QWindow* window = dialog->windowHandle();
-    QTest::keyClick(window, Qt::Key_Backspace);
-    for (const QChar letter : text)
-        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(window, Qt::Key_Backspace);
+        for (const QChar letter : text)
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+        if (field->text() == text)
+            break;
+    }
+    if (field->text() != text)
+        return ::testing::AssertionFailure() << "the name field holds " << field->text().toStdString();
     // The name's completion list shows once the folder's listing comes in,
     // sooner or later on a busy machine; an Enter it gets only closes it.
     // The Enter here is meant for the dialog, as after a look at the list.
@@ -88,11 +103,16 @@ QPushButton* acceptButton(QFileDialog* dialog)
     return ::testing::AssertionSuccess();
 }
 
+// Each test ends the answers it still waited for: they write into its own
+// variables.
+const QString kAnswerTimer = QStringLiteral("answerTimer");
+
 // Answers the next message box with `button` once it shows; its text goes
 // to *text, its palette to *palette when given.
 void answerNextMessageBox(QMessageBox::StandardButton button, QString* text, QPalette* palette = nullptr)
 {
     auto* timer = new QTimer(qApp);
+    timer->setObjectName(kAnswerTimer);
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, button, text, palette] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -126,6 +146,7 @@ protected:
     }
     void TearDown() override
     {
+        qDeleteAll(qApp->findChildren<QTimer*>(kAnswerTimer, Qt::FindDirectChildrenOnly));
         if (asked.dialog)
             delete asked.dialog.data();
     }
