@@ -416,14 +416,15 @@ TEST(TerminalToolProgram, AFloodStaysWithinTheHistoryBudgetAndClearBufferGivesIt
     // what the reading and copying of 32 MiB left in the heap for a while; the
     // smaller of two is the program's size. A history without a budget would
     // grow by some 54 MB each time (335,000 lines of 99 bytes and their
-    // records), in both readings.
+    // records), in both readings; one with its budget stays under twice the
+    // budget (seen: 25-30 MB, the heap's own slack varying from run to run).
     const qint64 second = floodAndCopy(99);
     ASSERT_GT(second, 0);
     const qint64 third = floodAndCopy(98);
     ASSERT_GT(third, 0);
     const qint64 full = std::min(second, third);
-    EXPECT_LT(full - once, kBudget * 3 / 2)
-        << once << " bytes after the first flood, " << second << " after the second, " << third << " after the third";
+    EXPECT_LT(full - once, kBudget * 2) << once << " bytes after the first flood, " << second << " after the second, "
+                                        << third << " after the third";
 
     const std::optional<AccessibleNode> clear =
         driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Clear Buffer"));
