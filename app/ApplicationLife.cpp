@@ -207,6 +207,10 @@ void Application::finalize()
     // is torn down below.
     delete m_engine;
     m_engine = nullptr;
+    // QML objects the window let go of before it closed (a closed tab's
+    // page, a menu) wait for deletion still, and their stored keys listen
+    // to the settings: they go now, while the settings exist.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     if (m_taskManager) {
         m_taskManager->abortAll();

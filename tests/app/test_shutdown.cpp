@@ -4,6 +4,7 @@
 // script still holds.
 
 #include "app/Application.h"
+#include "app/models/RecentFilesModel.h"
 #include "app/settings/Preferences.h"
 #include "core/nvdb/NVDB.h"
 
@@ -157,6 +158,19 @@ TEST_F(ShutDown, FinalizeNeverFreesAHeldSession)
     held->lifetimeLock().unlock();
     ASSERT_TRUE(held->lifetimeLock().tryLockForWrite());
     delete held;
+}
+
+TEST_F(ShutDown, ObjectsAwaitingDeletionGoBeforeTheSettings)
+{
+    // A page's list of recent files, let go of by a closed tab before the
+    // window closed: it listens to the settings store until it is deleted.
+    auto* recent = new RecentFilesModel(&store);
+    QPointer<RecentFilesModel> alive = recent;
+    recent->deleteLater();
+
+    app.finalize();
+
+    EXPECT_TRUE(alive.isNull());
 }
 
 } // namespace
