@@ -18,8 +18,8 @@
 
 // The program from its launch to the first frame of its main window (a
 // portable copy, the start page showing), against a Qt Quick program that
-// shows one window of the same size and style: the time, and the peak
-// memory at that moment. Both run on an X server of the benchmark's own and
+// shows one window of the same size and style: the time, the CPU time spent
+// until then, and the peak memory at that moment. Both run on an X server of the benchmark's own and
 // are closed as a window manager closes a window.
 //
 // Then both at rest: started, drawn, left alone for longer than the
@@ -101,9 +101,25 @@ void prepare(QProcess& process, const QString& program)
     endWithParent(process);
 }
 
+// The CPU time the process has used so far, in seconds; -1 when unknown.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which may hold spaces: state is
+    // the first, utime and stime the 12th and 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
 struct FirstFrame {
     double seconds = 0;
     double peakKiB = 0;
+    double cpuSeconds = 0; // user and system time of the process until then
 };
 
 // Starts the program, waits for its window's first drawn frame, notes the
@@ -120,26 +136,12 @@ FirstFrame launchToFirstFrame(const QString& program, XClient& x)
     const unsigned long window = x.waitForWindow(process.processId(), kTimeoutMs);
     if (!window || !x.waitForDrawing(window, 16, kTimeoutMs))
         fail("a window was never drawn");
-    FirstFrame result{double(clock.nsecsElapsed()) / 1e9, peakKiB(process.processId())};
+    FirstFrame result{double(clock.nsecsElapsed()) / 1e9, peakKiB(process.processId()),
+                      cpuSeconds(process.processId())};
     x.sendDeleteWindow(window);
     if (!process.waitForFinished(kTimeoutMs))
         stopProcess(process);
     return result;
-}
-
-// The CPU time the process has used so far, in seconds; -1 when unknown.
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The fields after the command name, which may hold spaces: state is
-    // the first, utime and stime the 12th and 13th.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
 // Waits ms milliseconds with the benchmark's own event loop idle.
@@ -199,12 +201,17 @@ void runToFirstFrame(benchmark::State& state, const QString& program)
     // cache.
     launchToFirstFrame(program, x);
     double peak = 0;
+    double cpu = 0;
     for (auto _ : state) {
         const FirstFrame run = launchToFirstFrame(program, x);
+        if (run.cpuSeconds < 0)
+            fail("no CPU time of a program");
         state.SetIterationTime(run.seconds);
         peak = std::max(peak, run.peakKiB);
+        cpu += run.cpuSeconds;
     }
     state.counters["peakKiB"] = peak;
+    state.counters["cpuMs"] = 1000.0 * cpu / double(state.iterations());
 }
 
 void BM_StartUpToFirstFrame_Program(benchmark::State& state) { runToFirstFrame(state, stage().program); }
@@ -228,6 +235,8 @@ OSC_BENCH_RATIO("BM_StartUpToFirstFrame_Program/iterations:10/manual_time",
                 "BM_StartUpToFirstFrame_Baseline/iterations:10/manual_time", 1.2);
 OSC_BENCH_COUNTER_RATIO("BM_StartUpToFirstFrame_Program/iterations:10/manual_time",
                         "BM_StartUpToFirstFrame_Baseline/iterations:10/manual_time", "peakKiB", 1.3);
+OSC_BENCH_COUNTER_RATIO("BM_StartUpToFirstFrame_Program/iterations:10/manual_time",
+                        "BM_StartUpToFirstFrame_Baseline/iterations:10/manual_time", "cpuMs", 1.2);
 // A window that draws nothing at rest uses next to nothing, so this ratio
 // is large and unsteady by nature: it is printed, and the program's own
 // corePercent is what must stay within 0.5.
