@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMetaMethod>
 #include <QtDebug>
 
 #include <algorithm>
@@ -71,6 +72,23 @@ int TerminalLogModel::intakeIntervalMs() const
     return kStreamIntakeIntervalMs;
 }
 
+bool TerminalLogModel::framePaced() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&TerminalLogModel::intakeWaiting));
+}
+
+void TerminalLogModel::awaitIntake(qint64 since)
+{
+    const int interval = intakeIntervalMs();
+    const int left = int(std::max<qint64>(0, interval - since));
+    if (interval == kIntakeIntervalMs && framePaced()) {
+        m_intakeTimer.start(left + kIntakeIntervalMs);
+        emit intakeWaiting();
+        return;
+    }
+    m_intakeTimer.start(left);
+}
+
 void TerminalLogModel::receiveBytes(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
@@ -78,28 +96,33 @@ void TerminalLogModel::receiveBytes(const QByteArray& bytes)
     m_incoming.append(bytes);
     if (m_intakeTimer.isActive())
         return;
-    // The first bytes after a quiet spell show at once; a stream's next
-    // ones wait for the rest of the interval, and the stream goes on.
+    // The first bytes after a quiet spell show at once (in the next frame
+    // where frames pace the intake); a stream's next ones wait for the rest
+    // of the interval, and the stream goes on.
     const int interval = intakeIntervalMs();
     const qint64 since = m_sinceIntake.isValid() ? m_sinceIntake.elapsed() : interval;
-    if (since >= interval) {
+    if (since >= interval)
         m_streaming.invalidate();
+    else if (!m_streaming.isValid())
+        m_streaming.start();
+    if (since >= interval && !framePaced())
         takeIn();
-    } else {
-        if (!m_streaming.isValid())
-            m_streaming.start();
-        m_intakeTimer.start(int(interval - since));
-    }
+    else
+        awaitIntake(since);
 }
 
 void TerminalLogModel::noteSent()
 {
     m_sinceSent.start();
     // A stream's longer wait is cut short to a frame.
-    if (m_intakeTimer.isActive()) {
-        const qint64 since = m_sinceIntake.isValid() ? m_sinceIntake.elapsed() : kIntakeIntervalMs;
-        m_intakeTimer.start(int(std::max<qint64>(0, kIntakeIntervalMs - since)));
-    }
+    if (m_intakeTimer.isActive())
+        awaitIntake(m_sinceIntake.isValid() ? m_sinceIntake.elapsed() : kIntakeIntervalMs);
+}
+
+void TerminalLogModel::takeInForFrame()
+{
+    if (intakeIntervalMs() == kIntakeIntervalMs)
+        takeIn();
 }
 
 void TerminalLogModel::takeIn()

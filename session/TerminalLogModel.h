@@ -60,9 +60,17 @@ public:
     // taken in a frame apart again: the answer to a key shows at once.
     static constexpr int kAnswerWindowMs = 1000;
 
+    // A view that draws the history may pace the intake by its frames: it
+    // listens to intakeWaiting and calls takeInForFrame as its next frame
+    // begins, so that what came meanwhile is in that frame. The timer then
+    // only stands in, a frame later, for a frame that does not come (a
+    // window not shown).
+
     explicit TerminalLogModel(QObject* parent = nullptr);
 
     Session* session() const { return m_session; }
+    // Takes in the bytes waiting, unless a stream's slower pace holds them.
+    void takeInForFrame();
     // Takes the bytes of the new session's device from now on; the lines
     // shown so far stay.
     void setSession(Session* session);
@@ -111,6 +119,8 @@ public:
     Q_INVOKABLE int indexOfTimestamp(const QDateTime& timestamp) const;
 
 signals:
+    // Bytes wait for the next frame's takeInForFrame.
+    void intakeWaiting();
     void sessionChanged();
     void lineWidthChanged();
     void displayModeChanged();
@@ -130,6 +140,10 @@ private:
     // Bytes went to the device: its answer is awaited.
     void noteSent();
     int intakeIntervalMs() const;
+    // A view paces the intake by its frames.
+    bool framePaced() const;
+    // Bytes wait since ago ms for the next intake.
+    void awaitIntake(qint64 since);
     void takeIn();
     // Drops the oldest lines beyond the budget (never the last one);
     // announces those that were rows, and gives how many rows went.

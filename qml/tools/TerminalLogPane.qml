@@ -79,6 +79,12 @@ Pane {
         }
     }
 
+    // The device's bytes are taken in as a frame begins: an answer shows in
+    // the first frame after it came.
+    TerminalFrameIntake {
+        model: pane.terminalLog
+    }
+
     // A full history drops its oldest rows as new ones come: the content's
     // height stays and only its origin moves on, so the view follows each
     // intake itself, laid out first.

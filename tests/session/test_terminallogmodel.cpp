@@ -598,6 +598,40 @@ TEST(TerminalLogModel, TakesASessionsBytesInAtMostOnceAFrame)
     EXPECT_EQ(lines(model).mid(kPieces + 1), (QList<QByteArray>{"last of 2\n", "still 2\n", "of 3\n"}));
 }
 
+// A view that paces the intake by its frames: bytes wait for its frame,
+// whatever came between two frames is taken in once, and the timer stands
+// in a frame later for a frame that never comes.
+TEST(TerminalLogModel, AViewsFramesPaceTheIntake)
+{
+    Session session(2);
+    TerminalLogModel model;
+    const auto tester = modeltest::watch(&model);
+    model.setSession(&session);
+    QSignalSpy waiting(&model, &TerminalLogModel::intakeWaiting);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+
+    // Even after a quiet spell the bytes wait for the frame.
+    emit session.device()->bytesRead("first\n");
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(waiting.count(), 1);
+    emit session.device()->bytesRead("second\n");
+    emit session.device()->bytesRead("thi");
+    model.takeInForFrame();
+    EXPECT_EQ(lines(model), (QList<QByteArray>{"first\n", "second\n", "thi"}));
+    EXPECT_EQ(inserted.count(), 1);
+    model.takeInForFrame(); // nothing came: nothing changes
+    EXPECT_EQ(inserted.count(), 1);
+
+    // No frame comes: the timer takes the bytes in, at most two frames on.
+    QElapsedTimer clock;
+    clock.start();
+    emit session.device()->bytesRead("rd\nlast\n");
+    EXPECT_EQ(waiting.count(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == 4; }, 5000)) << model.rowCount();
+    EXPECT_GE(clock.elapsed(), TerminalLogModel::kIntakeIntervalMs);
+    EXPECT_EQ(lines(model), (QList<QByteArray>{"first\n", "second\n", "third\n", "last\n"}));
+}
+
 // ---- a session's terminal on a pty ----
 
 struct TerminalSession : ::testing::Test {
