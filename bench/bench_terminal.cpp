@@ -3,8 +3,9 @@
 // offscreen window drawn by the software renderer at 60 frames a second, in
 // a staged application as the QML tests run it. Four comparisons, each
 // against a baseline measured in the same run:
-//  - the process CPU time over the flood against the same tool on a silent
-//    line for as long (the idle terminal);
+//  - the process CPU time over the flood, less the far end's own writing,
+//    against the same tool on a silent line for as long (the idle
+//    terminal);
 //  - the 99th percentile of the intervals between frames against the same
 //    tool on a silent line;
 //  - the 95th percentile of the time from a key pressed in the log to its
@@ -161,6 +162,9 @@ public:
                 next += std::chrono::milliseconds(kWriteIntervalMs);
                 std::this_thread::sleep_until(next);
             }
+            timespec used{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+            m_cpu = double(used.tv_sec) + double(used.tv_nsec) / 1e9;
         });
     }
     ~Flood() { stop(); }
@@ -171,6 +175,9 @@ public:
             m_thread.join();
     }
     qint64 written() const { return m_written; }
+    // The CPU time the far end spent writing, once stopped: the device's
+    // work, which the program's measured time leaves out.
+    double cpuSeconds() const { return m_cpu; }
     // Writes between the flood's slices, never inside one.
     bool write(const QByteArray& bytes)
     {
@@ -184,6 +191,7 @@ private:
     QByteArray m_slice;
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_written{0};
+    std::atomic<double> m_cpu{0};
     std::thread m_thread;
 };
 
@@ -258,13 +266,16 @@ FloodRun runTool(bool flooded)
         flood = std::make_unique<Flood>(r.pty);
     runEventsFor(floodSeconds() * 1000);
     qint64 written = 0;
+    double farEndCpu = 0;
     if (flood) {
         flood->stop();
         written = flood->written();
+        farEndCpu = flood->cpuSeconds();
     }
     FloodRun result;
-    result.cpu = processCpuSeconds() - cpuBefore;
-    std::printf("terminal: the tool %s took %.3f s of CPU\n", flooded ? "in a flood" : "in silence", result.cpu);
+    result.cpu = processCpuSeconds() - cpuBefore - farEndCpu;
+    std::printf("terminal: the tool %s took %.3f s of CPU (the far end's writing %.3f s left out)\n",
+                flooded ? "in a flood" : "in silence", result.cpu, farEndCpu);
     result.frameP99 = percentile(tool.frameIntervals(), 0.99);
     result.frameP50 = percentile(tool.frameIntervals(), 0.5);
     if (flooded && written > 0) {
@@ -299,7 +310,7 @@ double modelCpu()
     Flood flood(r.pty);
     runEventsFor(floodSeconds() * 1000);
     flood.stop();
-    return processCpuSeconds() - cpuBefore;
+    return processCpuSeconds() - cpuBefore - flood.cpuSeconds();
 }
 
 // Reads the far end on a thread of its own and notes when each byte came.
