@@ -251,10 +251,29 @@ struct FloodRun {
     double cpu = 0;      // seconds
 };
 
+// Once, before the first measured run: a tool through a short flood, so that
+// the one-time costs (the tool's QML compiled, its functions made native,
+// fonts found) fall on neither measured run, whichever comes first.
+void warmUp()
+{
+    static const bool warmed = [] {
+        Rig& r = rig();
+        r.pty.drainPeer(10);
+        ToolWindow tool;
+        Flood flood(r.pty);
+        runEventsFor(2000);
+        flood.stop();
+        runEventsFor(500);
+        return true;
+    }();
+    (void)warmed;
+}
+
 // The tool through a flood (or through silence); the frame intervals' 99th
 // percentile and the CPU time.
 FloodRun runTool(bool flooded)
 {
+    warmUp();
     Rig& r = rig();
     r.pty.drainPeer(10);
     ToolWindow tool;
@@ -301,6 +320,7 @@ const FloodRun& idleTool()
 // The history model alone through the same flood, no view.
 double modelCpu()
 {
+    warmUp();
     Rig& r = rig();
     r.pty.drainPeer(10);
     TerminalLogModel model;
