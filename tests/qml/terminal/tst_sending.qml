@@ -135,6 +135,10 @@ Item {
             const at = Rig.mark(TestHelper, rig)
             submit(tool, data.line)
             compare(findChild(tool, "lineInput").text, "")
+            // Each line is a task of its own: the marker goes once the line
+            // has arrived, or a busy machine may start its task first.
+            if (data.hex !== "")
+                Rig.expectSent(testCase, TestHelper, rig, at, data.hex, data.tag)
             // A plain marker after it: whatever came before it is the line's.
             setOptions(tool, 0, 0, false, false)
             submit(tool, ".")
