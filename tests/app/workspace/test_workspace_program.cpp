@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 TEST(DeviceWorkspaceProgram, ShowsThePacksToolsAndSwitchesByShortcut)
@@ -429,6 +431,9 @@ TEST(TerminalToolProgram, AFloodStaysWithinTheHistoryBudgetAndClearBufferGivesIt
     const std::optional<AccessibleNode> clear =
         driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Clear Buffer"));
     ASSERT_TRUE(clear);
+    // What is given back counts from the size just before the click: the
+    // readings above may have caught the heap at a low moment.
+    const qint64 held = residentBytes(pid);
     ASSERT_TRUE(driver.click(clear->centre()));
     // The history at its budget holds some 9 MB of texts in small blocks
     // and their records; the pages those share with other blocks stay, the
@@ -437,12 +442,15 @@ TEST(TerminalToolProgram, AFloodStaysWithinTheHistoryBudgetAndClearBufferGivesIt
     constexpr qsizetype kGivenBack = kBudget / 4;
     QElapsedTimer clock;
     clock.start();
-    qint64 cleared = full;
-    while (cleared > full - kGivenBack && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+    qint64 cleared = held;
+    while (cleared > held - kGivenBack && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
         QThread::msleep(200);
         cleared = residentBytes(pid);
     }
-    EXPECT_LE(cleared, full - kGivenBack) << full << " bytes before Clear Buffer, " << cleared << " after";
+    std::printf("terminal flood: %.1f MB after the first flood, %.1f and %.1f after the next, %.1f before Clear "
+                "Buffer, %.1f after\n",
+                once / 1e6, second / 1e6, third / 1e6, held / 1e6, cleared / 1e6);
+    EXPECT_LE(cleared, held - kGivenBack) << held << " bytes before Clear Buffer, " << cleared << " after";
     // And the log shows nothing: one colour inside its frame.
     const QRect inside = history->extents.adjusted(4, 4, -4, -4);
     int colours = 0;
