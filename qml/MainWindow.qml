@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick.Window
 import Oscillarium
@@ -28,14 +27,15 @@ ApplicationWindow {
     readonly property alias pathSupport: pathSupport
     readonly property alias windowMenus: windowMenus
     readonly property alias dropArea: dropArea
-    readonly property alias aboutDialog: aboutDialog
-    readonly property alias dropDialog: dropDialog
-    readonly property alias openTelemetryDialog: openTelemetryDialog
-    readonly property alias openFolderDialog: openFolderDialog
-    readonly property alias exportTelemetryDialog: exportTelemetryDialog
-    readonly property alias renameTelemetryDialog: renameTelemetryDialog
-    readonly property alias openLayoutDialog: openLayoutDialog
-    readonly property alias saveConsoleDialog: saveConsoleDialog
+    // The dialogs, each null until it first opens.
+    readonly property QtObject aboutDialog: aboutOnDemand.object
+    readonly property QtObject dropDialog: dropOnDemand.object
+    readonly property QtObject openTelemetryDialog: openTelemetryOnDemand.object
+    readonly property QtObject openFolderDialog: openFolderOnDemand.object
+    readonly property QtObject exportTelemetryDialog: exportTelemetryOnDemand.object
+    readonly property QtObject renameTelemetryDialog: renameTelemetryOnDemand.object
+    readonly property QtObject openLayoutDialog: openLayoutOnDemand.object
+    readonly property QtObject saveConsoleDialog: saveConsoleOnDemand.object
     // The user's folder for captured telemetry, where the dialogs start.
     readonly property url dataFolderUrl: pathSupport.urlFromPath(pathSupport.dataFolder)
 
@@ -108,11 +108,12 @@ ApplicationWindow {
     function showSaveConsoleLog(forSession) {
         if (!forSession)
             return
+        const dialog = saveConsoleOnDemand.get()
         const telemetry = forSession.telemetry
         if (telemetry && telemetry.path !== "")
-            saveConsoleDialog.currentFolder = folderUrlOf(telemetry.path)
-        saveConsoleDialog.session = forSession
-        saveConsoleDialog.open()
+            dialog.currentFolder = folderUrlOf(telemetry.path)
+        dialog.session = forSession
+        dialog.open()
     }
 
     function folderUrlOf(path) {
@@ -121,30 +122,31 @@ ApplicationWindow {
 
     // A dialog opens next where the user last chose something, for the rest
     // of the run.
-    function keepLastFolder(dialog, fileUrl) {
-        dialog.currentFolder = folderUrlOf(pathSupport.pathFromUrl(fileUrl))
+    function keepLastFolder(onDemand, fileUrl) {
+        onDemand.get().currentFolder = folderUrlOf(pathSupport.pathFromUrl(fileUrl))
     }
 
     // The accept handlers of the dialogs, with the file or folder chosen.
     function acceptOpenTelemetry(fileUrl) {
-        keepLastFolder(openTelemetryDialog, fileUrl)
+        keepLastFolder(openTelemetryOnDemand, fileUrl)
         focusSession(Oscillarium.app.openFile(fileUrl))
     }
     function acceptOpenFolder(folderUrl) {
-        keepLastFolder(openFolderDialog, folderUrl)
+        keepLastFolder(openFolderOnDemand, folderUrl)
         focusSession(Oscillarium.app.openFiles([folderUrl]))
     }
     // A name without a suffix gets the first extension of the chosen filter,
     // so that the file is written in the format the user picked.
     function acceptExportTelemetry(fileUrl) {
-        keepLastFolder(exportTelemetryDialog, fileUrl)
+        keepLastFolder(exportTelemetryOnDemand, fileUrl)
         if (!session)
             return
-        const filter = exportTelemetryDialog.nameFilters[exportTelemetryDialog.selectedNameFilterIndex]
+        const dialog = exportTelemetryOnDemand.get()
+        const filter = dialog.nameFilters[dialog.selectedNameFilterIndex]
         session.exportTelemetry(withFilterSuffix(pathSupport.pathFromUrl(fileUrl), filter))
     }
     function acceptRenameTelemetry(fileUrl) {
-        keepLastFolder(renameTelemetryDialog, fileUrl)
+        keepLastFolder(renameTelemetryOnDemand, fileUrl)
         if (!session)
             return
         if (!session.moveTelemetry(pathSupport.pathFromUrl(fileUrl)))
@@ -152,18 +154,20 @@ ApplicationWindow {
                               "The selected file already exists or could not be created.")
     }
     function acceptOpenLayout(fileUrl) {
-        const forSession = openLayoutDialog.session
-        keepLastFolder(openLayoutDialog, fileUrl)
+        const dialog = openLayoutOnDemand.get()
+        const forSession = dialog.session
+        keepLastFolder(openLayoutOnDemand, fileUrl)
         if (forSession)
             forSession.openLayoutFile(fileUrl)
-        openLayoutDialog.session = null
+        dialog.session = null
     }
     function acceptSaveConsole(fileUrl) {
-        const forSession = saveConsoleDialog.session
-        keepLastFolder(saveConsoleDialog, fileUrl)
+        const dialog = saveConsoleOnDemand.get()
+        const forSession = dialog.session
+        keepLastFolder(saveConsoleOnDemand, fileUrl)
         if (forSession)
             forSession.saveConsoleToFile(fileUrl)
-        saveConsoleDialog.session = null
+        dialog.session = null
     }
 
     // The path with "." and the name filter's first extension appended when
@@ -239,18 +243,18 @@ ApplicationWindow {
         id: openTelemetryAction
 
         shortcut: StandardKey.Open
-        onTriggered: openTelemetryDialog.open()
+        onTriggered: openTelemetryOnDemand.get().open()
     }
     Action {
         id: openFolderAction
 
-        onTriggered: openFolderDialog.open()
+        onTriggered: openFolderOnDemand.get().open()
     }
     Action {
         id: exportTelemetryAction
 
         enabled: window.sessionHasTelemetry
-        onTriggered: exportTelemetryDialog.open()
+        onTriggered: exportTelemetryOnDemand.get().open()
     }
     // Only a device's journal file can be renamed, and only once there is
     // one: without a file the rename would fail naming the wrong cause.
@@ -260,8 +264,9 @@ ApplicationWindow {
         enabled: window.sessionHasTelemetry && window.session.device.connectable
                  && window.session.telemetry.path !== ""
         onTriggered: {
-            renameTelemetryDialog.currentFolder = window.folderUrlOf(window.session.telemetry.path)
-            renameTelemetryDialog.open()
+            const dialog = renameTelemetryOnDemand.get()
+            dialog.currentFolder = window.folderUrlOf(window.session.telemetry.path)
+            dialog.open()
         }
     }
     Action {
@@ -275,8 +280,9 @@ ApplicationWindow {
 
         enabled: window.sessionHasTelemetry
         onTriggered: {
-            openLayoutDialog.session = window.session
-            openLayoutDialog.open()
+            const dialog = openLayoutOnDemand.get()
+            dialog.session = window.session
+            dialog.open()
         }
     }
     Action {
@@ -298,7 +304,7 @@ ApplicationWindow {
     Action {
         id: aboutAction
 
-        onTriggered: aboutDialog.open()
+        onTriggered: aboutOnDemand.get().open()
     }
     Action {
         id: showUserGuideAction
@@ -455,75 +461,67 @@ ApplicationWindow {
         }
     }
 
-    // Made once with the window and reused.
-    AboutDialog {
-        id: aboutDialog
+    // The dialogs, made as they first open and reused; each starts in the
+    // user's folder for captured telemetry, and its accept handler is the
+    // window's.
+    OnDemand {
+        id: aboutOnDemand
+
+        source: "AboutDialog.qml"
+        owner: window.contentItem
     }
-    DropDialog {
-        id: dropDialog
+    OnDemand {
+        id: dropOnDemand
+
+        source: "DropDialog.qml"
+        owner: window.contentItem
     }
+    OnDemand {
+        id: openTelemetryOnDemand
 
-    FileDialog {
-        id: openTelemetryDialog
-
-        title: "Open Telemetry File..."
-        nameFilters: ["All Known Formats (*.otd *.otdb *.qxd *.csv *.phd)", "Oscillarium™ Telemetry Database (*.otdb)",
-            "Oscillarium™ Telemetry Data (*.otd)", "All Files (*)"]
-        fileMode: FileDialog.OpenFile
-        currentFolder: window.dataFolderUrl
-        onAccepted: window.acceptOpenTelemetry(selectedFile)
+        source: "dialogs/OpenTelemetryDialog.qml"
+        owner: window.contentItem
+        initialProperties: ({"currentFolder": window.dataFolderUrl})
+        onMade: dialog => dialog.accepted.connect(() => window.acceptOpenTelemetry(dialog.selectedFile))
     }
-    FolderDialog {
-        id: openFolderDialog
+    OnDemand {
+        id: openFolderOnDemand
 
-        title: "Open Telemetry Folder..."
-        currentFolder: window.dataFolderUrl
-        onAccepted: window.acceptOpenFolder(selectedFolder)
+        source: "dialogs/OpenFolderDialog.qml"
+        owner: window.contentItem
+        initialProperties: ({"currentFolder": window.dataFolderUrl})
+        onMade: dialog => dialog.accepted.connect(() => window.acceptOpenFolder(dialog.selectedFolder))
     }
-    SaveFileDialog {
-        id: exportTelemetryDialog
+    OnDemand {
+        id: exportTelemetryOnDemand
 
-        title: "Export Telemetry File..."
-        nameFilters: ["CSV Spreadsheet (*.csv)", "Driftscope Analyzer Phase/Freq (*.txt)",
-            "Oscillarium™ Telemetry Data (*.otd)", "Oscillarium™ Telemetry Database (*.otdb)", "All Files (*)"]
-        // A typed name takes the chosen filter's extension before the
-        // dialog asks about replacing a file.
-        defaultSuffix: "csv"
-        currentFolder: window.dataFolderUrl
-        onAccepted: window.acceptExportTelemetry(selectedFile)
+        source: "dialogs/ExportTelemetryDialog.qml"
+        owner: window.contentItem
+        initialProperties: ({"currentFolder": window.dataFolderUrl})
+        onMade: dialog => dialog.accepted.connect(() => window.acceptExportTelemetry(dialog.selectedFile))
     }
-    // Its folder is set to the telemetry file's before every opening.
-    SaveFileDialog {
-        id: renameTelemetryDialog
+    OnDemand {
+        id: renameTelemetryOnDemand
 
-        title: "Rename Telemetry File..."
-        nameFilters: ["Oscillarium™ Telemetry Database (*.otdb)", "All Files (*)"]
-        onAccepted: window.acceptRenameTelemetry(selectedFile)
+        source: "dialogs/RenameTelemetryDialog.qml"
+        owner: window.contentItem
+        onMade: dialog => dialog.accepted.connect(() => window.acceptRenameTelemetry(dialog.selectedFile))
     }
-    FileDialog {
-        id: openLayoutDialog
+    OnDemand {
+        id: openLayoutOnDemand
 
-        // The session the chosen layout is for, set as the dialog opens.
-        property Session session: null
-
-        title: "Open Telemetry Layout..."
-        nameFilters: ["Oscillarium™ Telemetry Layout (*.kcl)", "All Files (*)"]
-        fileMode: FileDialog.OpenFile
-        currentFolder: window.dataFolderUrl
-        onAccepted: window.acceptOpenLayout(selectedFile)
-        onRejected: session = null
+        source: "dialogs/OpenLayoutDialog.qml"
+        owner: window.contentItem
+        initialProperties: ({"currentFolder": window.dataFolderUrl})
+        onMade: dialog => dialog.accepted.connect(() => window.acceptOpenLayout(dialog.selectedFile))
     }
-    SaveFileDialog {
-        id: saveConsoleDialog
+    OnDemand {
+        id: saveConsoleOnDemand
 
-        // The session whose console is saved, set as the dialog opens.
-        property Session session: null
-
-        title: "Save Console Log..."
-        nameFilters: ["Text file (*.txt)", "All Files (*)"]
-        currentFolder: window.dataFolderUrl
-        onAccepted: window.acceptSaveConsole(selectedFile)
-        onRejected: session = null
+        source: "dialogs/SaveConsoleDialog.qml"
+        owner: window.contentItem
+        initialProperties: ({"currentFolder": window.dataFolderUrl})
+        onMade: dialog => dialog.accepted.connect(() => window.acceptSaveConsole(dialog.selectedFile))
     }
 
     Connections {
@@ -595,7 +593,7 @@ ApplicationWindow {
         anchors.fill: parent
         onEntered: drag => {
                        if (drag.hasUrls) {
-                           dropDialog.open()
+                           dropOnDemand.get().open()
                            drag.accept(Qt.LinkAction)
                            return
                        }
@@ -606,7 +604,11 @@ ApplicationWindow {
                            window.focusSession(Oscillarium.app.openFiles(drop.urls))
                        dropArea.exited()
                    }
-        onExited: dropDialog.close()
+        // Made only by a drag of files.
+        onExited: {
+            if (window.dropDialog)
+                window.dropDialog.close()
+        }
     }
 
     StackLayout {

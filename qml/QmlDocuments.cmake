@@ -38,6 +38,7 @@ osc_add_qml_files(app FILES
   LargeTile.qml
   LargeTilesList.qml
   MainWindow.qml
+  OnDemand.qml
   ParameterCheckBox.qml
   ParameterComboBox.qml
   ParameterText.qml
@@ -64,6 +65,12 @@ osc_add_qml_files(app FILES
   TextH3Caps.qml
   TextNormal.qml
   ThemedTextField.qml
+  dialogs/ExportTelemetryDialog.qml
+  dialogs/OpenFolderDialog.qml
+  dialogs/OpenLayoutDialog.qml
+  dialogs/OpenTelemetryDialog.qml
+  dialogs/RenameTelemetryDialog.qml
+  dialogs/SaveConsoleDialog.qml
   menus/InWindowMenuBar.qml
   menus/MenuSet.qml
   menus/MenuSetItem.qml

@@ -75,9 +75,11 @@ TestCase {
 
     function test_theSaveButtonOpensTheWindowsDialogForItsSession() {
         const made = windowWithConsole()
-        const dialog = made.window.saveConsoleDialog
         verify(TestHelper.makeFolder(made.window.pathSupport.dataFolder))
         mouseClick(made.console.saveButton)
+        // Made as it first opens.
+        const dialog = made.window.saveConsoleDialog
+        verify(dialog !== null, "the Save button made no dialog")
         compare(dialog.session, made.session)
         tryCompare(dialog, "visible", true)
         compare(TestHelper.shownSaveDialog().title, "Save Console Log...")
@@ -94,7 +96,12 @@ TestCase {
     // it); the window's handler is given one here.
     function test_theSaveHandlerShowsThePagesMessageForAFileThatCannotBeMade() {
         const made = windowWithConsole()
-        made.window.saveConsoleDialog.session = made.session
+        // The dialog opened for the session, put away unanswered.
+        mouseClick(made.console.saveButton)
+        const dialog = made.window.saveConsoleDialog
+        tryCompare(dialog, "visible", true)
+        compare(dialog.session, made.session)
+        dialog.close()
         made.window.acceptSaveConsole(url(TestHelper.homeFolder + "/no such folder/console.txt"))
         const box = made.frame.contentLoader.item.errorDialog
         tryCompare(box, "visible", true)

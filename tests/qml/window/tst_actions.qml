@@ -376,8 +376,44 @@ TestCase {
 
     // ---- dialogs ----
 
+    // Each dialog is made as it first opens: from its menu entry, or the
+    // save dialog of the console as the console's Save button asks for it.
+    // A device capturing into its journal enables every entry.
+    function test_dialogsAreMadeAsTheyFirstOpen() {
+        const window = makeWindow()
+        const names = ["aboutDialog", "dropDialog", "openTelemetryDialog", "openFolderDialog", "exportTelemetryDialog",
+                       "renameTelemetryDialog", "openLayoutDialog", "saveConsoleDialog"]
+        compare(names.filter(name => window[name] !== null), [])
+        entry(window, ["Help", "About Oscillarium..."]).trigger()
+        const about = window.aboutDialog
+        verify(about !== null, "About made no dialog")
+        tryCompare(about, "visible", true)
+        about.close()
+        tryCompare(about, "visible", false)
+        compare(names.filter(name => window[name] !== null), ["aboutDialog"])
+        // Made once: the next opening shows the same dialog.
+        entry(window, ["Help", "About Oscillarium..."]).trigger()
+        compare(window.aboutDialog, about)
+        tryCompare(about, "visible", true)
+        about.close()
+    }
+
     function test_dialogTitlesFiltersAndModes() {
         const window = makeWindow()
+        const device = deviceSession(true)
+        const plain = keep(TestHelper.addSession("Plain", "TestTabPlain.qml"))
+        window.focusSession(device.sessionId)
+        for (const titles of [["File", "Open Telemetry..."], ["File", "Open Folder..."],
+                              ["File", "Export Telemetry..."], ["File", "Rename Telemetry..."],
+                              ["Settings", "Apply Layout..."]]) {
+            entry(window, titles).trigger()
+        }
+        Oscillarium.app.showSaveConsoleLog(plain)
+        for (const dialog of [window.openTelemetryDialog, window.openFolderDialog, window.exportTelemetryDialog,
+                              window.renameTelemetryDialog, window.openLayoutDialog, window.saveConsoleDialog]) {
+            verify(dialog !== null, "a dialog was not made")
+            tryCompare(dialog, "visible", true)
+        }
         compare(window.openTelemetryDialog.title, "Open Telemetry File...")
         compare(window.openTelemetryDialog.nameFilters, ["All Known Formats (*.otd *.otdb *.qxd *.csv *.phd)",
                                                          "Oscillarium™ Telemetry Database (*.otdb)",
@@ -403,6 +439,11 @@ TestCase {
         for (const dialog of [window.openTelemetryDialog, window.openFolderDialog, window.exportTelemetryDialog,
                               window.openLayoutDialog, window.saveConsoleDialog])
             compare(dialog.currentFolder, data)
+        for (const dialog of [window.openTelemetryDialog, window.openFolderDialog, window.exportTelemetryDialog,
+                              window.renameTelemetryDialog, window.openLayoutDialog, window.saveConsoleDialog]) {
+            dialog.reject()
+            tryCompare(dialog, "visible", false)
+        }
     }
 
     function test_openingAnOpenFileShowsItsTab() {
@@ -420,9 +461,15 @@ TestCase {
         const data = window.dataFolderUrl
         const file = copyOf("telemetry/two-series.csv", "kept.csv")
         window.acceptOpenTelemetry(url(file))
-        sessionIds.push(window.session.sessionId)
+        const kept = window.session
+        sessionIds.push(kept.sessionId)
+        tryVerify(() => !kept.fileIsOpening && kept.telemetry !== null, 10000)
         compare(window.openTelemetryDialog.currentFolder, url(scratch))
+        // The layout dialog, opened for the file's tab and cancelled.
+        entry(window, ["Settings", "Apply Layout..."]).trigger()
         compare(window.openLayoutDialog.currentFolder, data)
+        window.openLayoutDialog.reject()
+        tryCompare(window.openLayoutDialog, "visible", false)
         // Without a session the layout dialog only remembers its folder.
         window.acceptOpenLayout(url(TestHelper.fixture("telemetry") + "/layout.kcl"))
         compare(window.openLayoutDialog.currentFolder, url(TestHelper.fixture("telemetry")))
@@ -432,7 +479,10 @@ TestCase {
         window.acceptOpenFolder(url(TestHelper.fixture("program")))
         compare(window.openFolderDialog.currentFolder, url(TestHelper.fixture("program")))
         compare(window.openTelemetryDialog.currentFolder, url(scratch))
+        window.focusSession(kept.sessionId)
+        entry(window, ["File", "Export Telemetry..."]).trigger()
         compare(window.exportTelemetryDialog.currentFolder, data)
+        window.exportTelemetryDialog.reject()
     }
 
     function test_theRenameHandler() {
@@ -476,7 +526,10 @@ TestCase {
         const window = makeWindow()
         const file = fileSession("telemetry/phase-freq.csv")
         window.focusSession(file.sessionId)
+        // The dialog the user chooses a filter in, made as it first opens.
+        entry(window, ["File", "Export Telemetry..."]).trigger()
         const dialog = window.exportTelemetryDialog
+        dialog.reject()
         for (const suffix of ["csv", "txt", "otd", "otdb"])
             window.acceptExportTelemetry(url(scratch + "/export." + suffix))
         for (const suffix of ["csv", "txt", "otd", "otdb"])
@@ -612,7 +665,7 @@ TestCase {
     function test_plainTextIsRefused() {
         const window = makeWindow()
         verify(!TestHelper.dragEnter(window, centre(window), {"text": "hello"}))
-        compare(window.dropDialog.visible, false)
+        verify(!window.dropDialog || !window.dropDialog.visible, "the drop dialog shows")
         TestHelper.dragLeave(window)
     }
 
@@ -715,9 +768,12 @@ TestCase {
 
     function test_theOpenDialogDrivenToTheEnd() {
         const window = makeWindow()
+        keySequence(StandardKey.Open)
         const dialog = window.openTelemetryDialog
+        verify(dialog !== null, "Ctrl+O made no dialog")
+        tryCompare(dialog, "visible", true)
+        // Where the user goes in it.
         dialog.currentFolder = url(TestHelper.fixture("telemetry"))
-        dialog.open()
         const overlay = window.contentItem.Overlay.overlay
         const target = url(TestHelper.fixture("telemetry/two-series.csv"))
         // The list may still be filling on a loaded machine, which can
