@@ -6,7 +6,8 @@ import Oscillarium
 
 // The menus of a MenuSet as a menu bar inside the window (the window's
 // menuBar), for desktops that show no menu bar of their own. Built once,
-// from the set given at creation.
+// from the set given at creation: the titles at once, each menu's items as
+// it first opens.
 //
 // Every bar item and menu item can also be chosen through its accessible
 // press action, as a screen reader or a test does.
@@ -163,6 +164,15 @@ MenuBar {
             bar.addMenu(menu)
             const opener = bar.itemAt(bar.count - 1)
             opener.enabled = Qt.binding(() => description.enabled)
+        }
+        // A menu's items are made as it first opens: the window's first
+        // frame shows only the titles, and most runs open few menus.
+        function fillWhenShown(menu, fill) {
+            const once = () => {
+                menu.aboutToShow.disconnect(once)
+                fill()
+            }
+            menu.aboutToShow.connect(once)
         }
     }
 

@@ -44,12 +44,14 @@ QtObject {
     //   createSeparator(), createRows(rows description, menu, first) where
     //   first() is the menu position of the block's first row,
     //   appendItem(menu, object), appendMenu(menu, submenu, description),
-    //   appendTopMenu(menu, description).
+    //   appendTopMenu(menu, description), and fillWhenShown(menu, fill),
+    //   which calls fill() once before the menu first shows. A submenu is
+    //   filled with the menu it is in.
     function build(form) {
         for (let i = 0; i < menus.length; ++i) {
             const description = menus[i]
             const menu = form.createMenu(description)
-            fill(form, menu, description.entries)
+            form.fillWhenShown(menu, () => fill(form, menu, description.entries))
             form.appendTopMenu(menu, description)
         }
     }

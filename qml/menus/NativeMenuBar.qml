@@ -100,6 +100,11 @@ Native.MenuBar {
         function appendTopMenu(menu, description) {
             bar.addMenu(menu)
         }
+        // At once: the desktop reads a native menu's items before it opens
+        // (their keys, a global menu's search).
+        function fillWhenShown(menu, fill) {
+            fill()
+        }
     }
 
     Component.onCompleted: {

@@ -124,11 +124,27 @@ TestCase {
         return shown
     }
 
+    // A menu of the bar makes its items as it first opens: it is opened to
+    // be read, and closed again.
     function inWindowBar(bar) {
         const shown = []
-        for (let i = 0; i < bar.count; ++i)
-            shown.push([mark(bar.menuAt(i).title, bar.itemAt(i).enabled)].concat(inWindowMenu(bar.menuAt(i))))
+        for (let i = 0; i < bar.count; ++i) {
+            const menu = bar.menuAt(i)
+            openMenu(menu)
+            shown.push([mark(menu.title, bar.itemAt(i).enabled)].concat(inWindowMenu(menu)))
+            closeMenu(menu)
+        }
         return shown
+    }
+
+    function openMenu(menu) {
+        menu.open()
+        tryCompare(menu, "opened", true)
+    }
+
+    function closeMenu(menu) {
+        menu.close()
+        tryCompare(menu, "visible", false)
     }
 
     function nativeMenu(menu) {
@@ -159,10 +175,13 @@ TestCase {
                 "component": inWindowForm,
                 "shown": inWindowBar,
                 "choose": (bar, path) => {
-                    let menu = bar.menuAt(path[0])
+                    const top = bar.menuAt(path[0])
+                    openMenu(top)
+                    let menu = top
                     for (let i = 1; i < path.length - 1; ++i)
                         menu = menu.itemAt(path[i]).subMenu
                     menu.itemAt(path[path.length - 1]).triggered()
+                    closeMenu(top)
                 }
             }, {
                 "tag": "native",
@@ -212,6 +231,22 @@ TestCase {
         compare(file.items[0].shortcut, "Ctrl+O")
         compare(file.items[3].text, "Quit")
         compare(file.items[3].shortcut, undefined)
+    }
+
+    // The window's own bar shows its titles at once and makes a menu's
+    // items only as that menu first opens; they stay for later openings.
+    function test_theWindowsOwnMenusAreFilledAsTheyFirstOpen() {
+        build(forms()[0])
+        compare(bar.count, 2)
+        compare(bar.menuAt(0).count, 0)
+        compare(bar.menuAt(1).count, 0)
+        openMenu(bar.menuAt(0))
+        compare(bar.menuAt(0).count, 4)
+        compare(bar.menuAt(1).count, 0)
+        closeMenu(bar.menuAt(0))
+        openMenu(bar.menuAt(0))
+        compare(bar.menuAt(0).count, 4)
+        closeMenu(bar.menuAt(0))
     }
 
     function test_itemsFollowTheirActionAndRules_data() {

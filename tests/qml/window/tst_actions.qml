@@ -129,15 +129,22 @@ TestCase {
     }
 
     // What the window's own menu bar shows in a menu: texts, "-" for a
-    // separator.
+    // separator. A menu makes its items as it first opens: a click on the
+    // bar's title opens it, another closes it once it is read.
     function shownItems(window, titles) {
         let menu = null
+        let title = null
         const bar = window.menuBar
         for (let i = 0; i < bar.count; ++i) {
-            if (bar.menuAt(i).title === titles[0])
+            if (bar.menuAt(i).title === titles[0]) {
                 menu = bar.menuAt(i)
+                title = bar.itemAt(i)
+            }
         }
         verify(menu !== null, "no menu " + titles[0])
+        mouseClick(title)
+        tryCompare(menu, "opened", true)
+        const opened = menu
         for (const title of titles.slice(1)) {
             let submenu = null
             for (let i = 0; i < menu.count; ++i) {
@@ -152,6 +159,8 @@ TestCase {
             const item = menu.itemAt(i)
             items.push(item.text !== undefined ? item.text : "-")
         }
+        mouseClick(title)
+        tryCompare(opened, "visible", false)
         return items
     }
 
