@@ -120,6 +120,12 @@ ApplicationWindow {
         return pathSupport.urlFromPath(pathSupport.getFolder(path))
     }
 
+    // A dialog starts in the data folder and follows it until the user has
+    // chosen something in it.
+    function startInDataFolder(dialog) {
+        dialog.currentFolder = Qt.binding(() => window.dataFolderUrl)
+    }
+
     // A dialog opens next where the user last chose something, for the rest
     // of the run.
     function keepLastFolder(onDemand, fileUrl) {
@@ -461,9 +467,8 @@ ApplicationWindow {
         }
     }
 
-    // The dialogs, made as they first open and reused; each starts in the
-    // user's folder for captured telemetry, and its accept handler is the
-    // window's.
+    // The dialogs, made as they first open and reused; the accept handlers
+    // are the window's.
     OnDemand {
         id: aboutOnDemand
 
@@ -481,24 +486,30 @@ ApplicationWindow {
 
         source: "dialogs/OpenTelemetryDialog.qml"
         owner: window.contentItem
-        initialProperties: ({"currentFolder": window.dataFolderUrl})
-        onMade: dialog => dialog.accepted.connect(() => window.acceptOpenTelemetry(dialog.selectedFile))
+        onMade: dialog => {
+                    window.startInDataFolder(dialog)
+                    dialog.accepted.connect(() => window.acceptOpenTelemetry(dialog.selectedFile))
+                }
     }
     OnDemand {
         id: openFolderOnDemand
 
         source: "dialogs/OpenFolderDialog.qml"
         owner: window.contentItem
-        initialProperties: ({"currentFolder": window.dataFolderUrl})
-        onMade: dialog => dialog.accepted.connect(() => window.acceptOpenFolder(dialog.selectedFolder))
+        onMade: dialog => {
+                    window.startInDataFolder(dialog)
+                    dialog.accepted.connect(() => window.acceptOpenFolder(dialog.selectedFolder))
+                }
     }
     OnDemand {
         id: exportTelemetryOnDemand
 
         source: "dialogs/ExportTelemetryDialog.qml"
         owner: window.contentItem
-        initialProperties: ({"currentFolder": window.dataFolderUrl})
-        onMade: dialog => dialog.accepted.connect(() => window.acceptExportTelemetry(dialog.selectedFile))
+        onMade: dialog => {
+                    window.startInDataFolder(dialog)
+                    dialog.accepted.connect(() => window.acceptExportTelemetry(dialog.selectedFile))
+                }
     }
     OnDemand {
         id: renameTelemetryOnDemand
@@ -512,16 +523,20 @@ ApplicationWindow {
 
         source: "dialogs/OpenLayoutDialog.qml"
         owner: window.contentItem
-        initialProperties: ({"currentFolder": window.dataFolderUrl})
-        onMade: dialog => dialog.accepted.connect(() => window.acceptOpenLayout(dialog.selectedFile))
+        onMade: dialog => {
+                    window.startInDataFolder(dialog)
+                    dialog.accepted.connect(() => window.acceptOpenLayout(dialog.selectedFile))
+                }
     }
     OnDemand {
         id: saveConsoleOnDemand
 
         source: "dialogs/SaveConsoleDialog.qml"
         owner: window.contentItem
-        initialProperties: ({"currentFolder": window.dataFolderUrl})
-        onMade: dialog => dialog.accepted.connect(() => window.acceptSaveConsole(dialog.selectedFile))
+        onMade: dialog => {
+                    window.startInDataFolder(dialog)
+                    dialog.accepted.connect(() => window.acceptSaveConsole(dialog.selectedFile))
+                }
     }
 
     Connections {

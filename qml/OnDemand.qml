@@ -1,17 +1,15 @@
 import QtQml
 
-// An object of the window made the first time it is needed and kept from
-// then on, such as a dialog: a run opens few of them, and each one made at
-// start delays the window's first frame. Its document is named by URL, not
-// by type, so that even the modules it imports load only when it is made.
+// An object made the first time it is needed and kept from then on, such as
+// a dialog: a run opens few of them, and each one made at start delays the
+// window's first frame. Its document is named by URL, not by type, so that
+// even the modules it imports (the file dialogs') load only when it is made.
 QtObject {
     // The object's document; a relative URL is taken from the document that
     // sets it.
     property url source
     // The item the object is made under.
     property QtObject owner: null
-    // The values the object is made with.
-    property var initialProperties: ({})
     // The object once made (by get()), else null.
     property QtObject object: null
     // Kept for as long as the object lives.
@@ -25,7 +23,7 @@ QtObject {
         if (object)
             return object
         component = Qt.createComponent(source)
-        const created = component.createObject(owner, initialProperties)
+        const created = component.createObject(owner)
         if (!created) {
             console.warn("OnDemand: " + component.errorString())
             return null
