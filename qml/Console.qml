@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Oscillarium
 
@@ -160,24 +159,21 @@ Item {
 
     // The script-file dialog, made when it is first opened: every tab has a
     // console, and few ever open a script file.
-    property FileDialog openScriptDialog: null
+    readonly property QtObject openScriptDialog: scriptDialogOnDemand.object
 
     function showScriptDialog() {
-        if (!openScriptDialog)
-            openScriptDialog = scriptDialogComponent.createObject(root)
-        openScriptDialog.open()
+        scriptDialogOnDemand.get().open()
     }
 
-    Component {
-        id: scriptDialogComponent
+    OnDemand {
+        id: scriptDialogOnDemand
 
-        FileDialog {
-            title: qsTr("Choose Script File...")
-            fileMode: FileDialog.OpenFile
-            nameFilters: [qsTr("Lua Script (*.lua)"), qsTr("All Files (*)")]
-            currentFolder: root.pathSupport.urlFromPath(root.pathSupport.scriptFolder)
-            onAccepted: root.prepareScriptFile(selectedFile)
-        }
+        source: "dialogs/ScriptFileDialog.qml"
+        owner: root
+        onMade: dialog => {
+                    dialog.currentFolder = Qt.binding(() => root.pathSupport.urlFromPath(root.pathSupport.scriptFolder))
+                    dialog.accepted.connect(() => root.prepareScriptFile(dialog.selectedFile))
+                }
     }
 
     ColumnLayout {

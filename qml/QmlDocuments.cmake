@@ -71,6 +71,7 @@ osc_add_qml_files(app FILES
   dialogs/OpenTelemetryDialog.qml
   dialogs/RenameTelemetryDialog.qml
   dialogs/SaveConsoleDialog.qml
+  dialogs/ScriptFileDialog.qml
   menus/InWindowMenuBar.qml
   menus/MenuSet.qml
   menus/MenuSetItem.qml
