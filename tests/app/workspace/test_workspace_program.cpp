@@ -22,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -413,20 +416,23 @@ TEST(TerminalToolProgram, AFloodStaysWithinTheHistoryBudgetAndClearBufferGivesIt
     };
     const qint64 once = floodAndCopy(100);
     ASSERT_GT(once, 0);
-    // As much again, twice: the history stays at its budget, and the
-    // program's memory with it. One reading may stand some 30-60 MB high with
-    // what the reading and copying of 32 MiB left in the heap for a while; the
-    // smaller of two is the program's size. A history without a budget would
-    // grow by some 54 MB each time (335,000 lines of 99 bytes and their
-    // records), in both readings; one with its budget stays under twice the
-    // budget (seen: 25-30 MB, the heap's own slack varying from run to run).
-    const qint64 second = floodAndCopy(99);
-    ASSERT_GT(second, 0);
-    const qint64 third = floodAndCopy(98);
-    ASSERT_GT(third, 0);
-    const qint64 full = std::min(second, third);
-    EXPECT_LT(full - once, kBudget * 2) << once << " bytes after the first flood, " << second << " after the second, "
-                                        << third << " after the third";
+    // As much again, five times: the history stays at its budget, and the
+    // program's memory with it. A single reading stands anywhere from 10 to
+    // 60 MB above the first, with what reading and copying 32 MiB left in the
+    // heap for a while (seen: 107, then 120, 139, 133, 126, 140, 152 MB).
+    // A history without a budget grows by some 54 MB each time (335,000 lines
+    // of about 97 bytes and their records): the smaller of the last two
+    // readings would then stand over 200 MB above the first.
+    std::vector<qint64> readings;
+    for (int width = 99; width > 94; --width) {
+        readings.push_back(floodAndCopy(width));
+        ASSERT_GT(readings.back(), 0);
+    }
+    const qint64 full = std::min(readings.at(readings.size() - 2), readings.back());
+    std::string seen;
+    for (const qint64 reading : readings)
+        seen += std::to_string(reading / 1000000) + " MB ";
+    EXPECT_LT(full - once, kBudget * 6) << once / 1000000 << " MB after the first flood, then " << seen;
 
     const std::optional<AccessibleNode> clear =
         driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Clear Buffer"));
@@ -447,9 +453,8 @@ TEST(TerminalToolProgram, AFloodStaysWithinTheHistoryBudgetAndClearBufferGivesIt
         QThread::msleep(200);
         cleared = residentBytes(pid);
     }
-    std::printf("terminal flood: %.1f MB after the first flood, %.1f and %.1f after the next, %.1f before Clear "
-                "Buffer, %.1f after\n",
-                once / 1e6, second / 1e6, third / 1e6, held / 1e6, cleared / 1e6);
+    std::printf("terminal flood: %.1f MB after the first flood, then %s; %.1f before Clear Buffer, %.1f after\n",
+                once / 1e6, seen.c_str(), held / 1e6, cleared / 1e6);
     EXPECT_LE(cleared, held - kGivenBack) << held << " bytes before Clear Buffer, " << cleared << " after";
     // And the log shows nothing: one colour inside its frame.
     const QRect inside = history->extents.adjusted(4, 4, -4, -4);
