@@ -118,6 +118,14 @@ public:
     // would go.
     Q_INVOKABLE int indexOfTimestamp(const QDateTime& timestamp) const;
 
+    // One display line of the history (public only for its type info).
+    struct Line {
+        qint64 timestamp = 0; // ms since 1970, UTC
+        QByteArray text;
+        int columns = 0;
+        bool selected = false;
+    };
+
 signals:
     // Bytes wait for the next frame's takeInForFrame.
     void intakeWaiting();
@@ -127,13 +135,6 @@ signals:
     void budgetBytesChanged();
 
 private:
-    struct Line {
-        qint64 timestamp = 0; // ms since 1970, UTC
-        QByteArray text;
-        int columns = 0;
-        bool selected = false;
-    };
-
     QByteArray displayBytes(const QByteArray& bytes) const;
     // The session's bytes: taken in now, or gathered for the next intake.
     void receiveBytes(const QByteArray& bytes);
@@ -177,3 +178,6 @@ private:
     mutable qint64 m_timeTextSecond = std::numeric_limits<qint64>::min();
     mutable QString m_timeText;
 };
+
+// Lines move as plain memory when the history's list grows.
+Q_DECLARE_TYPEINFO(TerminalLogModel::Line, Q_RELOCATABLE_TYPE);

@@ -66,6 +66,18 @@ TEST(TerminalLogModel, TurnsBytesIntoWrappedLines)
         QList<QByteArray> lines;
     } cases[] = {
         {"25 bytes at width 10", 10, 0, {QByteArray(25, 'x')}, {QByteArray(10, 'x'), QByteArray(10, 'x'), "xxxxx"}},
+        {"a wide line ends at its byte limit",
+         5000,
+         0,
+         {QByteArray(5000, 'x')},
+         {QByteArray(4096, 'x'), QByteArray(904, 'x')}},
+        {"a run fills the room a line has left", 10, 0, {"abc", "\tdefgh"}, {"abc\tde", "fgh"}},
+        {"runs between control bytes",
+         6,
+         0,
+         {"ab\x01"
+          "cd\rxyz"},
+         {"ab{01}", "cd\rxyz"}},
         {"a line feed ends the line", 10, 0, {"AB\r\nD"}, {"AB\r\n", "D"}},
         {"arrivals continue the last line", 10, 0, {"AB", "CD", "", "E"}, {"ABCDE"}},
         {"a full line ends even before a CR", 10, 0, {QByteArray(10, 'x'), "\r"}, {QByteArray(10, 'x'), "\r"}},
