@@ -46,6 +46,35 @@ TerminalLogModel::TerminalLogModel(QObject* parent) : QAbstractListModel(parent)
     connect(&m_intakeTimer, &QTimer::timeout, this, &TerminalLogModel::takeIn);
 }
 
+TerminalLogModel::~TerminalLogModel()
+{
+    // What is held goes on to the session's other readers.
+    disconnect(m_bytesConnection);
+    releaseSessionBytes();
+}
+
+void TerminalLogModel::holdSessionBytes()
+{
+    if (m_holdingSessionBytes || !m_session)
+        return;
+    m_session->device()->holdBytesRead();
+    m_holdingSessionBytes = true;
+}
+
+void TerminalLogModel::releaseSessionBytes()
+{
+    if (!m_holdingSessionBytes)
+        return;
+    m_holdingSessionBytes = false;
+    // The bytes held come at once, through receiveBytes, which only
+    // gathers them meanwhile.
+    if (m_session) {
+        m_releasing = true;
+        m_session->device()->releaseBytesRead();
+        m_releasing = false;
+    }
+}
+
 void TerminalLogModel::setSession(Session* session)
 {
     if (session == m_session)
@@ -81,6 +110,7 @@ void TerminalLogModel::awaitIntake(qint64 since)
 {
     const int interval = intakeIntervalMs();
     const int left = int(std::max<qint64>(0, interval - since));
+    holdSessionBytes();
     if (interval == kIntakeIntervalMs && framePaced()) {
         m_intakeTimer.start(left + kIntakeIntervalMs);
         emit intakeWaiting();
@@ -94,7 +124,7 @@ void TerminalLogModel::receiveBytes(const QByteArray& bytes)
     if (bytes.isEmpty())
         return;
     m_incoming.append(bytes);
-    if (m_intakeTimer.isActive())
+    if (m_intakeTimer.isActive() || m_releasing)
         return;
     // The first bytes after a quiet spell show at once (in the next frame
     // where frames pace the intake); a stream's next ones wait for the rest
@@ -127,6 +157,8 @@ void TerminalLogModel::takeInForFrame()
 
 void TerminalLogModel::takeIn()
 {
+    // What was held joins what waits here.
+    releaseSessionBytes();
     m_intakeTimer.stop();
     if (m_incoming.isEmpty())
         return;

@@ -67,6 +67,7 @@ public:
     // window not shown).
 
     explicit TerminalLogModel(QObject* parent = nullptr);
+    ~TerminalLogModel() override;
 
     Session* session() const { return m_session; }
     // Takes in the bytes waiting, unless a stream's slower pace holds them.
@@ -146,6 +147,10 @@ private:
     // Bytes wait since ago ms for the next intake.
     void awaitIntake(qint64 since);
     void takeIn();
+    // The session's bytes gather in its port controller until the intake:
+    // a stream wakes this thread once an intake, not once a piece.
+    void holdSessionBytes();
+    void releaseSessionBytes();
     // Drops the oldest lines beyond the budget (never the last one);
     // announces those that were rows, and gives how many rows went.
     qsizetype dropOverBudget();
@@ -170,6 +175,8 @@ private:
     QElapsedTimer m_streaming;
     QElapsedTimer m_sinceSent;
     QMetaObject::Connection m_sentConnection;
+    bool m_holdingSessionBytes = false;
+    bool m_releasing = false;
     int m_rowCount = 0;
     int m_anchor = -1;
     int m_lineWidth = 80;
