@@ -743,7 +743,8 @@ TEST_F(TerminalSession, AStreamIsHandedOnOnceAnIntakeNotOnceAPiece)
     ASSERT_TRUE(written);
     ASSERT_TRUE(allCame) << model.rowCount();
     EXPECT_EQ(received(), sent);
-    // Each piece on its own would be 400; an intake every frame about 250.
+    // Handed on as read that is some 200 (the line joins a few pieces);
+    // once a frame, over 100; once an intake, about 45.
     EXPECT_LE(handedOn.count(), kPieces / 4);
 }
 
