@@ -422,6 +422,11 @@ Item {
             run(console, "#" + longText)
             tryVerify(() => rowsFrom(session, "#" + longText).length >= 2, 20000)
             compare(rowsFrom(session, "#" + longText)[1].text, "100000")
+            // A task's worker is free again once the manager has heard of its
+            // end, which may come after its result: a worker freed during the
+            // lines below would take one more of them than counted.
+            tryVerify(() => Oscillarium.app.taskManager.rowCount() === 0, TestHelper.waitLimit(20000),
+                      "the tasks before did not end")
 
             // More long tasks than there are workers: the last ones are refused.
             TestHelper.expectWarnings(/thread pool is empty/)

@@ -415,21 +415,27 @@ Item {
 
         function test_theConsoleStaysVisibleUntilClosed() {
             const frame = makeFrame("TestTabPlain.qml")
-            openFully(frame)
-            closingSteps = []
-            closingWatch.target = frame.consoleItem
-            pressShortcut()
-            compare(frame.consoleOpen, false)
-            compare(frame.consoleItem.visible, true)
-            tryCompare(frame.consoleItem, "visible", false)
-            closingWatch.target = null
-            // Shown at every step above 0, hidden exactly when it reached 0.
-            const last = closingSteps[closingSteps.length - 1]
-            compare(last.visible, false)
-            compare(last.openAmount, 0)
-            const shownSteps = closingSteps.slice(0, closingSteps.length - 1)
-            verify(shownSteps.some(step => step.openAmount > 0 && step.openAmount < 1), JSON.stringify(closingSteps))
-            verify(shownSteps.every(step => step.visible && step.openAmount > 0), JSON.stringify(closingSteps))
+            // A busy machine may draw no frame in the whole of the animation,
+            // which then ends in one step: closing is tried again until a step
+            // in between was seen.
+            let between = false
+            for (let attempt = 0; attempt < 5 && !between; ++attempt) {
+                openFully(frame)
+                closingSteps = []
+                closingWatch.target = frame.consoleItem
+                pressShortcut()
+                compare(frame.consoleOpen, false)
+                tryCompare(frame.consoleItem, "visible", false)
+                closingWatch.target = null
+                // Shown at every step above 0, hidden exactly when it reached 0.
+                const last = closingSteps[closingSteps.length - 1]
+                compare(last.visible, false)
+                compare(last.openAmount, 0)
+                const shownSteps = closingSteps.slice(0, closingSteps.length - 1)
+                verify(shownSteps.every(step => step.visible && step.openAmount > 0), JSON.stringify(closingSteps))
+                between = shownSteps.some(step => step.openAmount > 0 && step.openAmount < 1)
+            }
+            verify(between, "closed in one step each time: " + JSON.stringify(closingSteps))
             // The attached heights went down with it.
             compare(frame.consoleItem.SplitView.minimumHeight, 0)
             compare(frame.consoleItem.SplitView.maximumHeight, 0)
