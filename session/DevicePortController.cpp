@@ -49,7 +49,9 @@ void DevicePortController::attachPort(DevicePort* port, const QString& address)
     connect(port, &DevicePort::operationBegan, this, &DevicePortController::onOperationBegan, queued);
     connect(port, &DevicePort::operationComplete, this, &DevicePortController::onOperationComplete, queued);
     connect(port, &DevicePort::announcement, this, &DevicePortController::announcement, queued);
-    connect(port, &DevicePort::bytesRead, this, &DevicePortController::bytesRead, queued);
+    // Run in the port's thread: one wake-up of this thread per piece read
+    // would cost far more than the piece.
+    connect(port, &DevicePort::bytesRead, this, &DevicePortController::mailBytesRead, Qt::DirectConnection);
     connect(port, &DevicePort::bytesWritten, this, &DevicePortController::bytesWritten, queued);
     connect(port, &DevicePort::logEntry, this, &DevicePortController::logEntry, queued);
 }
@@ -124,7 +126,46 @@ void DevicePortController::requestDisconnect()
         port, [port] { port->disconnectDevice(); }, Qt::QueuedConnection);
 }
 
+void DevicePortController::holdBytesRead()
+{
+    QMutexLocker lock(&m_readMutex);
+    m_bytesHeld = true;
+}
+
+void DevicePortController::releaseBytesRead()
+{
+    {
+        QMutexLocker lock(&m_readMutex);
+        m_bytesHeld = false;
+    }
+    deliverBytesRead();
+}
+
 // ---- what the port reports ----
+
+void DevicePortController::mailBytesRead(const QByteArray& bytes)
+{
+    QMutexLocker lock(&m_readMutex);
+    m_bytesToDeliver.append(bytes);
+    // One delivery at a time takes all that waits by then.
+    if (m_bytesHeld || m_deliveryQueued)
+        return;
+    m_deliveryQueued = true;
+    lock.unlock();
+    QMetaObject::invokeMethod(this, &DevicePortController::deliverBytesRead, Qt::QueuedConnection);
+}
+
+void DevicePortController::deliverBytesRead()
+{
+    QByteArray bytes;
+    {
+        QMutexLocker lock(&m_readMutex);
+        m_deliveryQueued = false;
+        bytes.swap(m_bytesToDeliver);
+    }
+    if (!bytes.isEmpty())
+        emit bytesRead(bytes);
+}
 
 void DevicePortController::onPortConnected()
 {

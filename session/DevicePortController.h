@@ -10,6 +10,7 @@
 #include "qtvalue/QtValue.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -85,6 +86,14 @@ public:
     // Takes the connection state; emits isConnectedChanged when it changed.
     void setConnected(bool connected);
 
+    // The device's bytes come as bytesRead, each piece as it was read,
+    // unless held: while held they gather without waking this thread, and
+    // releasing hands on what gathered at once, as one bytesRead. A reader
+    // that takes bytes in at a pace of its own (a stream's history) holds
+    // them between its intakes and must release them.
+    void holdBytesRead();
+    void releaseBytesRead();
+
 public slots:
     // Asks the running device operation to stop; true when one was running.
     bool abortOperation();
@@ -134,6 +143,10 @@ private:
     void onOperationComplete(bool success);
     // Queues the port's disconnect into its thread.
     void requestDisconnect();
+    // Port thread: the bytes read wait here for delivery.
+    void mailBytesRead(const QByteArray& bytes);
+    // Hands on the waiting bytes.
+    void deliverBytesRead();
 
     Session* m_session;
     // Lives in its own thread and goes with that thread.
@@ -150,4 +163,8 @@ private:
     bool m_isConnected = false;
     bool m_isConnecting = false;
     bool m_abortRequested = false;
+    QMutex m_readMutex; // guards the three below, shared with the port thread
+    QByteArray m_bytesToDeliver;
+    bool m_deliveryQueued = false;
+    bool m_bytesHeld = false;
 };

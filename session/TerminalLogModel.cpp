@@ -46,6 +46,35 @@ TerminalLogModel::TerminalLogModel(QObject* parent) : QAbstractListModel(parent)
     connect(&m_intakeTimer, &QTimer::timeout, this, &TerminalLogModel::takeIn);
 }
 
+TerminalLogModel::~TerminalLogModel()
+{
+    // What is held goes on to the session's other readers.
+    disconnect(m_bytesConnection);
+    releaseSessionBytes();
+}
+
+void TerminalLogModel::holdSessionBytes()
+{
+    if (m_holdingSessionBytes || !m_session)
+        return;
+    m_session->device()->holdBytesRead();
+    m_holdingSessionBytes = true;
+}
+
+void TerminalLogModel::releaseSessionBytes()
+{
+    if (!m_holdingSessionBytes)
+        return;
+    m_holdingSessionBytes = false;
+    // The bytes held come at once, through receiveBytes, which only
+    // gathers them meanwhile.
+    if (m_session) {
+        m_releasing = true;
+        m_session->device()->releaseBytesRead();
+        m_releasing = false;
+    }
+}
+
 void TerminalLogModel::setSession(Session* session)
 {
     if (session == m_session)
@@ -81,6 +110,7 @@ void TerminalLogModel::awaitIntake(qint64 since)
 {
     const int interval = intakeIntervalMs();
     const int left = int(std::max<qint64>(0, interval - since));
+    holdSessionBytes();
     if (interval == kIntakeIntervalMs && framePaced()) {
         m_intakeTimer.start(left + kIntakeIntervalMs);
         emit intakeWaiting();
@@ -94,7 +124,7 @@ void TerminalLogModel::receiveBytes(const QByteArray& bytes)
     if (bytes.isEmpty())
         return;
     m_incoming.append(bytes);
-    if (m_intakeTimer.isActive())
+    if (m_intakeTimer.isActive() || m_releasing)
         return;
     // The first bytes after a quiet spell show at once (in the next frame
     // where frames pace the intake); a stream's next ones wait for the rest
@@ -127,6 +157,8 @@ void TerminalLogModel::takeInForFrame()
 
 void TerminalLogModel::takeIn()
 {
+    // What was held joins what waits here.
+    releaseSessionBytes();
     m_intakeTimer.stop();
     if (m_incoming.isEmpty())
         return;
@@ -202,25 +234,41 @@ QHash<int, QByteArray> TerminalLogModel::roleNames() const
 
 QByteArray TerminalLogModel::displayBytes(const QByteArray& bytes) const
 {
-    QByteArray out;
-    out.reserve(bytes.size() * 3);
-    for (const char byte : bytes) {
+    const auto shownAsIs = [this](char byte) {
         switch (m_displayMode) {
         case Text:
-            if (isPrintable(byte) || byte == kBackspace || byte == kTab || byte == kLineFeed || byte == kCarriageReturn)
-                out += byte;
-            else
-                appendBraced(out, byte);
+            return isPrintable(byte) || byte == kBackspace || byte == kTab || byte == kLineFeed ||
+                   byte == kCarriageReturn;
+        case Mixed:
+            return isPrintable(byte);
+        default:
+            return false;
+        }
+    };
+    QByteArray out;
+    out.reserve(m_displayMode == Text ? bytes.size() : bytes.size() * 3);
+    const char* const begin = bytes.constData();
+    const qsizetype size = bytes.size();
+    for (qsizetype at = 0; at < size;) {
+        // Runs of bytes shown as they are go over whole.
+        qsizetype asIs = at;
+        while (asIs < size && shownAsIs(begin[asIs]))
+            ++asIs;
+        if (asIs > at) {
+            out.append(begin + at, asIs - at);
+            at = asIs;
+            continue;
+        }
+        const char byte = begin[at++];
+        switch (m_displayMode) {
+        case Text:
+            appendBraced(out, byte);
             break;
         case Mixed:
-            if (isPrintable(byte)) {
+            appendBraced(out, byte);
+            // The line still ends where the device ended it.
+            if (byte == kLineFeed)
                 out += byte;
-            } else {
-                appendBraced(out, byte);
-                // The line still ends where the device ended it.
-                if (byte == kLineFeed)
-                    out += byte;
-            }
             break;
         default:
             appendHex(out, byte);
@@ -243,7 +291,9 @@ void TerminalLogModel::appendBytes(const QByteArray& bytes)
         m_heldBytes += kLineCostBytes;
     }
     bool touchedOldLine = false;
-    for (const char byte : shown) {
+    const char* next = shown.constData();
+    const char* const end = next + shown.size();
+    while (next < end) {
         Line* line = &m_lines.last();
         if (line->columns >= m_lineWidth || line->text.endsWith(kLineFeed) || line->text.size() >= kMaxLineBytes) {
             // A finished line keeps no room to grow.
@@ -254,6 +304,20 @@ void TerminalLogModel::appendBytes(const QByteArray& bytes)
         }
         if (m_lines.size() == oldRows)
             touchedOldLine = true;
+        // Printable bytes take a column each: as many as the line has room
+        // for go in at once.
+        const qsizetype room = std::min<qsizetype>(m_lineWidth - line->columns, kMaxLineBytes - line->text.size());
+        qsizetype printable = 0;
+        while (printable < room && printable < end - next && isPrintable(next[printable]))
+            ++printable;
+        if (printable > 0) {
+            line->text.append(next, printable);
+            line->columns += int(printable);
+            m_heldBytes += printable;
+            next += printable;
+            continue;
+        }
+        const char byte = *next++;
         if (byte == kBackspace && m_displayMode == Text) {
             // Only within the line: a backspace never reaches back into the
             // line before.

@@ -67,6 +67,7 @@ public:
     // window not shown).
 
     explicit TerminalLogModel(QObject* parent = nullptr);
+    ~TerminalLogModel() override;
 
     Session* session() const { return m_session; }
     // Takes in the bytes waiting, unless a stream's slower pace holds them.
@@ -118,6 +119,14 @@ public:
     // would go.
     Q_INVOKABLE int indexOfTimestamp(const QDateTime& timestamp) const;
 
+    // One display line of the history (public only for its type info).
+    struct Line {
+        qint64 timestamp = 0; // ms since 1970, UTC
+        QByteArray text;
+        int columns = 0;
+        bool selected = false;
+    };
+
 signals:
     // Bytes wait for the next frame's takeInForFrame.
     void intakeWaiting();
@@ -127,13 +136,6 @@ signals:
     void budgetBytesChanged();
 
 private:
-    struct Line {
-        qint64 timestamp = 0; // ms since 1970, UTC
-        QByteArray text;
-        int columns = 0;
-        bool selected = false;
-    };
-
     QByteArray displayBytes(const QByteArray& bytes) const;
     // The session's bytes: taken in now, or gathered for the next intake.
     void receiveBytes(const QByteArray& bytes);
@@ -145,6 +147,10 @@ private:
     // Bytes wait since ago ms for the next intake.
     void awaitIntake(qint64 since);
     void takeIn();
+    // The session's bytes gather in its port controller until the intake:
+    // a stream wakes this thread once an intake, not once a piece.
+    void holdSessionBytes();
+    void releaseSessionBytes();
     // Drops the oldest lines beyond the budget (never the last one);
     // announces those that were rows, and gives how many rows went.
     qsizetype dropOverBudget();
@@ -169,6 +175,8 @@ private:
     QElapsedTimer m_streaming;
     QElapsedTimer m_sinceSent;
     QMetaObject::Connection m_sentConnection;
+    bool m_holdingSessionBytes = false;
+    bool m_releasing = false;
     int m_rowCount = 0;
     int m_anchor = -1;
     int m_lineWidth = 80;
@@ -177,3 +185,6 @@ private:
     mutable qint64 m_timeTextSecond = std::numeric_limits<qint64>::min();
     mutable QString m_timeText;
 };
+
+// Lines move as plain memory when the history's list grows.
+Q_DECLARE_TYPEINFO(TerminalLogModel::Line, Q_RELOCATABLE_TYPE);

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // The events without those named.
@@ -264,6 +266,59 @@ TEST_F(PortController, TheTerminalConnectsWithoutTelemetry)
     EXPECT_TRUE(host.filesOpened.isEmpty());
     EXPECT_EQ(session.deviceInfo()->address(), pty.devicePath());
     EXPECT_TRUE(session.deviceInfo()->available());
+}
+
+// The terminal's bytes come on as read, unless held: then they gather
+// until released and come as one.
+TEST_F(PortController, HeldBytesComeAsOneWhenReleased)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.start()) << pty.errorString().toStdString();
+    session.openDevice(pty.devicePath() + QStringLiteral(":115200,8N1"), DeviceKind::Terminal, false);
+    connectAndWait();
+    QSignalSpy handedOn(device, &DevicePortController::bytesRead);
+    // What the port has read, counted in its thread (shared: the port may
+    // still read as the test ends).
+    const auto read = std::make_shared<QAtomicInt>(0);
+    QObject::connect(
+        device->port(), &DevicePort::bytesRead, device->port(),
+        [read](const QByteArray& bytes) { read->fetchAndAddOrdered(int(bytes.size())); }, Qt::DirectConnection);
+    const auto readAndSeen = [&](int bytes) {
+        const bool came = QTest::qWaitFor([&] { return read->loadAcquire() >= bytes; }, 5000);
+        // Whatever the port passed on by then has come.
+        QCoreApplication::processEvents();
+        return came;
+    };
+
+    // The texts handed on from the first'th on, joined.
+    const auto handedOnSince = [&](qsizetype first) {
+        QByteArray joined;
+        for (qsizetype i = first; i < handedOn.count(); ++i)
+            joined += handedOn.at(i).at(0).toByteArray();
+        return joined;
+    };
+
+    ASSERT_TRUE(pty.writePeer("free"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handedOnSince(0) == "free"; }, 5000)) << handedOnSince(0).data();
+    ASSERT_TRUE(readAndSeen(4));
+
+    const qsizetype before = handedOn.count();
+    device->holdBytesRead();
+    ASSERT_TRUE(pty.writePeer("held "));
+    ASSERT_TRUE(readAndSeen(9));
+    ASSERT_TRUE(pty.writePeer("twice"));
+    ASSERT_TRUE(readAndSeen(14));
+    EXPECT_EQ(handedOn.count(), before);
+    device->releaseBytesRead();
+    ASSERT_EQ(handedOn.count(), before + 1);
+    EXPECT_EQ(handedOn.last().at(0).toByteArray(), QByteArray("held twice"));
+    // Nothing held: a release hands nothing on.
+    device->releaseBytesRead();
+    EXPECT_EQ(handedOn.count(), before + 1);
+
+    ASSERT_TRUE(pty.writePeer("free again"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handedOnSince(before + 1) == "free again"; }, 5000))
+        << handedOnSince(before + 1).data();
 }
 
 TEST_F(PortController, OperationsSetAndResetTheirProperties)

@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,6 +69,18 @@ TEST(TerminalLogModel, TurnsBytesIntoWrappedLines)
         QList<QByteArray> lines;
     } cases[] = {
         {"25 bytes at width 10", 10, 0, {QByteArray(25, 'x')}, {QByteArray(10, 'x'), QByteArray(10, 'x'), "xxxxx"}},
+        {"a wide line ends at its byte limit",
+         5000,
+         0,
+         {QByteArray(5000, 'x')},
+         {QByteArray(4096, 'x'), QByteArray(904, 'x')}},
+        {"a run fills the room a line has left", 10, 0, {"abc", "\tdefgh"}, {"abc\tde", "fgh"}},
+        {"runs between control bytes",
+         6,
+         0,
+         {"ab\x01"
+          "cd\rxyz"},
+         {"ab{01}", "cd\rxyz"}},
         {"a line feed ends the line", 10, 0, {"AB\r\nD"}, {"AB\r\n", "D"}},
         {"arrivals continue the last line", 10, 0, {"AB", "CD", "", "E"}, {"ABCDE"}},
         {"a full line ends even before a CR", 10, 0, {QByteArray(10, 'x'), "\r"}, {QByteArray(10, 'x'), "\r"}},
@@ -685,6 +700,52 @@ TEST_F(TerminalSession, BytesOfTheLineBecomeLinesAndCommandsGoOut)
     EXPECT_EQ(model.rowCount(), 2);
     emit other.device()->bytesRead("!");
     EXPECT_EQ(lines(model).at(1), QByteArray("world{07}!"));
+}
+
+// A device streams small pieces: the history holds them in the session's
+// port controller between its intakes, so the controller hands them on
+// about once an intake, not once a piece, and every byte still arrives in
+// its place.
+TEST_F(TerminalSession, AStreamIsHandedOnOnceAnIntakeNotOnceAPiece)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.start()) << pty.errorString().toStdString();
+    Session session(2);
+    session.openDevice(pty.devicePath() + QStringLiteral(":115200,8N1"), DeviceKind::Terminal, false);
+    TerminalLogModel model;
+    model.setSession(&session);
+    session.device()->beginConnecting();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.device()->isConnected(); }, 15000));
+    QSignalSpy handedOn(session.device(), &DevicePortController::bytesRead);
+
+    // 400 pieces, 5 ms apart, from a thread of the far end's own.
+    constexpr int kPieces = 400;
+    QByteArray sent;
+    for (int i = 0; i < kPieces; ++i)
+        sent += numberedLines(i, 1, 40);
+    std::atomic<bool> written{true};
+    std::thread far([&] {
+        auto next = std::chrono::steady_clock::now();
+        for (int i = 0; i < kPieces; ++i) {
+            written = written && pty.writePeer(sent.mid(qsizetype(i) * 40, 40));
+            next += std::chrono::milliseconds(5);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    const auto received = [&] {
+        QByteArray taken;
+        for (const QByteArray& text : lines(model))
+            taken += text;
+        return taken;
+    };
+    const bool allCame = QTest::qWaitFor([&] { return model.rowCount() == kPieces; }, 30000);
+    far.join();
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(allCame) << model.rowCount();
+    EXPECT_EQ(received(), sent);
+    // Handed on as read that is some 200 (the line joins a few pieces);
+    // once a frame, over 100; once an intake, about 45.
+    EXPECT_LE(handedOn.count(), kPieces / 4);
 }
 
 // A chatty unit floods the terminal with half again as much as the budget
