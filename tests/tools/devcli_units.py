@@ -209,18 +209,26 @@ def tessel3_faults(devcli, devsim, config_home):
 def tessel3_abort(devcli, devsim, config_home):
     """A reply that trickles in for a minute keeps the transaction going;
     the port's abort ends it long before with "Read failed"."""
-    sim, address = start_sim(devsim, "tessel3", [])
     trickle_s = 60
-    try:
-        trickle = [{"data": "\u0002C98 00000 ", "after": 0}] + [{"data": "x", "after": 10}] * (trickle_s * 100)
-        control(sim, cmd="respond", code="C98", pieces=trickle)
-        started = time.monotonic()
-        code, lines, err = run(devcli, config_home, address, "--hint", str(TESSEL3), "--abort-after", "1.5",
-                               "--command", "C98 1")
-        took = time.monotonic() - started
-    finally:
-        stop_sim(sim)
-    reply = replies(lines).get("C98 1")
+    timed_out = {"error": 4, "text": "Response timed out"}
+    # The trickle keeps the frame open only while the simulator sends a piece
+    # within the 100 ms a frame may pause; a machine busy enough to hold it
+    # longer ends the reply by that pause first: run again, up to three times.
+    for attempt in range(3):
+        sim, address = start_sim(devsim, "tessel3", [])
+        try:
+            trickle = [{"data": "\u0002C98 00000 ", "after": 0}] + [{"data": "x", "after": 10}] * (trickle_s * 100)
+            control(sim, cmd="respond", code="C98", pieces=trickle)
+            started = time.monotonic()
+            code, lines, err = run(devcli, config_home, address, "--hint", str(TESSEL3), "--abort-after", "1.5",
+                                   "--command", "C98 1")
+            took = time.monotonic() - started
+        finally:
+            stop_sim(sim)
+        reply = replies(lines).get("C98 1")
+        if reply != timed_out:
+            break
+        print("tessel3 abort: the trickle paused too long (attempt %d): %r after %.1f s" % (attempt + 1, reply, took))
     if reply != {"error": 5, "text": "Read failed"} or took >= trickle_s:
         return ["tessel3 abort: %r after %.1f s; %s" % (reply, took, err[-300:])]
     return []
