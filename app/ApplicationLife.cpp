@@ -25,7 +25,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QMutexLocker>
+#include <QPixmap>
 #include <QPointF>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -39,6 +42,20 @@ namespace {
 constexpr int kQuitCheckMs = 200;
 
 const QString kMainWindowUrl = QStringLiteral("qrc:/qml/MainWindow.qml");
+
+// The program's icon, the one image of its icon theme's "oscillarium", read
+// as the PNG it is. An image read as the icon theme reads it first asks
+// every image format plugin whether it reads that format, which loads all of
+// them (and their libraries) before the window's first frame.
+QIcon programIcon()
+{
+    QImageReader reader(QStringLiteral(":/icons/oscillarium/256x256/oscillarium.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return QIcon::fromTheme(QStringLiteral("oscillarium"));
+    return QIcon(QPixmap::fromImage(image));
+}
 
 } // namespace
 
@@ -127,7 +144,7 @@ int Application::loadMainWindow()
     m_engine->load(mainWindowUrl());
     const QList<QObject*> roots = m_engine->rootObjects();
     if (auto* window = qobject_cast<QQuickWindow*>(roots.value(0))) {
-        window->setIcon(QIcon::fromTheme(QStringLiteral("oscillarium")));
+        window->setIcon(programIcon());
         return 0;
     }
     platform::showCritical(QStringLiteral("Oscillarium™ Software"),

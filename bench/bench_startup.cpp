@@ -31,6 +31,9 @@
 namespace {
 
 constexpr int kTimeoutMs = 60000;
+// How often the window is looked at for its first frame: the later a frame
+// is seen, the more of what a program does after it counts as start-up.
+constexpr int kFramePollMs = 5;
 
 [[noreturn]] void fail(const char* what)
 {
@@ -134,10 +137,16 @@ FirstFrame launchToFirstFrame(const QString& program, XClient& x)
     if (!process.waitForStarted(kTimeoutMs))
         fail("a program did not start");
     const unsigned long window = x.waitForWindow(process.processId(), kTimeoutMs);
-    if (!window || !x.waitForDrawing(window, 16, kTimeoutMs))
+    // Time, peak memory and CPU time as they were when the window was looked
+    // at, not once the look (a copy of the whole window) is over: the
+    // program goes on working meanwhile.
+    FirstFrame result;
+    const auto note = [&] {
+        result = FirstFrame{double(clock.nsecsElapsed()) / 1e9, peakKiB(process.processId()),
+                            cpuSeconds(process.processId())};
+    };
+    if (!window || !x.waitForDrawing(window, 16, kTimeoutMs, kFramePollMs, note))
         fail("a window was never drawn");
-    FirstFrame result{double(clock.nsecsElapsed()) / 1e9, peakKiB(process.processId()),
-                      cpuSeconds(process.processId())};
     x.sendDeleteWindow(window);
     if (!process.waitForFinished(kTimeoutMs))
         stopProcess(process);

@@ -39,6 +39,10 @@ ApplicationWindow {
     // The user's folder for captured telemetry, where the dialogs start.
     readonly property url dataFolderUrl: pathSupport.urlFromPath(pathSupport.dataFolder)
 
+    // Tabs make their pages once the window has shown its first frame,
+    // which shows none of a page yet: start-up reaches that frame sooner.
+    property bool firstFrameShown: false
+
     title: appName
     minimumWidth: 1050
     minimumHeight: 500
@@ -230,10 +234,12 @@ ApplicationWindow {
         id: pathSupport
     }
 
-    // A click sends the tool tip away until the pointer moves again.
+    // A click sends the tool tip away until the pointer moves again. The
+    // shared tool tip is compiled when first asked for: after the first
+    // frame, before which no tip can show.
     ToolTipGuard {
         window: window
-        toolTip: tabStack.ToolTip.toolTip
+        toolTip: window.firstFrameShown ? tabStack.ToolTip.toolTip : null
     }
 
     // The telemetry files opened last, newest first.
@@ -638,7 +644,9 @@ ApplicationWindow {
             model: ApplicationProxyModel {
                 requireVisible: true
             }
-            delegate: TabLoader {}
+            delegate: TabLoader {
+                active: window.firstFrameShown
+            }
 
             // The button stands at the same place as the page's row.
             onItemAdded: (index, item) => {
@@ -648,6 +656,15 @@ ApplicationWindow {
                              tabBar.insertItem(index, button)
                          }
             onItemRemoved: (index, item) => tabBar.removeItem(tabBar.itemAt(index))
+        }
+    }
+
+    Connections {
+        target: window
+        enabled: !window.firstFrameShown
+
+        function onFrameSwapped() {
+            window.firstFrameShown = true
         }
     }
 

@@ -174,7 +174,9 @@ TabButton {
             id: minimizeButton
 
             text: qsTr("Minimize Tab")
-            icon.name: "minimize"
+            // Named only while it shows: a named icon is read from its file
+            // at once, and most tabs show only one of the two buttons.
+            icon.name: visible ? "minimize" : ""
             visible: control.minimizable
             onClicked: control.hideTab()
         }
@@ -183,7 +185,7 @@ TabButton {
             id: closeButton
 
             text: qsTr("Close Tab")
-            icon.name: "x-small"
+            icon.name: visible ? "x-small" : ""
             visible: control.closable && !control.minimizable
             onClicked: control.closeTabSeriously()
         }

@@ -18,11 +18,11 @@ Loader {
     property string errDetails
 
     asynchronous: true
-    sourceComponent: Component {
-        TabContainer {
-            session: loader.session
-        }
-    }
+    // By address, so that the frame's documents are compiled when a tab
+    // loads, not with the window that holds the tabs.
+    Component.onCompleted: setSource("TabContainer.qml", {
+                                         "session": loader.session
+                                     })
 
     onLoaded: {
         // The page was made with the frame: it hears this one.

@@ -150,7 +150,7 @@ void SessionLuaAPI::logError(const QString& text, uint attributes, int verbosity
 }
 
 int SessionLuaAPI::submit(lua_State* state, const QString& taskName, const QList<kest::Value>& args,
-                          const QByteArray& preamble, uint attributes, int verbosity)
+                          const QByteArray& preamble, uint attributes, int verbosity, int chain)
 {
     ScriptHost* host = ScriptHost::current();
     TaskManager* manager = host ? host->taskManager() : nullptr;
@@ -158,7 +158,7 @@ int SessionLuaAPI::submit(lua_State* state, const QString& taskName, const QList
         lua_close(state);
         return 0;
     }
-    return manager->evaluate(m_session, taskName, state, logWord(attributes, verbosity));
+    return manager->evaluate(m_session, taskName, state, logWord(attributes, verbosity), chain);
 }
 
 lua_State* SessionLuaAPI::newSetUpState()
@@ -181,7 +181,7 @@ bool SessionLuaAPI::loaded(lua_State* state, int status, uint attributes, int ve
 }
 
 int SessionLuaAPI::execute(const QString& taskName, const QString& code, const QList<kest::Value>& args,
-                           uint attributes, int verbosity)
+                           uint attributes, int verbosity, int chain)
 {
     lua_State* state = newSetUpState();
     if (!state)
@@ -204,7 +204,7 @@ int SessionLuaAPI::execute(const QString& taskName, const QString& code, const Q
         lua_close(state);
         return 0;
     }
-    return submit(state, taskName, args, preamble, attributes, verbosity);
+    return submit(state, taskName, args, preamble, attributes, verbosity, chain);
 }
 
 int SessionLuaAPI::runScriptFile(const QString& path, const QList<kest::Value>& args, uint attributes, int verbosity)
@@ -247,9 +247,11 @@ int SessionLuaAPI::runDeviceCommand(const QString& cmd)
         return 0;
     }
     const QByteArray bytes = escapeDeviceCommand(cmd);
+    // The session's commands reach its device in the order they were given:
+    // each waits for the one before it, as on a console.
     return execute(QStringLiteral("device: ") + cmd, QStringLiteral("return Device():cmd(...)"),
                    {kest::Value::makeString(bytes.constData(), int(bytes.size()))}, LogAttributes::Device,
-                   LogVerbosity::Error);
+                   LogVerbosity::Error, m_session->sessionId());
 }
 
 QByteArray SessionLuaAPI::escapeDeviceCommand(const QString& cmd) const

@@ -40,9 +40,10 @@ public:
 
     // Runs code as a task; the task id, or 0 when none started (a code that
     // does not load is reported once in the session's log). The preference
-    // "app.preLua" runs before the code.
+    // "app.preLua" runs before the code. Tasks given one chain (not 0) run
+    // one after another, in the order given (TaskManager::evaluate).
     int execute(const QString& taskName, const QString& code, const QList<kest::Value>& args, uint attributes,
-                int verbosity);
+                int verbosity, int chain = 0);
     // Runs a script file as a task named path: a relative path is looked
     // for in the user's scripts folder, ".lua" is added to a name without
     // suffix when that is what exists. 0, silently, when nothing is found.
@@ -77,7 +78,7 @@ private:
     bool loaded(lua_State* state, int status, uint attributes, int verbosity);
     // Loads nothing itself: the chunk is on top of state's stack.
     int submit(lua_State* state, const QString& taskName, const QList<kest::Value>& args, const QByteArray& preamble,
-               uint attributes, int verbosity);
+               uint attributes, int verbosity, int chain = 0);
     void logError(const QString& text, uint attributes, int verbosity);
 
     Session* m_session;

@@ -10,6 +10,8 @@
 
 #include <lua.hpp>
 
+#include <iterator>
+
 namespace {
 
 struct TaskFields {
@@ -55,7 +57,8 @@ TaskManager::TaskManager(QObject* parent) : QAbstractListModel(parent) {}
 
 TaskManager::~TaskManager() { qDeleteAll(m_idle); }
 
-int TaskManager::evaluate(Session* session, const QString& taskName, lua_State* state, quint64 attributesAndVerbosity)
+int TaskManager::evaluate(Session* session, const QString& taskName, lua_State* state, quint64 attributesAndVerbosity,
+                          int chain)
 {
     if (!state)
         return 0;
@@ -63,22 +66,78 @@ int TaskManager::evaluate(Session* session, const QString& taskName, lua_State* 
         lua_close(state);
         return 0;
     }
+    const int sessionId = session ? session->sessionId() : 0;
+    if (chain != 0 && m_chainTask.contains(chain)) {
+        const int id = ++m_taskCounter;
+        QString name = taskName;
+        name.replace(QStringLiteral("{taskId}"), QString::number(id));
+        setTaskFields(state, id, name);
+        m_waiting[chain].append(Waiting{id, name, state, session, sessionId, attributesAndVerbosity});
+        return id;
+    }
+    const int id = m_taskCounter + 1;
+    QString name = taskName;
+    name.replace(QStringLiteral("{taskId}"), QString::number(id));
+    if (!start(session, sessionId, id, name, state, attributesAndVerbosity))
+        return 0;
+    m_taskCounter = id;
+    if (chain != 0)
+        m_chainTask.insert(chain, id);
+    return id;
+}
+
+bool TaskManager::start(Session* session, int sessionId, int id, const QString& name, lua_State* state,
+                        quint64 attributesAndVerbosity)
+{
     ScriptThread* worker = acquireThread();
     if (!worker) {
         if (session)
             session->log()->append(QStringLiteral("Evaluation aborted - thread pool is empty"),
                                    uint(attributesAndVerbosity) | LogAttributes::Error, LogVerbosity::Error);
         lua_close(state);
-        return 0;
+        return false;
     }
-    const int id = ++m_taskCounter;
-    QString name = taskName;
-    name.replace(QStringLiteral("{taskId}"), QString::number(id));
-    worker->assign(session ? session->sessionId() : 0, attributesAndVerbosity);
+    worker->assign(sessionId, attributesAndVerbosity);
     setTaskFields(state, id, name);
     QMetaObject::invokeMethod(
         worker, [worker, id, name, state] { worker->run(id, name, state); }, Qt::QueuedConnection);
-    return id;
+    return true;
+}
+
+void TaskManager::chainTaskEnded(int taskId)
+{
+    for (auto it = m_chainTask.begin(); it != m_chainTask.end(); ++it) {
+        if (it.value() != taskId)
+            continue;
+        const int chain = it.key();
+        m_chainTask.erase(it);
+        QList<Waiting> waiting = m_waiting.take(chain);
+        while (!waiting.isEmpty()) {
+            const Waiting next = waiting.takeFirst();
+            if (start(next.session, next.sessionId, next.id, next.name, next.state, next.attributesAndVerbosity)) {
+                m_chainTask.insert(chain, next.id);
+                if (!waiting.isEmpty())
+                    m_waiting.insert(chain, waiting);
+                return;
+            }
+        }
+        return;
+    }
+}
+
+template <typename Pick>
+void TaskManager::dropWaiting(Pick pick)
+{
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        QList<Waiting>& list = it.value();
+        for (qsizetype i = list.size() - 1; i >= 0; --i) {
+            if (pick(list.at(i))) {
+                lua_close(list.at(i).state);
+                list.removeAt(i);
+            }
+        }
+        it = list.isEmpty() ? m_waiting.erase(it) : std::next(it);
+    }
 }
 
 ScriptThread* TaskManager::acquireThread()
@@ -103,6 +162,7 @@ ScriptThread* TaskManager::acquireThread()
 
 void TaskManager::abortTask(int taskId)
 {
+    dropWaiting([taskId](const Waiting& w) { return w.id == taskId; });
     for (ScriptThread* worker : std::as_const(m_running)) {
         if (worker->taskId() == taskId) {
             worker->abort(false);
@@ -113,6 +173,7 @@ void TaskManager::abortTask(int taskId)
 
 void TaskManager::abortSession(int sessionId, bool wait)
 {
+    dropWaiting([sessionId](const Waiting& w) { return w.sessionId == sessionId; });
     // Copies: a wait lets the lists change.
     const QList<ScriptThread*> workers = m_pending + m_running;
     for (ScriptThread* worker : workers) {
@@ -126,6 +187,7 @@ void TaskManager::abortAll()
     if (m_closing)
         return;
     m_closing = true;
+    dropWaiting([](const Waiting&) { return true; });
     while (!m_idle.isEmpty())
         delete m_idle.takeFirst();
     // The pending tasks count as running from here, so that shut-down waits
@@ -167,6 +229,7 @@ void TaskManager::onThreadFinished()
     auto* worker = qobject_cast<ScriptThread*>(sender());
     if (!worker)
         return;
+    const int endedTask = worker->taskId();
     if (const int row = int(m_running.indexOf(worker)); row >= 0) {
         const int taskId = worker->taskId();
         const kest::Value result = worker->result();
@@ -180,6 +243,7 @@ void TaskManager::onThreadFinished()
         worker->reset(0);
         m_idle.append(worker);
     }
+    chainTaskEnded(endedTask);
 }
 
 int TaskManager::rowCount(const QModelIndex& parent) const

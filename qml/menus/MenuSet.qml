@@ -15,9 +15,6 @@ QtObject {
     property bool nativeForm: Oscillarium.nativeMenuBar
     property QtObject menuBar: null
 
-    readonly property Component nativeComponent: Component {
-        NativeMenuBar {}
-    }
     readonly property Component inWindowComponent: Component {
         InWindowMenuBar {}
     }
@@ -26,6 +23,9 @@ QtObject {
         if (!window)
             return
         if (nativeForm) {
+            // By address: only a desktop with a native menu bar loads its
+            // module (Qt Labs Platform).
+            const nativeComponent = Qt.createComponent("NativeMenuBar.qml")
             menuBar = nativeComponent.createObject(window, {
                                                        "menuSet": set,
                                                        "window": window

@@ -143,6 +143,10 @@ Pane {
         // Rows stream past while the view follows: delegates are reused,
         // not made anew for every row.
         reuseItems: true
+        // No rows are kept laid out beyond the view: while the view follows
+        // a stream they would all be laid out anew at every jump, and every
+        // frame walks them.
+        cacheBuffer: 0
         model: pane.terminalLog
         KeyNavigation.tab: pane.tabTarget
         ScrollBar.horizontal: ScrollBar {
@@ -182,67 +186,37 @@ Pane {
                             event.accepted = true
                         }
 
-        delegate: Item {
+        // A row is one item: rows stream past, and every frame the renderer
+        // walks each item of each row on display. Clicks reach the rows
+        // through the click catcher above the view.
+        delegate: Text {
             id: delegateItem
 
-            required property string text
-            required property var timestamp
-            required property string timestr
-            required property bool selected
+            required property var model
             required property int index
+            readonly property bool selected: model.selected
             readonly property color accentColor: Universal.accent
+            readonly property string rowText: model.text
+            // Without its line end: a row one line high shows a second line
+            // as an ellipsis.
+            readonly property string line: rowText.replace(/\r?\n$/, "")
 
             width: logView.width
             height: logView.lineHeight
+            // Device text is shown as plain text, never as markup.
+            text: pane.showTimestamps ? model.timestr + " | " + line : line
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font: Theme.monoFont
+            color: Universal.baseHighColor
 
-            MouseArea {
+            Rectangle {
+                id: lineBackground
+
                 anchors.fill: parent
-                acceptedButtons: Qt.LeftButton
-                onClicked: mouse => {
-                               delegateItem.forceActiveFocus(Qt.MouseFocusReason)
-                               if (mouse.modifiers === Qt.NoModifier)
-                               pane.terminalLog.select(delegateItem.index)
-                               else if (mouse.modifiers === Qt.ShiftModifier)
-                               pane.terminalLog.addSelection(delegateItem.index, true)
-                               else if (mouse.modifiers === Qt.ControlModifier)
-                               pane.terminalLog.toggleSelection(delegateItem.index)
-                               mouse.accepted = true
-                           }
-
-                Rectangle {
-                    id: lineBackground
-
-                    anchors.fill: parent
-                    color: "transparent"
-                }
-
-                Row {
-                    anchors.fill: parent
-                    spacing: 5
-
-                    Text {
-                        id: lineTime
-
-                        visible: pane.showTimestamps
-                        // Nothing to lay out while hidden.
-                        text: pane.showTimestamps ? delegateItem.timestr + " |" : ""
-                        textFormat: Text.PlainText
-                        font: Theme.monoFont
-                        color: Universal.baseHighColor
-                    }
-
-                    // Device text is shown as plain text, never as markup.
-                    Text {
-                        id: lineText
-
-                        width: parent.width - (lineTime.visible ? lineTime.width + parent.spacing : 0)
-                        text: delegateItem.text
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font: Theme.monoFont
-                        color: Universal.baseHighColor
-                    }
-                }
+                z: -1
+                visible: false
+                color: delegateItem.accentColor
             }
 
             states: State {
@@ -250,14 +224,10 @@ Pane {
 
                 PropertyChanges {
                     target: lineBackground
-                    color: delegateItem.accentColor
+                    visible: true
                 }
                 PropertyChanges {
-                    target: lineTime
-                    color: "#FFFFFF"
-                }
-                PropertyChanges {
-                    target: lineText
+                    target: delegateItem
                     color: "#FFFFFF"
                 }
             }
@@ -382,16 +352,32 @@ Pane {
         opacity: logView.atYEnd ? 0 : 1
     }
 
-    // A press anywhere gives the log the focus, then goes on to the row
-    // beneath.
+    // A press anywhere gives the log the focus; a click on a row selects
+    // it: alone, up to it with Shift, in or out with Ctrl.
     MouseArea {
         id: clickCatcher
 
+        // The row under a point of the catcher; -1 for none.
+        function rowAt(x, y) {
+            return logView.indexAt(x + logView.contentX, y + logView.contentY)
+        }
+
         anchors.fill: logView
-        propagateComposedEvents: true
+        acceptedButtons: Qt.LeftButton
         onPressed: mouse => {
                        logView.forceActiveFocus(Qt.MouseFocusReason)
-                       mouse.accepted = false
+                       mouse.accepted = rowAt(mouse.x, mouse.y) >= 0
+                   }
+        onClicked: mouse => {
+                       const row = rowAt(mouse.x, mouse.y)
+                       if (row < 0)
+                           return
+                       if (mouse.modifiers === Qt.NoModifier)
+                           pane.terminalLog.select(row)
+                       else if (mouse.modifiers === Qt.ShiftModifier)
+                           pane.terminalLog.addSelection(row, true)
+                       else if (mouse.modifiers === Qt.ControlModifier)
+                           pane.terminalLog.toggleSelection(row)
                    }
 
         Accessible.role: Accessible.List

@@ -153,7 +153,8 @@ unsigned long XClient::waitForWindow(qint64 pid, int timeoutMs)
     }
 }
 
-bool XClient::waitForDrawing(unsigned long window, int minColours, int timeoutMs)
+bool XClient::waitForDrawing(unsigned long window, int minColours, int timeoutMs, int pollMs,
+                             const std::function<void()>& beforeEachLook)
 {
     if (!m_display)
         return false;
@@ -164,6 +165,8 @@ bool XClient::waitForDrawing(unsigned long window, int minColours, int timeoutMs
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(m_display, window, &attributes))
             return false;
+        if (beforeEachLook)
+            beforeEachLook();
         if (XImage* image = XGetImage(m_display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
                                       AllPlanes, ZPixmap)) {
             QSet<unsigned long> colours;
@@ -178,7 +181,7 @@ bool XClient::waitForDrawing(unsigned long window, int minColours, int timeoutMs
         if (left <= 0)
             return false;
         // A GL swap raises no event for other clients: look again soon.
-        waitForEvents(int(std::min<qint64>(left, 50)));
+        waitForEvents(int(std::min<qint64>(left, pollMs)));
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 struct _XDisplay;
 
 class XClient
@@ -34,8 +36,11 @@ public:
 
     // Waits at most timeoutMs until the window shows at least minColours
     // distinct colours, that is until something more than a cleared
-    // background has been drawn into it.
-    bool waitForDrawing(unsigned long window, int minColours, int timeoutMs);
+    // background has been drawn into it. The window is looked at every
+    // pollMs; beforeEachLook runs just before each look, so that what it
+    // notes last stands for the moment of the look that saw the drawing.
+    bool waitForDrawing(unsigned long window, int minColours, int timeoutMs, int pollMs = 50,
+                        const std::function<void()>& beforeEachLook = nullptr);
 
     // A part of the window as it shows now (window coordinates), for
     // watching a change without the cost of a screenshot; null when it

@@ -130,6 +130,8 @@ Item {
             compare(rowItem(tool, 6).state, "")
             findChild(tool, "timestampsCheckbox").checked = true
             keepPicture("selected-rows")
+            // A short row shows whole, its line end included: no ellipsis.
+            verify(!rowItem(tool, 4).truncated, "row 4 is cut short: " + rowItem(tool, 4).text)
             // The selection lives only while the log has the focus.
             mouseClick(findChild(tool, "lineInput"))
             compare(selectedRows(tool), [])

@@ -108,6 +108,53 @@ TEST_F(EntryPoints, ADeviceCommandGoesToTheDeviceModuleEscaped)
     session->device()->setConnected(false);
 }
 
+// Each command is a task of its own; the second must not overtake a first
+// that takes long, or a device gets a user's lines in a different order.
+TEST_F(EntryPoints, DeviceCommandsEndInTheOrderTheyWereGiven)
+{
+    host.preferences.insert(
+        QStringLiteral("app.preLua"),
+        QStringLiteral("Device = function() return {cmd = function(self, s)"
+                       " if s == 'slow' then local t = os.clock() while os.clock() - t < 0.3 do end end"
+                       " return s end} end"));
+    session->device()->setConnected(true);
+    QList<int> ended;
+    QObject::connect(&manager, &TaskManager::taskFinished, &manager, [&](int id, const QtValue&) { ended.append(id); });
+    const int slow = api->runDeviceCommand(QStringLiteral("slow"));
+    const int fast = api->runDeviceCommand(QStringLiteral("fast"));
+    const int last = api->runDeviceCommand(QStringLiteral("last"));
+    ASSERT_GT(slow, 0);
+    ASSERT_GT(fast, slow);
+    ASSERT_GT(last, fast);
+    EXPECT_EQ(textOf(finish(last)), "last");
+    EXPECT_EQ(ended, (QList<int>{slow, fast, last}));
+    const QList<LogLine> results = lines(3);
+    EXPECT_EQ(results, (QList<LogLine>{{"slow", 0x08, 1}, {"fast", 0x08, 1}, {"last", 0x08, 1}}));
+    session->device()->setConnected(false);
+}
+
+TEST_F(EntryPoints, AbortingTheSessionDropsTheCommandsThatWait)
+{
+    host.preferences.insert(QStringLiteral("app.preLua"),
+                            QStringLiteral("Device = function() return {cmd = function(self, s)"
+                                           " if s == 'endless' then while true do end end return s end} end"));
+    session->device()->setConnected(true);
+    QSignalSpy started(&manager, &TaskManager::taskStarted);
+    const int endless = api->runDeviceCommand(QStringLiteral("endless"));
+    const int waiting = api->runDeviceCommand(QStringLiteral("waiting"));
+    ASSERT_GT(waiting, endless);
+    EXPECT_TRUE(waitUntil([&] { return started.count() == 1; }));
+    EXPECT_FALSE(manager.isIdle());
+    manager.abortSession(session->sessionId(), false);
+    finish(endless);
+    EXPECT_TRUE(waitUntil([&] { return manager.isIdle(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(started.count(), 1);
+    EXPECT_EQ(started.at(0).at(0).toInt(), endless);
+    EXPECT_FALSE(finished.contains(waiting));
+    session->device()->setConnected(false);
+}
+
 TEST_F(EntryPoints, ADeviceCommandWithACharacterBeyondLatin1IsRefused)
 {
     host.preferences.insert(QStringLiteral("app.preLua"),
