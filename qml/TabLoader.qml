@@ -23,6 +23,9 @@ Loader {
     Component.onCompleted: setSource("TabContainer.qml", {
                                          "session": loader.session
                                      })
+    // A tab that goes while its frame's document still loads drops the load:
+    // its end would make the frame in a context that no longer exists.
+    Component.onDestruction: source = ""
 
     onLoaded: {
         // The page was made with the frame: it hears this one.
