@@ -207,6 +207,8 @@ public:
                              QUrl(QStringLiteral("bench:tool")));
         while (m_component->isLoading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (m_component->isError())
+            qFatal("bench_terminal: the tool does not load: %s", qPrintable(m_component->errorString()));
         QVariantMap properties{{QStringLiteral("session"), QVariant::fromValue(rig().session)},
                                {QStringLiteral("activeTool"), true}};
         m_tool.reset(qobject_cast<QQuickItem*>(m_component->createWithInitialProperties(properties)));

@@ -67,17 +67,17 @@ int TaskManager::evaluate(Session* session, const QString& taskName, lua_State* 
         return 0;
     }
     const int sessionId = session ? session->sessionId() : 0;
+    // The task's id is the next one, taken only when the task starts or
+    // waits.
+    const int id = m_taskCounter + 1;
+    QString name = taskName;
+    name.replace(QStringLiteral("{taskId}"), QString::number(id));
     if (chain != 0 && m_chainTask.contains(chain)) {
-        const int id = ++m_taskCounter;
-        QString name = taskName;
-        name.replace(QStringLiteral("{taskId}"), QString::number(id));
+        m_taskCounter = id;
         setTaskFields(state, id, name);
         m_waiting[chain].append(Waiting{id, name, state, session, sessionId, attributesAndVerbosity});
         return id;
     }
-    const int id = m_taskCounter + 1;
-    QString name = taskName;
-    name.replace(QStringLiteral("{taskId}"), QString::number(id));
     if (!start(session, sessionId, id, name, state, attributesAndVerbosity))
         return 0;
     m_taskCounter = id;

@@ -119,13 +119,18 @@ public:
     // would go.
     Q_INVOKABLE int indexOfTimestamp(const QDateTime& timestamp) const;
 
-    // One display line of the history (public only for its type info).
+    // One display line of the history.
     struct Line {
         qint64 timestamp = 0; // ms since 1970, UTC
         QByteArray text;
         int columns = 0;
         bool selected = false;
     };
+
+    // For a view that draws the rows itself: a row's line, and the time
+    // text of its start; row must be in range.
+    const Line& lineAt(int row) const { return m_lines.at(row); }
+    QString timeTextAt(int row) const { return timeText(m_lines.at(row).timestamp); }
 
 signals:
     // Bytes wait for the next frame's takeInForFrame.

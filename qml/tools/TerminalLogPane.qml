@@ -186,51 +186,10 @@ Pane {
                             event.accepted = true
                         }
 
-        // A row is one item: rows stream past, and every frame the renderer
-        // walks each item of each row on display. Clicks reach the rows
-        // through the click catcher above the view.
-        delegate: Text {
-            id: delegateItem
-
-            required property var model
-            required property int index
-            readonly property bool selected: model.selected
-            readonly property color accentColor: Universal.accent
-            readonly property string rowText: model.text
-            // Without its line end: a row one line high shows a second line
-            // as an ellipsis.
-            readonly property string line: rowText.replace(/\r?\n$/, "")
-
+        // The rows only take their places here: historyRows draws them.
+        delegate: Item {
             width: logView.width
             height: logView.lineHeight
-            // Device text is shown as plain text, never as markup.
-            text: pane.showTimestamps ? model.timestr + " | " + line : line
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font: Theme.monoFont
-            color: Universal.baseHighColor
-
-            Rectangle {
-                id: lineBackground
-
-                anchors.fill: parent
-                z: -1
-                visible: false
-                color: delegateItem.accentColor
-            }
-
-            states: State {
-                when: delegateItem.selected
-
-                PropertyChanges {
-                    target: lineBackground
-                    visible: true
-                }
-                PropertyChanges {
-                    target: delegateItem
-                    color: "#FFFFFF"
-                }
-            }
         }
 
         Shortcut {
@@ -309,6 +268,26 @@ Pane {
             enabled: logView.activeFocus
             onActivated: logView.scrollY(logView.lineHeight)
         }
+    }
+
+    // Every row in view, drawn at once where the view places it, inside
+    // the view's margins and border, on the pane's own colour.
+    TerminalHistoryRows {
+        objectName: "historyRows"
+        x: logView.x + logView.leftMargin
+        y: logView.y + logView.topMargin
+        width: logView.width - logView.leftMargin - logView.rightMargin
+        height: logView.height - logView.topMargin - logView.bottomMargin
+        fillColor: pane.background ? pane.background.color : Universal.background
+        model: pane.terminalLog
+        scrollX: logView.contentX + logView.leftMargin
+        scrollY: logView.contentY - logView.originY + logView.topMargin
+        rowHeight: logView.lineHeight
+        showTimestamps: pane.showTimestamps
+        font: Theme.monoFont
+        textColor: Universal.baseHighColor
+        selectedTextColor: "#FFFFFF"
+        selectionColor: Universal.accent
     }
 
     ScrollBar {

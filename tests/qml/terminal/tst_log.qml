@@ -124,14 +124,23 @@ Item {
             clickRow(tool, 8, Qt.ControlModifier | Qt.ShiftModifier)
             clickRow(tool, 7, Qt.AltModifier)
             compare(selectedRows(tool), [2, 4, 5])
-            // A selected row shows on the accent colour.
-            const selected = rowItem(tool, 4)
-            compare(selected.state !== "", true)
-            compare(rowItem(tool, 6).state, "")
+            // A selected row shows on the accent colour, drawn at its place.
+            const accent = findChild(tool, "logFocusFrame").border.color
+            const rightEndOf = row => {
+                const item = rowItem(tool, row)
+                return item.mapToItem(stage, item.width - 8, item.height / 2)
+            }
+            const at4 = rightEndOf(4)
+            const at6 = rightEndOf(6)
+            waitForRendering(stage)
+            const picture = grabImage(stage)
+            verify(Qt.colorEqual(picture.pixel(at4.x, at4.y), accent), "row 4 is drawn on " + picture.pixel(at4.x, at4.y))
+            verify(!Qt.colorEqual(picture.pixel(at6.x, at6.y), accent), "row 6 is drawn on the accent colour")
             findChild(tool, "timestampsCheckbox").checked = true
             keepPicture("selected-rows")
-            // A short row shows whole, its line end included: no ellipsis.
-            verify(!rowItem(tool, 4).truncated, "row 4 is cut short: " + rowItem(tool, 4).text)
+            // A short row shows whole, without its line end: no ellipsis.
+            const history = historyOf(tool)
+            compare(findChild(tool, "historyRows").shownText(4), history.data(history.index(4, 0), 257) + " | row 4")
             // The selection lives only while the log has the focus.
             mouseClick(findChild(tool, "lineInput"))
             compare(selectedRows(tool), [])
