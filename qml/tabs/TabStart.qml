@@ -51,10 +51,22 @@ BasicTab {
     // A mode picked, by the user or at completion: the port is no longer
     // picked, and a mode picked with the mouse leaves the user ready to type
     // an address; stepping through the modes by keyboard keeps the focus.
-    function modeActivated() {
+    // The page completes after the window shows: a menu the user opened
+    // meanwhile keeps the keyboard.
+    function modeActivated(atCompletion) {
         serialPort.selected = false
+        if (atCompletion && inPopup(Window.activeFocusItem))
+            return
         if (!connectMode.activeFocus && anyPort.visible)
             anyPort.forceActiveFocus()
+    }
+
+    function inPopup(item) {
+        for (let up = item; up; up = up.parent) {
+            if (up === Overlay.overlay)
+                return true
+        }
+        return false
     }
 
     // An address row clicked: the address goes into the field where it is
@@ -435,7 +447,7 @@ BasicTab {
                             Component.onCompleted: {
                                 storedMode.restore()
                                 addressColumn.visible = true
-                                root.modeActivated()
+                                root.modeActivated(true)
                             }
                         }
                     }

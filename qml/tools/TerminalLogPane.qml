@@ -186,10 +186,15 @@ Pane {
                             event.accepted = true
                         }
 
-        // The rows only take their places here: historyRows draws them.
+        // The rows only take their places here, and are read out as texts:
+        // historyRows draws them.
         delegate: Item {
+            required property string text
+
             width: logView.width
             height: logView.lineHeight
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text.replace(/\r?\n$/, "")
         }
 
         Shortcut {

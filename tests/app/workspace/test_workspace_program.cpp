@@ -285,6 +285,9 @@ TEST(TerminalToolProgram, TypedKeysReachTheDeviceAndACopyTheClipboard)
     ASSERT_TRUE(driver.click(mixed->centre()));
     ASSERT_TRUE(simulator->control({{QStringLiteral("cmd"), QStringLiteral("burst")},
                                     {QStringLiteral("data"), QStringLiteral("Temp\t21.5\r\nOK\x07\r\n")}}));
+    // Each row is read out as the text it shows.
+    EXPECT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("Temp{09}21.5{0D}{0A}")));
+    EXPECT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("OK{07}{0D}{0A}")));
 
     // Select All and Copy in the log, read back as the desktop sees it.
     ASSERT_TRUE(driver.click(history->centre()));
