@@ -12,9 +12,9 @@ namespace {
 
 const QLatin1String kTimeSeparator(" | ");
 
-bool isAsciiOnly(const QString& text)
+bool isPrintableAscii(const QString& text)
 {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
 }
 
 } // namespace
@@ -52,40 +52,18 @@ void TerminalHistoryRows::setModel(TerminalLogModel* model)
     emit modelChanged();
 }
 
-void TerminalHistoryRows::setScrollX(qreal x)
-{
-    if (x == m_scrollX)
-        return;
-    m_scrollX = x;
-    update();
-    emit scrollXChanged();
-}
+void TerminalHistoryRows::setScrollX(qreal x) { assign(m_scrollX, x, &TerminalHistoryRows::scrollXChanged); }
 
-void TerminalHistoryRows::setScrollY(qreal y)
-{
-    if (y == m_scrollY)
-        return;
-    m_scrollY = y;
-    update();
-    emit scrollYChanged();
-}
+void TerminalHistoryRows::setScrollY(qreal y) { assign(m_scrollY, y, &TerminalHistoryRows::scrollYChanged); }
 
 void TerminalHistoryRows::setRowHeight(qreal height)
 {
-    if (height == m_rowHeight)
-        return;
-    m_rowHeight = height;
-    update();
-    emit rowHeightChanged();
+    assign(m_rowHeight, height, &TerminalHistoryRows::rowHeightChanged);
 }
 
 void TerminalHistoryRows::setShowTimestamps(bool show)
 {
-    if (show == m_showTimestamps)
-        return;
-    m_showTimestamps = show;
-    update();
-    emit showTimestampsChanged();
+    assign(m_showTimestamps, show, &TerminalHistoryRows::showTimestampsChanged);
 }
 
 void TerminalHistoryRows::setFont(const QFont& font)
@@ -100,29 +78,17 @@ void TerminalHistoryRows::setFont(const QFont& font)
 
 void TerminalHistoryRows::setTextColor(const QColor& color)
 {
-    if (color == m_textColor)
-        return;
-    m_textColor = color;
-    update();
-    emit textColorChanged();
+    assign(m_textColor, color, &TerminalHistoryRows::textColorChanged);
 }
 
 void TerminalHistoryRows::setSelectedTextColor(const QColor& color)
 {
-    if (color == m_selectedTextColor)
-        return;
-    m_selectedTextColor = color;
-    update();
-    emit selectedTextColorChanged();
+    assign(m_selectedTextColor, color, &TerminalHistoryRows::selectedTextColorChanged);
 }
 
 void TerminalHistoryRows::setSelectionColor(const QColor& color)
 {
-    if (color == m_selectionColor)
-        return;
-    m_selectionColor = color;
-    update();
-    emit selectionColorChanged();
+    assign(m_selectionColor, color, &TerminalHistoryRows::selectionColorChanged);
 }
 
 void TerminalHistoryRows::measureFont()
@@ -151,8 +117,7 @@ void TerminalHistoryRows::measureFont()
 
 void TerminalHistoryRows::drawText(QPainter* painter, qreal x, qreal y, const QString& text) const
 {
-    const auto isPrintableAscii = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; };
-    if (!m_asciiGlyphsComplete || !std::all_of(text.cbegin(), text.cend(), isPrintableAscii)) {
+    if (!m_asciiGlyphsComplete || !isPrintableAscii(text)) {
         painter->drawText(QPointF(x, y), text);
         return;
     }
@@ -223,7 +188,7 @@ QString TerminalHistoryRows::fitted(const QString& text) const
 {
     const qreal room = width();
     // A fixed-pitch font measures ASCII text by counting.
-    if (m_fixedAdvance > 0 && qreal(text.size()) * m_fixedAdvance <= room && isAsciiOnly(text))
+    if (m_fixedAdvance > 0 && qreal(text.size()) * m_fixedAdvance <= room && isPrintableAscii(text))
         return text;
     return QFontMetricsF(m_font).elidedText(text, Qt::ElideRight, room);
 }

@@ -93,6 +93,16 @@ protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 private:
+    // Sets a property that changes the picture.
+    template <typename T>
+    void assign(T& field, const T& value, void (TerminalHistoryRows::*changed)())
+    {
+        if (field == value)
+            return;
+        field = value;
+        update();
+        emit(this->*changed)();
+    }
     // The line of row as shown before it is cut to the width.
     QString rowLine(int row) const;
     QString fitted(const QString& text) const;
