@@ -65,13 +65,13 @@ Stage& stage()
         s->tabs = s->window->property("tabsModel").value<QObject*>();
         if (!s->tabs)
             fail("the main window has no tabsModel");
-        // Shut down as the program does once the benchmarks have run (and
-        // printed everything), and end there: Qt's clean-up routines, run by
-        // the exit handlers of its libraries, fail on an application object
-        // that outlives main.
+        // Once everything is printed, the process ends without shutting the
+        // program down: by then the exit handlers of the Qt statics made
+        // since this point have run, and the window's destruction would
+        // reach what they freed (it did, and took the buffered ratios with
+        // it). Qt's own clean-up would fail as well, on an application
+        // object that outlives main.
         std::atexit([] {
-            stage().window->close();
-            stage().program.finish();
             std::fflush(stdout);
             std::fflush(stderr);
             std::_Exit(0);

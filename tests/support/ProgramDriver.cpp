@@ -670,6 +670,10 @@ ProgramRun ProgramDriver::waitForEnd(int timeoutMs)
     run.exitCode = process.exitCode();
     run.exitStatus = process.exitStatus();
     run.output = QString::fromLocal8Bit(process.readAll());
+    // A program killed by a signal has exit code 0 too: a crash on the way
+    // out fails the run here, whatever the test looks at.
+    if (finished && run.exitStatus != QProcess::NormalExit)
+        ADD_FAILURE() << "the program crashed on its way out: " << run.output.toStdString();
     m_x.reset();
 
     run.settingsPath = m_configFolder + QStringLiteral("/app.nvd");

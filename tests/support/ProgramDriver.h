@@ -219,7 +219,8 @@ public:
     // run fails without one.
     void expectQmlMessage(const QString& part);
     // Waits for the end of the program and gives what the run left; fails
-    // the test on every QML message of the run's log that was not expected.
+    // the test when the program crashed, and on every QML message of the
+    // run's log that was not expected.
     ProgramRun waitForEnd(int timeoutMs = kExitTimeoutMs);
 
     // The start-up tests' run: start, the window drawn (a screenshot kept

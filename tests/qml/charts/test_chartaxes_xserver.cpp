@@ -44,6 +44,24 @@ bool key(ProgramDriver& driver, const QString& keys) { return driver.xdotool({QS
                                          << seen.join(QStringLiteral("', '")).toStdString() << "'";
 }
 
+// Waits until exactly one showing node is named `name`; how many there were
+// last when that does not come.
+::testing::AssertionResult showsOneNamed(ProgramDriver& driver, const QString& name)
+{
+    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(name) + QLatin1Char('$'));
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype count = 0;
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        const std::optional<AccessibleTree> tree = driver.accessibleTree();
+        count = tree ? tree->namesMatching(pattern).size() : 0;
+        if (count == 1)
+            return ::testing::AssertionSuccess();
+        QThread::msleep(200);
+    }
+    return ::testing::AssertionFailure() << count << " nodes named '" << name.toStdString() << "'";
+}
+
 // The first showing node whose name begins with `prefix`, depth first.
 const AccessibleNode* nodeNamed(const AccessibleNode& node, const QString& prefix)
 {
@@ -216,7 +234,12 @@ TEST(ChartAxesProgram, AConstantBitFieldInALargeTileIsLabelledAboutZero)
     ASSERT_TRUE(driver.click(search->centre()));
     ASSERT_TRUE(driver.xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("Alarm")}));
+    // Return searches at once rather than after a pause in typing; the
+    // list then holds the alarm word's row alone, and its chart button is
+    // the one shown.
+    ASSERT_TRUE(key(driver, QStringLiteral("Return")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("unknown"), QStringLiteral("Alarm")));
+    ASSERT_TRUE(showsOneNamed(driver, QStringLiteral("Show chart")));
     const std::optional<AccessibleNode> show =
         driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Show chart"));
     ASSERT_TRUE(show);
