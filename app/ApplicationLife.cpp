@@ -144,7 +144,11 @@ int Application::loadMainWindow()
     m_engine->load(mainWindowUrl());
     const QList<QObject*> roots = m_engine->rootObjects();
     if (auto* window = qobject_cast<QQuickWindow*>(roots.value(0))) {
-        window->setIcon(programIcon());
+        // The icon shows in the title bar and the task bar, not in the
+        // window: it is read and handed over once the first frame is out.
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window, [window] { window->setIcon(programIcon()); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
         return 0;
     }
     platform::showCritical(QStringLiteral("Oscillarium™ Software"),

@@ -1,14 +1,13 @@
 #include "app/packs/PackArchive.h"
 
 #include "app/packs/PackManifest.h"
+#include "app/packs/ZipLibrary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-
-#include <zip.h>
 
 #include <sys/stat.h>
 
@@ -60,27 +59,33 @@ QString PackArchiveManifest::folderName() const
 
 PackArchive::PackArchive(const QString& path) : m_path(path)
 {
+    QString loadFailure;
+    m_lib = ZipLibrary::get(&loadFailure);
+    if (!m_lib) {
+        m_openFailure = QStringLiteral("Pack archives cannot be read here: %1").arg(loadFailure);
+        return;
+    }
     // libzip reads an empty file as an archive without entries; a zip
     // archive has at least its end record, so an empty file is no archive.
     const QFileInfo info(path);
     if (!info.isFile() || info.size() == 0)
         return;
     int error = 0;
-    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    m_zip = m_lib->open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
 }
 
 PackArchive::~PackArchive()
 {
     if (m_zip)
-        zip_discard(m_zip);
+        m_lib->discard(m_zip);
 }
 
 QString PackArchive::readManifest(PackArchiveManifest& out)
 {
     out = PackArchiveManifest();
     if (!m_zip)
-        return kInvalidFormat;
-    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+        return notOpen();
+    const zip_int64_t count = m_lib->numEntries(m_zip, 0);
     if (count <= 0)
         return kNotCompatible;
     if (count > kMaxEntries)
@@ -91,7 +96,7 @@ QString PackArchive::readManifest(PackArchiveManifest& out)
     quint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        if (m_lib->statIndex(m_zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
             continue;
         total += st.size;
         if (st.size > kMaxExtractedBytes || total > kMaxExtractedBytes)
@@ -104,7 +109,7 @@ QString PackArchive::readManifest(PackArchiveManifest& out)
     bool found = false;
     for (zip_int64_t i = 0; i < count && !found; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0)
+        if (m_lib->statIndex(m_zip, zip_uint64_t(i), 0, &st) != 0)
             continue;
         const zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
         if ((st.valid & needed) != needed || isFolderEntry(st.name))
@@ -112,22 +117,22 @@ QString PackArchive::readManifest(PackArchiveManifest& out)
         // Only the archive's top level counts: the whole stored name.
         if (qstricmp(st.name, "manifest.json") != 0)
             continue;
-        if (!zip_compression_method_supported(st.comp_method, 0) || st.encryption_method != ZIP_EM_NONE)
+        if (!m_lib->methodSupported(st.comp_method, 0) || st.encryption_method != ZIP_EM_NONE)
             continue;
         if (st.size == 0 || st.size > quint64(PackManifest::kMaxBytes))
             continue;
-        zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(i), 0);
+        zip_file_t* file = m_lib->openEntry(m_zip, zip_uint64_t(i), 0);
         if (!file)
             continue;
         QByteArray text(qsizetype(st.size), Qt::Uninitialized);
         qsizetype have = 0;
         while (have < text.size()) {
-            const zip_int64_t n = zip_fread(file, text.data() + have, zip_uint64_t(text.size() - have));
+            const zip_int64_t n = m_lib->readEntry(file, text.data() + have, zip_uint64_t(text.size() - have));
             if (n <= 0)
                 break;
             have += qsizetype(n);
         }
-        zip_fclose(file);
+        m_lib->closeEntry(file);
         if (have != text.size())
             continue;
         found = PackManifest::validate(messagePath, text, manifest);
@@ -165,10 +170,12 @@ bool PackArchive::isSymbolicLink(qint64 index) const
 {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(m_zip, zip_uint64_t(index), 0, &system, &attributes) != 0)
+    if (m_lib->externalAttributes(m_zip, zip_uint64_t(index), 0, &system, &attributes) != 0)
         return false;
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
+
+QString PackArchive::notOpen() const { return m_openFailure.isEmpty() ? kInvalidFormat : m_openFailure; }
 
 QString PackArchive::extractFailure(const QString& entryName) const
 {
@@ -184,10 +191,10 @@ QString PackArchive::check(PackArchiveManifest& out)
 QString PackArchive::checkEntries()
 {
     if (!m_zip)
-        return kInvalidFormat;
-    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+        return notOpen();
+    const zip_int64_t count = m_lib->numEntries(m_zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* raw = zip_get_name(m_zip, zip_uint64_t(i), 0);
+        const char* raw = m_lib->entryName(m_zip, zip_uint64_t(i), 0);
         const QByteArray name(raw ? raw : "");
         if (!isSafeEntryName(name) || isSymbolicLink(i))
             return extractFailure(QString::fromUtf8(name));
@@ -202,7 +209,7 @@ bool PackArchive::extractFile(qint64 index, const QString& target, quint64 size)
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    zip_file_t* file = m_lib->openEntry(m_zip, zip_uint64_t(index), 0);
     if (!file)
         return false;
     // Held to the declared size: the bound readManifest checked holds for
@@ -212,7 +219,7 @@ bool PackArchive::extractFile(qint64 index, const QString& target, quint64 size)
     quint64 written = 0;
     bool ok = true;
     for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
+        const zip_int64_t n = m_lib->readEntry(file, buffer.data(), zip_uint64_t(buffer.size()));
         if (n == 0)
             break;
         if (n < 0 || written + quint64(n) > size || out.write(buffer.constData(), n) != n) {
@@ -222,7 +229,7 @@ bool PackArchive::extractFile(qint64 index, const QString& target, quint64 size)
         written += quint64(n);
     }
     // zip_fclose reports a checksum that does not match.
-    if (zip_fclose(file) != 0)
+    if (m_lib->closeEntry(file) != 0)
         ok = false;
     return ok && written == size && out.flush();
 }
@@ -230,12 +237,12 @@ bool PackArchive::extractFile(qint64 index, const QString& target, quint64 size)
 QString PackArchive::extractTo(const QString& folder)
 {
     if (!m_zip)
-        return kInvalidFormat;
+        return notOpen();
     const QString root = QDir::cleanPath(QDir(folder).absolutePath());
-    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    const zip_int64_t count = m_lib->numEntries(m_zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+        if (m_lib->statIndex(m_zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
             continue;
         const QByteArray rawName(st.name);
         const QString name = QString::fromUtf8(rawName);

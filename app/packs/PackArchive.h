@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 struct zip;
+struct ZipLibrary;
 
 // What a pack archive says about itself.
 struct PackArchiveManifest {
@@ -65,6 +66,7 @@ private:
     // Checks the archive as a pack and reads its manifest. Returns "" on
     // success, else the install result text:
     // - "Invalid file format": the file is no zip archive (an empty file neither);
+    // - "Pack archives cannot be read here: ..." when libzip cannot be loaded;
     // - "Pack is too large: more than 10000 files" (kMaxEntries) or "Pack is
     //   too large: more than 1024 MB unpacked" (kMaxExtractedBytes, by the
     //   sizes the entries declare);
@@ -79,11 +81,16 @@ private:
     // else "".
     QString checkEntries();
 
+    // Why the archive is not open: the library's failure, else "Invalid
+    // file format".
+    QString notOpen() const;
     QString extractFailure(const QString& entryName) const;
     bool isSymbolicLink(qint64 index) const;
     bool extractFile(qint64 index, const QString& target, quint64 size);
 
     QString m_path;
+    const ZipLibrary* m_lib = nullptr; // null when libzip could not be loaded
+    QString m_openFailure;
     zip* m_zip = nullptr;
 };
 

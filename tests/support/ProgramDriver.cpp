@@ -503,7 +503,11 @@ unsigned long ProgramDriver::waitForWindow()
     }
     // Logo, title bar and anti-aliased text: far more than a cleared window.
     EXPECT_TRUE(m_x->waitForDrawing(window, 16, kStartTimeoutMs)) << "the window was never drawn";
-    // Start-up gives the window its icon before the first frame is drawn.
+    // Start-up gives the window its icon once its first frame is out.
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_x->hasIcon(window) && clock.elapsed() < kStartTimeoutMs)
+        QThread::msleep(20);
     EXPECT_TRUE(m_x->hasIcon(window)) << "the window has no icon from the icon theme";
     return window;
 }
