@@ -11,9 +11,11 @@
 #include "tests/support/ProgramDriver.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -256,8 +258,30 @@ void expectLoadedLibrariesCredited(qint64 pid, const QString& program, const QSe
     }
     // Qt's own and the program's libraries were all found.
     EXPECT_GE(checked.size(), 10);
-    for (const char* own : {"liblua5.4.so.0", "libzip.so.4", "libcminpack.so.1", "libsqlite3.so.0"})
+    for (const char* own : {"liblua5.4.so.0", "libcminpack.so.1", "libsqlite3.so.0"})
         EXPECT_TRUE(seenNeeded.contains(QLatin1String(own))) << own << " was not loaded";
+}
+
+// The libraries the program loads only when first needed are shipped too:
+// libzip, as the first pack archive is read. Loaded here to find its file.
+void expectOnDemandLibrariesCredited(const QSet<QByteArray>& credits)
+{
+    for (const char* name : {"libzip.so.4"}) {
+        QLibrary library(QString::fromLatin1(name));
+        ASSERT_TRUE(library.load()) << name << ": " << library.errorString().toStdString();
+        QString file;
+        for (const QString& loaded : loadedLibraries(QCoreApplication::applicationPid())) {
+            if (QFileInfo(loaded).fileName().startsWith(QLatin1String(name)))
+                file = loaded;
+        }
+        ASSERT_FALSE(file.isEmpty()) << name;
+        const QString package = owningPackages({file}).value(file);
+        ASSERT_FALSE(package.isEmpty()) << file.toStdString();
+        const QByteArray licence = readAll(QStringLiteral("/usr/share/doc/%1/copyright").arg(package));
+        ASSERT_FALSE(licence.isEmpty()) << package.toStdString();
+        EXPECT_TRUE(credits.contains(licence))
+            << name << " (" << package.toStdString() << ") is shipped but not credited";
+    }
 }
 
 // Every font the guide embeds is credited with its package's licence.
@@ -329,6 +353,7 @@ TEST(ProgramDocuments, TheHelpAndAboutLinksOpenFilesThatExist)
     expectTheCredits(credits);
     const QSet<QByteArray> texts = creditTexts(credits);
     expectLoadedLibrariesCredited(driver.processId(), program, texts);
+    expectOnDemandLibrariesCredited(texts);
     expectGuideFontsCredited(requestedPath(requests.at(0)), texts);
 
     ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Close")));
