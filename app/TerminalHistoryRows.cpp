@@ -154,19 +154,12 @@ void TerminalHistoryRows::rowsChanged(int first, int last)
 
 QString TerminalHistoryRows::rowLine(int row) const
 {
-    const QByteArray& bytes = m_model->lineAt(row).text;
-    qsizetype size = bytes.size();
-    // Without its line end.
-    if (size > 0 && bytes.at(size - 1) == '\n') {
-        --size;
-        if (size > 0 && bytes.at(size - 1) == '\r')
-            --size;
-    }
+    const QByteArrayView bytes = TerminalLogModel::withoutLineEnd(m_model->lineAt(row).text);
     QString line;
     if (m_showTimestamps)
         line = m_model->timeTextAt(row) + kTimeSeparator;
     const qsizetype start = line.size();
-    line += QString::fromUtf8(bytes.constData(), size);
+    line += QString::fromUtf8(bytes);
     // Control bytes as the history counts them: a tab to the next stop,
     // the others in no column.
     for (qsizetype at = start; at < line.size();) {

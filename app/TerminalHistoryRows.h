@@ -1,7 +1,7 @@
 #pragma once
 
-// The rows of a terminal history, drawn by one item over the list view that
-// lays them out. A stream replaces every row on display several times a
+// The rows of a terminal history, drawn by one item over the view that
+// places them. A stream replaces every row on display several times a
 // second; rows that were items of their own were each laid out, synced and
 // walked by the renderer, every frame. Here the rows in view are painted
 // together when something they show changes, and a frame in between costs

@@ -185,6 +185,24 @@ void TerminalLogModel::setDisplayMode(int mode)
 
 int TerminalLogModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rowCount; }
 
+QByteArrayView TerminalLogModel::withoutLineEnd(const QByteArray& text)
+{
+    qsizetype size = text.size();
+    if (size > 0 && text.at(size - 1) == '\n') {
+        --size;
+        if (size > 0 && text.at(size - 1) == '\r')
+            --size;
+    }
+    return QByteArrayView(text.constData(), size);
+}
+
+QString TerminalLogModel::lineText(int row) const
+{
+    if (row < 0 || row >= m_rowCount)
+        return {};
+    return QString::fromUtf8(withoutLineEnd(m_lines.at(row).text));
+}
+
 QVariant TerminalLogModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= m_rowCount || index.column() != 0)

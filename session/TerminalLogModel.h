@@ -16,6 +16,7 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
@@ -131,6 +132,11 @@ public:
     // text of its start; row must be in range.
     const Line& lineAt(int row) const { return m_lines.at(row); }
     QString timeTextAt(int row) const { return timeText(m_lines.at(row).timestamp); }
+    // A line's bytes without the LF or CR LF that ends it.
+    static QByteArrayView withoutLineEnd(const QByteArray& text);
+    // A row's text without its line end, as a screen reader reads it out;
+    // empty for a row out of range.
+    Q_INVOKABLE QString lineText(int row) const;
 
 signals:
     // Bytes wait for the next frame's takeInForFrame.

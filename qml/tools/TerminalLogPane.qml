@@ -85,17 +85,23 @@ Pane {
         model: pane.terminalLog
     }
 
-    // A full history drops its oldest rows as new ones come: the content's
-    // height stays and only its origin moves on, so the view follows each
-    // intake itself, laid out first.
+    // The view counts the history's rows itself: it places them by their
+    // number, and a full history that drops its oldest rows as new ones
+    // come keeps the rows in view where they are.
     Connections {
         target: pane.terminalLog
 
         function onRowsInserted() {
-            if (logView.autoScrolling) {
-                logView.forceLayout()
-                logView.follow()
-            }
+            logView.countRows()
+        }
+        function onRowsRemoved(parent, first, last) {
+            logView.rowsDropped(first, last)
+        }
+        function onModelReset() {
+            logView.countRows()
+        }
+        function onDataChanged() {
+            ++logView.revision
         }
     }
 
@@ -107,13 +113,22 @@ Pane {
         }
     }
 
-    ListView {
+    // The rows' places: row n is at n row heights down the content. Only
+    // the rows in view are items, for screen readers and hit tests;
+    // historyRows draws them.
+    Flickable {
         id: logView
 
         // Every row's height and the unit of line scrolling.
         readonly property real lineHeight: Math.ceil(Theme.monoFontHeight + 2)
         // The view follows new rows.
         property bool autoScrolling: true
+        // The history's rows, as last counted.
+        property int count: pane.terminalLog ? pane.terminalLog.rowCount() : 0
+        // Changes with any row's text or selection.
+        property int revision: 0
+        // The first row at least partly in view.
+        readonly property int firstShownRow: Math.max(0, Math.floor(contentY / lineHeight))
 
         // Moves the content; an upward step stops the following, a downward
         // one resumes it only when it reaches the end. The following stops
@@ -122,10 +137,72 @@ Pane {
         function scrollY(amount) {
             if (amount <= 0)
                 autoScrolling = false
-            contentY += amount
+            placeY(contentY + amount)
             if (amount > 0)
                 autoScrolling = atYEnd
-            returnToBounds()
+        }
+
+        // Puts the content at y, held within its bounds at once: a bounds
+        // check of the view would ease it there, a step every frame. The
+        // bounds include the view's margins: a view that shows its last row
+        // but not the margin below it is not at its end.
+        function placeY(y) {
+            contentY = Math.max(originY - topMargin, Math.min(y, originY + contentHeight + bottomMargin - height))
+        }
+
+        function placeX(x) {
+            contentX = Math.max(originX - leftMargin, Math.min(x, originX + contentWidth + rightMargin - width))
+        }
+
+        // A new content height moves the view on while it follows.
+        function countRows() {
+            count = pane.terminalLog.rowCount()
+            ++revision
+        }
+
+        // Rows first to last went: those above the view take the content
+        // up with them, and the rows in view stay in place. The history
+        // drops its oldest rows before it adds the new ones: the content is
+        // short for that moment, and its end then is no reason to follow.
+        function rowsDropped(first, last) {
+            const above = Math.min(last, firstShownRow - 1) - first + 1
+            const following = autoScrolling
+            if (!following && above > 0)
+                contentY -= above * lineHeight
+            count = pane.terminalLog.rowCount()
+            ++revision
+            autoScrolling = following
+            follow()
+        }
+
+        // Moves to the end while following.
+        function follow() {
+            if (autoScrolling)
+                placeY(originY + contentHeight)
+        }
+
+        // The row at a point of the content; -1 for none.
+        function indexAt(x, y) {
+            const row = Math.floor(y / lineHeight)
+            return x >= 0 && x < contentWidth && y >= 0 && row < count ? row : -1
+        }
+
+        // The item of a row in view; null for one out of view.
+        function itemAtIndex(row) {
+            const item = rowItems.itemAt(row - firstShownRow)
+            return item && item.visible ? item : null
+        }
+
+        // Scrolls as little as brings the whole row in view: ListView.Contain,
+        // whatever the mode.
+        function positionViewAtIndex(row, mode) {
+            if (row < 0 || row >= count)
+                return
+            const top = row * lineHeight
+            if (top < contentY)
+                scrollY(top - contentY)
+            else if (top + lineHeight > contentY + height)
+                scrollY(top + lineHeight - height - contentY)
         }
 
         objectName: "logView"
@@ -135,19 +212,12 @@ Pane {
         rightMargin: 2
         topMargin: 2
         bottomMargin: 2
+        contentWidth: width - leftMargin - rightMargin
+        contentHeight: count * lineHeight
         clip: true
         pixelAligned: true
         interactive: false
         boundsBehavior: Flickable.StopAtBounds
-        keyNavigationEnabled: false
-        // Rows stream past while the view follows: delegates are reused,
-        // not made anew for every row.
-        reuseItems: true
-        // No rows are kept laid out beyond the view: while the view follows
-        // a stream they would all be laid out anew at every jump, and every
-        // frame walks them.
-        cacheBuffer: 0
-        model: pane.terminalLog
         KeyNavigation.tab: pane.tabTarget
         ScrollBar.horizontal: ScrollBar {
             policy: ScrollBar.AlwaysOff
@@ -159,15 +229,6 @@ Pane {
         onAtYEndChanged: {
             if (atYEnd)
                 autoScrolling = true
-        }
-        // Moves to the end while following. The end includes the view's
-        // margins: a view that shows its last row but not the margin below
-        // it would not be at its end.
-        function follow() {
-            if (autoScrolling) {
-                contentY = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
-                returnToBounds()
-            }
         }
         onActiveFocusChanged: {
             if (!activeFocus)
@@ -186,15 +247,31 @@ Pane {
                             event.accepted = true
                         }
 
-        // The rows only take their places here, and are read out as texts:
-        // historyRows draws them.
-        delegate: Item {
-            required property string text
+        // One item a row the view can show, moved with the first row shown.
+        Item {
+            y: logView.firstShownRow * logView.lineHeight
+            width: logView.contentWidth
 
-            width: logView.width
-            height: logView.lineHeight
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text.replace(/\r?\n$/, "")
+            Repeater {
+                id: rowItems
+
+                model: Math.ceil(logView.height / logView.lineHeight) + 1
+
+                Item {
+                    required property int index
+                    readonly property int row: logView.firstShownRow + index
+
+                    y: index * logView.lineHeight
+                    width: parent.width
+                    height: logView.lineHeight
+                    visible: row < logView.count
+                    Accessible.role: Accessible.StaticText
+                    // Read anew whenever a row changes, while a screen
+                    // reader listens.
+                    Accessible.name: ScreenReader.active && visible && logView.revision >= 0
+                                     ? pane.terminalLog.lineText(row) : ""
+                }
+            }
         }
 
         Shortcut {
@@ -220,18 +297,12 @@ Pane {
         Shortcut {
             sequence: TerminalKeys.firstSequence(StandardKey.MoveToStartOfLine)
             enabled: logView.activeFocus
-            onActivated: {
-                logView.contentX = logView.originX
-                logView.returnToBounds()
-            }
+            onActivated: logView.placeX(logView.originX - logView.leftMargin)
         }
         Shortcut {
             sequence: TerminalKeys.firstSequence(StandardKey.MoveToEndOfLine)
             enabled: logView.activeFocus
-            onActivated: {
-                logView.contentX = logView.originX + logView.contentWidth
-                logView.returnToBounds()
-            }
+            onActivated: logView.placeX(logView.originX + logView.contentWidth)
         }
         Shortcut {
             objectName: "jumpToTop"
@@ -239,8 +310,7 @@ Pane {
             enabled: logView.activeFocus
             onActivated: {
                 logView.autoScrolling = false
-                logView.contentY = logView.originY - logView.topMargin
-                logView.returnToBounds()
+                logView.placeY(logView.originY - logView.topMargin)
             }
         }
         Shortcut {
@@ -249,8 +319,7 @@ Pane {
             enabled: logView.activeFocus
             onActivated: {
                 logView.autoScrolling = true
-                logView.contentY = logView.originY + logView.contentHeight
-                logView.returnToBounds()
+                logView.placeY(logView.originY + logView.contentHeight)
             }
         }
         Shortcut {

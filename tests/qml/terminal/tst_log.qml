@@ -315,6 +315,36 @@ Item {
             verify(log.contentHeight < 40 * log.lineHeight)
         }
 
+        // Scrolled away from the end, the rows in view stay where they are
+        // while a full history drops its oldest rows above them.
+        function test_aFullHistoryKeepsTheRowsInViewWhileScrolledAway() {
+            const tool = makeTool()
+            const history = historyOf(tool)
+            const log = logOf(tool)
+            // Room for about sixty rows "row N\n".
+            history.budgetBytes = 60 * 90
+            fill(tool, 50)
+            tryVerify(() => log.atYEnd, 5000)
+            clickRow(tool, 49)
+            for (let i = 0; i < 3; ++i)
+                keyClick(Qt.Key_Up)
+            verify(!log.autoScrolling)
+            const topRow = () => log.indexAt(0, log.contentY + log.topMargin + 1)
+            const shown = history.lineText(topRow())
+            verify(shown.startsWith("row "), "the top row reads " + shown)
+
+            let text = ""
+            for (let i = 50; i < 70; ++i)
+                text += "row " + i + "\n"
+            verify(TestHelper.controlSimulator(rig.address, {"cmd": "burst", "data": text}), TestHelper.lastError)
+            tryVerify(() => String(history.data(history.index(history.rowCount() - 1, 0), 258)) === "row 69\n", 10000,
+                      "the rows did not arrive")
+            verify(String(history.data(history.index(0, 0), 258)) !== "row 0\n", "no row was dropped")
+            compare(history.lineText(topRow()), shown)
+            compare(log.itemAtIndex(topRow()).Accessible.name, ScreenReader.active ? shown : "")
+            verify(!log.autoScrolling)
+        }
+
         function test_theFocusFrameShowsWhileTheLogHasTheFocus() {
             const tool = makeTool()
             const frame = findChild(tool, "logFocusFrame")
