@@ -1,9 +1,10 @@
 #include "app/TerminalHistoryRows.h"
 
-#include <QFontInfo>
+#include "app/TerminalRowsNode.h"
+
 #include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QPainter>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +13,6 @@ namespace {
 
 const QLatin1String kTimeSeparator(" | ");
 
-bool isPrintableAscii(const QString& text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
-}
-
 } // namespace
 
 TerminalHistoryRows::TerminalHistoryRows(QQuickItem* parent) : QQuickPaintedItem(parent)
@@ -24,7 +20,6 @@ TerminalHistoryRows::TerminalHistoryRows(QQuickItem* parent) : QQuickPaintedItem
     // Every pixel is painted, on the fill colour: the picture is copied to
     // the window, not blended, and text is drawn onto opaque pixels.
     setOpaquePainting(true);
-    measureFont();
 }
 
 void TerminalHistoryRows::setModel(TerminalLogModel* model)
@@ -58,7 +53,7 @@ void TerminalHistoryRows::setScrollY(qreal y) { assign(m_scrollY, y, &TerminalHi
 
 void TerminalHistoryRows::setRowHeight(qreal height)
 {
-    assign(m_rowHeight, height, &TerminalHistoryRows::rowHeightChanged);
+    assign(m_painter.rowHeight, height, &TerminalHistoryRows::rowHeightChanged);
 }
 
 void TerminalHistoryRows::setShowTimestamps(bool show)
@@ -68,69 +63,26 @@ void TerminalHistoryRows::setShowTimestamps(bool show)
 
 void TerminalHistoryRows::setFont(const QFont& font)
 {
-    if (font == m_font)
+    if (font == m_painter.font())
         return;
-    m_font = font;
-    measureFont();
+    m_painter.setFont(font);
     update();
     emit fontChanged();
 }
 
 void TerminalHistoryRows::setTextColor(const QColor& color)
 {
-    assign(m_textColor, color, &TerminalHistoryRows::textColorChanged);
+    assign(m_painter.textColor, color, &TerminalHistoryRows::textColorChanged);
 }
 
 void TerminalHistoryRows::setSelectedTextColor(const QColor& color)
 {
-    assign(m_selectedTextColor, color, &TerminalHistoryRows::selectedTextColorChanged);
+    assign(m_painter.selectedTextColor, color, &TerminalHistoryRows::selectedTextColorChanged);
 }
 
 void TerminalHistoryRows::setSelectionColor(const QColor& color)
 {
-    assign(m_selectionColor, color, &TerminalHistoryRows::selectionColorChanged);
-}
-
-void TerminalHistoryRows::measureFont()
-{
-    const QFontMetricsF metrics(m_font);
-    m_ascent = metrics.ascent();
-    m_fixedAdvance = QFontInfo(m_font).fixedPitch() ? metrics.horizontalAdvance(QLatin1Char('0')) : 0;
-    m_asciiGlyphsComplete = false;
-    std::fill(std::begin(m_asciiGlyphs), std::end(m_asciiGlyphs), 0);
-    m_glyphPlaces.clear();
-    if (m_fixedAdvance <= 0)
-        return;
-    m_rawFont = QRawFont::fromFont(m_font);
-    QString printable;
-    for (char16_t c = 0x20; c < 0x7F; ++c)
-        printable += QChar(c);
-    const QList<quint32> glyphs = m_rawFont.glyphIndexesForString(printable);
-    if (glyphs.size() != printable.size())
-        return;
-    m_asciiGlyphsComplete = true;
-    for (qsizetype i = 0; i < glyphs.size(); ++i) {
-        m_asciiGlyphs[0x20 + i] = glyphs.at(i);
-        m_asciiGlyphsComplete = m_asciiGlyphsComplete && glyphs.at(i) != 0;
-    }
-}
-
-void TerminalHistoryRows::drawText(QPainter* painter, qreal x, qreal y, const QString& text) const
-{
-    if (!m_asciiGlyphsComplete || !isPrintableAscii(text)) {
-        painter->drawText(QPointF(x, y), text);
-        return;
-    }
-    const qsizetype size = text.size();
-    m_rowGlyphs.resize(size);
-    for (qsizetype i = 0; i < size; ++i)
-        m_rowGlyphs[i] = m_asciiGlyphs[text.at(i).unicode()];
-    while (m_glyphPlaces.size() < size)
-        m_glyphPlaces.append(QPointF(qreal(m_glyphPlaces.size()) * m_fixedAdvance, 0));
-    QGlyphRun run;
-    run.setRawFont(m_rawFont);
-    run.setRawData(m_rowGlyphs.constData(), m_glyphPlaces.constData(), int(size));
-    painter->drawGlyphRun(QPointF(x, y), run);
+    assign(m_painter.selectionColor, color, &TerminalHistoryRows::selectionColorChanged);
 }
 
 void TerminalHistoryRows::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
@@ -142,12 +94,12 @@ void TerminalHistoryRows::geometryChange(const QRectF& newGeometry, const QRectF
 
 void TerminalHistoryRows::rowsChanged(int first, int last)
 {
-    if (m_rowHeight <= 0) {
+    if (m_painter.rowHeight <= 0) {
         update();
         return;
     }
-    const double firstShown = std::floor(m_scrollY / m_rowHeight);
-    const double lastShown = std::floor((m_scrollY + height()) / m_rowHeight);
+    const double firstShown = std::floor(m_scrollY / m_painter.rowHeight);
+    const double lastShown = std::floor((m_scrollY + height()) / m_painter.rowHeight);
     if (last >= firstShown && first <= lastShown)
         update();
 }
@@ -181,9 +133,10 @@ QString TerminalHistoryRows::fitted(const QString& text) const
 {
     const qreal room = width();
     // A fixed-pitch font measures ASCII text by counting.
-    if (m_fixedAdvance > 0 && qreal(text.size()) * m_fixedAdvance <= room && isPrintableAscii(text))
+    const qreal advance = m_painter.fixedAdvance();
+    if (advance > 0 && qreal(text.size()) * advance <= room && isPrintableAscii(text))
         return text;
-    return QFontMetricsF(m_font).elidedText(text, Qt::ElideRight, room);
+    return QFontMetricsF(m_painter.font()).elidedText(text, Qt::ElideRight, room);
 }
 
 QString TerminalHistoryRows::shownText(int row) const
@@ -193,22 +146,37 @@ QString TerminalHistoryRows::shownText(int row) const
     return fitted(rowLine(row));
 }
 
-void TerminalHistoryRows::paint(QPainter* painter)
+QList<TerminalRowPainter::Row> TerminalHistoryRows::rowsInView() const
 {
-    if (!m_model || m_rowHeight <= 0)
-        return;
+    QList<TerminalRowPainter::Row> shown;
+    const qreal rowHeight = m_painter.rowHeight;
+    if (!m_model || rowHeight <= 0)
+        return shown;
     const int rows = m_model->rowCount();
-    const int first = std::max(0, int(std::floor(m_scrollY / m_rowHeight)));
-    painter->setFont(m_font);
+    const int first = std::max(0, int(std::floor(m_scrollY / rowHeight)));
     for (int row = first; row < rows; ++row) {
         // Rows sit on whole pixels, as the view places them.
-        const qreal top = std::round(row * m_rowHeight - m_scrollY);
+        const qreal top = std::round(row * rowHeight - m_scrollY);
         if (top >= height())
             break;
-        const bool selected = m_model->lineAt(row).selected;
-        if (selected)
-            painter->fillRect(QRectF(-m_scrollX, top, width(), m_rowHeight), m_selectionColor);
-        painter->setPen(selected ? m_selectedTextColor : m_textColor);
-        drawText(painter, -m_scrollX, top + m_ascent, shownText(row));
+        shown.append({top, shownText(row), m_model->lineAt(row).selected});
     }
+    return shown;
+}
+
+void TerminalHistoryRows::paint(QPainter* painter) { m_painter.draw(painter, rowsInView(), -m_scrollX, width()); }
+
+QSGNode* TerminalHistoryRows::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data)
+{
+    if (window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        return QQuickPaintedItem::updatePaintNode(oldNode, data);
+    auto* node = static_cast<TerminalRowsNode*>(oldNode);
+    if (width() <= 0 || height() <= 0) {
+        delete node;
+        return nullptr;
+    }
+    if (!node)
+        node = new TerminalRowsNode(window());
+    node->setContent(m_painter, rowsInView(), -m_scrollX, size(), fillColor());
+    return node;
 }

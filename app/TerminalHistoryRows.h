@@ -18,17 +18,17 @@
 // timestamps are shown, cut short with an ellipsis where it is wider than
 // the item; a tab goes to the next of the history's tab stops, other
 // control bytes take no room. A selected row is drawn on the selection
-// colour.
+// colour. With the software renderer the rows are drawn straight into the
+// window (TerminalRowsNode); with any other, into the item's picture.
 
+#include "app/TerminalRowPainter.h"
 #include "session/Session.h" // TerminalLogModel.h uses it whole
 #include "session/TerminalLogModel.h"
 
 #include <QColor>
 #include <QFont>
 #include <QList>
-#include <QPointF>
 #include <QPointer>
-#include <QRawFont>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -59,17 +59,17 @@ public:
     void setScrollX(qreal x);
     qreal scrollY() const { return m_scrollY; }
     void setScrollY(qreal y);
-    qreal rowHeight() const { return m_rowHeight; }
+    qreal rowHeight() const { return m_painter.rowHeight; }
     void setRowHeight(qreal height);
     bool showTimestamps() const { return m_showTimestamps; }
     void setShowTimestamps(bool show);
-    QFont font() const { return m_font; }
+    QFont font() const { return m_painter.font(); }
     void setFont(const QFont& font);
-    QColor textColor() const { return m_textColor; }
+    QColor textColor() const { return m_painter.textColor; }
     void setTextColor(const QColor& color);
-    QColor selectedTextColor() const { return m_selectedTextColor; }
+    QColor selectedTextColor() const { return m_painter.selectedTextColor; }
     void setSelectedTextColor(const QColor& color);
-    QColor selectionColor() const { return m_selectionColor; }
+    QColor selectionColor() const { return m_painter.selectionColor; }
     void setSelectionColor(const QColor& color);
 
     // The text drawn for row at the item's width; empty for a row out of
@@ -91,6 +91,7 @@ signals:
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
 
 private:
     // Sets a property that changes the picture.
@@ -106,33 +107,16 @@ private:
     // The line of row as shown before it is cut to the width.
     QString rowLine(int row) const;
     QString fitted(const QString& text) const;
+    // The rows in view, as they are drawn.
+    QList<TerminalRowPainter::Row> rowsInView() const;
     // Draws anew when rows first to last (after a change of the model) can
     // be in view.
     void rowsChanged(int first, int last);
-    void measureFont();
-    // Draws text, its first character at x, its baseline at y.
-    void drawText(QPainter* painter, qreal x, qreal y, const QString& text) const;
 
     QPointer<TerminalLogModel> m_model;
     QList<QMetaObject::Connection> m_modelConnections;
     qreal m_scrollX = 0;
     qreal m_scrollY = 0;
-    qreal m_rowHeight = 0;
     bool m_showTimestamps = false;
-    QFont m_font;
-    QColor m_textColor = Qt::black;
-    QColor m_selectedTextColor = Qt::white;
-    QColor m_selectionColor = Qt::blue;
-    qreal m_ascent = 0;
-    // The advance of every glyph of the font when it is of fixed pitch (the
-    // rows' characters are all ASCII then), else 0.
-    qreal m_fixedAdvance = 0;
-    // With a fixed advance, the glyphs of printable ASCII (0 where the font
-    // has none) and the places of a row's glyphs: such text is drawn as
-    // glyphs, without being shaped again for every row.
-    QRawFont m_rawFont;
-    quint32 m_asciiGlyphs[128] = {};
-    bool m_asciiGlyphsComplete = false;
-    mutable QList<quint32> m_rowGlyphs;
-    mutable QList<QPointF> m_glyphPlaces;
+    TerminalRowPainter m_painter; // the font, the colours and the row height
 };

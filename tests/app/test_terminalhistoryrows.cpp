@@ -4,11 +4,17 @@
 #include "app/TerminalHistoryRows.h"
 #include "session/TerminalLogModel.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +171,45 @@ TEST(TerminalHistoryRows, ASelectedRowIsPaintedOnTheSelectionColour)
             selectedInk = selectedInk || image.pixelColor(x, y) != kSelection;
     }
     EXPECT_TRUE(selectedInk);
+}
+
+// The software renderer draws the rows straight into the window: what it
+// shows is the item's picture, in place, whatever lay beneath.
+TEST(TerminalHistoryRows, TheWindowShowsThePictureInPlace)
+{
+    ASSERT_TRUE(QFontInfo(monoFont()).fixedPitch()) << "the test needs a fixed-pitch font";
+    Rig rig("Temp 21.5 C ok\n\tlock=1\nselected row\n" + QByteArray(120, 'w') + "\n\xc3\xa9t\xc3\xa9\n");
+    rig.history.select(2);
+    rig.rows.setScrollX(3);
+    rig.rows.setScrollY(0.5 * kRowHeight);
+    const QPoint at(30, 40);
+    auto window = std::make_unique<QQuickWindow>();
+    window->setColor(Qt::red);
+    window->resize(500, 200);
+    rig.rows.setParentItem(window->contentItem());
+    rig.rows.setPosition(at);
+    window->show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!window->isExposed() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(window->isExposed());
+    ASSERT_EQ(window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+
+    const QImage shown = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    const QImage picture = rig.picture();
+    EXPECT_EQ(shown.copy(QRect(at, picture.size())), picture);
+    // Around the item the window is untouched.
+    EXPECT_EQ(shown.pixelColor(at.x() - 1, at.y() + 5), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(at.x() + picture.width(), at.y() + 5), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(at.x() + 5, at.y() + picture.height()), QColor(Qt::red));
+
+    // A change of the history shows at the next frame.
+    rig.history.select(0);
+    const QImage again = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(again.copy(QRect(at, picture.size())), rig.picture());
+    EXPECT_NE(rig.picture(), picture);
+    rig.rows.setParentItem(nullptr);
 }
 
 } // namespace
