@@ -98,7 +98,7 @@ int TerminalLogModel::intakeIntervalMs() const
     const bool answerAwaited = m_sinceSent.isValid() && !m_sinceSent.hasExpired(kAnswerWindowMs);
     if (answerAwaited || !m_streaming.isValid() || !m_streaming.hasExpired(kStreamAfterMs))
         return kIntakeIntervalMs;
-    return kStreamIntakeIntervalMs;
+    return m_lastIntakeLines > kFloodLines ? kFloodIntakeIntervalMs : kStreamIntakeIntervalMs;
 }
 
 bool TerminalLogModel::framePaced() const
@@ -164,7 +164,9 @@ void TerminalLogModel::takeIn()
         return;
     const QByteArray bytes = std::exchange(m_incoming, QByteArray());
     m_sinceIntake.start();
+    const qint64 begun = m_linesBegun;
     appendBytes(bytes);
+    m_lastIntakeLines = m_linesBegun - begun;
 }
 
 void TerminalLogModel::setLineWidth(int width)
@@ -307,6 +309,7 @@ void TerminalLogModel::appendBytes(const QByteArray& bytes)
     if (m_lines.isEmpty()) {
         m_lines.append(Line{now, {}, 0, false});
         m_heldBytes += kLineCostBytes;
+        ++m_linesBegun;
     }
     bool touchedOldLine = false;
     const char* next = shown.constData();
@@ -318,6 +321,7 @@ void TerminalLogModel::appendBytes(const QByteArray& bytes)
             line->text.squeeze();
             m_lines.append(Line{QDateTime::currentMSecsSinceEpoch(), {}, 0, false});
             m_heldBytes += kLineCostBytes;
+            ++m_linesBegun;
             line = &m_lines.last();
         }
         if (m_lines.size() == oldRows)

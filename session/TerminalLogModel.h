@@ -57,6 +57,11 @@ public:
     // does: the view then lays out and draws five times a second, not sixty.
     static constexpr int kStreamAfterMs = 250;
     static constexpr int kStreamIntakeIntervalMs = 200;
+    // A stream whose last intake began more lines than a view shows (a
+    // flood) is taken in at most once in kFloodIntakeIntervalMs: the lines
+    // in between pass unseen at either pace.
+    static constexpr int kFloodLines = 200;
+    static constexpr int kFloodIntakeIntervalMs = 333;
     // For this long after bytes went to the device, whatever comes is
     // taken in a frame apart again: the answer to a key shows at once.
     static constexpr int kAnswerWindowMs = 1000;
@@ -188,6 +193,9 @@ private:
     QMetaObject::Connection m_sentConnection;
     bool m_holdingSessionBytes = false;
     bool m_releasing = false;
+    // Lines begun since the model was made, and by the last intake.
+    qint64 m_linesBegun = 0;
+    qint64 m_lastIntakeLines = 0;
     int m_rowCount = 0;
     int m_anchor = -1;
     int m_lineWidth = 80;

@@ -22,10 +22,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -611,6 +613,52 @@ TEST(TerminalLogModel, TakesASessionsBytesInAtMostOnceAFrame)
     emit other.device()->bytesRead("of 3\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return lines(model).last() == "of 3\n"; }, 5000)) << shown(lines(model));
     EXPECT_EQ(lines(model).mid(kPieces + 1), (QList<QByteArray>{"last of 2\n", "still 2\n", "of 3\n"}));
+}
+
+// The gaps between a stream's intakes once it has streamed for a while,
+// linesPerPiece lines coming every 10 ms.
+std::vector<qint64> intakeGapsOfAStream(int linesPerPiece)
+{
+    Session session(2);
+    TerminalLogModel model;
+    model.setSession(&session);
+    QElapsedTimer clock;
+    std::vector<qint64> gaps;
+    qint64 last = -1;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, [&] {
+        const qint64 now = clock.elapsed();
+        if (last >= 800) // the stream's pace has settled by then
+            gaps.push_back(now - last);
+        last = now;
+    });
+    QTimer piece;
+    int sent = 0;
+    QObject::connect(&piece, &QTimer::timeout, &model, [&] {
+        emit session.device()->bytesRead(numberedLines(sent, linesPerPiece, 40));
+        sent += linesPerPiece;
+    });
+    clock.start();
+    piece.start(10);
+    QTest::qWait(2500);
+    return gaps;
+}
+
+// A stream is taken in five times a second; a flood, one that begins more
+// lines an intake than a view shows, three times: the lines in between pass
+// unseen either way.
+TEST(TerminalLogModel, AFloodIsTakenInLessOftenThanAStream)
+{
+    const std::vector<qint64> flood = intakeGapsOfAStream(30);
+    ASSERT_FALSE(flood.empty());
+    for (qint64 gap : flood)
+        EXPECT_GE(gap, TerminalLogModel::kFloodIntakeIntervalMs * 9 / 10);
+
+    // A stream that brings a line a piece keeps the quicker pace.
+    const std::vector<qint64> stream = intakeGapsOfAStream(1);
+    ASSERT_FALSE(stream.empty());
+    EXPECT_LT(*std::min_element(stream.begin(), stream.end()), TerminalLogModel::kFloodIntakeIntervalMs * 9 / 10);
+    for (qint64 gap : stream)
+        EXPECT_GE(gap, TerminalLogModel::kStreamIntakeIntervalMs * 9 / 10);
 }
 
 // A view that paces the intake by its frames: bytes wait for its frame,
