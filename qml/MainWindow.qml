@@ -379,10 +379,13 @@ ApplicationWindow {
     }
 
     // The window's menus, in the native menu bar or in the window's own.
+    // The first frame shows the bar without its titles: the menus are made
+    // with the pages, once it is out.
     MenuSet {
         id: windowMenus
 
         window: window
+        deferred: !window.firstFrameShown
 
         MenuSetMenu {
             title: qsTr("File")

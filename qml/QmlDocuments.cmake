@@ -73,6 +73,7 @@ osc_add_qml_files(app FILES
   dialogs/SaveConsoleDialog.qml
   dialogs/ScriptFileDialog.qml
   menus/InWindowMenuBar.qml
+  menus/InWindowMenuForm.qml
   menus/MenuSet.qml
   menus/MenuSetItem.qml
   menus/MenuSetMenu.qml

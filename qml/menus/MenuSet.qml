@@ -6,7 +6,9 @@ import Oscillarium
 // desktop's native menu bar (NativeMenuBar) or a menu bar inside the window
 // (InWindowMenuBar) where the desktop shows none. With `window` set, the
 // set builds the form Oscillarium.nativeMenuBar chooses for that window
-// when it is created; `menuBar` is the bar it built.
+// when it is created; `menuBar` is the bar it built. While `deferred` is
+// true a bar stays empty: its titles come once the set is no longer
+// deferred.
 QtObject {
     id: set
 
@@ -14,6 +16,18 @@ QtObject {
     property ApplicationWindow window: null
     property bool nativeForm: Oscillarium.nativeMenuBar
     property QtObject menuBar: null
+    property bool deferred: false
+    // The bars that asked to be built while the set was deferred.
+    property var waitingBars: []
+
+    onDeferredChanged: {
+        if (deferred)
+            return
+        const bars = waitingBars
+        waitingBars = []
+        for (let i = 0; i < bars.length; ++i)
+            buildBar(bars[i])
+    }
 
     readonly property Component inWindowComponent: Component {
         InWindowMenuBar {}
@@ -36,6 +50,18 @@ QtObject {
                                                      })
             window.menuBar = menuBar
         }
+    }
+
+    // Builds the menus in a bar of either form, through the form the bar
+    // makes (makeForm()), now or once the set is no longer deferred.
+    function buildBar(bar) {
+        if (deferred) {
+            waitingBars = waitingBars.concat([bar])
+            return
+        }
+        const form = bar.makeForm()
+        if (form)
+            build(form)
     }
 
     // Builds the menus through a form, which makes and places the objects

@@ -107,8 +107,12 @@ Native.MenuBar {
         }
     }
 
+    function makeForm() {
+        return form
+    }
+
     Component.onCompleted: {
         if (menuSet)
-            menuSet.build(form)
+            menuSet.buildBar(bar)
     }
 }

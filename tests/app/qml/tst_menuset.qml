@@ -223,6 +223,29 @@ TestCase {
             ["Help", "About"]]))
     }
 
+    function test_aDeferredSetBuildsOnceItIsNoLongerDeferred_data() {
+        return forms()
+    }
+
+    // A deferred set (the main window's, until its first frame is out)
+    // leaves a bar empty; the bar gets its menus when the set is no longer
+    // deferred, as a bar made then would.
+    function test_aDeferredSetBuildsOnceItIsNoLongerDeferred(form) {
+        fx.set.deferred = true
+        build(form)
+        compare(JSON.stringify(form.shown(bar)), "[]")
+        if (form.tag === "in window")
+            compare(bar.form, null, "the menus' form was made before it was needed")
+        fx.set.deferred = false
+        compare(JSON.stringify(form.shown(bar)), JSON.stringify([
+            ["File", "Open...", ["Open Recent >", "a.db", "b.db", "-", "Clear History"], "-", "Quit"],
+            ["Help", "About"]]))
+        // Deferred again, the bar keeps what it has, and it is not built twice.
+        fx.set.deferred = true
+        fx.set.deferred = false
+        compare(form.shown(bar).length, 2)
+    }
+
     // The native menu shows the action's key sequence beside the text; an
     // item without an action shows none.
     function test_theNativeItemsShowTheActionsShortcut() {

@@ -1,0 +1,159 @@
+import QtQml
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Universal as Styled
+import Oscillarium
+
+// The menus, items, separators and rows of an InWindowMenuBar, and the form
+// through which MenuSet.build() makes and places them in that bar. Made by
+// the bar when its set first builds.
+QtObject {
+    id: menuForm
+
+    // The InWindowMenuBar the menus go to.
+    property MenuBar bar: null
+
+    readonly property Component menuComponent: Component {
+        // Its opener follows the enabled rule (appendMenu, appendTopMenu):
+        // a disabled opener keeps the menu shut.
+        Menu {
+            property MenuSetMenu description
+            // The description may go before the bar does (both die with
+            // their owner): read it only while it exists.
+            title: description ? description.title : ""
+
+            // The items that open submenus.
+            delegate: MenuItem {
+                id: opener
+                Accessible.onPressAction: opener.triggered()
+            }
+        }
+    }
+    readonly property Component itemComponent: Component {
+        MenuItem {
+            id: item
+            property MenuSetItem description
+            text: description ? description.text : ""
+            enabled: description ? description.enabled : false
+            // The item's key sequence at its right end, as native menus
+            // show it.
+            rightPadding: padding + (keys.nativeText !== "" ? shortcutText.implicitWidth + 2 * spacing : 0)
+            onTriggered: description.trigger()
+            Accessible.onPressAction: item.triggered()
+
+            // Only for its text: the action carries the shortcut.
+            Shortcut {
+                id: keys
+                enabled: false
+                sequence: item.description && item.description.shortcut !== undefined ? item.description.shortcut : ""
+            }
+            Text {
+                id: shortcutText
+                objectName: "shortcutText"
+                anchors.right: parent.right
+                anchors.rightMargin: item.padding
+                anchors.verticalCenter: parent.verticalCenter
+                visible: text !== ""
+                text: keys.nativeText
+                font: item.font
+                color: item.enabled ? Styled.Universal.baseMediumColor : Styled.Universal.baseLowColor
+            }
+        }
+    }
+    readonly property Component separatorComponent: Component {
+        MenuSeparator {}
+    }
+    readonly property Component rowsComponent: Component {
+        Instantiator {
+            id: rows
+            property MenuSetRows description
+            property Menu menu
+            property var first
+            model: description ? description.model : null
+            delegate: MenuItem {
+                id: rowItem
+                required property int index
+                required property var model
+                text: rows.description ? model[rows.description.textRole] : ""
+                enabled: rows.description ? rows.description.enabled : false
+                onTriggered: rows.description.triggered(index, model)
+                Accessible.onPressAction: rowItem.triggered()
+            }
+            // A moved row moves the instantiator's object but tells nobody:
+            // once the move is done, each entry goes back to its row's place.
+            property Connections moves: Connections {
+                target: rows.model
+                ignoreUnknownSignals: true
+                function onRowsMoved() {
+                    Qt.callLater(rows.placeEntries)
+                }
+            }
+            function placeEntries() {
+                for (let i = 0; i < count; ++i) {
+                    const object = objectAt(i)
+                    for (let j = 0; j < menu.count; ++j) {
+                        if (menu.itemAt(j) === object) {
+                            if (j !== first() + i)
+                                menu.moveItem(j, first() + i)
+                            break
+                        }
+                    }
+                }
+            }
+            onObjectAdded: (index, object) => menu.insertItem(first() + index, object)
+            onObjectRemoved: (index, object) => {
+                for (let i = 0; i < menu.count; ++i) {
+                    if (menu.itemAt(i) === object) {
+                        menu.takeItem(i)
+                        return
+                    }
+                }
+            }
+        }
+    }
+
+    // The calls MenuSet.build() makes of a form.
+    function createMenu(description) {
+        return menuForm.menuComponent.createObject(bar, {
+                                                  "description": description
+                                              })
+    }
+    function createItem(description) {
+        return menuForm.itemComponent.createObject(bar, {
+                                                  "description": description
+                                              })
+    }
+    function createSeparator() {
+        return menuForm.separatorComponent.createObject(bar)
+    }
+    function createRows(description, menu, first) {
+        return menuForm.rowsComponent.createObject(menu, {
+                                                  "description": description,
+                                                  "menu": menu,
+                                                  "first": first
+                                              })
+    }
+    function appendItem(menu, object) {
+        menu.addItem(object)
+    }
+    function appendMenu(menu, submenu, description) {
+        menu.addMenu(submenu)
+        // The item that opens the submenu follows its enabled rule.
+        const opener = menu.itemAt(menu.count - 1)
+        opener.enabled = Qt.binding(() => description.enabled)
+    }
+    function appendTopMenu(menu, description) {
+        bar.addMenu(menu)
+        const opener = bar.itemAt(bar.count - 1)
+        opener.enabled = Qt.binding(() => description.enabled)
+    }
+    // A menu's items are made as it first opens: the bar shows only the
+    // titles, and most runs open few menus.
+    function fillWhenShown(menu, fill) {
+        const once = () => {
+            menu.aboutToShow.disconnect(once)
+            fill()
+        }
+        menu.aboutToShow.connect(once)
+    }
+}
