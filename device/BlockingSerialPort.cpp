@@ -21,6 +21,23 @@ bool isKnownConfig(const SerialConfig& c)
 
 } // namespace
 
+template <typename Request>
+void BlockingSerialPort::toSerialThread(Request request, Qt::ConnectionType type)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_requestsPosted;
+        m_paceCondition.wakeAll();
+    }
+    QMetaObject::invokeMethod(
+        m_port,
+        [this, request] {
+            ++m_requestsBegun;
+            request();
+        },
+        type);
+}
+
 BlockingSerialPort::BlockingSerialPort(const QString& portName, const SerialConfig& config, QObject* parent)
     : QObject(parent)
 {
@@ -44,6 +61,7 @@ BlockingSerialPort::BlockingSerialPort(const QString& portName, const SerialConf
         Qt::DirectConnection);
     connect(m_writeTimer, &QTimer::timeout, this, &BlockingSerialPort::onProgressTimeout, Qt::DirectConnection);
 
+    m_clock.start();
     m_thread = new QThread(this);
     m_thread->setObjectName(portName);
     m_port->moveToThread(m_thread);
@@ -66,8 +84,7 @@ BlockingSerialPort::~BlockingSerialPort()
 int BlockingSerialPort::open()
 {
     int result = NoError;
-    QMetaObject::invokeMethod(
-        m_port, [&] { result = openInThread(); }, Qt::BlockingQueuedConnection);
+    toSerialThread([&] { result = openInThread(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 
@@ -75,8 +92,7 @@ void BlockingSerialPort::close()
 {
     // The close that follows a lost device (onDeviceLost) keeps the mark:
     // only the caller's own close takes it back.
-    QMetaObject::invokeMethod(
-        m_port,
+    toSerialThread(
         [this] {
             closeInThread();
             m_lostReported = false;
@@ -87,24 +103,21 @@ void BlockingSerialPort::close()
 bool BlockingSerialPort::isOpen()
 {
     bool open = false;
-    QMetaObject::invokeMethod(
-        m_port, [&] { open = m_port->isOpen(); }, Qt::BlockingQueuedConnection);
+    toSerialThread([&] { open = m_port->isOpen(); }, Qt::BlockingQueuedConnection);
     return open;
 }
 
 bool BlockingSerialPort::hasVanished()
 {
     bool vanished = false;
-    QMetaObject::invokeMethod(
-        m_port, [&] { vanished = m_lostReported; }, Qt::BlockingQueuedConnection);
+    toSerialThread([&] { vanished = m_lostReported; }, Qt::BlockingQueuedConnection);
     return vanished;
 }
 
 bool BlockingSerialPort::reconfigure(const SerialConfig& config)
 {
     bool ok = false;
-    QMetaObject::invokeMethod(
-        m_port, [&] { ok = configureInThread(config); }, Qt::BlockingQueuedConnection);
+    toSerialThread([&] { ok = configureInThread(config); }, Qt::BlockingQueuedConnection);
     if (!ok)
         return false;
 
@@ -117,8 +130,14 @@ bool BlockingSerialPort::reconfigure(const SerialConfig& config)
     if (!m_readBuffer.isEmpty()) {
         m_readBuffer.remove(0, qMin<qsizetype>(m_readBuffer.size(), kDrainMaxBytes));
         m_lastError = NoError;
+        ++m_requestsPosted; // under the mutex, as toSerialThread counts
         QMetaObject::invokeMethod(
-            m_port, [this] { m_port->clearError(); }, Qt::QueuedConnection);
+            m_port,
+            [this] {
+                ++m_requestsBegun;
+                m_port->clearError();
+            },
+            Qt::QueuedConnection);
     }
     m_readerWaiting = false;
     return true;
@@ -174,8 +193,15 @@ int BlockingSerialPort::write(const QByteArray& data)
     m_writeResult = NoError;
     // Queued while the mutex is held, so the step cannot end the write
     // before this thread waits for it.
+    ++m_requestsPosted;
+    m_paceCondition.wakeAll();
     QMetaObject::invokeMethod(
-        m_port, [this, id, data] { writeStep(id, data); }, Qt::QueuedConnection);
+        m_port,
+        [this, id, data] {
+            ++m_requestsBegun;
+            writeStep(id, data);
+        },
+        Qt::QueuedConnection);
     const QDeadlineTimer deadline(kWriteLimitMs);
     while (!m_writeDone) {
         if (!m_writeCondition.wait(&m_mutex, deadline) && !m_writeDone) {
@@ -252,6 +278,7 @@ void BlockingSerialPort::closeInThread()
 void BlockingSerialPort::writeStep(quint64 id, const QByteArray& data)
 {
     m_writeTimer->stop();
+    m_lastWriteMs = m_clock.elapsed();
     {
         QMutexLocker lock(&m_mutex);
         if (id != m_writeId || m_writeDone)
@@ -341,6 +368,7 @@ void BlockingSerialPort::onProgressTimeout()
 
 void BlockingSerialPort::onPortReadyRead()
 {
+    bool received = false;
     {
         QMutexLocker lock(&m_mutex);
         if (!m_port->isOpen()) {
@@ -355,11 +383,37 @@ void BlockingSerialPort::onPortReadyRead()
             } else {
                 m_lastError = NoError;
                 m_readBuffer.append(bytes);
+                received = true;
             }
         }
     }
     m_readCondition.wakeAll();
     emit readyRead();
+    if (received)
+        paceStream();
+}
+
+bool BlockingSerialPort::pacesStream(qint64 nowMs, qint64 lastReceiveMs, qint64 lastWriteMs)
+{
+    const bool streaming = lastReceiveMs >= 0 && nowMs - lastReceiveMs < kStreamGapMs;
+    // An answer shows at once, and so does what follows it for a while.
+    const bool answerAwaited = lastWriteMs >= 0 && nowMs - lastWriteMs < kAnswerWindowMs;
+    return streaming && !answerAwaited;
+}
+
+void BlockingSerialPort::paceStream()
+{
+    const qint64 now = m_clock.elapsed();
+    const bool paced = pacesStream(now, m_lastReceiveMs, m_lastWriteMs);
+    m_lastReceiveMs = now;
+    if (!paced)
+        return;
+    // The bytes that come meanwhile wait in the system's buffer and are
+    // read together afterwards.
+    QMutexLocker lock(&m_mutex);
+    const QDeadlineTimer deadline(kStreamPaceMs);
+    while (m_requestsPosted == m_requestsBegun && m_paceCondition.wait(&m_mutex, deadline)) {
+    }
 }
 
 void BlockingSerialPort::onPortError(int error)

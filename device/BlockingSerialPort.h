@@ -16,6 +16,7 @@
 #include "device/DeviceConnection.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -49,6 +50,19 @@ public:
     // many of them to drop.
     static constexpr int kDrainWaitMs = 20;
     static constexpr int kDrainMaxBytes = 16384;
+    // While bytes keep coming (each within kStreamGapMs of the last) and
+    // nothing was written for kAnswerWindowMs, the serial thread waits
+    // kStreamPaceMs after handing bytes on before it reads again: a stream
+    // reaches the caller's thread in pieces at most that often, and neither
+    // thread wakes for every few bytes. Any call from the caller's thread
+    // ends the wait at once.
+    static constexpr int kStreamPaceMs = 16;
+    static constexpr int kStreamGapMs = 50;
+    static constexpr int kAnswerWindowMs = 250;
+    // Whether bytes received at nowMs go on a stream that is paced, the
+    // bytes before them having come at lastReceiveMs and the last write
+    // gone at lastWriteMs (-1: never).
+    static bool pacesStream(qint64 nowMs, qint64 lastReceiveMs, qint64 lastWriteMs);
 
     // Creates the port (not opened) with these settings and no flow control,
     // and starts the serial thread.
@@ -100,6 +114,12 @@ private:
     void onProgressTimeout();
     void onPortError(int error);
     void onDeviceLost();
+    // After bytes were handed on: waits out the stream's pace, if any.
+    void paceStream();
+    // Any thread: runs request in the serial thread; a pace wait there
+    // ends at once.
+    template <typename Request>
+    void toSerialThread(Request request, Qt::ConnectionType type);
     bool deviceGone(int error) const;
     qint64 countPending() const;
     // Under m_mutex: fails a waiting reader and writer with error.
@@ -111,6 +131,11 @@ private:
     QTimer* m_writeTimer = nullptr; // lives in m_thread; the progress watchdog
     std::atomic<bool> m_logComms{false};
     bool m_lostReported = false; // serial thread: resourceLost sent since the last open or close
+    // Serial thread: when bytes last came and a write last went, on
+    // m_clock; -1 never.
+    QElapsedTimer m_clock;
+    qint64 m_lastReceiveMs = -1;
+    qint64 m_lastWriteMs = -1;
 
     QMutex m_mutex; // guards every field below
     // The last error the serial thread stored for the reader (a read that
@@ -130,4 +155,10 @@ private:
     bool m_writeStepRan = false;
     bool m_writeDone = true;
     int m_writeResult = NoError;
+    // Ends a pace wait. Requests posted to the serial thread, and those it
+    // has begun to run (the latter only counted there): one still waiting
+    // ends the pace at once.
+    QWaitCondition m_paceCondition;
+    quint64 m_requestsPosted = 0;
+    quint64 m_requestsBegun = 0;
 };

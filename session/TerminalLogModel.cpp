@@ -130,8 +130,8 @@ void TerminalLogModel::receiveBytes(const QByteArray& bytes)
     // where frames pace the intake); a stream's next ones wait for the rest
     // of the interval, and the stream goes on.
     const int interval = intakeIntervalMs();
-    const qint64 since = m_sinceIntake.isValid() ? m_sinceIntake.elapsed() : interval;
-    if (since >= interval)
+    const qint64 since = m_sinceIntake.isValid() ? m_sinceIntake.elapsed() : std::max(interval, kQuietSpellMs);
+    if (since >= std::max(interval, kQuietSpellMs))
         m_streaming.invalidate();
     else if (!m_streaming.isValid())
         m_streaming.start();

@@ -52,6 +52,10 @@ public:
     // The session's bytes are taken in at most once in this many
     // milliseconds, a frame; bytes after a quiet spell at once.
     static constexpr int kIntakeIntervalMs = 16;
+    // Bytes that come within this long of the last intake go on a stream,
+    // later ones end it: longer than a frame, as a serial line hands on a
+    // stream in pieces about a frame apart.
+    static constexpr int kQuietSpellMs = 50;
     // A stream that has kept every intake busy this long is taken in at
     // most once in kStreamIntakeIntervalMs, as a terminal's jump scroll
     // does: the view then lays out and draws five times a second, not sixty.

@@ -5,15 +5,18 @@
 
 #include "PtyPair.h"
 
+#include "device/BlockingSerialPort.h"
 #include "device/DeviceConnection.h"
 #include "device/SerialConnection.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -289,6 +292,111 @@ TEST_F(SerialConnectionTest, AbortEndsABlockedReadAndHoldsUntilClose)
     connection->forceWrite("N");
     EXPECT_EQ(connection->write("Y"), 1);
     EXPECT_EQ(pty.readPeer(1, 5000), "Y"); // an "N" would come first
+}
+
+// A far end that writes a numbered piece every few milliseconds on a thread
+// of its own until stopped; the bytes it wrote, once stopped.
+class PieceWriter
+{
+public:
+    PieceWriter(PtyPair& pty, int pieceBytes, int intervalMs)
+    {
+        m_thread = std::thread([this, &pty, pieceBytes, intervalMs] {
+            for (int n = 0; !m_stop; ++n) {
+                QByteArray piece = QByteArray::number(n).rightJustified(6, '0') + ':';
+                piece = piece.leftJustified(pieceBytes - 1, char('a' + n % 26)) + '\n';
+                if (pty.writePeer(piece))
+                    m_written += piece;
+                std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+            }
+        });
+    }
+    ~PieceWriter() { stop(); }
+    const QByteArray& stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_written;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    QByteArray m_written;
+    std::thread m_thread;
+};
+
+// Everything the connection is told of while it runs, read as each notice
+// comes; the notices counted.
+struct NoticedReader {
+    explicit NoticedReader(DeviceConnection& connection)
+    {
+        QObject::connect(&connection, &DeviceConnection::readyRead, &connection, [this, &connection] {
+            ++notices;
+            QByteArray out;
+            while (connection.read(out, 1 << 20, 0) > 0)
+                received += out;
+        });
+    }
+    int notices = 0;
+    QByteArray received;
+};
+
+// Which bytes go on a paced stream: bytes soon after bytes, while nothing
+// was written lately.
+TEST(SerialStreamPace, BytesSoonAfterBytesArePacedUnlessAnAnswerIsAwaited)
+{
+    constexpr int gap = BlockingSerialPort::kStreamGapMs;
+    constexpr int window = BlockingSerialPort::kAnswerWindowMs;
+    const struct {
+        const char* what;
+        qint64 now, lastReceive, lastWrite;
+        bool paced;
+    } cases[] = {
+        {"the first bytes ever", 1000, -1, -1, false},
+        {"bytes right after bytes", 1000, 990, -1, true},
+        {"bytes just inside the gap", 1000, 1000 - gap + 1, -1, true},
+        {"bytes after a quiet spell", 1000, 1000 - gap, -1, false},
+        {"an answer to a write", 1000, 990, 900, false},
+        {"an answer to a write, at the window's end", 1000, 990, 1000 - window + 1, false},
+        {"a stream long after the last write", 1000, 990, 1000 - window, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(BlockingSerialPort::pacesStream(c.now, c.lastReceive, c.lastWrite), c.paced);
+    }
+}
+
+// A far end writing a piece every 4 ms: its stream reaches the reader in
+// pieces at most about once a pace, whole and in order; a write in the
+// middle of it goes out, and the stream stays whole.
+TEST_F(SerialConnectionTest, AStreamReachesTheReaderInPacedPieces)
+{
+    auto connection = connectionFor();
+    ASSERT_EQ(connection->open(), 0);
+    NoticedReader reader(*connection);
+
+    QElapsedTimer clock;
+    clock.start();
+    PieceWriter writer(pty, 40, 4);
+    QTest::qWait(1000);
+    const QByteArray written = writer.stop();
+    const qint64 streamed = clock.elapsed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.received.size() >= written.size(); }, 10000));
+    EXPECT_EQ(reader.received, written);
+    // Unpaced, every piece would be a notice of its own (about 250).
+    EXPECT_LE(reader.notices, streamed / BlockingSerialPort::kStreamPaceMs + 5)
+        << reader.notices << " notices in " << streamed << " ms";
+
+    reader.received.clear();
+    PieceWriter again(pty, 40, 4);
+    QTest::qWait(200);
+    EXPECT_EQ(connection->write("ping\r\n"), 6);
+    EXPECT_EQ(pty.readPeer(6, 5000), "ping\r\n");
+    QTest::qWait(200);
+    const QByteArray writtenAgain = again.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.received.size() >= writtenAgain.size(); }, 10000));
+    EXPECT_EQ(reader.received, writtenAgain);
 }
 
 } // namespace

@@ -616,8 +616,8 @@ TEST(TerminalLogModel, TakesASessionsBytesInAtMostOnceAFrame)
 }
 
 // The gaps between a stream's intakes once it has streamed for a while,
-// linesPerPiece lines coming every 10 ms.
-std::vector<qint64> intakeGapsOfAStream(int linesPerPiece)
+// linesPerPiece lines coming every pieceMs.
+std::vector<qint64> intakeGapsOfAStream(int linesPerPiece, int pieceMs = 10)
 {
     Session session(2);
     TerminalLogModel model;
@@ -638,7 +638,7 @@ std::vector<qint64> intakeGapsOfAStream(int linesPerPiece)
         sent += linesPerPiece;
     });
     clock.start();
-    piece.start(10);
+    piece.start(pieceMs);
     QTest::qWait(2500);
     return gaps;
 }
@@ -658,6 +658,13 @@ TEST(TerminalLogModel, AFloodIsTakenInLessOftenThanAStream)
     ASSERT_FALSE(stream.empty());
     EXPECT_LT(*std::min_element(stream.begin(), stream.end()), TerminalLogModel::kFloodIntakeIntervalMs * 9 / 10);
     for (qint64 gap : stream)
+        EXPECT_GE(gap, TerminalLogModel::kStreamIntakeIntervalMs * 9 / 10);
+
+    // Pieces two frames apart, as a serial line hands on a stream, are a
+    // stream too.
+    const std::vector<qint64> paced = intakeGapsOfAStream(1, 2 * TerminalLogModel::kIntakeIntervalMs);
+    ASSERT_FALSE(paced.empty());
+    for (qint64 gap : paced)
         EXPECT_GE(gap, TerminalLogModel::kStreamIntakeIntervalMs * 9 / 10);
 }
 
