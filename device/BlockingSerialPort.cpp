@@ -26,9 +26,27 @@ void BlockingSerialPort::toSerialThread(Request request, Qt::ConnectionType type
 {
     {
         QMutexLocker lock(&m_mutex);
-        ++m_requestsPosted;
-        m_paceCondition.wakeAll();
+        countRequestLocked();
     }
+    invokeCounted(request, type);
+}
+
+template <typename Request>
+void BlockingSerialPort::queueLocked(Request request)
+{
+    countRequestLocked();
+    invokeCounted(request, Qt::QueuedConnection);
+}
+
+void BlockingSerialPort::countRequestLocked()
+{
+    ++m_requestsPosted;
+    m_paceCondition.wakeAll();
+}
+
+template <typename Request>
+void BlockingSerialPort::invokeCounted(Request request, Qt::ConnectionType type)
+{
     QMetaObject::invokeMethod(
         m_port,
         [this, request] {
@@ -130,14 +148,7 @@ bool BlockingSerialPort::reconfigure(const SerialConfig& config)
     if (!m_readBuffer.isEmpty()) {
         m_readBuffer.remove(0, qMin<qsizetype>(m_readBuffer.size(), kDrainMaxBytes));
         m_lastError = NoError;
-        ++m_requestsPosted; // under the mutex, as toSerialThread counts
-        QMetaObject::invokeMethod(
-            m_port,
-            [this] {
-                ++m_requestsBegun;
-                m_port->clearError();
-            },
-            Qt::QueuedConnection);
+        queueLocked([this] { m_port->clearError(); });
     }
     m_readerWaiting = false;
     return true;
@@ -193,15 +204,7 @@ int BlockingSerialPort::write(const QByteArray& data)
     m_writeResult = NoError;
     // Queued while the mutex is held, so the step cannot end the write
     // before this thread waits for it.
-    ++m_requestsPosted;
-    m_paceCondition.wakeAll();
-    QMetaObject::invokeMethod(
-        m_port,
-        [this, id, data] {
-            ++m_requestsBegun;
-            writeStep(id, data);
-        },
-        Qt::QueuedConnection);
+    queueLocked([this, id, data] { writeStep(id, data); });
     const QDeadlineTimer deadline(kWriteLimitMs);
     while (!m_writeDone) {
         if (!m_writeCondition.wait(&m_mutex, deadline) && !m_writeDone) {

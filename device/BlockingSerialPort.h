@@ -117,9 +117,16 @@ private:
     // After bytes were handed on: waits out the stream's pace, if any.
     void paceStream();
     // Any thread: runs request in the serial thread; a pace wait there
-    // ends at once.
+    // ends at once. queueLocked does the same, queued, under m_mutex.
     template <typename Request>
     void toSerialThread(Request request, Qt::ConnectionType type);
+    template <typename Request>
+    void queueLocked(Request request);
+    // Under m_mutex: counts a request about to be posted and ends a pace
+    // wait; invokeCounted posts it, counted as begun when it runs.
+    void countRequestLocked();
+    template <typename Request>
+    void invokeCounted(Request request, Qt::ConnectionType type);
     bool deviceGone(int error) const;
     qint64 countPending() const;
     // Under m_mutex: fails a waiting reader and writer with error.
