@@ -281,14 +281,6 @@ bool TelemetryDatabase::createIndex()
     return succeed();
 }
 
-bool TelemetryDatabase::useBulkLoadCache()
-{
-    // 64 MiB, taken only as pages are used.
-    if (!execute(QStringLiteral("PRAGMA cache_size = -65536;")))
-        return false;
-    return succeed();
-}
-
 bool TelemetryDatabase::beginTransaction()
 {
     if (m_transactionDepth > 0 || m_database.transaction()) {

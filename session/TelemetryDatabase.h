@@ -81,10 +81,6 @@ public:
     bool open(Access access = Access::Write);
     bool isOpen() const;
     bool createIndex();
-    // For a file written whole in one transaction: a page cache that holds
-    // the new pages and sorts the index in memory (this connection only; the
-    // file keeps no trace of it).
-    bool useBulkLoadCache();
 
     // Nested transactions: only the outermost begin and commit reach SQLite.
     bool beginTransaction();

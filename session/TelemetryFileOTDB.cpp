@@ -95,7 +95,7 @@ bool writeContent(TelemetryDatabase& db, TelemetryWriter& writer)
         done += series.points().size();
         writer.setProgress(double(done) / denominator);
     }
-    return db.createIndex() && db.commitTransaction();
+    return db.commitTransaction();
 }
 
 } // namespace
@@ -121,8 +121,11 @@ kest::Status WriterOTDB::writeFile(TelemetryWriter& writer, const QString& path)
     }
     if (buildHook())
         buildHook()(building);
-    db->useBulkLoadCache(); // only faster: the file is the same without it
-    if (!db->beginTransaction() || !writeContent(*db, writer)) {
+    // The index is made before the rows: series go in by ascending id and
+    // their points in order, so each entry lands at the index's end. Made
+    // afterwards it sorts every row once more, which cost more than the
+    // rows themselves and a page cache the size of the file.
+    if (!db->beginTransaction() || !db->createIndex() || !writeContent(*db, writer)) {
         db.reset(); // the open transaction goes with the connection
         removeWithJournal(building);
         return kest::StatusException;
