@@ -7,7 +7,9 @@
 // And the whole conversion of a file of 10^6 rows of one series to a
 // telemetry database file, `telemetry-cli convert big.csv big.otdb`, against
 // the sqlite3 program's `.import --csv` of the same file into a plain table
-// of a database file in the same folder.
+// of a database file in the same folder: wall time, CPU time (user and
+// system, counter cpuMs per run) and peak memory (counter peakKiB), each
+// program started through rusage_run so that its peak is its own.
 #include "BenchQtSupport.h"
 #include "BenchRatio.h"
 #include "session/Telemetry.h"
@@ -23,6 +25,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -103,29 +106,54 @@ void BM_ImportCsv(benchmark::State& state)
 }
 BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Runs a program to its end; false when it failed.
-bool ran(const QString& program, const QStringList& args)
+// What one program run cost, as rusage_run reports it.
+struct RunCost {
+    double cpuSeconds = 0; // user and system
+    double peakKiB = 0;
+};
+
+// Runs a program to its end through rusage_run; false when it failed.
+bool ran(const QString& program, const QStringList& args, RunCost& cost)
 {
+    const QString result = oscbench::scratchDir().filePath(QStringLiteral("rusage.txt"));
+    QFile::remove(result);
     QProcess p;
-    p.start(program, args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    p.start(QStringLiteral(OSC_RUSAGE_RUN), QStringList{result, program} + args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return false;
+    QFile file(result);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    if (fields.size() != 3)
+        return false;
+    cost.cpuSeconds = fields[0].toDouble() + fields[1].toDouble();
+    cost.peakKiB = fields[2].toDouble();
+    return true;
 }
 
 // One program run per iteration, writing a database file that is removed
 // (outside the timing) before each run.
 void runWritingFile(benchmark::State& state, const QString& program, const QStringList& args, const QString& target)
 {
+    double cpu = 0;
+    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(target);
         QFile::remove(target + QStringLiteral("-journal"));
         state.ResumeTiming();
-        if (!ran(program, args)) {
+        RunCost cost;
+        if (!ran(program, args, cost)) {
             state.SkipWithError(qPrintable(program + QStringLiteral(" failed")));
             return;
         }
+        cpu += cost.cpuSeconds;
+        peak = std::max(peak, cost.peakKiB);
     }
     state.counters["rows"] = kRows;
+    state.counters["cpuMs"] = 1000.0 * cpu / double(state.iterations());
+    state.counters["peakKiB"] = peak;
 }
 
 void BM_SqliteImportFileBaseline(benchmark::State& state)
@@ -134,7 +162,7 @@ void BM_SqliteImportFileBaseline(benchmark::State& state)
     const QString db = oscbench::scratchDir().filePath(QStringLiteral("plain.db"));
     runWritingFile(state, QStringLiteral("sqlite3"), {db, QStringLiteral(".import --csv %1 t").arg(csv)}, db);
 }
-BENCHMARK(BM_SqliteImportFileBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteImportFileBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_ConvertToOtdb(benchmark::State& state)
 {
@@ -142,9 +170,13 @@ void BM_ConvertToOtdb(benchmark::State& state)
     const QString otdb = oscbench::scratchDir().filePath(QStringLiteral("big.otdb"));
     runWritingFile(state, QStringLiteral(OSC_TELEMETRY_CLI), {QStringLiteral("convert"), csv, otdb}, otdb);
 }
-BENCHMARK(BM_ConvertToOtdb)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertToOtdb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
 OSC_BENCH_RATIO("BM_ImportCsv/real_time", "BM_SqliteImportBaseline/real_time", 2.0);
-OSC_BENCH_RATIO("BM_ConvertToOtdb/real_time", "BM_SqliteImportFileBaseline/real_time", 1.5);
+OSC_BENCH_RATIO("BM_ConvertToOtdb/iterations:3/real_time", "BM_SqliteImportFileBaseline/iterations:3/real_time", 1.5);
+OSC_BENCH_COUNTER_RATIO("BM_ConvertToOtdb/iterations:3/real_time", "BM_SqliteImportFileBaseline/iterations:3/real_time",
+                        "cpuMs", 1.5);
+OSC_BENCH_COUNTER_RATIO("BM_ConvertToOtdb/iterations:3/real_time", "BM_SqliteImportFileBaseline/iterations:3/real_time",
+                        "peakKiB", 2.0);
