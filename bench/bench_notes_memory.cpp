@@ -4,10 +4,11 @@
 // (notes_memory_probe) in a window of the program's style and kind, which
 // reports the growth of its resident memory from the scene without notes
 // to the scene showing them, and the time from the paste to the frame that
-// shows them. The page, where pasted notes are stored with Done (the editor
-// keeps them, the viewer shows them), against a plain text area given the
-// same notes as its text (the least a text area that shows them holds): a
-// device log (one long paragraph) and some ten thousand short paragraphs.
+// shows them (on the page from Done; the paste before it is printed). The
+// page, where pasted notes are stored with Done (the editor keeps them, the
+// viewer shows them), against a plain text area given the same notes as its
+// text (the least a text area that shows them holds): a device log (one
+// long paragraph) and some ten thousand short paragraphs.
 // Headings, lists and tables on the page are printed beside them.
 
 #include "BenchRatio.h"
@@ -81,6 +82,7 @@ void probe(benchmark::State& state, const char* scene, const char* notes, double
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), s.home.path());
     double held = 0;
     double shown = 0;
+    double pasted = 0;
     for (auto _ : state) {
         QProcess process;
         process.setProgram(QStringLiteral(OSC_NOTES_MEMORY_PROBE));
@@ -100,10 +102,13 @@ void probe(benchmark::State& state, const char* scene, const char* notes, double
         const QByteArray out = process.readAllStandardOutput();
         held = valueAfter(out, "held_kib ");
         shown = valueAfter(out, "show_ms ");
-        std::printf("%s %s: %.1f MiB held, shown in %.0f ms\n", scene, notes, held / 1024, shown);
+        pasted = valueAfter(out, "paste_ms ");
+        std::printf("%s %s: %.1f MiB held, shown in %.0f ms (pasted in %.0f ms)\n", scene, notes, held / 1024, shown,
+                    pasted);
     }
     state.counters["heldMiB"] = held / 1024;
     state.counters["showMs"] = shown;
+    state.counters["pasteMs"] = pasted;
     if (mostMiB > 0)
         std::printf("held %.1f MiB (target <= %.0f MiB) %s\n", held / 1024, mostMiB,
                     held / 1024 <= mostMiB ? "ok" : "MISSED");
@@ -127,7 +132,7 @@ BENCHMARK(BM_NotesPageHoldsStructured)->Iterations(1)->UseManualTime()->Unit(ben
 OSC_BENCH_COUNTER_RATIO("BM_NotesPageHolds/iterations:1/manual_time",
                         "BM_PlainAreaHoldsBaseline/iterations:1/manual_time", "heldMiB", 3.0);
 // Short paragraphs: the memory (also at most 300 MiB held) and the time
-// from the paste to the frame that shows them.
+// from Done to the frame that shows them.
 OSC_BENCH_COUNTER_RATIO("BM_NotesPageHoldsParagraphs/iterations:1/manual_time",
                         "BM_PlainAreaHoldsParagraphsBaseline/iterations:1/manual_time", "heldMiB", 0);
 OSC_BENCH_COUNTER_RATIO("BM_NotesPageHoldsParagraphs/iterations:1/manual_time",

@@ -12,9 +12,10 @@
 // (one Markdown paragraph); notes: headings, lists and tables; paragraphs:
 // some ten thousand short paragraphs a megabyte. Prints "held_kib N": the
 // growth of the resident memory from the scene without notes to the scene
-// showing them, and "show_ms N": the time from the paste (page) or from
-// setting the text (plain) to the frame that shows the notes. Exit status 1
-// when the scene failed.
+// showing them; "show_ms N": the time from Done (page) or from setting the
+// text (plain) to the frame that shows the notes; "paste_ms N": the time
+// from the paste to the editor's frame that shows it (page; else 0). Exit
+// status 1 when the scene failed.
 
 #include "NotesBenchSupport.h"
 
@@ -163,6 +164,7 @@ int main(int argc, char** argv)
     frame(*window);
     const double before = residentKiB();
     QElapsedTimer clock;
+    qint64 pastedMs = 0;
     if (page) {
         QMetaObject::invokeMethod(scene, "edit");
         QQuickItem* editor = scene->findChild<QQuickItem*>(QStringLiteral("notesEditor"));
@@ -173,6 +175,8 @@ int main(int argc, char** argv)
         clock.start();
         QMetaObject::invokeMethod(editor, "paste");
         frame(*window);
+        pastedMs = clock.elapsed();
+        clock.start();
         QMetaObject::invokeMethod(scene, "done", Q_ARG(QVariant, true));
         if (session.telemetry()->notes() != notes)
             return 1;
@@ -183,6 +187,7 @@ int main(int argc, char** argv)
     frame(*window);
     const qint64 shownMs = clock.elapsed();
     frame(*window);
-    std::printf("held_kib %.0f\nshow_ms %lld\n", residentKiB() - before, static_cast<long long>(shownMs));
+    std::printf("held_kib %.0f\nshow_ms %lld\npaste_ms %lld\n", residentKiB() - before, static_cast<long long>(shownMs),
+                static_cast<long long>(pastedMs));
     return 0;
 }
