@@ -58,6 +58,18 @@ inline QString pastedLogOf(int kib)
     return notes;
 }
 
+// About `kib` KiB of short paragraphs separated by blank lines, as notes
+// kept one remark at a time: some ten thousand of them in a megabyte.
+inline QString shortParagraphsOf(int kib)
+{
+    QString notes;
+    for (int paragraph = 0; notes.size() < kib * 1024; ++paragraph)
+        notes += QStringLiteral("Checked the unit %1 against the house reference: offset %2 ns, lock held.\n\n")
+                     .arg(paragraph)
+                     .arg(paragraph % 97);
+    return notes;
+}
+
 // A window with one QML scene on it, made from `source` with a session
 // (the scene's required properties `session` and `activeTool`). The
 // application object must exist.

@@ -242,6 +242,12 @@ ApplicationWindow {
         toolTip: window.firstFrameShown ? tabStack.ToolTip.toolTip : null
     }
 
+    // The style's keyboard focus frame takes no memory while hidden: it
+    // would take the size of a text area as tall as its text.
+    FocusFrameFit {
+        window: window
+    }
+
     // The telemetry files opened last, newest first.
     RecentFilesModel {
         id: recentFiles
