@@ -508,9 +508,10 @@ TEST_F(OtdbFileTest, ALogOfTheWrongKindsIsLeftOut)
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("log entries were left out"))) << warnings[0].toStdString();
 }
 
-// The file of the report, which once opened as four one-point series (one
-// named with raw bytes, one with no name and the id -1): refused, and the
-// user is told so.
+// A database whose tables, declared without types, hold values of the wrong
+// kinds: read on, it would open as four one-point series (one named with
+// raw bytes, one with no name and the id -1). It is refused, and the user is
+// told why.
 TEST_F(OtdbFileTest, TheWrongKindsFixtureIsRefusedWithItsReason)
 {
     const QString path = file("wrong-kinds.otdb");

@@ -233,8 +233,9 @@ TEST_F(TextImportTest, ALineOverTheLimitRefusesTheFile)
     }
 }
 
-// The file of the report: its long line once read as a row with a Freq of
-// 777, which the file does not hold. The user sees why it does not open.
+// A file with a line over the limit: read in pieces, its rest would give a
+// row with a Freq of 777, which the file does not hold. It is refused, and
+// the user sees why.
 TEST_F(TextImportTest, ALongLineFileIsRefusedWithItsReason)
 {
     const QString path = QStringLiteral(OSC_TELEMETRY_DATA "/long-line.csv");
