@@ -161,8 +161,9 @@ QString emptyNames(int n)
 }
 
 // Reading such a file, at 65,000 columns against 6,500: the names are made
-// unique, and the columns read, in time that grows with their number, so
-// ten times the columns take about ten times as long.
+// unique, and the columns read, in time that grows with their number. Ten
+// times the columns take ten to twenty times as long (the larger tables
+// leave the caches); names compared pair by pair took a hundred times.
 void BM_EmptyNamesHeader(benchmark::State& state)
 {
     const QString path = emptyNames(int(state.range(0)));
@@ -181,6 +182,6 @@ BENCHMARK(BM_EmptyNamesHeader)->Arg(6500)->Arg(65000)->Unit(benchmark::kMillisec
 
 } // namespace
 
-OSC_BENCH_RATIO("BM_EmptyNamesHeader/65000/real_time", "BM_EmptyNamesHeader/6500/real_time", 15.0);
+OSC_BENCH_RATIO("BM_EmptyNamesHeader/65000/real_time", "BM_EmptyNamesHeader/6500/real_time", 30.0);
 OSC_BENCH_RATIO("BM_ImportCsv/real_time", "BM_SqliteImportBaseline/real_time", 2.0);
 OSC_BENCH_RATIO("BM_ConvertToOtdb/real_time", "BM_SqliteImportFileBaseline/real_time", 1.5);
