@@ -4,6 +4,9 @@
 // an in-memory table, in the same run. The peak memory of the process is
 // printed as a counter (kB).
 //
+// A header of 65,000 empty names against one of 6,500, read the same way:
+// the time grows with the columns, not with their square.
+//
 // And the whole conversion of a file of 10^6 rows of one series to a
 // telemetry database file, `telemetry-cli convert big.csv big.otdb`, against
 // the sqlite3 program's `.import --csv` of the same file into a plain table
@@ -172,8 +175,42 @@ void BM_ConvertToOtdb(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertToOtdb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// A header of n empty names over one line of a number and n - 1 blanks, as
+// tests/data/telemetry/empty-names.csv is for n = 65000.
+QString emptyNames(int n)
+{
+    const QString path = oscbench::scratchDir().filePath(QStringLiteral("empty-names-%1.csv").arg(n));
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly)) {
+        file.write(QByteArray(n - 1, ',') + "\n1" + QByteArray(n - 1, ',') + "\n");
+        file.close();
+    }
+    return path;
+}
+
+// Reading such a file, at 65,000 columns against 6,500: the names are made
+// unique, and the columns read, in time that grows with their number. Ten
+// times the columns take ten to twenty times as long (the larger tables
+// leave the caches); names compared pair by pair took a hundred times.
+void BM_EmptyNamesHeader(benchmark::State& state)
+{
+    const QString path = emptyNames(int(state.range(0)));
+    for (auto _ : state) {
+        TelemetryReader reader;
+        if (reader.read(path) != 0) {
+            state.SkipWithError("import failed");
+            return;
+        }
+        std::unique_ptr<Telemetry> t(reader.takeTelemetry());
+        benchmark::DoNotOptimize(t.get());
+    }
+    state.counters["columns"] = double(state.range(0));
+}
+BENCHMARK(BM_EmptyNamesHeader)->Arg(6500)->Arg(65000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
+OSC_BENCH_RATIO("BM_EmptyNamesHeader/65000/real_time", "BM_EmptyNamesHeader/6500/real_time", 30.0);
 OSC_BENCH_RATIO("BM_ImportCsv/real_time", "BM_SqliteImportBaseline/real_time", 2.0);
 OSC_BENCH_RATIO("BM_ConvertToOtdb/iterations:3/real_time", "BM_SqliteImportFileBaseline/iterations:3/real_time", 1.5);
 OSC_BENCH_COUNTER_RATIO("BM_ConvertToOtdb/iterations:3/real_time", "BM_SqliteImportFileBaseline/iterations:3/real_time",

@@ -131,6 +131,13 @@ QString integerLabel(double value, LabelSpec spec)
     const double magnitude = std::fabs(whole);
     const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
     if (!(magnitude < (isSigned ? kLongLongLimit : kUnsignedLongLongLimit))) {
+        // Beyond what the conversion holds: the decimal value, without a
+        // "0x" written before it that would call it hexadecimal, and without
+        // the "#" that would keep the zeros of the decimals.
+        if ((spec.conversion == 'x' || spec.conversion == 'X') &&
+            (spec.prefix.endsWith("0x") || spec.prefix.endsWith("0X")))
+            spec.prefix.chop(2);
+        spec.flags.replace("#", "");
         spec.conversion = 'g';
         spec.precision = 7;
         return floatingLabel(whole, spec);

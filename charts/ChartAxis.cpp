@@ -308,15 +308,26 @@ void ChartAxis::updateDataRangeX()
     emit dataRangeXChanged();
 }
 
+DataRange ChartAxis::plotsRangeY() const
+{
+    DataRange sum;
+    for (const ChartPlot* plot : std::as_const(m_plots))
+        sum = uniteRanges(sum, plot->rangeY());
+    return sum;
+}
+
 void ChartAxis::updateRangeY()
 {
     if (m_suspended)
         return;
-    DataRange sum;
-    for (const ChartPlot* plot : std::as_const(m_plots))
-        sum = uniteRanges(sum, plot->rangeY());
+    const DataRange sum = plotsRangeY();
     if (sum.min == m_rangeY.min && sum.max == m_rangeY.max)
         return;
+    showRangeY(sum);
+}
+
+void ChartAxis::showRangeY(DataRange sum)
+{
     if (sum.isEmpty()) {
         sum = {0.0, 1.0, 1.0};
     } else if (sum.width < kMinimumSpan) {
@@ -324,11 +335,27 @@ void ChartAxis::updateRangeY()
         sum.max = sum.min + kMinimumSpan;
         sum.width = kMinimumSpan;
     }
+    sum = wholeNumberRange(sum);
+    if (sum.min == m_rangeY.min && sum.max == m_rangeY.max)
+        return;
     m_rangeY = sum;
     layAxis(sum.min, sum.max);
     for (ChartPlot* plot : std::as_const(m_plots))
         plot->setViewRangeY(QRectF(0.0, sum.min, 1.0, sum.width));
     emit viewRangeYChanged();
+}
+
+DataRange ChartAxis::wholeNumberRange(const DataRange& range) const
+{
+    // Integer labels tick whole numbers only: a range with fewer than two of
+    // them inside would show one label or none. The log axis ticks decades.
+    if (m_rangeModeY == RANGE_Y_LOG || !isIntegerLabelFormat(shownLabelFormat()))
+        return range;
+    if (std::ceil(range.min) < std::floor(range.max))
+        return range;
+    const double min = std::floor(range.min);
+    const double max = std::max(std::ceil(range.max), min + 1.0);
+    return {min, max, max - min};
 }
 
 void ChartAxis::layAxis(double a, double b)
@@ -502,10 +529,15 @@ void ChartAxis::setLabelFormatY(const QString& format)
     const QString shown = shownLabelFormat();
     if (auto* value = qobject_cast<QValueAxis*>(m_axisY.data())) {
         value->setLabelFormat(shown);
-        // An integer format may need another interval.
-        if (value->max() > value->min())
+        // An integer format may need whole numbers around the range, and
+        // another interval.
+        const DataRange before = m_rangeY;
+        if (!m_plots.isEmpty() && !m_suspended)
+            showRangeY(plotsRangeY());
+        const bool laid = m_rangeY.min != before.min || m_rangeY.max != before.max;
+        if (!laid && value->max() > value->min())
             layAxis(value->min(), value->max());
-        else
+        else if (!laid)
             relabel();
     } else if (auto* log = qobject_cast<QLogValueAxis*>(m_axisY.data())) {
         log->setLabelFormat(shown);

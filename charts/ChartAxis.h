@@ -138,6 +138,12 @@ private:
     void addPlotToChart(ChartPlot* plot);
     void updateDataRangeX();
     void updateRangeY();
+    DataRange plotsRangeY() const;
+    // Lays the axis on the plots' range: an empty one gives 0..1, a narrow
+    // one the smallest span, and integer labels whole numbers around it.
+    void showRangeY(DataRange sum);
+    // The range widened to whole numbers when the labels print integers.
+    DataRange wholeNumberRange(const DataRange& range) const;
     void layAxis(double a, double b);
     void layTicks(double a, double b);
     void relabel();

@@ -176,7 +176,13 @@ DataRange ChartPlot::dataRangeXRange() const
 {
     if (m_series == nullptr)
         return {};
-    return {m_series->minX(), m_series->maxX(), m_series->maxX() - m_series->minX()};
+    const double minX = m_series->minX();
+    const double maxX = m_series->maxX();
+    // A single point has no extent: a range around it lets the chart's view
+    // take it in.
+    if (minX == maxX && m_series->points().size() == 1 && std::isfinite(minX))
+        return rangeAround(minX);
+    return {minX, maxX, maxX - minX};
 }
 
 void ChartPlot::setViewRangeX(const QRectF& range)
@@ -582,10 +588,11 @@ DataRange ChartPlot::computeRangeY(const QList<QPointF>& points, int mode)
     default:
         break;
     }
-    if (n > 1 && width <= 0) {
-        const double h = min == 0.0 ? 1.0 : std::pow(10.0, std::floor(std::min(0.0, std::log10(std::abs(min)))));
-        min -= h;
-        width = 2.0 * h;
+    // A flat run, or a single point, is shown in a range around its value.
+    if (n > 0 && width <= 0) {
+        const DataRange around = rangeAround(min);
+        min = around.min;
+        width = around.width;
     }
     if (width > 0 && width < kMinimumSpan) {
         min -= (kMinimumSpan - width) / 2.0;

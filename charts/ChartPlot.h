@@ -84,7 +84,8 @@ public:
     void setRangeModeY(int mode);
     int rangeModeY() const { return m_rangeMode; }
     void attachAxis(QAbstractAxis* axis);
-    // The series' X extent; zeros without a series.
+    // The series' X extent, or for a single point a range around it (as
+    // rangeAround gives it); zeros without a series.
     DataRange dataRangeXRange() const;
     // Of the kept points under the range mode.
     DataRange rangeY() const { return m_rangeY; }

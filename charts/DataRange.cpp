@@ -14,6 +14,12 @@ DataRange uniteRanges(const DataRange& sum, const DataRange& item)
     return r;
 }
 
+DataRange rangeAround(double value)
+{
+    const double h = value == 0.0 ? 1.0 : std::pow(10.0, std::floor(std::min(0.0, std::log10(std::abs(value)))));
+    return {value - h, value + h, 2.0 * h};
+}
+
 TickStep tickStepFor(double d)
 {
     const double p = std::floor(std::log10(d));

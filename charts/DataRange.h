@@ -24,6 +24,10 @@ enum RangeModeY : int {
     RANGE_Y_LOG = 5,
 };
 
+// The range a lone value is shown in: the value give or take the power of
+// ten at or below its magnitude, at most 1 (1 for zero).
+DataRange rangeAround(double value);
+
 // The union of chart ranges: empty items, and items with an end that is not
 // finite, are skipped; the first item left is taken whole, each further one
 // widens min and max.

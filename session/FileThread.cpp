@@ -21,7 +21,14 @@ namespace {
 constexpr int kFileSizeIntervalMs = 10000;
 const QString kSuffix = QStringLiteral(".otdb");
 
-QtValue statusError(kest::Status status) { return QtValue(kest::Value::makeError(status, kest::errorText(status))); }
+// The error value of a failed open: its status and the reader's reason.
+QtValue statusError(kest::Status status, const QString& text)
+{
+    if (text.isEmpty())
+        return QtValue(kest::Value::makeError(status));
+    const QByteArray bytes = text.toUtf8();
+    return QtValue(kest::Value::makeError(status, bytes.constData(), int(bytes.size())));
+}
 
 } // namespace
 
@@ -91,7 +98,7 @@ void FileThread::open(const QUrl& path)
     const QString local = path.toLocalFile();
     const kest::Status status = reader.read(local);
     if (status != kest::StatusOk) {
-        emit openFailed(path, statusError(status));
+        emit openFailed(path, statusError(status, reader.errorText()));
     } else {
         Telemetry* telemetry = reader.takeTelemetry();
         LogEntryVector log;
@@ -106,6 +113,8 @@ void FileThread::open(const QUrl& path)
         m_fileSize = QFileInfo(telemetry->path()).size();
         emit opened(telemetry);
         emit openedLog(log);
+        if (const QStringList omissions = reader.omissions(); !omissions.isEmpty())
+            emit openedWithOmissions(path, omissions);
     }
     disconnect(&reader, nullptr, this, nullptr);
     emit fileSizeChanged();

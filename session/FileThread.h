@@ -71,6 +71,9 @@ signals:
     void openedLog(LogEntryVector log);
     void opened(Telemetry* telemetry);
     void openFailed(QUrl path, QtValue err);
+    // After opened: what the file holds that the telemetry does not, one
+    // sentence each.
+    void openedWithOmissions(QUrl path, QStringList omissions);
     void progressChanged();
     void wrote(QString path, int status);
     // A new journal could not be created at path (emitted before wrote).

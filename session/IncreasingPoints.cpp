@@ -1,5 +1,7 @@
 #include "session/IncreasingPoints.h"
 
+#include "session/TelemetryReader.h"
+
 #include <cmath>
 
 namespace {
@@ -31,6 +33,23 @@ QList<QPointF> increasingPoints(const QList<QPointF>& points, int& dropped)
             continue;
         }
         kept.append(p);
+    }
+    return kept;
+}
+
+QList<QPointF> seriesPointsInOrder(TelemetryReader& reader, const QString& path, const QString& series,
+                                   const QList<QPointF>& points)
+{
+    int dropped = 0;
+    QList<QPointF> kept = increasingPoints(points, dropped);
+    if (dropped > 0) {
+        qWarning("Telemetry: %s: %d points of series '%s' do not move forward in time and were skipped",
+                 qUtf8Printable(path), dropped, qUtf8Printable(series));
+        reader.noteOmission(QStringLiteral("%1 of the %2 points of series '%3' were left out: they do not move "
+                                           "forward in time.")
+                                .arg(dropped)
+                                .arg(points.size())
+                                .arg(series));
     }
     return kept;
 }

@@ -54,6 +54,7 @@ Session::Session(int sessionId, SessionHost* host) : m_sessionId(sessionId), m_h
     connect(m_fileThread, &FileThread::opened, this, &Session::onFileOpened, queued);
     connect(m_fileThread, &FileThread::openedLog, this, &Session::onFileOpenedLog, queued);
     connect(m_fileThread, &FileThread::openFailed, this, &Session::onFileOpenFailed, queued);
+    connect(m_fileThread, &FileThread::openedWithOmissions, this, &Session::onFileOpenedWithOmissions, queued);
     connect(m_fileThread, &FileThread::wrote, this, &Session::onFileWrote, queued);
     connect(m_fileThread, &FileThread::journalFailed, this, &Session::onJournalFailed, queued);
     // An export to "clipboard://" ends on the system clipboard.
@@ -508,6 +509,17 @@ void Session::onFileOpenFailed(const QUrl& path, const QtValue& err)
     emit fileIsOpeningChanged();
     unblockClosing();
     checkClosed();
+}
+
+// The file opened without some of what it holds: the user is told what and
+// why, as of a file that failed to open. Not in the session's log: an
+// opened database file keeps that log, and would gain a line each time it
+// is opened.
+void Session::onFileOpenedWithOmissions(const QUrl& path, const QStringList& omissions)
+{
+    if (m_tearingDown || m_closing)
+        return;
+    emit showError(QStringLiteral("Data Left Out"), omissions.join(QLatin1Char('\n')), path.toLocalFile());
 }
 
 // The telemetry has no file after all: it shows unsaved again, and saving

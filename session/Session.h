@@ -220,6 +220,7 @@ private:
     void onFileOpened(Telemetry* telemetry);
     void onFileOpenedLog(const LogEntryVector& entries);
     void onFileOpenFailed(const QUrl& path, const QtValue& err);
+    void onFileOpenedWithOmissions(const QUrl& path, const QStringList& omissions);
     void onFileWrote(const QString& path, int status);
     void onJournalFailed(const QString& path);
     void onPortConnected();

@@ -387,6 +387,9 @@ kest::Status ReaderCSV::readFile(TelemetryReader& reader, QFile& file)
         column.parameter.clear();
     }
 
+    if (table.series.isEmpty())
+        return reader.refuse(kest::StatusInvalidFileFormat, textimport::kNoSeries);
+
     const QDateTime firstRow = t;
     const QDateTime start = table.mjdColumn >= 0 ? t.addMSecs(-fileSecondsAsMilliseconds(s0)) : t;
     reader.setStartTime(start);

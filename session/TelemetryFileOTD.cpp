@@ -167,11 +167,7 @@ bool readPoints(kest::Stream& in, quint32 count, QList<QPointF>& points, qint64&
 void addSeries(TelemetryReader& reader, const QFile& file, const QByteArray& name, int type, const kest::Unit& native,
                const kest::Unit& display, const QString& format, const QList<QPointF>& points)
 {
-    int dropped = 0;
-    const QList<QPointF> kept = increasingPoints(points, dropped);
-    if (dropped > 0)
-        qWarning("Telemetry: %s: %d points of series '%s' do not move forward in time and were skipped",
-                 qUtf8Printable(file.fileName()), dropped, name.constData());
+    const QList<QPointF> kept = seriesPointsInOrder(reader, file.fileName(), QString::fromUtf8(name), points);
     reader.addSeriesParameter(0, 0, name, type, native, display, format, kept);
 }
 

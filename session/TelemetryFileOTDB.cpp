@@ -218,11 +218,7 @@ kest::Status ReaderOTDB::readFile(TelemetryReader& reader, QFile& file)
         if (points.isEmpty())
             continue;
         if (timeSeries) {
-            int dropped = 0;
-            const QList<QPointF> kept = increasingPoints(points, dropped);
-            if (dropped > 0)
-                qWarning("Telemetry: %s: %d points of series '%s' do not move forward in time and were skipped",
-                         qUtf8Printable(path), dropped, qUtf8Printable(r.name));
+            const QList<QPointF> kept = seriesPointsInOrder(reader, path, r.name, points);
             const int type = r.valueType == 1 || r.valueType == 4 ? r.valueType : 3;
             reader.addSeriesParameter(0, int(r.seriesId), r.name.toUtf8(), type, native, display,
                                       r.property(QStringLiteral("format")), kept);

@@ -37,6 +37,8 @@ kest::Status ReaderPHD::readFile(TelemetryReader& reader, QFile& file)
             table.addSeries(column);
         }
     }
+    if (table.series.isEmpty())
+        return reader.refuse(kest::StatusInvalidFileFormat, textimport::kNoSeries);
     reader.setDeviceInfo(record);
     if (!table.readRows(t, t))
         return kest::StatusInvalidFileFormat;

@@ -1,6 +1,7 @@
 #include "session/TelemetryReader.h"
 
 #include "core/value/Status.h"
+#include "platform/RegularFile.h"
 #include "session/ClampedTime.h"
 #include "session/Telemetry.h"
 #include "session/TelemetryFileCSV.h"
@@ -75,11 +76,20 @@ kest::Status TelemetryReader::read(const QString& path)
     kest::Status status = kest::StatusOk;
     delete m_telemetry;
     m_telemetry = new Telemetry();
+    m_errorText.clear();
+    m_refusal.clear();
+    m_omissions.clear();
 
     QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+    switch (platform::openRegularFile(file)) {
+    case platform::RegularFileOpen::Missing:
+    case platform::RegularFileOpen::Failed:
         status = kest::StatusFileNotFound;
-    } else {
+        break;
+    case platform::RegularFileOpen::NotRegular:
+        status = refuse(kest::StatusFileNotFound, QStringLiteral("Not a regular file"));
+        break;
+    case platform::RegularFileOpen::Opened: {
         m_telemetry->setPath(path);
         m_telemetry->setOrganization(QCoreApplication::organizationName() + QStringLiteral(" (imported)"));
         FormatReader reader;
@@ -91,16 +101,28 @@ kest::Status TelemetryReader::read(const QString& path)
         }
         status = reader ? kest::Status(reader(*this, file)) : kest::StatusInvalidFileFormat;
         file.close();
+        break;
+    }
     }
 
     if (status != kest::StatusOk) {
         qCritical("Telemetry: Failed to load %s", path.toUtf8().constData());
         delete m_telemetry;
         m_telemetry = nullptr;
+        m_omissions.clear();
+        m_errorText = m_refusal.isEmpty() ? QString::fromUtf8(kest::errorText(status)) : m_refusal;
     }
     m_status = status;
     return status;
 }
+
+kest::Status TelemetryReader::refuse(kest::Status status, const QString& why)
+{
+    m_refusal = why;
+    return status;
+}
+
+void TelemetryReader::noteOmission(const QString& what) { m_omissions.append(what); }
 
 Telemetry* TelemetryReader::takeTelemetry()
 {

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -40,10 +41,18 @@ public:
     ~TelemetryReader() override;
 
     // Reads the file into a new telemetry: 0, or 26 when the file cannot be
-    // opened, 27 when no reader takes its suffix, or the format reader's
-    // code. After a failure no telemetry is held.
+    // opened (also anything but a regular file: a FIFO or a device is never
+    // opened, as a read of it may wait for good), 27 when no reader takes its
+    // suffix, or the format reader's code. After a failure no telemetry is
+    // held.
     kest::Status read(const QString& path);
     kest::Status status() const { return m_status; }
+    // Why the last read failed, for the user: what the format reader said,
+    // else the status text; empty after a success.
+    QString errorText() const { return m_errorText; }
+    // What the last read left out of the file, one sentence each, for the
+    // user; the telemetry holds the rest.
+    QStringList omissions() const { return m_omissions; }
     double progress() const { return m_progress; }
 
     // Whether the file's suffix is one of "csv", "qxd", "phd", "otd", "otdb"
@@ -57,6 +66,10 @@ public:
 
     // ---- for the format readers ----
 
+    // Returns status, which fails the read, and says why for the user.
+    kest::Status refuse(kest::Status status, const QString& why);
+    // A sentence on what of the file the telemetry does not hold, and why.
+    void noteOmission(const QString& what);
     Telemetry* telemetry() const { return m_telemetry; }
     // Clamped to 0..1 (not-a-number counts as 0); reported when it changes.
     void setProgress(double p);
@@ -88,5 +101,8 @@ private:
     Telemetry* m_telemetry = nullptr;
     LogEntryVector m_log;
     kest::Status m_status = kest::StatusOk;
+    QString m_errorText;
+    QString m_refusal; // the format reader's reason, for this read
+    QStringList m_omissions;
     double m_progress = 0.0;
 };

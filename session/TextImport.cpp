@@ -8,6 +8,8 @@
 #include "session/TelemetrySeries.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QTextStream>
 
 #include <charconv>
@@ -69,7 +71,14 @@ qint64 readLine(QTextStream& stream, QString& line, QList<QByteArray>& fields, b
 
 QList<QByteArray> normalisedHeaders(const QList<QByteArray>& header, qsizetype count)
 {
+    // Each name is settled against the settled names before it: a later
+    // name only ever grows by its own suffix, and an earlier one never
+    // changes for a later one, so one look-up per step gives what comparing
+    // every pair, pass after pass, gives, without the square of the count.
     QList<QByteArray> names;
+    names.reserve(count);
+    QSet<QByteArray> taken;
+    taken.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         QByteArray name = header.value(i).trimmed();
         bool number = false;
@@ -78,37 +87,28 @@ QList<QByteArray> normalisedHeaders(const QList<QByteArray>& header, qsizetype c
             name = "Unknown_" + QByteArray::number(i);
         else if (number)
             name.prepend("Num_");
+        const QByteArray suffix = "_" + QByteArray::number(i);
+        while (taken.contains(name))
+            name += suffix;
+        taken.insert(name);
         names.append(name);
-    }
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (qsizetype i = 1; i < names.size(); ++i) {
-            for (qsizetype j = 0; j < i; ++j) {
-                if (names[i] == names[j]) {
-                    names[i] += "_" + QByteArray::number(i);
-                    changed = true;
-                }
-            }
-        }
     }
     return names;
 }
 
 void makeParametersUnique(QList<ImportColumn>& columns)
 {
+    // The settled names are unique, so a name meets at most one earlier
+    // column: the one whose index it takes as its suffix.
+    QHash<QString, qsizetype> earlier;
+    earlier.reserve(columns.size());
     for (qsizetype i = 0; i < columns.size(); ++i) {
         QString& name = columns[i].parameter;
         if (name.isEmpty())
             continue;
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (qsizetype j = i - 1; j >= 0; --j) {
-                if (!columns[j].parameter.isEmpty() && columns[j].parameter == name) {
-                    name += QLatin1Char('_') + QString::number(j);
-                    changed = true;
-                }
-            }
-        }
+        for (auto at = earlier.constFind(name); at != earlier.cend(); at = earlier.constFind(name))
+            name += QLatin1Char('_') + QString::number(at.value());
+        earlier.insert(name, i);
     }
 }
 

@@ -25,6 +25,10 @@ namespace textimport {
 constexpr qint64 kMaxLineChars = 65536;
 // What the line readers give for a line longer than kMaxLineChars.
 constexpr qint64 kLineTooLong = -1;
+// Why a file none of whose columns is a series of numbers is refused (a
+// file of another separator reads as one column of text): opened, it would
+// show an empty page.
+inline const QString kNoSeries = QStringLiteral("No series could be read from the file");
 
 // Reads one line into line. Returns the characters consumed (line length
 // + 1), 0 at the end of the stream, kLineTooLong for a line over the limit

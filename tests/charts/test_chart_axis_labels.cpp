@@ -2,12 +2,19 @@
 // range of its plots, and the categories that the chart draws (one label
 // and grid line at the end of each) are the ticks with the axis' labels.
 
+#include "app/Theme.h"
+#include "session/Telemetry.h"
+#include "session/TelemetryReader.h"
 #include "tests/charts/ChartScene.h"
+#include "tests/session/SqliteCli.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QCategoryAxis>
 #include <QLogValueAxis>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QXYSeries>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cmath>
@@ -99,6 +106,18 @@ TEST_F(ChartAxisLabelsTest, LabelsTheTicksOfThePlotsRange)
         {"huge", values({0.0, 5e20}), 5, "", "0 1e+20 2e+20 3e+20 4e+20 5e+20"},
         // Widened to 1.0625e-12 about 1e-15.
         {"tiny", values({7.5e-16, 1.25e-15}), 10, "", "-4e-13 -2e-13 0 2e-13 4e-13"},
+        // Integer labels over a range with fewer than two whole numbers in
+        // it: widened to the whole numbers around it.
+        {"hex between two whole numbers", values({0.1, 0.2, 0.3}), 5, "0x%X", "0x0 0x1"},
+        {"integer between two whole numbers", values({0.25, 0.75}), 5, "%i", "0 1"},
+        {"one whole number inside", values({2.5, 3.5}), 10, "%d", "2 3 4"},
+        {"two whole numbers inside stay", values({0.5, 2.5}), 10, "%d", "1 2"},
+        // Beyond 64 bits a hexadecimal conversion holds nothing: the decimal
+        // value, never "0x" before it.
+        {"hex beyond 64 bits", values({-1e20, 0.0}), 5, "0x%llX", "-1e+20 -8e+19 -6e+19 -4e+19 -2e+19 0x0"},
+        {"hex flag beyond 64 bits", values({0.0, 8e19}), 4, "%#llx", "0 2e+19 4e+19 6e+19 8e+19"},
+        // A single point, shown in a range around it.
+        {"one point", values({5.5}), 5, "", "4.5 5 5.5 6 6.5"},
     };
     for (const LabelCase& c : cases) {
         ChartScene own(kOneChart);
@@ -131,6 +150,58 @@ TEST_F(ChartAxisLabelsTest, AnIntegerFormatLaysWholeNumberTicks)
     EXPECT_EQ(y->tickInterval(), 0.1);
     EXPECT_EQ(axis->labelsY(), split("0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1"));
     EXPECT_EQ(labels.count(), 2);
+}
+
+// Series of telemetry files shown on a chart as the program shows them:
+// a file of one point (tests/data/telemetry/one-point.csv) and series that
+// print as integers (tests/data/telemetry/whole-number-labels.sql), each axis
+// labelled in its series' display format.
+TEST_F(ChartAxisLabelsTest, FileSeriesShowOnTheirAxes)
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("labels.otdb"));
+    QFile sql(QStringLiteral(OSC_TELEMETRY_DATA "/whole-number-labels.sql"));
+    ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
+    ASSERT_EQ(SqliteCli::run(database, QString::fromUtf8(sql.readAll())), QString());
+    std::vector<std::unique_ptr<Telemetry>> files;
+    for (const QString& path : {QStringLiteral(OSC_TELEMETRY_DATA "/one-point.csv"), database}) {
+        MessageCapture quiet;
+        TelemetryReader reader;
+        ASSERT_EQ(reader.read(path), kest::StatusOk) << path.toStdString();
+        files.emplace_back(reader.takeTelemetry());
+    }
+    const struct {
+        int file;
+        const char* series;
+        const char* labels;
+    } cases[] = {
+        {0, "Volt", "4.5 5 5.5 6 6.5"},
+        {1, "Bits", "0x0 0x1"},
+        {1, "Flag", "0 1"},
+        {1, "Counter", "-1e+20 -8e+19 -6e+19 -4e+19 -2e+19 0x0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.series);
+        ChartScene own(kOneChart);
+        ASSERT_TRUE(own.ok()) << own.errors().toStdString();
+        ChartModel* chart = own.find<ChartModel>("model");
+        axis = own.find<ChartAxis>("axis");
+        TelemetrySeries* data = files[c.file]->findSeriesByName(QString::fromLatin1(c.series));
+        ASSERT_NE(data, nullptr);
+        axis->setTickCountY(5);
+        axis->setLabelFormatY(Theme::displayFormatKclToPrintfUnitless(data->displayFormat()));
+        ChartPlot* plot = axis->createPlot(data);
+        // Every point lies in the view, drawn, and inside the Y axis.
+        EXPECT_EQ(plot->chartSeries()->count(), data->points().size());
+        for (const QPointF& p : data->points()) {
+            EXPECT_GE(p.x(), chart->viewRangeX().left());
+            EXPECT_LE(p.x(), chart->viewRangeX().right());
+            EXPECT_GE(p.y(), axis->viewRangeY().top());
+            EXPECT_LE(p.y(), axis->viewRangeY().bottom());
+        }
+        EXPECT_EQ(axis->labelsY(), split(c.labels));
+        EXPECT_EQ(drawn(), axis->labelsY());
+    }
 }
 
 TEST_F(ChartAxisLabelsTest, TheLabelsFollowTheRange)

@@ -397,7 +397,12 @@ TEST(ChartPlotRangeY, Modes)
         {"log flat 5", ys({5, 5}), RANGE_Y_LOG, 0.1, 100},
         {"log empty", {}, RANGE_Y_LOG, 0, 1},
         {"log negatives", ys({-5, 20}), RANGE_Y_LOG, 0, 100},
-        {"one point", ys({7}), RANGE_Y_ALL, 7, 7},
+        // A single point, as a flat run, is shown in a range around it.
+        {"one point", ys({7}), RANGE_Y_ALL, 6, 8},
+        {"one point at 0", ys({0}), RANGE_Y_ALL, -1, 1},
+        {"one small point", ys({0.05}), RANGE_Y_ALL, 0.04, 0.06},
+        {"one point, 3 sigma", ys({7}), RANGE_Y_3SIGMA, 6, 8},
+        {"one point among NaN", ys({kNaN, 7, kNaN}), RANGE_Y_ALL, 6, 8},
         {"sigma without points", {}, RANGE_Y_1SIGMA, 0, 0},
         {"no points", {}, RANGE_Y_ALL, 0, 0},
         {"NaN and inf skipped", ys({kNaN, 1, kInf, 3, -kInf}), RANGE_Y_ALL, 1, 3},
@@ -434,6 +439,36 @@ TEST(ChartPlotRangeY, FollowsTheKeptPointsAndTheMode)
     // A pan that keeps the same points announces nothing.
     plot.setViewRangeX(QRectF(-1, 0, 10, 0));
     EXPECT_EQ(changed.count(), 2);
+}
+
+// The X range a plot offers the chart's view: its series' extent, or for a
+// single point, which has none, a range around it, so that the view takes
+// the point in. The series' own extent is still the point's.
+TEST(ChartPlotRangeX, ASinglePointHasARangeAroundIt)
+{
+    ChartPlot plot;
+    EXPECT_TRUE(plot.dataRangeXRange().isEmpty());
+    const struct {
+        const char* what;
+        QList<QPointF> points;
+        double min, max;
+    } cases[] = {
+        {"one point", {QPointF(100, 3)}, 99, 101},
+        {"one point at 0", {QPointF(0, 3)}, -1, 1},
+        {"one point at 0.5", {QPointF(0.5, 3)}, 0.4, 0.6},
+        {"two points", {QPointF(100, 3), QPointF(102, 4)}, 100, 102},
+    };
+    for (const auto& c : cases) {
+        TelemetrySeries series(nullptr, 1, QStringLiteral("v"), {}, c.points);
+        plot.setSeries(&series);
+        const DataRange r = plot.dataRangeXRange();
+        EXPECT_NEAR(r.min, c.min, 1e-12) << c.what;
+        EXPECT_NEAR(r.max, c.max, 1e-12) << c.what;
+        EXPECT_NEAR(r.width, c.max - c.min, 1e-12) << c.what;
+        EXPECT_EQ(plot.dataRangeX().left(), c.points.first().x()) << c.what;
+        EXPECT_EQ(plot.dataRangeX().right(), c.points.last().x()) << c.what;
+        plot.setSeries(nullptr);
+    }
 }
 
 TEST(ChartPlotTransform, DividesXAndDropsWhatALogAxisCannotShow)

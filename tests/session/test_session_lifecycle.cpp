@@ -8,6 +8,7 @@
 #include "session/Session.h"
 #include "session/TelemetryWriter.h"
 #include "session/TelemetryParameter.h"
+#include "session/TelemetrySeries.h"
 #include "tests/session/ControllerRecorder.h"
 #include "tests/session/LiveTelemetry.h"
 #include "tests/session/SessionTestSetup.h"
@@ -27,6 +28,8 @@
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -484,6 +487,10 @@ TEST_F(SessionCore, AFileThatCannotBeOpenedIsReportedAndLogged)
     QFile sql(QStringLiteral(OSC_TELEMETRY_DATA "/wrong-kinds.sql"));
     ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
     ASSERT_EQ(SqliteCli::run(wrongKinds, QString::fromUtf8(sql.readAll())), QString());
+    // A FIFO, which a read would wait on for good, holding the session's
+    // file thread and the end of the program.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const struct {
         QString path;
         const char* message;
@@ -492,6 +499,9 @@ TEST_F(SessionCore, AFileThatCannotBeOpenedIsReportedAndLogged)
         {dir.filePath(QStringLiteral("bad.otdb")), nullptr},
         {longLine, "Invalid file format"},
         {wrongKinds, "Invalid file format"},
+        {QStringLiteral(OSC_TELEMETRY_DATA "/semicolons.csv"), "No series could be read from the file"},
+        {QStringLiteral(OSC_TELEMETRY_DATA "/no-numbers.csv"), "No series could be read from the file"},
+        {fifo, "Not a regular file"},
     };
     for (const auto& c : cases) {
         Session session(1, &host);
@@ -517,6 +527,29 @@ TEST_F(SessionCore, AFileThatCannotBeOpenedIsReportedAndLogged)
         EXPECT_EQ(entries.last().attributes, 0x10000010u);
         EXPECT_EQ(entries.last().verbosity, 1);
     }
+}
+
+// A file that opens without some of its points: the session shows it, and
+// tells the user what was left out and why, with the file's name.
+TEST_F(SessionCore, AFileOpenedWithoutSomeOfItsPointsSaysWhatWasLeftOut)
+{
+    const QString path = dir.filePath(QStringLiteral("back-in-time.otdb"));
+    QFile sql(QStringLiteral(OSC_TELEMETRY_DATA "/back-in-time.sql"));
+    ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
+    ASSERT_EQ(SqliteCli::run(path, QString::fromUtf8(sql.readAll())), QString());
+    Session session(1, &host);
+    QSignalSpy shown(&session, &Session::showError);
+    session.openFile(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.fileIsOpening() && shown.count() > 0; }, kWaitMs));
+    ASSERT_NE(session.telemetry(), nullptr);
+    EXPECT_EQ(session.telemetry()->findSeriesByName(QStringLiteral("Freq"))->points().size(), 180);
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_EQ(shown.at(0).at(0).toString(), QStringLiteral("Data Left Out"));
+    EXPECT_EQ(shown.at(0).at(1).toString(),
+              QStringLiteral("20 of the 200 points of series 'Freq' were left out: they do not move forward in time.\n"
+                             "20 of the 200 points of series 'Phase' were left out: they do not move forward in "
+                             "time."));
+    EXPECT_EQ(shown.at(0).at(2).toString(), path);
 }
 
 // ---- closing ----

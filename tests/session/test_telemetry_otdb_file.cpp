@@ -508,9 +508,10 @@ TEST_F(OtdbFileTest, ALogOfTheWrongKindsIsLeftOut)
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("log entries were left out"))) << warnings[0].toStdString();
 }
 
-// The file of the report, which once opened as four one-point series (one
-// named with raw bytes, one with no name and the id -1): refused, and the
-// user is told so.
+// A database whose tables, declared without types, hold values of the wrong
+// kinds: read on, it would open as four one-point series (one named with
+// raw bytes, one with no name and the id -1). It is refused, and the user is
+// told why.
 TEST_F(OtdbFileTest, TheWrongKindsFixtureIsRefusedWithItsReason)
 {
     const QString path = file("wrong-kinds.otdb");
@@ -520,6 +521,43 @@ TEST_F(OtdbFileTest, TheWrongKindsFixtureIsRefusedWithItsReason)
     EXPECT_EQ(info.exitCode, 1);
     EXPECT_EQ(info.err.trimmed().split('\n').last(), QStringLiteral("Invalid file format"));
     EXPECT_TRUE(info.out.isEmpty()) << info.out.toStdString();
+}
+
+// A database in which every tenth point of each series lies 50 s back in
+// time (tests/data/telemetry/back-in-time.sql): a series only moves forward,
+// so those points are left out, and the reader says which and why for the
+// user; the log still says so too.
+TEST_F(OtdbFileTest, PointsBackInTimeAreLeftOutAndToldOf)
+{
+    const QString path = file("back-in-time.otdb");
+    ASSERT_EQ(
+        SqliteCli::run(path, QString::fromUtf8(fileBytes(QStringLiteral(OSC_TELEMETRY_DATA "/back-in-time.sql")))),
+        QString());
+    MessageCapture capture;
+    TelemetryReader reader;
+    ASSERT_EQ(reader.read(path), kest::StatusOk);
+    std::unique_ptr<Telemetry> telemetry(reader.takeTelemetry());
+    for (const char* name : {"Freq", "Phase"}) {
+        const TelemetrySeries* series = telemetry->findSeriesByName(QString::fromLatin1(name));
+        ASSERT_NE(series, nullptr) << name;
+        ASSERT_EQ(series->points().size(), 180) << name;
+        EXPECT_EQ(series->points()[8], QPointF(8, 2)) << name;
+        EXPECT_EQ(series->points()[9], QPointF(10, 2.5)) << name;
+    }
+    EXPECT_EQ(
+        reader.omissions(),
+        (QStringList{
+            QStringLiteral("20 of the 200 points of series 'Freq' were left out: they do not move forward in time."),
+            QStringLiteral(
+                "20 of the 200 points of series 'Phase' were left out: they do not move forward in time.")}));
+    EXPECT_EQ(messagesOf(capture, QtWarningMsg).size(), 2)
+        << messagesOf(capture, QtWarningMsg).join('\n').toStdString();
+
+    // A file that holds nothing out of order has nothing to tell.
+    const QString demoPath = demo("ordered.otdb", QString());
+    TelemetryReader ordered;
+    ASSERT_EQ(ordered.read(demoPath), kest::StatusOk);
+    EXPECT_TRUE(ordered.omissions().isEmpty()) << ordered.omissions().join('\n').toStdString();
 }
 
 TEST_F(OtdbFileTest, AWriterKilledInsideATransactionLeavesAFileThatOpens)

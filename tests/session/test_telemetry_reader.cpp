@@ -10,17 +10,25 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,25 +67,70 @@ TEST(TelemetryReader, FailuresGiveTheirCodeAndLeaveNoTelemetry)
         reader.appendLogEntry(LogEntry{1, 0, 2, QStringLiteral("stored")});
         return 303;
     });
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("device.csv"))));
     const struct {
         QString path;
         int status;
+        const char* why;
     } cases[] = {
-        {makeFile(dir, "data.txt"), 27},
-        {makeFile(dir, "data.csv.bak"), 27},
-        {dir.filePath(QStringLiteral("missing.otd")), 26},
-        {dir.filePath(QStringLiteral("folder.csv")), 26},
-        {makeFile(dir, "run.phd"), 303},
+        {makeFile(dir, "data.txt"), 27, "Invalid file format"},
+        {makeFile(dir, "data.csv.bak"), 27, "Invalid file format"},
+        {dir.filePath(QStringLiteral("missing.otd")), 26, "File not found"},
+        {dir.filePath(QStringLiteral("folder.csv")), 26, "Not a regular file"},
+        {dir.filePath(QStringLiteral("device.csv")), 26, "Not a regular file"},
+        {makeFile(dir, "run.phd"), 303, kest::errorText(303)},
     };
     for (const auto& c : cases) {
         TelemetryReader reader;
         MessageCapture capture;
         EXPECT_EQ(reader.read(c.path), c.status) << c.path.toStdString();
         EXPECT_EQ(reader.status(), c.status);
+        EXPECT_EQ(reader.errorText(), QString::fromUtf8(c.why)) << c.path.toStdString();
         EXPECT_EQ(capture.count(QtCriticalMsg, QStringLiteral("Telemetry: Failed to load ") + c.path), 1);
         EXPECT_EQ(reader.telemetry(), nullptr);
         EXPECT_EQ(reader.takeTelemetry(), nullptr);
     }
+}
+
+// A FIFO named as a telemetry file is refused without being opened: opened
+// for reading it would wait for a writer, holding the file thread, and the
+// program that waits for that thread as it ends, for good. A link to a
+// regular file still opens.
+TEST(TelemetryReader, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("capture.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::atomic<int> status{-1};
+    QString why;
+    std::thread reading([&] {
+        MessageCapture quiet;
+        TelemetryReader reader;
+        const int s = reader.read(fifo);
+        why = reader.errorText();
+        status = s;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (status == -1 && waited.elapsed() < 60000)
+        QThread::msleep(10);
+    if (status == -1) {
+        // A writer lets the read end, so that the test does.
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    reading.join();
+    EXPECT_EQ(status, kest::StatusFileNotFound);
+    EXPECT_EQ(why, QStringLiteral("Not a regular file"));
+
+    const QString target = makeFile(dir, "real.csv");
+    const QString link = dir.filePath(QStringLiteral("link.csv"));
+    ASSERT_TRUE(QFile::link(target, link));
+    ScopedFormat csv("csv", [](TelemetryReader&, QFile& file) { return file.readAll() == "1,2\n" ? 0 : 303; });
+    TelemetryReader reader;
+    EXPECT_EQ(reader.read(link), kest::StatusOk);
+    EXPECT_TRUE(reader.errorText().isEmpty());
 }
 
 TEST(TelemetryReader, ChoosesTheReaderByTheEndingInAnyCase)

@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -27,7 +28,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <iterator>
 #include <random>
+
+#include <sys/stat.h>
 
 using namespace telemetryfiles;
 
@@ -127,6 +131,199 @@ TEST_F(TextImportTest, HeadersAndColumns)
     EXPECT_EQ(text(*unknown, "type"), QStringLiteral("csv"));
     EXPECT_EQ(text(*unknown, "name"), QStringLiteral("CSV File"));
     EXPECT_TRUE(unknown->deviceInfo().get(key("hasTimeSeries")).toBool(false));
+}
+
+namespace {
+
+// The rule of the headers as written: trimmed, "Unknown_<i>" for an empty
+// one, "Num_" before a number; then every header compared with each one
+// before it, "_<i>" of the later column appended on a match, the whole pass
+// repeated until no two are equal.
+QList<QByteArray> headersComparedPairwise(const QList<QByteArray>& header)
+{
+    QList<QByteArray> names;
+    for (const QByteArray& text : header) {
+        QByteArray name = text.trimmed();
+        bool number = false;
+        name.toDouble(&number);
+        if (name.isEmpty())
+            name = "Unknown_" + QByteArray::number(names.size());
+        else if (number)
+            name.prepend("Num_");
+        names.append(name);
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (qsizetype i = 1; i < names.size(); ++i) {
+            for (qsizetype j = 0; j < i; ++j) {
+                if (names[i] == names[j]) {
+                    names[i] += "_" + QByteArray::number(i);
+                    changed = true;
+                }
+            }
+        }
+    }
+    return names;
+}
+
+// The rule of unique parameter names as written: each compared with the
+// non-empty names before it, nearest first, "_<j>" of the earlier column
+// appended on a match, until none is equal.
+QStringList parametersComparedPairwise(QStringList names)
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i].isEmpty())
+            continue;
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (qsizetype j = i - 1; j >= 0; --j) {
+                if (!names[j].isEmpty() && names[j] == names[i]) {
+                    names[i] += QLatin1Char('_') + QString::number(j);
+                    changed = true;
+                }
+            }
+        }
+    }
+    return names;
+}
+
+QStringList uniqueParameters(const QStringList& names)
+{
+    QList<ImportColumn> columns;
+    for (const QString& name : names) {
+        ImportColumn column(int(columns.size()), name, QStringLiteral("1"), kest::Value());
+        column.parameter = name;
+        columns.append(column);
+    }
+    textimport::makeParametersUnique(columns);
+    QStringList out;
+    for (const ImportColumn& column : columns)
+        out.append(column.parameter);
+    return out;
+}
+
+} // namespace
+
+// Headers and parameter names are made unique by one look-up per step; the
+// names are those that comparing every pair, pass after pass, gives: names
+// that already end in another column's suffix, names a suffix makes equal to
+// a later header, long runs of equal names, and random names of a few
+// letters.
+TEST_F(TextImportTest, UniqueNamesAsEveryPairComparedGivesThem)
+{
+    const QList<QList<QByteArray>> headerCases = {
+        {"a", "a", "a"},
+        {"a_2", "a", "a"},
+        {"a", "a_1", "a", "a_1_2"},
+        {"x", "x", "x_1", "x_1_2", "x"},
+        {"", "", "Unknown_1", "Unknown_0", ""},
+        {"1.5", "Num_1.5", " 1.5 ", "b", "b_3", "b"},
+        {"v", "v_2_2", "v", "v_2", "v"},
+    };
+    for (const QList<QByteArray>& header : headerCases)
+        EXPECT_EQ(textimport::normalisedHeaders(header, header.size()), headersComparedPairwise(header))
+            << header.join('|').constData();
+    const QList<QStringList> parameterCases = {
+        {"a", "a", "a", "a"},
+        {"a_1", "a", "a"},
+        {"a", "", "a", "a_0", "a"},
+        {"b_0_2", "b", "b", "b_1", "b"},
+    };
+    for (const QStringList& names : parameterCases)
+        EXPECT_EQ(uniqueParameters(names), parametersComparedPairwise(names)) << names.join('|').toStdString();
+
+    std::mt19937 random(149);
+    const char* pieces[] = {"a", "b", "_1", "_2", "_3", "_0", "Unknown"};
+    for (int round = 0; round < 300; ++round) {
+        QList<QByteArray> header;
+        QStringList names;
+        const int n = 1 + int(random() % 9);
+        for (int i = 0; i < n; ++i) {
+            QByteArray name;
+            for (unsigned k = random() % 4; k > 0; --k)
+                name += pieces[random() % std::size(pieces)];
+            header.append(name);
+            names.append(random() % 5 == 0 ? QString() : QString::fromLatin1(header.last()));
+        }
+        ASSERT_EQ(textimport::normalisedHeaders(header, n), headersComparedPairwise(header))
+            << header.join('|').constData();
+        ASSERT_EQ(uniqueParameters(names), parametersComparedPairwise(names)) << names.join('|').toStdString();
+    }
+}
+
+// A header of 65,000 empty names over a line of one number and blanks
+// (tests/data/telemetry/empty-names.csv): every column is named for its
+// place, and the one column of numbers is the file's one series.
+TEST_F(TextImportTest, AHeaderOfManyEmptyNames)
+{
+    const QString path = QStringLiteral(OSC_TELEMETRY_DATA "/empty-names.csv");
+    QList<QByteArray> header(65000);
+    const QList<QByteArray> names = textimport::normalisedHeaders(header, header.size());
+    ASSERT_EQ(names.size(), 65000);
+    EXPECT_EQ(names.first(), QByteArray("Unknown_0"));
+    EXPECT_EQ(names.last(), QByteArray("Unknown_64999"));
+    EXPECT_EQ(QSet<QByteArray>(names.begin(), names.end()).size(), 65000);
+
+    MessageCapture quiet;
+    TelemetryReader reader;
+    ASSERT_EQ(reader.read(path), kest::StatusOk);
+    std::unique_ptr<Telemetry> t(reader.takeTelemetry());
+    EXPECT_EQ(seriesNames(*t), QStringList{QStringLiteral("Unknown0")});
+    const ProgramRun info = runProgram(QStringLiteral(OSC_TELEMETRY_CLI), {QStringLiteral("info"), path});
+    EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+    EXPECT_TRUE(info.out.contains("series 1 'Unknown0' type 3 units '' format '%g.7' count 1")) << info.out.constData();
+}
+
+// Files from which no series can be read (another separator makes one column
+// of text; a table of words has no numbers) are refused with that reason,
+// rather than opened as an empty page.
+TEST_F(TextImportTest, AFileWithoutASeriesIsRefusedWithItsReason)
+{
+    const QString reason = QStringLiteral("No series could be read from the file");
+    const struct {
+        const char* what;
+        QString path;
+    } cases[] = {
+        {"semicolons", QStringLiteral(OSC_TELEMETRY_DATA "/semicolons.csv")},
+        {"no numbers", QStringLiteral(OSC_TELEMETRY_DATA "/no-numbers.csv")},
+        {"times only", file(QStringLiteral("times.csv"))},
+        {"phase data of times only", file(QStringLiteral("times.phd"))},
+    };
+    writeBytes(file(QStringLiteral("times.csv")), "MJD,Seconds\n60000.5,0\n60000.6,1\n");
+    writeBytes(file(QStringLiteral("times.phd")), "MJD\n60000.5\n60000.6\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageCapture quiet;
+        TelemetryReader reader;
+        EXPECT_EQ(reader.read(c.path), kest::StatusInvalidFileFormat);
+        EXPECT_EQ(reader.takeTelemetry(), nullptr);
+        EXPECT_EQ(reader.errorText(), reason);
+        const ProgramRun info = runProgram(QStringLiteral(OSC_TELEMETRY_CLI), {QStringLiteral("info"), c.path});
+        EXPECT_EQ(info.exitCode, 1);
+        EXPECT_EQ(info.err.trimmed().split(QLatin1Char('\n')).last(), reason);
+        EXPECT_TRUE(info.out.isEmpty()) << info.out.constData();
+    }
+    // One column of numbers beside them is enough.
+    int status = -1;
+    const auto t = read(QStringLiteral("one.csv"), "Name,MJD,Count\nalpha,60000.5,3\n", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(seriesNames(*t), QStringList{QStringLiteral("Count")});
+}
+
+// telemetry-cli given a FIFO: refused at once with the reason, where an
+// open for reading would wait for a writer for good.
+TEST_F(TextImportTest, TheToolRefusesAFifoWithoutWaiting)
+{
+    const QString fifo = file(QStringLiteral("capture.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const char* command : {"info", "points"}) {
+        QStringList args{QString::fromLatin1(command), fifo};
+        if (args[0] == QLatin1String("points"))
+            args.append(QStringLiteral("Freq"));
+        const ProgramRun run = runProgram(QStringLiteral(OSC_TELEMETRY_CLI), args);
+        EXPECT_EQ(run.exitCode, 1) << command;
+        EXPECT_EQ(run.err.trimmed().split(QLatin1Char('\n')).last(), QStringLiteral("Not a regular file")) << command;
+    }
 }
 
 TEST_F(TextImportTest, ProductCodeNamesTheDevice)
@@ -233,8 +430,9 @@ TEST_F(TextImportTest, ALineOverTheLimitRefusesTheFile)
     }
 }
 
-// The file of the report: its long line once read as a row with a Freq of
-// 777, which the file does not hold. The user sees why it does not open.
+// A file with a line over the limit: read in pieces, its rest would give a
+// row with a Freq of 777, which the file does not hold. It is refused, and
+// the user sees why.
 TEST_F(TextImportTest, ALongLineFileIsRefusedWithItsReason)
 {
     const QString path = QStringLiteral(OSC_TELEMETRY_DATA "/long-line.csv");

@@ -9,10 +9,11 @@
 // attempt has ended (connected or not); the session keeps retrying as the
 // program's sessions do.
 //
-// ARGS reach the line or the script as its "...". The tool starts as the
-// program does: the settings, packs and device databases of the user's
-// configuration folder. With --open the script starts once the file and its
-// stored log are in.
+// A relative SCRIPT is found from the current folder; one that cannot be
+// read is named on standard error. ARGS reach the line or the script as its
+// "...". The tool starts as the program does: the settings, packs and device
+// databases of the user's configuration folder. With --open the script
+// starts once the file and its stored log are in.
 //
 // One line per log entry: the text, or with --attrs the attributes as
 // 0x%08X, a tab and the text. Exit status 0 when the script ended without a
@@ -33,7 +34,9 @@
 #include "session/SessionLog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -98,7 +101,9 @@ std::optional<Options> parse(const QStringList& arguments)
         } else if (a.startsWith(QLatin1String("--")))
             ok = false;
         else {
-            options.script = a;
+            // From the current folder, as a shell gives it; the program's
+            // own script folder is the console's.
+            options.script = QDir::cleanPath(QFileInfo(a).absoluteFilePath());
             ++i;
             break;
         }
@@ -112,6 +117,19 @@ std::optional<Options> parse(const QStringList& arguments)
     for (; i < arguments.size(); ++i)
         options.args << arguments.at(i);
     return options;
+}
+
+// Why a script file cannot be read, or null when it can. Anything but a
+// regular file is refused: a FIFO would hold the tool in its open.
+const char* unreadable(const QFileInfo& script)
+{
+    if (!script.exists())
+        return "no such file";
+    if (!script.isFile())
+        return "not a regular file";
+    if (!script.isReadable())
+        return "permission denied";
+    return nullptr;
 }
 
 class HeadlessApplication : public Application
@@ -173,6 +191,12 @@ int main(int argc, char** argv)
     if (!options) {
         usage();
         return 2;
+    }
+    if (!options->code) {
+        if (const char* why = unreadable(QFileInfo(options->script))) {
+            std::fprintf(stderr, "osc-lua: cannot read %s: %s\n", qUtf8Printable(options->script), why);
+            return 1;
+        }
     }
     QtValue::registerMetaTypes();
     // The program's start-up steps, with the packs and device databases

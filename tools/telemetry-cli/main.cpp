@@ -39,6 +39,14 @@ int failed(int status)
     return 1;
 }
 
+// A file the reader refused: its reason, which may say more than the status.
+int refused(const TelemetryReader& reader)
+{
+    const QString text = reader.errorText();
+    std::fprintf(stderr, "%s\n", text.isEmpty() ? "Unknown error" : qUtf8Printable(text));
+    return 1;
+}
+
 QJsonArray point(const QPointF& p) { return QJsonArray{p.x(), p.y()}; }
 
 QJsonObject summary(const Telemetry& telemetry, const QList<LogEntry>& log)
@@ -102,8 +110,8 @@ int main(int argc, char** argv)
     const QString command = args.at(0);
     if (command == QLatin1String("info") && (args.size() == 2 || (args.size() == 3 && args[2] == "--json"))) {
         TelemetryReader reader;
-        if (const int status = reader.read(args[1]); status != 0)
-            return failed(status);
+        if (reader.read(args[1]) != 0)
+            return refused(reader);
         std::unique_ptr<Telemetry> telemetry(reader.takeTelemetry());
         QList<LogEntry> log;
         reader.takeLog(log);
@@ -119,8 +127,8 @@ int main(int argc, char** argv)
         if (!TelemetryWriter::kindForSuffix(QFileInfo(args[2]).suffix(), kind))
             return failed(kest::StatusUnsupported);
         TelemetryReader reader;
-        if (const int status = reader.read(args[1]); status != 0)
-            return failed(status);
+        if (reader.read(args[1]) != 0)
+            return refused(reader);
         std::unique_ptr<Telemetry> telemetry(reader.takeTelemetry());
         QList<LogEntry> log;
         reader.takeLog(log);
@@ -131,8 +139,8 @@ int main(int argc, char** argv)
     }
     if (command == QLatin1String("points") && args.size() == 3) {
         TelemetryReader reader;
-        if (const int status = reader.read(args[1]); status != 0)
-            return failed(status);
+        if (reader.read(args[1]) != 0)
+            return refused(reader);
         std::unique_ptr<Telemetry> telemetry(reader.takeTelemetry());
         const TelemetrySeries* series = telemetry->findSeriesByName(args[2]);
         if (series == nullptr)

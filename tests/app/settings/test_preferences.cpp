@@ -260,7 +260,9 @@ TEST_F(PreferenceQml, AnUnboundElementShowsItsDefaultAndIgnoresWrites)
 }
 
 // loadValue: one literal from a local file into the key; every failure is
-// false, keeps the key's value and logs what the Part names (or nothing).
+// false and keeps the key's value, and logs one warning of the file's name,
+// the line where there is one, and the reason (a URL that names no local
+// file logs nothing).
 TEST_F(PreferenceQml, LoadValueReadsOneLiteral)
 {
     Folder folder;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Boxes shown: the run is not the unattended one the driver starts by
@@ -178,11 +180,13 @@ TEST(MessageBoxes, TwoFilesThatFailToOpenKeepTheirBoxesUntilOk)
 
 // Telemetry files the readers refuse rather than open as data they do not
 // hold (a line longer than the readers take, a database whose tables hold
-// values of the wrong kinds): the file's box and its tab say why.
+// values of the wrong kinds), a file no series can be read from (another
+// separator) and a FIFO, which a read would wait on for good: the file's box
+// and its tab say why, and the program ends as its window closes.
 TEST(MessageBoxes, RefusedTelemetryFilesSayWhy)
 {
     ProgramDriver::Options options{.windowManager = true, .accessibility = true};
-    options.firstTabs = QStringLiteral("(Start|long-line\\.csv|wrong-kinds\\.otdb)");
+    options.firstTabs = QStringLiteral("(Start|long-line\\.csv|wrong-kinds\\.otdb|semicolons\\.csv|capture\\.csv)");
     ProgramDriver driver(options);
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     const QString program = driver.stage();
@@ -193,36 +197,97 @@ TEST(MessageBoxes, RefusedTelemetryFilesSayWhy)
     QFile sql(QStringLiteral(OSC_TEST_DATA "/telemetry/wrong-kinds.sql"));
     ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
     ASSERT_EQ(SqliteCli::run(wrongKinds, QString::fromUtf8(sql.readAll())), QString());
+    const QString semicolons = driver.home() + QStringLiteral("/semicolons.csv");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OSC_TEST_DATA "/telemetry/semicolons.csv"), semicolons));
+    const QString fifo = driver.home() + QStringLiteral("/capture.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
-    const QString reason = QStringLiteral("Invalid file format");
-    for (const QString& file : {longLine, wrongKinds}) {
-        SCOPED_TRACE(file.toStdString());
-        ASSERT_TRUE(driver.start(program, {file}, kInteractive));
+    const struct {
+        QString file;
+        QString reason;
+    } cases[] = {
+        {longLine, QStringLiteral("Invalid file format")},
+        {wrongKinds, QStringLiteral("Invalid file format")},
+        {semicolons, QStringLiteral("No series could be read from the file")},
+        {fifo, QStringLiteral("Not a regular file")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        ASSERT_TRUE(driver.start(program, {c.file}, kInteractive));
         const unsigned long window = driver.waitForWindow();
         ASSERT_NE(window, 0u);
         // The box names the file and the reason; the tab's header repeats it.
-        ASSERT_TRUE(waitForLabel(driver, file, true));
+        ASSERT_TRUE(waitForLabel(driver, c.file, true));
         const std::optional<AccessibleNode> ok =
             driver.waitForNode(QStringLiteral("push button"), QStringLiteral("OK"));
         ASSERT_TRUE(ok);
         const std::optional<AccessibleTree> tree = driver.accessibleTree();
         ASSERT_TRUE(tree);
         const QStringList inBox = labelsAround(*tree, ok->centre());
-        EXPECT_TRUE(inBox.contains(file)) << tree->text().toStdString();
-        EXPECT_TRUE(inBox.contains(reason)) << tree->text().toStdString();
-        EXPECT_EQ(tree->namesMatching(QRegularExpression(QStringLiteral("^Invalid file format$"))).size(), 2)
+        EXPECT_TRUE(inBox.contains(c.file)) << tree->text().toStdString();
+        EXPECT_TRUE(inBox.contains(c.reason)) << tree->text().toStdString();
+        EXPECT_EQ(tree->namesMatching(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(c.reason) +
+                                                         QLatin1Char('$')))
+                      .size(),
+                  2)
             << tree->text().toStdString();
-        driver.screenshot(QStringLiteral("refused-%1.png").arg(QFileInfo(file).fileName()),
+        driver.screenshot(QStringLiteral("refused-%1.png").arg(QFileInfo(c.file).fileName()),
                           driver.x().geometry(window));
         ASSERT_TRUE(driver.click(ok->centre()));
-        EXPECT_TRUE(waitForLabel(driver, file, false));
+        EXPECT_TRUE(waitForLabel(driver, c.file, false));
 
         ASSERT_TRUE(driver.closeWindow(window));
         const ProgramRun run = driver.waitForEnd();
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-        EXPECT_EQ(run.log.filter(QStringLiteral("Failed to open %1: %2").arg(file, reason)).size(), 1)
+        EXPECT_EQ(run.log.filter(QStringLiteral("Failed to open %1: %2").arg(c.file, c.reason)).size(), 1)
             << run.log.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// A database some of whose points go back in time: it opens with the points
+// that move forward, and a box says, with the file's name, how many of each
+// series were left out and why.
+TEST(MessageBoxes, AFileOpenedWithoutSomeOfItsPointsSaysWhatWasLeftOut)
+{
+    ProgramDriver::Options options{.windowManager = true, .accessibility = true};
+    options.firstTabs = QStringLiteral("(Start|back-in-time\\.otdb)");
+    ProgramDriver driver(options);
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    const QString file = driver.home() + QStringLiteral("/back-in-time.otdb");
+    QFile sql(QStringLiteral(OSC_TEST_DATA "/telemetry/back-in-time.sql"));
+    ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
+    ASSERT_EQ(SqliteCli::run(file, QString::fromUtf8(sql.readAll())), QString());
+
+    ASSERT_TRUE(driver.start(program, {file}, kInteractive));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(waitForLabel(driver, file, true));
+    const std::optional<AccessibleNode> ok = driver.waitForNode(QStringLiteral("push button"), QStringLiteral("OK"));
+    ASSERT_TRUE(ok);
+    const std::optional<AccessibleTree> tree = driver.accessibleTree();
+    ASSERT_TRUE(tree);
+    const QStringList inBox = labelsAround(*tree, ok->centre());
+    EXPECT_TRUE(inBox.contains(QStringLiteral("Data Left Out"))) << tree->text().toStdString();
+    EXPECT_TRUE(inBox.contains(file)) << tree->text().toStdString();
+    const QString told = inBox.filter(QStringLiteral("were left out")).join(QLatin1Char('\n'));
+    for (const char* series : {"Freq", "Phase"}) {
+        EXPECT_TRUE(told.contains(QStringLiteral("20 of the 200 points of series '%1' were left out: they do not "
+                                                 "move forward in time.")
+                                      .arg(QLatin1String(series))))
+            << told.toStdString();
+    }
+    // Nothing failed: the page shows the file, not a reason it did not open.
+    EXPECT_TRUE(tree->namesMatching(QRegularExpression(QStringLiteral("^Open Failed$"))).isEmpty())
+        << tree->text().toStdString();
+    driver.screenshot(QStringLiteral("left-out.png"), driver.x().geometry(window));
+    ASSERT_TRUE(driver.click(ok->centre()));
+    EXPECT_TRUE(waitForLabel(driver, file, false));
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
 // An archive named on the command line that is no pack to install: the box
