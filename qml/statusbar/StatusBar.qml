@@ -125,8 +125,9 @@ Pane {
 
                 // While its own task runs the button says so and a click
                 // aborts the task; a task that failed leaves its error on
-                // the button until the next click. The others stay usable.
-                readonly property string failure: task.ready ? task.errorText : ""
+                // the button until the next click (its first line: the
+                // session log keeps the traceback). The others stay usable.
+                readonly property string failure: task.ready ? task.errorText.split("\n")[0] : ""
                 readonly property string note: {
                     if (task.running)
                         return qsTr("%1 is running: click to abort it").arg(toolText)
