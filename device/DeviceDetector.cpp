@@ -57,12 +57,13 @@ DetectionState& DeviceDetector::addState(const QByteArray& name, const QByteArra
     return *state;
 }
 
-DeviceInterface* DeviceDetector::detect(unsigned kindMask, bool allowSerialScan)
+DeviceInterface* DeviceDetector::detect(unsigned kindMask, bool allowSerialScan, int onlySetting)
 {
     m_kindMask = kindMask;
     m_failed = false;
     m_startReturns = 0;
     m_scanning = false;
+    m_oneSetting = false;
     m_settingIndex = -1;
 
     // A connect mode that wants the baud from the user fixes the line.
@@ -70,7 +71,11 @@ DeviceInterface* DeviceDetector::detect(unsigned kindMask, bool allowSerialScan)
     if (baudDetectable.value_or(true) && allowSerialScan && m_connection->serialConfig().baud != 0) {
         m_scanning = true;
         const QList<DetectionSerialSetting>& rows = serialSettings();
-        for (int index = 0; index < rows.size() && rows.at(index).config.baud != 0; ++index) {
+        if (onlySetting >= 0 && onlySetting < rows.size() && (rows.at(onlySetting).kindMask & kindMask) != 0) {
+            m_oneSetting = true;
+            m_settingIndex = onlySetting;
+        }
+        for (int index = 0; m_settingIndex < 0 && index < rows.size() && rows.at(index).config.baud != 0; ++index) {
             if (rows.at(index).kindMask & kindMask) {
                 m_settingIndex = index;
                 break;
@@ -142,7 +147,7 @@ void DeviceDetector::gotoState(const QByteArray& name)
 
 void DeviceDetector::nextSerialSetting()
 {
-    if (!m_scanning) {
+    if (!m_scanning || m_oneSetting) {
         m_failed = true;
         return;
     }

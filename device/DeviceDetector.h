@@ -67,9 +67,11 @@ public:
     // aborted). With allowSerialScan, and a serial connection, and unless
     // the connect mode of exactly this hint says the baud cannot be
     // detected, the serial settings table is stepped through; otherwise the
-    // line stays as it is. The caller owns the interface (it has no
+    // line stays as it is. A scan given onlySetting, a row of the table
+    // that carries one of the kinds, tries that row alone (the settings a
+    // unit was found at before). The caller owns the interface (it has no
     // parent and lives in this thread).
-    DeviceInterface* detect(unsigned kindMask, bool allowSerialScan);
+    DeviceInterface* detect(unsigned kindMask, bool allowSerialScan, int onlySetting = -1);
 
     // Whether the mask has a start state of its own: exactly the valid
     // detect hints.
@@ -90,7 +92,8 @@ public:
     // StartState.
     void gotoState(const QByteArray& name);
     // Applies the next row of the table that carries one of the kinds asked
-    // for; fails when not scanning or when the rows run out.
+    // for; fails when not scanning, when the rows run out, and when the
+    // scan tries one row alone.
     void nextSerialSetting();
     // The state to start from at the current line settings (a row's kinds,
     // else the fixed baud, else the mask itself); fails with a critical
@@ -111,7 +114,8 @@ public:
     unsigned kindMask() const { return m_kindMask; }
     bool isFailed() const { return m_failed; }
     bool isScanning() const { return m_scanning; }
-    // The current row of the serial settings table, -1 before any.
+    // The current row of the serial settings table, -1 before any; after a
+    // scan that found a unit, the row it was found at.
     int settingIndex() const { return m_settingIndex; }
     // The state that runs next, or ran last.
     QByteArray currentState() const { return m_currentState; }
@@ -136,6 +140,7 @@ private:
     DeviceConnection* m_connection;
     DeviceCreators m_creators;
     bool m_scanning = false;
+    bool m_oneSetting = false;
     unsigned m_kindMask = 0;
     QMap<QByteArray, QSharedPointer<DetectionState>> m_states;
     QMap<unsigned, QByteArray> m_startStates;

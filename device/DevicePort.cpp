@@ -215,10 +215,15 @@ int DevicePort::connectAndDetect()
     }
     setKeepAwake(true);
     emit stateChanged(kDetecting);
-    DeviceInterface* found = detector.detect(hint, m_allowSerialScan);
+    const int knownSetting = hint == m_foundHint ? m_foundSetting : -1;
+    DeviceInterface* found = detector.detect(hint, m_allowSerialScan, knownSetting);
     if (found == nullptr) {
         closeConnection();
         return kest::StatusNotFound;
+    }
+    if (detector.isScanning()) {
+        m_foundSetting = detector.settingIndex();
+        m_foundHint = hint;
     }
     m_interface = found;
     found->setParent(this);
@@ -320,6 +325,7 @@ void DevicePort::applyAddressSettings(const QString& address)
     if (m_connection->serialConfig().baud == 0 || m_connection->isOpen() || m_blocking)
         return;
     SerialConfig config{0, 8, 0, 1};
+    m_foundSetting = -1;
     if (DeviceConnection::parseSerialAddress(address, config)) {
         m_allowSerialScan = false;
         m_connection->setSerialConfig(config);

@@ -57,13 +57,18 @@ public:
     // ---- requests, run in the port's thread (post them queued) ----
     // Opens, detects and initialises; emits the state texts on the way and
     // connected, or disconnected with stateError. Nothing when open already.
+    // Once a scan of the serial settings has found the device, every later
+    // attempt (a reconnection) tries the settings it was found at alone,
+    // whatever line settings the attempt before it left: an attempt that
+    // begins while the unit is silent ends in seconds, instead of scanning
+    // every setting for minutes while the unit answers again.
     void connectDevice();
     // Closes an open device (unless a blocking operation runs); emits
     // disconnected in every case.
     void disconnectDevice();
     // New serial settings for the next connect ("COM3:9600,7E2"; a bare
-    // port name lets detection scan the settings again). Only on a closed
-    // serial connection while no blocking operation runs.
+    // port name lets detection scan the settings again, all of them). Only
+    // on a closed serial connection while no blocking operation runs.
     void applyAddressSettings(const QString& address);
 
     // ---- requests that return: from another thread the caller waits while
@@ -146,6 +151,11 @@ private:
     ParameterManager* m_parameterManager = nullptr;
     DeviceConnection* m_connection = nullptr;
     bool m_allowSerialScan = true;
+    // The row of the detector's serial settings table a scan found the
+    // device at, and the hint it was found with; -1 before that, and again
+    // once the address settings change.
+    int m_foundSetting = -1;
+    unsigned m_foundHint = 0;
     DeviceInterface* m_interface = nullptr;
     QThread* m_thread = nullptr;
     mutable QMutex m_mutex; // guards the three below

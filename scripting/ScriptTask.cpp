@@ -1,5 +1,6 @@
 #include "scripting/ScriptTask.h"
 
+#include "core/value/Status.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/SessionLuaAPI.h"
 #include "scripting/TaskManager.h"
@@ -46,6 +47,25 @@ void ScriptTask::setSession(Session* session)
 }
 
 QVariant ScriptTask::result() const { return QtValue::toVariant(m_result); }
+
+QString ScriptTask::errorText() const
+{
+    if (!m_result.isError())
+        return QString();
+    if (m_result.errorMessageLength() > 0)
+        return QString::fromUtf8(m_result.errorMessage(), m_result.errorMessageLength());
+    const char* text = kest::errorText(m_result.errorCode());
+    return text ? QString::fromUtf8(text) : QStringLiteral("Error %1").arg(m_result.errorCode());
+}
+
+bool ScriptTask::abort()
+{
+    TaskManager* manager = taskManager();
+    if (!manager || !m_running)
+        return false;
+    manager->abortTask(m_taskId);
+    return true;
+}
 
 void ScriptTask::setVerbosity(int verbosity)
 {

@@ -24,6 +24,7 @@ class ScriptTask : public QObject
     Q_PROPERTY(int taskId READ taskId NOTIFY taskIdChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     Q_PROPERTY(QVariant result READ result NOTIFY resultChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY resultChanged)
     Q_PROPERTY(int verbosity READ verbosity WRITE setVerbosity NOTIFY verbosityChanged)
 
 public:
@@ -44,6 +45,9 @@ public:
     QVariant result() const;
     // The same as a value.
     const kest::Value& resultValue() const { return m_result; }
+    // How the last task failed (its error's message, else its code's text);
+    // empty when it did not fail or none ran.
+    QString errorText() const;
     int verbosity() const { return m_verbosity; }
     void setVerbosity(int verbosity);
 
@@ -60,6 +64,10 @@ public:
                                const QVariant& arg12 = QVariant(), const QVariant& arg13 = QVariant(),
                                const QVariant& arg14 = QVariant(), const QVariant& arg15 = QVariant(),
                                const QVariant& arg16 = QVariant());
+    // Asks the element's running task to abort, as the console's
+    // task.kill does: the task ends with the error "Task [id] aborted".
+    // False when no task of the element runs.
+    Q_INVOKABLE bool abort();
     // The parameter found by name in the session's telemetry; false without
     // a session, telemetry or such parameter. Declared before the pointer
     // form: QML takes the last of two overloads that match a call equally

@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
+
 DevicePortController::DevicePortController(Session* session) : QObject(session), m_session(session) {}
 
 DevicePortController::~DevicePortController()
@@ -40,7 +42,6 @@ void DevicePortController::attachPort(DevicePort* port, const QString& address)
     connect(this, &DevicePortController::connecting, port, &DevicePort::connectDevice, queued);
     connect(this, &DevicePortController::disconnecting, port, &DevicePort::disconnectDevice, queued);
     connect(port, &DevicePort::connected, this, &DevicePortController::onPortConnected, queued);
-    connect(port, &DevicePort::disconnected, this, &DevicePortController::onPortDisconnected, queued);
     connect(port, &DevicePort::stateChanged, this, &DevicePortController::onPortState, queued);
     connect(port, &DevicePort::stateError, this, &DevicePortController::onPortError, queued);
     connect(port, &DevicePort::connectionDetailsChanged, this, &DevicePortController::onPortDetails, queued);
@@ -50,9 +51,16 @@ void DevicePortController::attachPort(DevicePort* port, const QString& address)
     connect(port, &DevicePort::operationComplete, this, &DevicePortController::onOperationComplete, queued);
     connect(port, &DevicePort::announcement, this, &DevicePortController::announcement, queued);
     // Run in the port's thread: one wake-up of this thread per piece read
-    // would cost far more than the piece.
-    connect(port, &DevicePort::bytesRead, this, &DevicePortController::mailBytesRead, Qt::DirectConnection);
-    connect(port, &DevicePort::bytesWritten, this, &DevicePortController::bytesWritten, queued);
+    // would cost far more than the piece. What was written and the
+    // disconnection take the same way, so that nothing overtakes the bytes
+    // read before it, nor trails them.
+    constexpr auto direct = Qt::DirectConnection;
+    connect(port, &DevicePort::bytesRead, this, &DevicePortController::mailBytesRead, direct);
+    connect(
+        port, &DevicePort::bytesWritten, this,
+        [this](const QByteArray& bytes) { mailReport(PortReport::Written, bytes); }, direct);
+    connect(
+        port, &DevicePort::disconnected, this, [this] { mailReport(PortReport::Disconnected); }, direct);
     connect(port, &DevicePort::logEntry, this, &DevicePortController::logEntry, queued);
 }
 
@@ -129,16 +137,26 @@ void DevicePortController::requestDisconnect()
 void DevicePortController::holdBytesRead()
 {
     QMutexLocker lock(&m_readMutex);
-    m_bytesHeld = true;
+    ++m_holds;
 }
 
 void DevicePortController::releaseBytesRead()
 {
-    {
-        QMutexLocker lock(&m_readMutex);
-        m_bytesHeld = false;
+    QMutexLocker lock(&m_readMutex);
+    if (m_holds == 0 || --m_holds > 0)
+        return;
+    // What gathered in front of every other report comes at once; bytes
+    // held behind a report still on its way follow it.
+    if (!m_reports.isEmpty() && m_reports.first().kind == PortReport::Read) {
+        const PortReport held = m_reports.takeFirst();
+        lock.unlock();
+        relay(held);
+        lock.relock();
     }
-    deliverBytesRead();
+    // A reader may have held them again meanwhile.
+    if (m_holds == 0 && !m_reports.isEmpty() && m_reports.last().kind == PortReport::Read &&
+        m_reports.last().sequence > m_postedUpTo)
+        postDeliveryLocked(m_reports.last().sequence);
 }
 
 // ---- what the port reports ----
@@ -146,25 +164,62 @@ void DevicePortController::releaseBytesRead()
 void DevicePortController::mailBytesRead(const QByteArray& bytes)
 {
     QMutexLocker lock(&m_readMutex);
-    m_bytesToDeliver.append(bytes);
-    // One delivery at a time takes all that waits by then.
-    if (m_bytesHeld || m_deliveryQueued)
-        return;
-    m_deliveryQueued = true;
-    lock.unlock();
-    QMetaObject::invokeMethod(this, &DevicePortController::deliverBytesRead, Qt::QueuedConnection);
+    if (m_reports.isEmpty() || m_reports.last().kind != PortReport::Read)
+        m_reports.append({PortReport::Read, QByteArray(), m_nextSequence++});
+    PortReport& gathering = m_reports.last();
+    gathering.bytes.append(bytes);
+    // One delivery at a time takes all that gathered by then.
+    if (m_holds == 0 && gathering.sequence > m_postedUpTo)
+        postDeliveryLocked(gathering.sequence);
 }
 
-void DevicePortController::deliverBytesRead()
+void DevicePortController::mailReport(PortReport::Kind kind, const QByteArray& bytes)
 {
-    QByteArray bytes;
-    {
+    QMutexLocker lock(&m_readMutex);
+    const qint64 sequence = m_nextSequence++;
+    m_reports.append({kind, bytes, sequence});
+    // Never held: it comes in its turn among the port's other signals.
+    postDeliveryLocked(sequence);
+}
+
+void DevicePortController::postDeliveryLocked(qint64 upTo)
+{
+    m_postedUpTo = std::max(m_postedUpTo, upTo);
+    QMetaObject::invokeMethod(
+        this, [this, upTo] { deliverReports(upTo); }, Qt::QueuedConnection);
+}
+
+void DevicePortController::deliverReports(qint64 upTo)
+{
+    for (;;) {
         QMutexLocker lock(&m_readMutex);
-        m_deliveryQueued = false;
-        bytes.swap(m_bytesToDeliver);
+        if (m_reports.isEmpty() || m_reports.first().sequence > upTo)
+            return;
+        // Reads never follow reads: a report after held bytes is another
+        // kind, and the bytes go before it.
+        const bool reportBehind = m_reports.size() > 1 && m_reports.at(1).sequence <= upTo;
+        if (m_holds > 0 && m_reports.first().kind == PortReport::Read && !reportBehind)
+            return;
+        const PortReport report = m_reports.takeFirst();
+        lock.unlock();
+        relay(report);
     }
-    if (!bytes.isEmpty())
-        emit bytesRead(bytes);
+}
+
+void DevicePortController::relay(const PortReport& report)
+{
+    switch (report.kind) {
+    case PortReport::Read:
+        if (!report.bytes.isEmpty())
+            emit bytesRead(report.bytes);
+        return;
+    case PortReport::Written:
+        emit bytesWritten(report.bytes);
+        return;
+    case PortReport::Disconnected:
+        onPortDisconnected();
+        return;
+    }
 }
 
 void DevicePortController::onPortConnected()

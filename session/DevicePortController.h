@@ -10,6 +10,7 @@
 #include "qtvalue/QtValue.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -88,9 +89,12 @@ public:
 
     // The device's bytes come as bytesRead, each piece as it was read,
     // unless held: while held they gather without waking this thread, and
-    // releasing hands on what gathered at once, as one bytesRead. A reader
-    // that takes bytes in at a pace of its own (a stream's history) holds
-    // them between its intakes and must release them.
+    // the last release hands on what gathered at once, as one bytesRead.
+    // Holds count: each hold needs a release of its own. A reader that
+    // takes bytes in at a pace of its own (a stream's history) holds them
+    // between its intakes and must release them. Whatever is held, the
+    // port's reports keep their order: bytes read before a bytesWritten or
+    // a disconnection come before it, held or not.
     void holdBytesRead();
     void releaseBytesRead();
 
@@ -143,10 +147,26 @@ private:
     void onOperationComplete(bool success);
     // Queues the port's disconnect into its thread.
     void requestDisconnect();
-    // Port thread: the bytes read wait here for delivery.
+
+    // What the port reported in its thread, waiting for this thread in the
+    // order it came. Bytes read one after another join one report.
+    struct PortReport {
+        enum Kind { Read, Written, Disconnected };
+        Kind kind = Read;
+        QByteArray bytes;
+        qint64 sequence = 0;
+    };
+    // Port thread: a report joins the queue, and a delivery is posted for
+    // it unless it is held or one already posted takes it.
     void mailBytesRead(const QByteArray& bytes);
-    // Hands on the waiting bytes.
-    void deliverBytesRead();
+    void mailReport(PortReport::Kind kind, const QByteArray& bytes = QByteArray());
+    // Posts the delivery of the reports up to that one; m_readMutex held.
+    void postDeliveryLocked(qint64 upTo);
+    // Hands on the reports up to that one, in order, one at a time (a
+    // reader may hold or release meanwhile); held bytes stay unless a
+    // report within that reach comes after them.
+    void deliverReports(qint64 upTo);
+    void relay(const PortReport& report);
 
     Session* m_session;
     // Lives in its own thread and goes with that thread.
@@ -163,8 +183,9 @@ private:
     bool m_isConnected = false;
     bool m_isConnecting = false;
     bool m_abortRequested = false;
-    QMutex m_readMutex; // guards the three below, shared with the port thread
-    QByteArray m_bytesToDeliver;
-    bool m_deliveryQueued = false;
-    bool m_bytesHeld = false;
+    QMutex m_readMutex; // guards the four below, shared with the port thread
+    QList<PortReport> m_reports;
+    qint64 m_nextSequence = 1;
+    qint64 m_postedUpTo = 0; // the furthest report a posted delivery takes
+    int m_holds = 0;
 };

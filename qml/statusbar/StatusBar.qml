@@ -7,8 +7,10 @@ import Oscillarium
 // The footer of a tab: cobalt while the session's device is connected, a
 // greyer blue while it is not. From left to right the console button, the
 // status items the device's tool list names (each loaded in the background
-// from this folder), the device's quick commands, and at the right end a
-// progress bar while a telemetry file is written.
+// from this folder), the device's quick commands (each shows while its
+// command runs, aborts it when clicked then, and keeps a failure on show
+// until clicked again), and at the right end a progress bar while a
+// telemetry file is written.
 Pane {
     id: bar
 
@@ -121,17 +123,35 @@ Pane {
                 required property string toolFunc
                 required property bool toolEnabled
 
+                // While its own task runs the button says so and a click
+                // aborts the task; a task that failed leaves its error on
+                // the button until the next click (its first line: the
+                // session log keeps the traceback). The others stay usable.
+                readonly property string failure: task.ready ? task.errorText.split("\n")[0] : ""
+                readonly property string note: {
+                    if (task.running)
+                        return qsTr("%1 is running: click to abort it").arg(toolText)
+                    return failure.length > 0 ? qsTr("%1 failed: %2").arg(toolText).arg(failure) : ""
+                }
+
                 Layout.fillHeight: true
                 Layout.preferredWidth: visible ? implicitWidth : 0
                 visible: toolEnabled
-                // Busy while its own task runs; the others stay usable.
-                enabled: task.ready
+                enabled: task.ready || task.running
                 text: toolText
-                ToolTip.text: tooltip
+                icon.name: task.running ? "cancel" : failure.length > 0 ? "warning2" : ""
+                backgroundColor: failure.length > 0 ? "#DA1021" : "transparent"
+                ToolTip.text: note.length > 0 ? note : tooltip
                 ToolTip.delay: 1000
                 ToolTip.timeout: 5000
+                Accessible.description: note
 
-                onClicked: task.runScript("Button('" + toolText + "')", toolFunc)
+                onClicked: {
+                    if (task.running)
+                        task.abort()
+                    else
+                        task.runScript("Button('" + toolText + "')", toolFunc)
+                }
 
                 ScriptTask {
                     id: task

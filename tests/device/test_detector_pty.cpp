@@ -27,8 +27,9 @@ struct Scan {
     SerialConfig config;
 };
 
-// A scan with the hint over the simulator's pty.
-Scan scanFor(SimProcess& sim, unsigned hint)
+// A scan with the hint over the simulator's pty; with onlySetting, of that
+// row alone.
+Scan scanFor(SimProcess& sim, unsigned hint, int onlySetting = -1)
 {
     Scan scan;
     auto values = QSharedPointer<ValueTable>::create();
@@ -37,7 +38,7 @@ Scan scanFor(SimProcess& sim, unsigned hint)
     RecordingCreators creators;
     {
         DeviceDetector detector(values, &connection, creators.table());
-        const std::unique_ptr<DeviceInterface> found(detector.detect(hint, true));
+        const std::unique_ptr<DeviceInterface> found(detector.detect(hint, true, onlySetting));
         EXPECT_EQ(found != nullptr, !creators.calls().isEmpty());
         scan.settingIndex = detector.settingIndex();
     }
@@ -63,6 +64,25 @@ TEST(PtyScan, TarnAt9600With7O2IsFoundAtRow6)
     // the pty carried each row's baud.
     EXPECT_EQ(observedSettings(sim), rowTexts(7));
     EXPECT_EQ(baudsOf(observedSettings(sim, "tty")), baudsOf(rowTexts(7)));
+}
+
+// A reconnection tries the row its unit was found at alone: the unit is
+// found there at once, and a row where it does not answer ends the
+// detection instead of moving on.
+TEST(PtyScan, AScanOfOneRowTriesThatRowAlone)
+{
+    SimProcess sim;
+    ASSERT_TRUE(sim.start(QStringLiteral("tarn"), SimProcess::Pty, {"--line", "9600,7O2"}))
+        << sim.errorString().toStdString();
+    const Scan found = scanFor(sim, DeviceKind::Any, 6);
+    EXPECT_EQ(found.calls.size(), 1);
+    EXPECT_EQ(found.settingIndex, 6);
+    EXPECT_EQ(observedSettings(sim), QStringList{rowTexts(7).at(6)});
+
+    const Scan missed = scanFor(sim, DeviceKind::Any, 0);
+    EXPECT_EQ(missed.calls, QStringList());
+    EXPECT_EQ(missed.settingIndex, 0);
+    EXPECT_EQ(observedSettings(sim), (QStringList{rowTexts(7).at(6), rowTexts(1).at(0)}));
 }
 
 TEST(PtyScan, Tessel3At38400With8N1IsFoundAtRow7)

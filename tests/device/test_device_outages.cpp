@@ -4,9 +4,14 @@
 // at once, silence is what the family's link supervision says it is (the
 // Tessel3 keeps a silent unit), and a unit that answers properly again,
 // whatever it still holds of the requests sent meanwhile, is connected
-// again within seconds. Every case runs at the same time as the others, on
-// a timeline of its own, so the table costs about as long as its longest
-// case.
+// again within seconds. A pty reached by its bare path is detected as Auto
+// Detect does it, scanning the line settings: there every family falls
+// silent for 20 s, long past its supervision, and answers again with a
+// request half taken in; the attempts to reconnect meanwhile end in seconds
+// each, whatever line settings the one before left, and the unit is found
+// again soon after it answers. Every case runs at the same time as the
+// others, on a timeline of its own, so the table costs about as long as its
+// longest case.
 
 #include "DevtestEnvironment.h"
 #include "SimProcess.h"
@@ -50,11 +55,24 @@ constexpr qint64 kEndedLossMs = 4000;
 // the reconnect timer's second, an attempt that was under way when the
 // unit came back, and a whole detection and start-up.
 constexpr qint64 kReconnectMs = 12000;
+// A silent or babbling unit is lost once the family's supervision has
+// seen enough failed polls for long enough: a Nimb after six failed polls
+// and at least 5 s, a T3 after more than five failed updates and at least
+// 5 s (each about 7 s from the fault at a poll a second), a Tarn after more
+// than three failed polls (about 5 s). Each bound is that time and a margin
+// for a loaded machine, well short of twice the supervision.
+constexpr qint64 kLossMarginMs = 3000;
+constexpr qint64 kNimbLossMs = 7000 + kLossMarginMs;
+constexpr qint64 kT3LossMs = 7000 + kLossMarginMs;
+constexpr qint64 kTarnLossMs = 5000 + kLossMarginMs;
 // How long the Tessel3 unit stays quiet: longer than any other family
 // lets a silent unit stay, and long enough for the two failed polls after
 // which the family reads the unit's settings again (a poll that gets
 // garbage waits out its time-out twice).
 constexpr int kQuietMs = 12000;
+// The long silence of a unit on a bare pty path: reconnection attempts
+// begin after the loss while the unit is still silent.
+constexpr int kSilenceMs = 20000;
 // Generous waits for what the bounds do not cover: simulators starting on
 // a loaded machine, the first connect, failed attempts during an outage.
 constexpr qint64 kStartMs = 60000;
@@ -64,7 +82,12 @@ constexpr qint64 kAttemptsMs = 40000;
 // unit answers again: each leaves what it sent in the unit's input.
 constexpr int kFailedAttempts = 2;
 
-enum class Fault { Close, Reset, Die, Mute, Garbage };
+enum class Fault { Close, Reset, Die, Mute, Garbage, Silence };
+
+// How the session reaches the unit: loopback TCP, a pty address with the
+// unit's line settings written into it, or the pty's bare path, whose line
+// settings detection scans.
+enum class Line { Tcp, Pty, BarePty };
 
 const char* faultName(Fault fault)
 {
@@ -79,6 +102,21 @@ const char* faultName(Fault fault)
         return "mute";
     case Fault::Garbage:
         return "garbage";
+    case Fault::Silence:
+        return "20 s of silence";
+    }
+    return "";
+}
+
+const char* lineName(Line line)
+{
+    switch (line) {
+    case Line::Tcp:
+        return "tcp";
+    case Line::Pty:
+        return "a pty";
+    case Line::BarePty:
+        return "a pty by its bare path";
     }
     return "";
 }
@@ -90,12 +128,15 @@ struct Family {
     QStringList options; // of the simulator
     unsigned hint;
     const char* lineSettings; // of a pty address, and of the unit's own line
-    // The Parts of the family keep a silent unit connected.
+    // The family keeps a silent unit connected: it asks again once the unit
+    // answers, and only an ended connection loses it.
     bool keepsSilentUnit;
     // A silent or babbling unit is lost within this: the family's
     // supervision (its failed polls, each waiting out its time-out, and
     // its minimum time) and a margin for a loaded machine.
     qint64 silenceLossMs;
+    // Part of a request, left in the unit's input as it answers again.
+    const char* partialRequest;
     // The request the unit is asked again once it answers after an outage
     // (the Tessel3 re-reads its stored settings); empty for the others.
     const char* requestAfterOutage;
@@ -114,7 +155,8 @@ const Family kFamilies[] = {
      DeviceKind::Any,
      "57600,8N1",
      false,
-     20000,
+     kNimbLossMs,
+     "!6*",
      "",
      [](const QJsonObject& r) { return field(r, "body") == QLatin1String("^"); }},
     {"t3",
@@ -122,7 +164,8 @@ const Family kFamilies[] = {
      DeviceKind::Any,
      "57600,8N1",
      false,
-     20000,
+     kT3LossMs,
+     "\\{up",
      "",
      [](const QJsonObject& r) { return field(r, "text") == QLatin1String("upd"); }},
     {"tarn",
@@ -130,7 +173,8 @@ const Family kFamilies[] = {
      DeviceKind::Tarn,
      "9600,8N1",
      false,
-     20000,
+     kTarnLossMs,
+     "DIAG:GA",
      "",
      [](const QJsonObject& r) { return field(r, "text").startsWith(QLatin1String("DIAG:GAIN?")); }},
     {"tessel3",
@@ -139,6 +183,8 @@ const Family kFamilies[] = {
      "57600,8N1",
      true,
      0,
+     "\x02"
+     "D*",
      "D*5",
      [](const QJsonObject& r) { return field(r, "code") == QLatin1String("D*1"); }},
 };
@@ -194,9 +240,10 @@ private:
 class OutageCase
 {
 public:
-    OutageCase(const Family& family, SimProcess::Transport transport, Fault fault, const QString& ptyFolder)
+    OutageCase(const Family& family, Line line, Fault fault, const QString& ptyFolder)
         : m_family(family)
-        , m_transport(transport)
+        , m_line(line)
+        , m_transport(line == Line::Tcp ? SimProcess::Tcp : SimProcess::Pty)
         , m_fault(fault)
         , m_ptyFolder(ptyFolder)
         , m_timeline(std::make_shared<PortTimeline>(&m_clock))
@@ -207,9 +254,7 @@ public:
     QString name() const
     {
         return QStringLiteral("%1 over %2, %3")
-            .arg(QLatin1String(m_family.name),
-                 m_transport == SimProcess::Tcp ? QStringLiteral("tcp") : QStringLiteral("a pty"),
-                 QLatin1String(faultName(m_fault)));
+            .arg(QLatin1String(m_family.name), QLatin1String(lineName(m_line)), QLatin1String(faultName(m_fault)));
     }
     bool done() const { return m_step == Step::Done; }
     const QStringList& failures() const { return m_failures; }
@@ -294,6 +339,8 @@ private:
             return m_sim.address();
         // The link, not the pty it points to: a line that comes back does so
         // at the same path. It lies under /dev, where serial addresses do.
+        if (m_line == Line::BarePty)
+            return m_sim.devicePath();
         return m_sim.devicePath() + QLatin1Char(':') + QLatin1String(m_family.lineSettings);
     }
 
@@ -362,7 +409,7 @@ private:
     void applyFault()
     {
         m_faultAt = m_clock.elapsed();
-        const QString quiet = QLatin1String(m_fault == Fault::Mute ? "mute" : "garbage");
+        const QString quiet = QLatin1String(m_fault == Fault::Garbage ? "garbage" : "mute");
         switch (m_fault) {
         case Fault::Close:
             send({{"cmd", "close"}});
@@ -381,6 +428,10 @@ private:
                 send({{"cmd", "scenario"}, {"name", quiet}, {"for", kQuietMs}});
             else
                 send({{"cmd", "scenario"}, {"name", quiet}});
+            break;
+        case Fault::Silence:
+            // Ended by the test after its time, for every family.
+            send({{"cmd", "scenario"}, {"name", quiet}});
             break;
         }
         if (m_step != Step::Done)
@@ -416,22 +467,34 @@ private:
             return enter(Step::Starting);
         case Fault::Mute:
         case Fault::Garbage:
+        case Fault::Silence:
             return enter(Step::Outage);
         }
     }
 
     void waitForFailedAttempts()
     {
-        if (m_timeline->count(QStringLiteral("No device detected"), m_lostAt) +
-                m_timeline->count(QStringLiteral("Initialization failed"), m_lostAt) <
-            kFailedAttempts) {
+        const int failedAttempts = m_timeline->count(QStringLiteral("No device detected"), m_lostAt) +
+                                   m_timeline->count(QStringLiteral("Initialization failed"), m_lostAt);
+        if (m_fault == Fault::Silence) {
+            // The unit answers after its time, whatever the attempts do;
+            // they end in seconds each while it is silent.
+            if (m_clock.elapsed() - m_faultAt < kSilenceMs)
+                return;
+            if (failedAttempts < kFailedAttempts)
+                m_failures.append(
+                    QStringLiteral("%1 reconnection attempts ended while the unit was silent").arg(failedAttempts));
+        } else if (failedAttempts < kFailedAttempts) {
             if (m_clock.elapsed() - m_stepStart > kAttemptsMs)
                 fail(QStringLiteral("the session did not try the unit again"));
             return;
         }
         if (m_timeline->first(QStringLiteral("connected"), m_lostAt))
             return fail(QStringLiteral("connected again during the outage"));
-        const QString quiet = QLatin1String(m_fault == Fault::Mute ? "mute" : "garbage");
+        if (m_fault == Fault::Silence &&
+            !send({{"cmd", "stale"}, {"data", QString::fromLatin1(m_family.partialRequest)}}))
+            return;
+        const QString quiet = QLatin1String(m_fault == Fault::Garbage ? "garbage" : "mute");
         if (!send({{"cmd", "scenario"}, {"name", quiet}, {"on", false}}))
             return;
         m_recoveredAt = m_clock.elapsed();
@@ -465,6 +528,16 @@ private:
         if (m_timeline->first(QStringLiteral("Lost device"), m_faultAt) || !m_session->device()->isConnected())
             return fail(QStringLiteral("a quiet unit was given up"));
         const QList<QJsonObject> events = m_sim.events();
+        if (m_fault == Fault::Silence) {
+            if (m_clock.elapsed() - m_faultAt < kSilenceMs)
+                return;
+            if (!send({{"cmd", "stale"}, {"data", QString::fromLatin1(m_family.partialRequest)}}) ||
+                !send({{"cmd", "scenario"}, {"name", "mute"}, {"on", false}}))
+                return;
+            m_quietEnd = events.size() - 1;
+            m_recoveredAt = m_clock.elapsed();
+            return enter(Step::Answering);
+        }
         for (qsizetype i = 0; i < events.size(); ++i) {
             if (events.at(i).value(QStringLiteral("event")).toString() == QStringLiteral("scenario-off")) {
                 m_quietEnd = i;
@@ -499,6 +572,7 @@ private:
     }
 
     const Family& m_family;
+    Line m_line;
     SimProcess::Transport m_transport;
     Fault m_fault;
     QString m_ptyFolder;
@@ -545,14 +619,18 @@ TEST_F(DeviceOutages, LostWithinTheBoundAndBackWhenTheUnitAnswers)
 
     std::vector<std::unique_ptr<OutageCase>> cases;
     for (const Family& family : kFamilies) {
-        for (const SimProcess::Transport transport : {SimProcess::Tcp, SimProcess::Pty}) {
+        const auto add = [&](Line line, Fault fault) {
+            const QString folder = ptys.filePath(QStringLiteral("%1-%2").arg(cases.size()).arg(family.name));
+            cases.push_back(std::make_unique<OutageCase>(family, line, fault, folder));
+        };
+        for (const Line line : {Line::Tcp, Line::Pty}) {
             for (const Fault fault : {Fault::Close, Fault::Reset, Fault::Die, Fault::Mute, Fault::Garbage}) {
-                if (transport == SimProcess::Pty && fault == Fault::Reset)
+                if (line == Line::Pty && fault == Fault::Reset)
                     continue; // a serial line has no reset: its end is the close
-                const QString folder = ptys.filePath(QStringLiteral("%1-%2").arg(cases.size()).arg(family.name));
-                cases.push_back(std::make_unique<OutageCase>(family, transport, fault, folder));
+                add(line, fault);
             }
         }
+        add(Line::BarePty, Fault::Silence);
     }
     for (const auto& c : cases)
         c->launch();

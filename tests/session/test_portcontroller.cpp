@@ -321,6 +321,60 @@ TEST_F(PortController, HeldBytesComeAsOneWhenReleased)
         << handedOnSince(before + 1).data();
 }
 
+// Held bytes keep their place among the port's other reports: what was read
+// before a write, or before the disconnection, comes before it, even while
+// a reader holds the bytes. Holds count: one reader's release leaves
+// another's hold in force.
+TEST_F(PortController, HeldBytesKeepTheirPlaceAmongThePortsReports)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.start()) << pty.errorString().toStdString();
+    session.openDevice(pty.devicePath() + QStringLiteral(":115200,8N1"), DeviceKind::Terminal, false);
+    connectAndWait();
+    QStringList reports;
+    QObject::connect(device, &DevicePortController::bytesRead, device, [&](const QByteArray& bytes) {
+        reports.append(QStringLiteral("read ") + QString::fromLatin1(bytes));
+    });
+    QObject::connect(device, &DevicePortController::bytesWritten, device, [&](const QByteArray& bytes) {
+        reports.append(QStringLiteral("written ") + QString::fromLatin1(bytes));
+    });
+    QObject::connect(device, &DevicePortController::disconnected, device,
+                     [&] { reports.append(QStringLiteral("disconnected")); });
+    const auto read = std::make_shared<QAtomicInt>(0);
+    QObject::connect(
+        device->port(), &DevicePort::bytesRead, device->port(),
+        [read](const QByteArray& bytes) { read->fetchAndAddOrdered(int(bytes.size())); }, Qt::DirectConnection);
+    const auto readAndSeen = [&](int bytes) {
+        const bool came = QTest::qWaitFor([&] { return read->loadAcquire() >= bytes; }, 5000);
+        QCoreApplication::processEvents();
+        return came;
+    };
+    const auto joined = [&] { return reports.join(QStringLiteral(" | ")).toStdString(); };
+
+    // Two readers hold; the first lets go.
+    device->holdBytesRead();
+    device->holdBytesRead();
+    device->releaseBytesRead();
+    ASSERT_TRUE(pty.writePeer("before"));
+    ASSERT_TRUE(readAndSeen(6));
+    EXPECT_EQ(joined(), "") << "the second reader's hold ended with the first";
+
+    ASSERT_TRUE(device->port()->command("sent", {}).isNumber());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 5000));
+    EXPECT_EQ(joined(), "read before | written sent");
+
+    ASSERT_TRUE(pty.writePeer("after"));
+    ASSERT_TRUE(readAndSeen(11));
+    EXPECT_EQ(joined(), "read before | written sent");
+
+    // The disconnection comes while the bytes are still held: they go first.
+    ASSERT_TRUE(device->disconnectPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.contains(QStringLiteral("disconnected")); }, 5000));
+    EXPECT_EQ(joined(), "read before | written sent | read after | disconnected");
+    device->releaseBytesRead();
+    EXPECT_EQ(joined(), "read before | written sent | read after | disconnected");
+}
+
 TEST_F(PortController, OperationsSetAndResetTheirProperties)
 {
     startClock();

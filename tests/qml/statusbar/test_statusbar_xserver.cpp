@@ -1,7 +1,8 @@
 // The status bar of a device tab in the running program, on Xvfb, with the
 // device test pack installed: its colour while the simulated device is
 // connected and after its cable is pulled, read from screenshots with
-// ImageMagick, and a quick command clicked with the mouse.
+// ImageMagick, and quick commands clicked with the mouse, one of them in
+// the program's own window, aborted as it never ends.
 
 #include "device/DeviceKind.h"
 #include "tests/support/AccessibleTree.h"
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -292,6 +294,82 @@ TEST(StatusBarOnScreen, TheOperationBitsMenuOpensInsideTheWindow)
     // Above the pointer, as at the screen's foot.
     EXPECT_LE(menuFrame.bottom(), shot->extents.center().y());
     ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+
+    ASSERT_TRUE(driver.closeWindow(windowId));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// The description of the showing button of that name once the predicate
+// takes it; empty (the test failed) when it never did.
+QString waitForButtonDescription(ProgramDriver& driver, const QString& name,
+                                 const std::function<bool(const QString&)>& taken)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString last;
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        const std::optional<AccessibleTree> tree = driver.accessibleTree();
+        const AccessibleNode* button = tree ? tree->find(QStringLiteral("push button"), name) : nullptr;
+        if (button && taken(button->description))
+            return button->description;
+        last = button ? button->description : QStringLiteral("(no button)");
+        QThread::msleep(250);
+    }
+    ADD_FAILURE() << name.toStdString() << " still reads '" << last.toStdString() << "'";
+    return QString();
+}
+
+// A quick command whose module never returns, in the program's own window
+// as a user reaches it (the address typed on the start page): its button
+// says that it runs, a click on it aborts it, and the abort shows on the
+// button as the command's failure.
+TEST(StatusBarOnScreen, AQuickCommandThatNeverEndsIsAbortedFromItsButton)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const SimProcess* t3 = driver.startSimulator(QStringLiteral("t3"));
+    ASSERT_NE(t3, nullptr);
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_TRUE(installDeviceTestPack(program));
+    ASSERT_TRUE(driver.start(program));
+    const unsigned long windowId = driver.waitForWindow();
+    ASSERT_NE(windowId, 0u);
+
+    const std::optional<AccessibleNode> field =
+        driver.waitForNode(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(driver.click(field->centre()));
+    ASSERT_TRUE(
+        driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), t3->address()}));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+
+    const QString spin = QStringLiteral("Spin");
+    const std::optional<AccessibleNode> button = driver.waitForNode(QStringLiteral("push button"), spin);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->description.toStdString(), "");
+    ASSERT_TRUE(driver.click(button->centre()));
+    EXPECT_EQ(waitForButtonDescription(driver, spin, [](const QString& text) { return !text.isEmpty(); }).toStdString(),
+              "Spin is running: click to abort it");
+
+    // Clicked again, it aborts the command, as the console's task.kill does.
+    // Read again: the bar lays its entries out anew as its items change.
+    const std::optional<AccessibleNode> running = driver.waitForNode(QStringLiteral("push button"), spin);
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(driver.click(running->centre()));
+    const QString failure = waitForButtonDescription(
+        driver, spin, [](const QString& text) { return !text.isEmpty() && !text.contains(QLatin1String("running")); });
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Spin failed: Task \\[\\d+\\] aborted$")).match(failure).hasMatch())
+        << failure.toStdString();
+    // The failure shows in the bar's alarm red, where the button is (seen
+    // with the pointer away, which would shade it).
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
+    const std::optional<NodeShot> shot =
+        shotWithNode(driver, QStringLiteral("push button"), spin, QStringLiteral("quick-command-aborted.png"),
+                     driver.x().geometry(windowId));
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(pixelColour(shot->path, shot->extents.topLeft() + QPoint(2, 2)), kAlarm);
 
     ASSERT_TRUE(driver.closeWindow(windowId));
     const ProgramRun run = driver.waitForEnd();

@@ -397,25 +397,51 @@ Item {
             compare(calls(session), ["quick.ping()"])
         }
 
-        function test_aRunningCommandDisablesOnlyItsButton() {
+        function test_aRunningCommandKeepsTheOthersUsable() {
             const session = barSession()
             TestHelper.setSessionVar(session, "standin.delayMs", 1500)
             const bar = makeBar(session)
             const ping = quickButton(bar, "Ping")
             const quoted = quickButton(bar, "Say \"it's\"")
             mouseClick(ping)
+            // Greyed until its task has started.
             compare(ping.enabled, false)
             compare(quoted.enabled, true)
-            // A click on the busy button starts nothing.
-            mouseClick(ping)
             mouseClick(quoted)
             compare(quoted.enabled, false)
-            tryVerify(() => ping.enabled && quoted.enabled, 20000, "the tasks did not end")
+            // Running, each says so and takes a click, to abort it.
+            tryVerify(() => ping.enabled && ping.Accessible.description === "Ping is running: click to abort it",
+                      10000, "no running Ping")
+            compare(ping.icon.name, "cancel")
+            tryVerify(() => ping.Accessible.description === "" && quoted.Accessible.description === ""
+                      && ping.enabled && quoted.enabled, 20000, "the tasks did not end")
+            compare(ping.icon.name, "")
             // Both ran; their print lines, since the two may write the
             // stand-in's call list at the same moment.
             compare(logRows(session, "standin: quick.ping()").length, 1)
             compare(logRows(session, "standin: quick.quoted()").length, 1)
             compare(logRows(session, "Button('Ping')").length, 1)
+        }
+
+        function test_aFailedCommandShowsOnItsButtonUntilClickedAgain() {
+            const session = barSession()
+            TestHelper.setSessionVar(session, "standin.fail", "ping")
+            const bar = makeBar(session)
+            const ping = quickButton(bar, "Ping")
+            // The session log shows the error with its traceback.
+            TestHelper.expectWarnings(/^Session\[Bar test\] Log: /)
+            mouseClick(ping)
+            tryVerify(() => ping.Accessible.description.startsWith("Ping failed: "), 10000, "no failure shown")
+            compare(ping.Accessible.description, "Ping failed: standin: quick.ping failed as asked")
+            compare(ping.icon.name, "warning2")
+            compare(ping.enabled, true)
+            compare(ping.ToolTip.text, ping.Accessible.description)
+            TestHelper.setSessionVar(session, "standin.fail", "")
+            mouseClick(ping)
+            compare(ping.Accessible.description, "")
+            tryVerify(() => ping.enabled && calls(session).length === 2, 10000, "the task did not run again")
+            compare(ping.Accessible.description, "")
+            compare(ping.icon.name, "")
         }
 
         function test_quickCommandToolTips() {
