@@ -390,9 +390,6 @@ FocusScope {
                     Layout.fillHeight: true
                     Layout.leftMargin: Theme.em(0.4)
 
-                    Accessible.role: Accessible.Grip
-                    Accessible.name: tileName.text
-
                     RowLayout {
                         id: handleContent
 
@@ -411,7 +408,8 @@ FocusScope {
                             id: tileName
 
                             objectName: "tileName"
-                            text: root.title + " " + (root.series ? root.series.units : "")
+                            text: root.series && root.series.units !== "" ? root.title + " " + root.series.units
+                                                                          : root.title
                             textFormat: Text.PlainText
                             font.family: Theme.boldFont.family
                             font.pointSize: Theme.boldFont.pointSize
@@ -422,6 +420,10 @@ FocusScope {
                             verticalAlignment: Text.AlignVCenter
                             Layout.fillWidth: true
                             Layout.alignment: Qt.AlignVCenter
+                            // The chart's title reads where it stands, as the
+                            // heading of its chart.
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
                         }
                     }
                 }

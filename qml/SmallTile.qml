@@ -85,9 +85,6 @@ Item {
             drag.target: tileIcon
             drag.axis: Drag.YAxis
 
-            Accessible.role: Accessible.Grip
-            Accessible.name: tileName.text
-
             ImageOfIcon {
                 objectName: "dragIcon"
                 anchors.centerIn: parent
@@ -118,6 +115,10 @@ Item {
             font.underline: dragHandle.showHighlight
             font.preferShaping: false
             elide: Text.ElideMiddle
+            // The row reads as its parameter, where the name stands; the
+            // drag handle beside it is for the pointer alone.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         Loader {

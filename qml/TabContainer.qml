@@ -61,6 +61,8 @@ Page {
             implicitWidth: 4
             implicitHeight: splitView.handleHeight
             color: SplitHandle.hovered || SplitHandle.pressed ? frame.Universal.accent : "transparent"
+            Accessible.role: Accessible.Separator
+            Accessible.name: "Drag to resize the console"
 
             Rectangle {
                 width: parent.width

@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QJSValue>
+#include <QKeySequence>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -34,12 +36,58 @@ bool isIgnored(const QQuickItem* item)
     return false;
 }
 
-// The item's node in the tree: none for an item Qt Quick leaves out or
-// that is ignored.
+// The combo box whose text field the item is; null for any other item.
+QQuickItem* comboBoxOfField(const QQuickItem* item)
+{
+    QQuickItem* box = item->parentItem();
+    return box && box->inherits("QQuickComboBox") && box->property("contentItem").value<QQuickItem*>() == item
+               ? box
+               : nullptr;
+}
+
+// The field of a combo box the user cannot type into only shows the
+// current choice, which the box itself reads out; the style disables it,
+// so that it would read as a greyed, nameless field inside an enabled box.
+bool isReadOnlyComboField(const QQuickItem* item)
+{
+    const QQuickItem* box = comboBoxOfField(item);
+    return box && !box->property("editable").toBool();
+}
+
+// A scroll indicator only shows, for a moment, where a view has scrolled
+// to; the view reports that itself. Qt Quick gives it a role that the
+// AT-SPI bridge of Qt 6.4 cannot name ("unknown").
+bool isScrollIndicator(const QQuickItem* item) { return item->inherits("QQuickScrollIndicator"); }
+
+// The item's node in the tree: none for an item Qt Quick leaves out, that
+// is ignored, that only repeats its combo box or that indicates scrolling.
 QAccessibleInterface* nodeOf(QQuickItem* item)
 {
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item);
-    return node && !isIgnored(item) ? node : nullptr;
+    return node && !isIgnored(item) && !isReadOnlyComboField(item) && !isScrollIndicator(item) ? node : nullptr;
+}
+
+// The keys of the item's command: its Action's shortcut, else a shortcut
+// property of its own (a menu item that triggers the command's action
+// itself, and shows its keys beside its text). Empty when it has none.
+QString shortcutOf(const QQuickItem* item)
+{
+    QVariant shortcut;
+    if (const QObject* action = item->property("action").value<QObject*>())
+        shortcut = action->property("shortcut");
+    if (!shortcut.isValid() || shortcut.isNull())
+        shortcut = item->property("shortcut");
+    // A QML property of type var holds what the document gave it.
+    if (shortcut.metaType() == QMetaType::fromType<QJSValue>())
+        shortcut = shortcut.value<QJSValue>().toVariant();
+    QKeySequence keys;
+    if (shortcut.metaType() == QMetaType::fromType<QKeySequence>())
+        keys = shortcut.value<QKeySequence>();
+    else if (shortcut.metaType() == QMetaType::fromType<QString>())
+        keys = QKeySequence::fromString(shortcut.toString());
+    else if (shortcut.canConvert<int>() && shortcut.toInt() != 0)
+        keys = QKeySequence(QKeySequence::StandardKey(shortcut.toInt()));
+    return keys.toString(QKeySequence::PortableText);
 }
 
 // The shown accessible items in one child's branch.
@@ -187,7 +235,20 @@ int AccessibleItem::indexOfChild(const QAccessibleInterface* child) const
     return -1;
 }
 
-QString AccessibleItem::text(QAccessible::Text t) const { return m_inner->text(t); }
+QString AccessibleItem::text(QAccessible::Text t) const
+{
+    const QString text = m_inner->text(t);
+    // A field the user types a combo box's choice into is named by its box.
+    if (t == QAccessible::Name && text.isEmpty()) {
+        if (const QQuickItem* quickItem = item()) {
+            if (QQuickItem* box = comboBoxOfField(quickItem)) {
+                if (QAccessibleInterface* boxNode = QAccessible::queryAccessibleInterface(box))
+                    return boxNode->text(QAccessible::Name);
+            }
+        }
+    }
+    return text;
+}
 void AccessibleItem::setText(QAccessible::Text t, const QString& text) { m_inner->setText(t, text); }
 
 QRect AccessibleItem::rect() const
@@ -202,7 +263,27 @@ bool AccessibleItem::isHoldButton() const
     return quickItem && quickItem->inherits("QQuickDelayButton");
 }
 
-QAccessible::Role AccessibleItem::role() const { return isHoldButton() ? QAccessible::Button : m_inner->role(); }
+bool AccessibleItem::isTabButton() const
+{
+    const QQuickItem* quickItem = item();
+    return quickItem && quickItem->inherits("QQuickTabButton");
+}
+
+QAccessible::Role AccessibleItem::role() const
+{
+    if (isHoldButton())
+        return QAccessible::Button;
+    const QAccessible::Role role = m_inner->role();
+    // Qt Quick calls a Page a page tab, so that each tab's page reads as a
+    // second tab of its name outside the tab bar: a page is what a tab
+    // shows, a panel.
+    if (role == QAccessible::PageTab && !isTabButton()) {
+        const QQuickItem* quickItem = item();
+        if (quickItem && quickItem->inherits("QQuickPage"))
+            return QAccessible::Pane;
+    }
+    return role;
+}
 
 QAccessible::State AccessibleItem::state() const
 {
@@ -213,6 +294,14 @@ QAccessible::State AccessibleItem::state() const
         state.offscreen = state.invisible || ItemVisibility::isOutOfView(quickItem);
     }
     if (isHoldButton()) {
+        state.checkable = false;
+        state.checked = false;
+    }
+    // The current tab of a bar is its selected one, as screen readers
+    // expect of a page tab; Qt Quick reports the button's checked state.
+    if (isTabButton()) {
+        state.selectable = true;
+        state.selected = item()->property("checked").toBool();
         state.checkable = false;
         state.checked = false;
     }
@@ -253,5 +342,13 @@ void AccessibleItem::doAction(const QString& actionName)
 
 QStringList AccessibleItem::keyBindingsForAction(const QString& actionName) const
 {
-    return m_innerActions ? m_innerActions->keyBindingsForAction(actionName) : QStringList();
+    QStringList keys = m_innerActions ? m_innerActions->keyBindingsForAction(actionName) : QStringList();
+    if (keys.isEmpty() && actionName == QAccessibleActionInterface::pressAction()) {
+        if (const QQuickItem* quickItem = item()) {
+            const QString shortcut = shortcutOf(quickItem);
+            if (!shortcut.isEmpty())
+                keys.append(shortcut);
+        }
+    }
+    return keys;
 }

@@ -8,8 +8,12 @@
 // scrolled out of view reads as off screen; the box is the item's own on
 // the screen; the rows of a view are listed in the order they stand in. A
 // button acted on by holding it (DelayButton) is a push button, not the
-// check box Qt Quick calls it. Everything else (names, text, values) is Qt
-// Quick's.
+// check box Qt Quick calls it; the current tab reads as selected, a tab's
+// page as a panel, not as a second tab. The field of a combo box the user
+// cannot type into is left out (the box reads its choice), and one the user
+// types into is named by its box; a scroll indicator is left out too. A control whose command has a shortcut
+// gives it as the key binding of its press action. Everything else (names,
+// text, values) is Qt Quick's.
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -61,6 +65,7 @@ private:
     QQuickItem* item() const;
     bool isDisabled() const;
     bool isHoldButton() const;
+    bool isTabButton() const;
     // Qt Quick's children that show, in its order.
     QList<QAccessibleInterface*> shownChildren() const;
 

@@ -33,6 +33,10 @@ QtObject {
         MenuItem {
             id: item
             property MenuSetItem description
+            // The item's keys: shown at its right end, and read out as the
+            // key binding of its press action.
+            readonly property var shortcut: description && description.shortcut !== undefined ? description.shortcut
+                                                                                               : ""
             text: description ? description.text : ""
             enabled: description ? description.enabled : false
             // The item's key sequence at its right end, as native menus
@@ -45,7 +49,7 @@ QtObject {
             Shortcut {
                 id: keys
                 enabled: false
-                sequence: item.description && item.description.shortcut !== undefined ? item.description.shortcut : ""
+                sequence: item.shortcut
             }
             Text {
                 id: shortcutText

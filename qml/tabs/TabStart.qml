@@ -434,19 +434,19 @@ BasicTab {
                             model: connectModes
                             textRole: "text"
                             valueRole: "hint"
+                            // The stored mode from the start, so that the
+                            // address rows it shows or hides are settled
+                            // before the panel is first laid out: a row or
+                            // column shown later, while the window was busy,
+                            // was at times left at the width it had hidden
+                            // (the port row gone, the address field narrow).
+                            currentIndex: Math.max(0, connectModes.findRowByHint(Number(detectHint.value)))
                             focusPolicy: Qt.TabFocus
                             Accessible.name: "To device"
 
                             onActivated: root.modeActivated()
-                            // The address column shows once the mode is
-                            // restored: a row of it that hid or showed after
-                            // the column was shown could be laid out
-                            // wrongly (the port list blank, the rate before
-                            // it). Shown before the first activation, so
-                            // that the address field takes the focus.
                             Component.onCompleted: {
                                 storedMode.restore()
-                                addressColumn.visible = true
                                 root.modeActivated(true)
                             }
                         }
@@ -465,7 +465,6 @@ BasicTab {
                             objectName: "addressColumn"
                             Layout.fillWidth: true
                             spacing: Theme.em(0.5)
-                            visible: false
 
                             RowLayout {
                                 Layout.fillWidth: true
@@ -511,6 +510,9 @@ BasicTab {
                                     ToolTip.delay: 1000
                                     ToolTip.timeout: 5000
 
+                                    // The mode's rates come while the box is
+                                    // made, before it can find a rate in them.
+                                    Component.onCompleted: selectRate()
                                     onModelChanged: selectRate()
                                     onActivated: serialBaudPref.value = currentValue
                                 }

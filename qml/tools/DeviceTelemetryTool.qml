@@ -197,6 +197,8 @@ DeviceTool {
             implicitHeight: Theme.em(1 / 4)
             implicitWidth: implicitHeight
             color: SplitHandle.hovered || SplitHandle.pressed ? Universal.accent : "transparent"
+            Accessible.role: Accessible.Separator
+            Accessible.name: "Drag to resize the parameters"
 
             Rectangle {
                 anchors.left: parent.left

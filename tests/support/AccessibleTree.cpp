@@ -15,9 +15,42 @@ const QSet<QString>& actedOnRoles()
         QStringLiteral("radio button"),    QStringLiteral("menu item"),     QStringLiteral("check menu item"),
         QStringLiteral("radio menu item"), QStringLiteral("menu"),          QStringLiteral("page tab"),
         QStringLiteral("combo box"),       QStringLiteral("link"),          QStringLiteral("slider"),
-        QStringLiteral("spin button"),
+        QStringLiteral("spin button"),     QStringLiteral("text"),
     };
     return roles;
+}
+
+// The roles of one control, whose parts share its state (a menu or a list
+// holds controls of their own, each with its state).
+const QSet<QString>& singleControlRoles()
+{
+    static const QSet<QString> roles{
+        QStringLiteral("push button"),     QStringLiteral("toggle button"),
+        QStringLiteral("check box"),       QStringLiteral("radio button"),
+        QStringLiteral("menu item"),       QStringLiteral("check menu item"),
+        QStringLiteral("radio menu item"), QStringLiteral("page tab"),
+        QStringLiteral("combo box"),       QStringLiteral("link"),
+        QStringLiteral("slider"),          QStringLiteral("spin button"),
+    };
+    return roles;
+}
+
+// Roles that tell a screen reader nothing of what the node is.
+bool isUnplaceableRole(const QString& role)
+{
+    return role.isEmpty() || role == QLatin1String("unknown") || role == QLatin1String("invalid");
+}
+
+// What in the child's state the parent's contradicts; empty when nothing.
+QString stateContradiction(const AccessibleNode& parent, const AccessibleNode& child)
+{
+    if (child.isEnabled() && !parent.isEnabled())
+        return QStringLiteral("reads enabled inside the disabled %1").arg(parent.label());
+    if (child.isShowing() && !parent.isShowing())
+        return QStringLiteral("reads showing inside the hidden %1").arg(parent.label());
+    if (!child.isEnabled() && parent.isEnabled() && singleControlRoles().contains(parent.role))
+        return QStringLiteral("reads disabled inside the enabled %1").arg(parent.label());
+    return QString();
 }
 
 AccessibleNode nodeFrom(const QJsonObject& object)
@@ -34,6 +67,8 @@ AccessibleNode nodeFrom(const QJsonObject& object)
             QRect(object.value(QStringLiteral("x")).toInt(), object.value(QStringLiteral("y")).toInt(), width, height);
     for (const QJsonValue& action : object.value(QStringLiteral("actions")).toArray())
         node.actions.append(action.toString());
+    for (const QJsonValue& keys : object.value(QStringLiteral("keyBindings")).toArray())
+        node.keyBindings.append(keys.toString());
     for (const QJsonValue& state : object.value(QStringLiteral("states")).toArray())
         node.states.append(state.toString());
     for (const QJsonValue& child : object.value(QStringLiteral("children")).toArray())
@@ -80,12 +115,18 @@ void collectFaults(const AccessibleNode& node, const QString& path, const QRect&
         out.append(here + QStringLiteral(": a control without a name"));
     if (iconNames.contains(node.name))
         out.append(here + QStringLiteral(": named by an icon file"));
+    if (isUnplaceableRole(node.role))
+        out.append(here + QStringLiteral(": a role a screen reader cannot place"));
     QRect inner = within;
     if (hasSize)
         inner = isWindow ? node.extents : within.intersected(node.extents);
     const bool isMenuBar = node.role == QLatin1String("menu bar");
-    for (const AccessibleNode& child : node.children)
+    for (const AccessibleNode& child : node.children) {
+        const QString contradiction = stateContradiction(node, child);
+        if (!contradiction.isEmpty())
+            out.append(here + QStringLiteral(" > ") + child.label() + QStringLiteral(": ") + contradiction);
         collectFaults(child, here, inner, isMenuBar, iconNames, out);
+    }
 }
 
 void listNode(const AccessibleNode& node, int depth, QString& out)

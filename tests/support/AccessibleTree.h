@@ -25,10 +25,12 @@ struct AccessibleNode {
     QString text;  // an entry field's contents (role "text"), else empty
     QRect extents; // screen coordinates; null when the node has none
     QStringList actions;
+    QStringList keyBindings; // the keys of each action ("Ctrl+O"), "" where none
     QStringList states;
     std::vector<AccessibleNode> children;
 
     bool isShowing() const { return states.contains(QStringLiteral("showing")); }
+    bool isEnabled() const { return states.contains(QStringLiteral("enabled")); }
     QPoint centre() const { return extents.center(); }
     // "role 'name'", as failure messages name a node.
     QString label() const;
@@ -51,16 +53,20 @@ public:
 
     // Every control a user acts on (buttons, menu items, menus and the
     // titles of a menu bar, tabs, check and radio boxes, combo boxes, links,
-    // sliders, spin boxes) that has no name, each as its path from its
-    // window ("frame 'Title' > menu bar '' > push button ''").
+    // sliders, spin boxes, entry fields) that has no name, each as its path
+    // from its window ("frame 'Title' > menu bar '' > push button ''").
     QStringList unnamedControls() const;
 
     // What would mislead a screen reader or a magnifier, one line each,
     // naming the node by its path from its window: a node that does not
     // read as visible although it lies within everything around it (one
     // scrolled or clipped away lies outside something and may), a showing
-    // node without a size, a control a user acts on without a name, and a
-    // node named by one of iconNames (the file names of the icon theme).
+    // node without a size, a control a user acts on without a name, a node
+    // named by one of iconNames (the file names of the icon theme), a role
+    // a screen reader cannot place ("unknown", "invalid"), and a child whose
+    // state contradicts its parent's: enabled or showing inside a parent
+    // that is not, or a disabled part of an enabled control (the field of
+    // a combo box).
     QStringList faults(const QSet<QString>& iconNames) const;
 
     // The names of the showing nodes that the pattern matches, depth first.

@@ -7,8 +7,10 @@ D-Bus session, with DBUS_SESSION_BUS_ADDRESS and DISPLAY of that session:
     accessible_tree.py tree PID
         prints {"found": bool, "windows": [node, ...]} as JSON, where a node is
         {"role", "name", "description", "text", "x", "y", "width", "height",
-         "actions": [...], "states": [...], "children": [node, ...]}
-        (extents in screen coordinates, -1 where the node has none)
+         "actions": [...], "keyBindings": [...], "states": [...],
+         "children": [node, ...]}
+        (extents in screen coordinates, -1 where the node has none; a key
+        binding for each action, "" where it has none)
     accessible_tree.py wait PID ROLE NAME TIMEOUT_MS
         looks for the first showing node with that role and name until it
         shows or the time is up, within this one run (a state that passes
@@ -65,6 +67,15 @@ def action_names(node):
     return [action.getName(i) for i in range(action.nActions)]
 
 
+def key_bindings(node):
+    """The keys that do each action, as a screen reader announces them."""
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getKeyBinding(i) or "" for i in range(action.nActions)]
+
+
 def contents(node):
     """The text of an entry field (role "text"), read through the Text
     interface; "" for any other node."""
@@ -94,6 +105,7 @@ def describe(node, depth=0, with_children=True):
         "width": width,
         "height": height,
         "actions": action_names(node),
+        "keyBindings": key_bindings(node),
         "states": [pyatspi.stateToString(s) for s in node.getState().getStates()],
         "children": children,
     }

@@ -89,7 +89,7 @@ const char kTree[] = R"({"found": true, "windows": [
   {"role": "popup menu", "name": "", "description": "", "x": 0, "y": 40, "width": 200, "height": 84,
    "actions": [], "states": ["showing"], "children": [
     {"role": "menu item", "name": "Quit", "description": "", "x": 0, "y": 40, "width": 200, "height": 42,
-     "actions": ["Press"], "states": ["showing"], "children": []},
+     "actions": ["Press"], "keyBindings": ["Ctrl+Q"], "states": ["showing"], "children": []},
     {"role": "menu item", "name": " ", "description": "", "x": 0, "y": 82, "width": 200, "height": 42,
      "actions": ["Press"], "states": ["showing"], "children": []}]}]}]})";
 
@@ -114,6 +114,7 @@ TEST(ProgramDriverTree, FindGivesTheShowingNodeWithItsExtents)
     EXPECT_EQ(quit->extents, QRect(0, 40, 200, 42));
     EXPECT_EQ(quit->centre(), QRect(0, 40, 200, 42).center());
     EXPECT_EQ(quit->actions, QStringList{QStringLiteral("Press")});
+    EXPECT_EQ(quit->keyBindings, QStringList{QStringLiteral("Ctrl+Q")});
     const AccessibleNode* file = tree->find(QStringLiteral("menu bar"), QStringLiteral("File"));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->extents, QRect(0, 0, 50, 40));
@@ -135,11 +136,12 @@ TEST(ProgramDriverTree, NamesMatchingAreTheShowingOnesInTreeOrder)
 }
 
 // A window with a node for each fault a screen reader or a magnifier
-// would suffer, beside nodes that are right, and a second window that does
-// not show.
+// would suffer, beside nodes that are right (a greyed button in an enabled
+// tool, a greyed item of an open menu, a named entry field), and a second
+// window that does not show.
 const char kFaultyTree[] = R"({"found": true, "windows": [
  {"role": "frame", "name": "Main", "description": "", "x": 0, "y": 0, "width": 800, "height": 600,
-  "actions": [], "states": ["showing", "visible"], "children": [
+  "actions": [], "states": ["enabled", "showing", "visible"], "children": [
   {"role": "push button", "name": "Shown", "description": "", "x": 10, "y": 10, "width": 50, "height": 20,
    "actions": ["Press"], "states": ["showing", "visible"], "children": []},
   {"role": "push button", "name": "Hidden", "description": "", "x": 10, "y": 40, "width": 50, "height": 20,
@@ -161,7 +163,31 @@ const char kFaultyTree[] = R"({"found": true, "windows": [
   {"role": "check box", "name": "", "description": "", "x": 300, "y": 40, "width": 20, "height": 20,
    "actions": ["Press"], "states": ["showing", "visible"], "children": []},
   {"role": "label", "name": "", "description": "", "x": 300, "y": 70, "width": 20, "height": 20,
-   "actions": [], "states": ["showing", "visible"], "children": []}]},
+   "actions": [], "states": ["showing", "visible"], "children": []},
+  {"role": "unknown", "name": "Alarm", "description": "", "x": 300, "y": 100, "width": 20, "height": 20,
+   "actions": [], "states": ["enabled", "showing", "visible"], "children": []},
+  {"role": "combo box", "name": "Mode", "description": "", "x": 400, "y": 10, "width": 100, "height": 20,
+   "actions": ["Press"], "states": ["enabled", "showing", "visible"], "children": [
+    {"role": "text", "name": "", "description": "", "x": 400, "y": 10, "width": 80, "height": 20,
+     "actions": [], "states": ["showing", "visible"], "children": []}]},
+  {"role": "panel", "name": "Greyed", "description": "", "x": 400, "y": 40, "width": 200, "height": 100,
+   "actions": [], "states": ["showing", "visible"], "children": [
+    {"role": "push button", "name": "Apply", "description": "", "x": 400, "y": 40, "width": 50, "height": 20,
+     "actions": ["Press"], "states": ["enabled", "showing", "visible"], "children": []}]},
+  {"role": "panel", "name": "Tool", "description": "", "x": 400, "y": 150, "width": 200, "height": 100,
+   "actions": [], "states": ["enabled", "showing", "visible"], "children": [
+    {"role": "push button", "name": "Discard", "description": "", "x": 400, "y": 150, "width": 50, "height": 20,
+     "actions": [], "states": ["showing", "visible"], "children": []},
+    {"role": "menu", "name": "Recent", "description": "", "x": 460, "y": 150, "width": 50, "height": 20,
+     "actions": ["Press"], "states": ["enabled", "showing", "visible"], "children": [
+      {"role": "menu item", "name": "Clear", "description": "", "x": 460, "y": 170, "width": 50, "height": 20,
+       "actions": [], "states": ["showing", "visible"], "children": []}]},
+    {"role": "text", "name": "Hostname:Port", "description": "", "x": 400, "y": 180, "width": 100, "height": 20,
+     "actions": [], "states": ["enabled", "showing", "visible"], "children": []}]},
+  {"role": "panel", "name": "Folded", "description": "", "x": 400, "y": 260, "width": 200, "height": 20,
+   "actions": [], "states": ["enabled", "visible"], "children": [
+    {"role": "label", "name": "Peeking", "description": "", "x": 400, "y": 260, "width": 50, "height": 20,
+     "actions": [], "states": ["enabled", "showing", "visible"], "children": []}]}]},
  {"role": "frame", "name": "Dialog", "description": "", "x": 100, "y": 100, "width": 300, "height": 200,
   "actions": [], "states": [], "children": []}]})";
 
@@ -175,6 +201,13 @@ TEST(ProgramDriverTree, FaultsAreListedWithTheirPaths)
         QStringLiteral("frame 'Main' > list 'Rows' > label 'Said away': hidden, yet in the tree"),
         QStringLiteral("frame 'Main' > push button 'star-full': named by an icon file"),
         QStringLiteral("frame 'Main' > check box '': a control without a name"),
+        QStringLiteral("frame 'Main' > unknown 'Alarm': a role a screen reader cannot place"),
+        QStringLiteral("frame 'Main' > combo box 'Mode' > text '': reads disabled inside the enabled combo box 'Mode'"),
+        QStringLiteral("frame 'Main' > combo box 'Mode' > text '': a control without a name"),
+        QStringLiteral("frame 'Main' > panel 'Greyed' > push button 'Apply': reads enabled inside the disabled panel "
+                       "'Greyed'"),
+        QStringLiteral("frame 'Main' > panel 'Folded' > label 'Peeking': reads showing inside the hidden panel "
+                       "'Folded'"),
         QStringLiteral("frame 'Dialog': hidden, yet in the tree"),
     };
     EXPECT_EQ(tree->faults({QStringLiteral("star-full"), QStringLiteral("open")}).join(QLatin1Char('\n')).toStdString(),

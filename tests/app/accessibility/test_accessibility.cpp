@@ -1,6 +1,8 @@
 // The program's accessibility interfaces on Qt Quick scenes: which items
 // show and where (a table of hiding parents), the tree of a window with
-// disabled and hidden controls, and the native pop-up menus at the root.
+// disabled and hidden controls, the roles and states Qt Quick reports
+// wrongly (combo box fields, tabs and pages, key bindings), and the native
+// pop-up menus at the root.
 
 #include "app/accessibility/AccessibilityFactory.h"
 #include "app/accessibility/AccessibleApplication.h"
@@ -290,6 +292,149 @@ Window {
     EXPECT_EQ(node->role(), QAccessible::Button);
     EXPECT_FALSE(node->state().checkable);
     EXPECT_EQ(node->text(QAccessible::Description), QStringLiteral("Press and hold to clear"));
+}
+
+// While a screen reader listens, Qt Quick's controls give themselves the
+// roles and parts it reads; told once they exist (off screen, Qt has no
+// listener to ask when they are made).
+class ListeningScreenReader
+{
+public:
+    ListeningScreenReader() { QAccessible::setActive(true); }
+    ~ListeningScreenReader() { QAccessible::setActive(false); }
+    ListeningScreenReader(const ListeningScreenReader&) = delete;
+    ListeningScreenReader& operator=(const ListeningScreenReader&) = delete;
+};
+
+// The field of a combo box the user cannot type into repeats the box, and
+// the style greys it: it is no node. One the user types into is named by
+// its box.
+TEST_F(Accessibility, AComboBoxFieldIsLeftOutOrNamedByItsBox)
+{
+    QQuickWindow* window = show(R"(
+Window {
+    width: 400; height: 300
+    Column {
+        ComboBox { objectName: "mode"; model: ["Auto", "Serial"]; Accessible.name: "To device" }
+        ComboBox { objectName: "address"; editable: true; model: ["host:1"]; Accessible.name: "Address" }
+    }
+}
+)");
+    ASSERT_NE(window, nullptr);
+    const ListeningScreenReader listening;
+    QAccessibleInterface* mode = QAccessible::queryAccessibleInterface(item("mode"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->role(), QAccessible::ComboBox);
+    EXPECT_EQ(mode->childCount(), 0) << childNames(mode);
+    QAccessibleInterface* address = QAccessible::queryAccessibleInterface(item("address"));
+    ASSERT_NE(address, nullptr);
+    ASSERT_EQ(address->childCount(), 1);
+    QAccessibleInterface* field = address->child(0);
+    EXPECT_EQ(field->role(), QAccessible::EditableText);
+    EXPECT_EQ(field->text(QAccessible::Name), QStringLiteral("Address"));
+    EXPECT_FALSE(field->state().disabled);
+}
+
+// A scroll indicator, which Qt Quick gives a role the AT-SPI bridge cannot
+// name, is no node: the view it belongs to is.
+TEST_F(Accessibility, AScrollIndicatorIsLeftOut)
+{
+    QQuickWindow* window = show(R"(
+Window {
+    width: 400; height: 300
+    ListView {
+        objectName: "view"
+        anchors.fill: parent
+        model: 40
+        delegate: Text { required property int index; height: 20; text: "Row " + index }
+        Accessible.role: Accessible.List
+        Accessible.name: "Rows"
+        ScrollIndicator.vertical: ScrollIndicator { objectName: "indicator"; active: true }
+    }
+}
+)");
+    ASSERT_NE(window, nullptr);
+    const ListeningScreenReader listening;
+    QAccessibleInterface* indicator = QAccessible::queryAccessibleInterface(item("indicator"));
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_EQ(indicator->role(), QAccessible::Indicator);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(item("view"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->indexOfChild(indicator), -1);
+    EXPECT_EQ(list->childCount(), 0) << childNames(list);
+}
+
+// The current tab reads as selected, the others as selectable; a tab's page
+// is a panel, not a second tab of its title's name.
+TEST_F(Accessibility, TheCurrentTabIsSelectedAndAPageIsAPanel)
+{
+    QQuickWindow* window = show(R"(
+Window {
+    width: 400; height: 300
+    Column {
+        TabBar {
+            objectName: "bar"
+            TabButton { objectName: "start"; text: "Start" }
+            TabButton { objectName: "device"; text: "127.0.0.1:7001" }
+        }
+        Page { objectName: "page"; width: 200; height: 100; title: "Start" }
+    }
+}
+)");
+    ASSERT_NE(window, nullptr);
+    const ListeningScreenReader listening;
+    struct Case {
+        const char* tab;
+        bool selected;
+    };
+    for (const Case& c : {Case{"start", true}, Case{"device", false}}) {
+        SCOPED_TRACE(c.tab);
+        QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(item(c.tab));
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_TRUE(tab->state().selectable);
+        EXPECT_EQ(bool(tab->state().selected), c.selected);
+        EXPECT_FALSE(tab->state().checked);
+        EXPECT_FALSE(tab->state().checkable);
+    }
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(item("page"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->role(), QAccessible::Pane);
+}
+
+// A control whose command has keys reads them as the key binding of its
+// press action: an Action's shortcut, or the control's own (a menu item
+// that shows the keys of the command it triggers); a control without
+// keys reads none.
+TEST_F(Accessibility, AControlReadsTheKeysOfItsCommand)
+{
+    QQuickWindow* window = show(R"(
+Window {
+    width: 400; height: 300
+    Column {
+        Button { objectName: "open"; action: Action { text: "Open"; shortcut: StandardKey.Open } }
+        Button { objectName: "close"; text: "Close"; property var shortcut: "Ctrl+W" }
+        Button { objectName: "plain"; text: "Plain" }
+    }
+}
+)");
+    ASSERT_NE(window, nullptr);
+    const ListeningScreenReader listening;
+    const struct {
+        const char* control;
+        QStringList keys;
+    } cases[] = {
+        {"open", {QStringLiteral("Ctrl+O")}},
+        {"close", {QStringLiteral("Ctrl+W")}},
+        {"plain", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item(c.control));
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->actionInterface(), nullptr);
+        EXPECT_EQ(node->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()), c.keys);
+    }
 }
 
 // A window, a native pop-up menu among them, is listed at the root while

@@ -5,10 +5,12 @@
 // overview with two devices, the preferences and the About dialog. Each
 // look at the accessibility tree notes what would mislead a screen reader
 // or a magnifier: a node said hidden although it lies in view, a showing
-// node without a size, a control without a name or named by an icon file,
-// a greyed control that reads as enabled, a hidden control that is read
-// out, a heading or message on screen that the tree lacks. The test fails
-// with the whole list.
+// node without a size, a control or entry field without a name or named by
+// an icon file, a role a screen reader cannot place, a part whose state
+// contradicts its control's, a greyed control that reads as enabled, a
+// hidden control that is read out, a tab outside its tab bar or current
+// without reading selected, a heading or message on screen that the tree
+// lacks. The test fails with the whole list, each offender on a line.
 
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
@@ -66,6 +68,36 @@ QList<const AccessibleNode*> nodesWhere(const AccessibleTree& tree,
     return found;
 }
 
+// The tabs that would confuse a screen reader: a page tab outside a tab
+// list (a page read as a second tab of its name), a tab that reads checked
+// (a tab is selected, not checked), and a tab list without exactly one
+// selected tab.
+QStringList tabFaults(const AccessibleTree& tree)
+{
+    QStringList faults;
+    const QList<const AccessibleNode*> lists =
+        nodesWhere(tree, [](const AccessibleNode& node) { return node.role == QLatin1String("page tab list"); });
+    QSet<const AccessibleNode*> inLists;
+    for (const AccessibleNode* list : lists) {
+        int selected = 0;
+        for (const AccessibleNode& tab : list->children) {
+            inLists.insert(&tab);
+            selected += tab.states.contains(QStringLiteral("selected")) ? 1 : 0;
+        }
+        if (selected != 1)
+            faults.append(QStringLiteral("%1 has %2 selected tabs").arg(list->label()).arg(selected));
+    }
+    const QList<const AccessibleNode*> tabs =
+        nodesWhere(tree, [](const AccessibleNode& node) { return node.role == QLatin1String("page tab"); });
+    for (const AccessibleNode* tab : tabs) {
+        if (!inLists.contains(tab))
+            faults.append(tab->label() + QStringLiteral(": a tab outside a tab list"));
+        if (tab->states.contains(QStringLiteral("checked")))
+            faults.append(tab->label() + QStringLiteral(": reads checked, not selected"));
+    }
+    return faults;
+}
+
 // What one page must show in the tree beyond the faults every page is
 // checked for.
 struct Look {
@@ -115,6 +147,8 @@ public:
         if (!tree)
             return {};
         for (const QString& fault : tree->faults(m_icons))
+            note(fault);
+        for (const QString& fault : tabFaults(*tree))
             note(fault);
         for (const QString& name : expected.absent) {
             if (!nodesWhere(*tree, [&name](const AccessibleNode& node) { return node.name == name; }).isEmpty())
@@ -203,15 +237,13 @@ bool waitForNodeGone(ProgramDriver& driver, const QString& role, const QString& 
 
 bool pressKey(ProgramDriver& driver, const QString& key) { return driver.xdotool({QStringLiteral("key"), key}); }
 
-// Opens a menu of the window's own menu bar as a screen reader does, by
-// the title's press action (a click on a title after Esc has closed a menu
-// is at times taken as the bar's own).
-bool openMenu(ProgramDriver& driver, const QString& menu)
+// Opens a menu of the window's own menu bar with a click on its title, as
+// a user does, and waits until its item shows.
+bool openMenu(ProgramDriver& driver, const QString& menu, const QString& item)
 {
-    const std::optional<AccessibleNode> title = driver.waitForNode(QStringLiteral("menu bar"), menu);
-    QString error;
-    if (!title || !driver.doAccessibleAction(*title, QStringLiteral("Press"), &error)) {
-        ADD_FAILURE() << "the menu " << menu.toStdString() << " did not open: " << error.toStdString();
+    if (!clickNode(driver, QStringLiteral("menu bar"), menu) ||
+        !driver.waitForNode(QStringLiteral("menu item"), item)) {
+        ADD_FAILURE() << "the menu " << menu.toStdString() << " did not open with its item " << item.toStdString();
         return false;
     }
     return true;
@@ -220,7 +252,7 @@ bool openMenu(ProgramDriver& driver, const QString& menu)
 // Chooses an item of a menu of the window's own menu bar.
 bool chooseFromMenu(ProgramDriver& driver, const QString& menu, const QString& item)
 {
-    return openMenu(driver, menu) && clickNode(driver, QStringLiteral("menu item"), item);
+    return openMenu(driver, menu, item) && clickNode(driver, QStringLiteral("menu item"), item);
 }
 
 // Closes the open menus of the menu bar, and leaves the bar, with Esc.
@@ -352,20 +384,29 @@ TEST(AccessibleWindow, EveryPageReadsAsItShows)
         ASSERT_TRUE(pressKey(driver, escape));
         ASSERT_TRUE(waitForNodeGone(driver, QStringLiteral("menu item"), menu.items.first())) << menu.row;
     }
-    ASSERT_TRUE(openMenu(driver, QStringLiteral("File")));
-    reader.look(QStringLiteral("file menu on the start page"),
-                {.disabled = {QStringLiteral("menu item|Export Telemetry..."),
-                              QStringLiteral("menu item|Rename Telemetry...")}});
+    ASSERT_TRUE(openMenu(driver, QStringLiteral("File"), QStringLiteral("Quit")));
+    const AccessibleTree fileMenu = reader.look(QStringLiteral("file menu on the start page"),
+                                                {.disabled = {QStringLiteral("menu item|Export Telemetry..."),
+                                                              QStringLiteral("menu item|Rename Telemetry...")}});
+    // An item reads out the keys it shows beside its text; one without
+    // keys reads none.
+    const auto keysOf = [&fileMenu](const QString& item) {
+        const AccessibleNode* node = fileMenu.find(QStringLiteral("menu item"), item);
+        const qsizetype press = node ? node->actions.indexOf(QStringLiteral("Press")) : -1;
+        return press >= 0 ? node->keyBindings.value(press).toStdString() : "(no item to press)";
+    };
+    EXPECT_EQ(keysOf(QStringLiteral("Open Telemetry...")), "Ctrl+O");
+    EXPECT_EQ(keysOf(QStringLiteral("Open Folder...")), "");
     ASSERT_TRUE(leaveMenuBar(driver, 1));
 
     // A file session from the recent files; it becomes the newest of them,
     // which the Open Recent menu reads first, as it shows it.
     ASSERT_TRUE(clickNode(driver, QStringLiteral("link"), QStringLiteral("older.otdb")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("page tab"), QStringLiteral("older.otdb")));
-    reader.look(QStringLiteral("file session"),
-                {.texts = {QStringLiteral("Captured from:"), QStringLiteral("COM3:57600,8N1"),
-                           QStringLiteral("unknown|Tuning")},
-                 .disabled = {QStringLiteral("push button|Disciplining"), QStringLiteral("push button|Power")}});
+    reader.look(
+        QStringLiteral("file session"),
+        {.texts = {QStringLiteral("Captured from:"), QStringLiteral("COM3:57600,8N1"), QStringLiteral("label|Tuning")},
+         .disabled = {QStringLiteral("push button|Disciplining"), QStringLiteral("push button|Power")}});
     ASSERT_TRUE(chooseFromMenu(driver, QStringLiteral("File"), QStringLiteral("Open Recent")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Clear History")));
     const AccessibleTree recent = reader.look(QStringLiteral("open recent menu"));
@@ -387,13 +428,30 @@ TEST(AccessibleWindow, EveryPageReadsAsItShows)
     // a row's chart is named by its series and has its menus.
     ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Telemetry")));
     const AccessibleTree telemetry = reader.look(QStringLiteral("telemetry tool"));
-    const auto valueOf = [](const AccessibleTree& tree, const QString& parameter) {
-        const QList<const AccessibleNode*> values = nodesWhere(tree, [&parameter](const AccessibleNode& node) {
-            return node.role == QLatin1String("label") && node.description == parameter;
-        });
-        return values.size() == 1 ? values.first()->name : QStringLiteral("(%1 values)").arg(values.size());
+    // The value nodes of a parameter's row: exactly one for each row.
+    const auto valuesOf = [](const AccessibleTree& tree, const QString& parameter) {
+        QStringList values;
+        for (const AccessibleNode* node : nodesWhere(tree, [&parameter](const AccessibleNode& node) {
+                 return node.role == QLatin1String("label") && node.description == parameter;
+             }))
+            values.append(node->name);
+        return values;
     };
-    EXPECT_FALSE(valueOf(telemetry, QStringLiteral("ATune")).isEmpty()) << telemetry.text().toStdString();
+    const auto valueOf = [&valuesOf](const AccessibleTree& tree, const QString& parameter) {
+        const QStringList values = valuesOf(tree, parameter);
+        return values.size() == 1 ? values.first() : QStringLiteral("(%1 values)").arg(values.size());
+    };
+    // Each row reads one value: the value and unit it shows.
+    const struct {
+        const char* parameter;
+        const char* shown;
+    } rows[] = {{"ATune", "0"}, {"LaserCurrent", "1.25[mA]"}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(valuesOf(telemetry, QString::fromUtf8(row.parameter)).join(QLatin1String(" | ")).toStdString(),
+                  row.shown)
+            << row.parameter << "\n"
+            << telemetry.text().toStdString();
+    }
     // The clock's time of day counts on: its value follows.
     const QString timeOfDay = valueOf(telemetry, QStringLiteral("TimeOfDay"));
     QElapsedTimer polls;

@@ -1,13 +1,21 @@
 // The start page's connect panel in the program's own window, started again
-// and again while the window is busy as it builds the page: the open dialog
-// asked for at once and closed, the start tab's key, a menu of the window's
-// menu bar opened and closed. In every start the panel keeps its shape: the
-// serial port and its rate in one row, the address field under them, both
-// as wide as the column, and Connect beside them, as tall as both.
+// and again while the window is busy as it builds the page: the start tab's
+// key and the File menu of the window's menu bar opened and closed at once,
+// in a window of the size the panel once lost its shape in. In every start
+// the panel keeps its shape: the serial port and its rate in one row, the
+// address field under them, both as wide as the column, and Connect beside
+// them, as tall as both. A panel that lost its shape once in fifty starts
+// must show here, so the starts are many and each is kept cheap: the tree
+// read once the menu has closed, a screenshot only of a faulty panel. Each
+// start has an X server and accessibility bus of its own: on a bus that had
+// served an earlier start, the first read of the tree after a menu opened
+// stalled for about 17 s.
 
 #include "tests/support/ProgramDriver.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -16,7 +24,7 @@
 
 namespace {
 
-constexpr int kStarts = 4;
+constexpr int kStarts = 60;
 
 struct Panel {
     AccessibleNode port; // the serial port list, beside the rate list
@@ -25,7 +33,8 @@ struct Panel {
     AccessibleNode connect;
 };
 
-// The panel's controls once all of them show; nothing after the time.
+// The panel's controls once all of them show and the menu has closed;
+// nothing after the time.
 std::optional<Panel> waitForPanel(ProgramDriver& driver)
 {
     QElapsedTimer clock;
@@ -35,6 +44,7 @@ std::optional<Panel> waitForPanel(ProgramDriver& driver)
             const AccessibleNode* rate = tree->find(QStringLiteral("combo box"), QStringLiteral("Baud rate"));
             const AccessibleNode* address = tree->find(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
             const AccessibleNode* connect = tree->find(QStringLiteral("push button"), QStringLiteral("Connect"));
+            const bool menuOpen = tree->find(QStringLiteral("menu item"), QStringLiteral("Quit")) != nullptr;
             const AccessibleNode* port = nullptr;
             // The port list has no name of its own: the combo box left of
             // the rate list, in its row.
@@ -48,7 +58,7 @@ std::optional<Panel> waitForPanel(ProgramDriver& driver)
             };
             for (const AccessibleNode& window : tree->windows())
                 look(window);
-            if (rate && address && connect && port)
+            if (rate && address && connect && port && !menuOpen)
                 return Panel{*port, *rate, *address, *connect};
         }
         QThread::msleep(200);
@@ -76,20 +86,25 @@ QStringList panelFaults(const Panel& p)
 
 TEST(StartPanel, KeepsItsShapeInEveryStartWhileTheWindowIsBusy)
 {
-    ProgramDriver driver({.windowManager = true, .accessibility = true});
-    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString settings = folder.filePath(QStringLiteral("app.nvd"));
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("app.windowWidth := 1050\napp.windowHeight := 559\napp.windowMaximized := false\n");
+    }
     for (int start = 1; start <= kStarts; ++start) {
         SCOPED_TRACE(start);
-        const QString program = driver.stage();
+        ProgramDriver driver({.windowManager = true, .accessibility = true});
+        ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+        const QString program = driver.stage(settings);
         ASSERT_FALSE(program.isEmpty());
         ASSERT_TRUE(driver.start(program));
         const unsigned long window = driver.waitForWindow();
         ASSERT_NE(window, 0u);
         const QRect frame = driver.x().geometry(window);
         // While the start page is still being built.
-        ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+o")}));
-        ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("Open Telemetry File...")));
-        ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("F1")}));
         const std::optional<AccessibleNode> file =
             driver.waitForNode(QStringLiteral("menu bar"), QStringLiteral("File"));
@@ -97,14 +112,14 @@ TEST(StartPanel, KeepsItsShapeInEveryStartWhileTheWindowIsBusy)
         ASSERT_TRUE(driver.click(file->centre()));
         ASSERT_TRUE(driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Quit")));
         ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-        ASSERT_TRUE(driver.waitForNodeGone(QStringLiteral("menu item"), QStringLiteral("Quit")));
 
         const std::optional<Panel> panel = waitForPanel(driver);
-        ASSERT_TRUE(panel) << "the connect panel did not show";
-        const QString shot = driver.screenshot(QStringLiteral("start-%1.png").arg(start), frame);
+        ASSERT_TRUE(panel) << "the connect panel did not show, or the menu stayed open";
         const QStringList faults = panelFaults(*panel);
-        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1String("; ")).toStdString() << " (" << shot.toStdString()
-                                      << ")";
+        if (!faults.isEmpty()) {
+            const QString shot = driver.screenshot(QStringLiteral("start-%1.png").arg(start), frame);
+            ADD_FAILURE() << faults.join(QLatin1String("; ")).toStdString() << " (" << shot.toStdString() << ")";
+        }
         ASSERT_TRUE(driver.closeWindow(window));
         const ProgramRun run = driver.waitForEnd();
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();

@@ -341,7 +341,7 @@ Item {
             tile.saveDataToClipboard(0, 10)
             compare(session.fileIsWriting, false)
             compare(tile.parameter, null)
-            compare(part(tile, "tileName").text, "Nothing ")
+            compare(part(tile, "tileName").text, "Nothing")
             verify(!part(tile, "summaryBar").visible)
         }
 
