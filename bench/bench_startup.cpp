@@ -1,4 +1,5 @@
 #include "BenchRatio.h"
+#include "platform/Graphics.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/XClient.h"
 
@@ -22,8 +23,8 @@
 // until then, and the peak memory at that moment. Both run on an X server of
 // the benchmark's own and are closed as a window manager closes a window;
 // both draw with OpenGL (Mesa's, in software, here), then both again with
-// Qt Quick's software renderer (QT_QUICK_BACKEND=software), which the
-// program uses where there is no graphics driver.
+// Qt Quick's software renderer (the baseline through QT_QUICK_BACKEND, the
+// program through its own OSCILLARIUM_SOFTWARE_RENDERING).
 //
 // Then both at rest: started, drawn, left alone for longer than the
 // program's text cursors take to stop blinking, and the CPU time either
@@ -104,8 +105,13 @@ void prepare(QProcess& process, const QString& program, Renderer renderer = Rend
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), s.home.path());
     env.insert(QStringLiteral("OSCILLARIUM_NONINTERACTIVE"), QStringLiteral("1"));
     env.remove(QStringLiteral("QT_QUICK_BACKEND"));
-    if (renderer == Renderer::Software)
+    env.remove(QString::fromLatin1(platform::kSoftwareRenderingVariable));
+    if (renderer == Renderer::Software) {
+        // The program chooses its renderer itself, OpenGL unless its own
+        // variable asks for software; the baseline takes Qt's.
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        env.insert(QString::fromLatin1(platform::kSoftwareRenderingVariable), QStringLiteral("1"));
+    }
     process.setProgram(program);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
