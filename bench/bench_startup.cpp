@@ -1,4 +1,5 @@
 #include "BenchRatio.h"
+#include "platform/Graphics.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/XClient.h"
 
@@ -19,8 +20,11 @@
 // The program from its launch to the first frame of its main window (a
 // portable copy, the start page showing), against a Qt Quick program that
 // shows one window of the same size and style: the time, the CPU time spent
-// until then, and the peak memory at that moment. Both run on an X server of the benchmark's own and
-// are closed as a window manager closes a window.
+// until then, and the peak memory at that moment. Both run on an X server of
+// the benchmark's own and are closed as a window manager closes a window;
+// both draw with OpenGL (Mesa's, in software, here), then both again with
+// Qt Quick's software renderer (the baseline through QT_QUICK_BACKEND, the
+// program through its own OSCILLARIUM_SOFTWARE_RENDERING).
 //
 // Then both at rest: started, drawn, left alone for longer than the
 // program's text cursors take to stop blinking, and the CPU time either
@@ -88,8 +92,10 @@ double peakKiB(qint64 pid)
     return 0;
 }
 
+enum class Renderer { OpenGL, Software };
+
 // Sets the process up to run program on the benchmark's X server.
-void prepare(QProcess& process, const QString& program)
+void prepare(QProcess& process, const QString& program, Renderer renderer = Renderer::OpenGL)
 {
     Stage& s = stage();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -98,6 +104,14 @@ void prepare(QProcess& process, const QString& program)
     env.insert(QStringLiteral("HOME"), s.home.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), s.home.path());
     env.insert(QStringLiteral("OSCILLARIUM_NONINTERACTIVE"), QStringLiteral("1"));
+    env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+    env.remove(QString::fromLatin1(platform::kSoftwareRenderingVariable));
+    if (renderer == Renderer::Software) {
+        // The program chooses its renderer itself, OpenGL unless its own
+        // variable asks for software; the baseline takes Qt's.
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        env.insert(QString::fromLatin1(platform::kSoftwareRenderingVariable), QStringLiteral("1"));
+    }
     process.setProgram(program);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -127,10 +141,10 @@ struct FirstFrame {
 
 // Starts the program, waits for its window's first drawn frame, notes the
 // time and the peak memory, closes it and waits for its end.
-FirstFrame launchToFirstFrame(const QString& program, XClient& x)
+FirstFrame launchToFirstFrame(const QString& program, Renderer renderer, XClient& x)
 {
     QProcess process;
-    prepare(process, program);
+    prepare(process, program, renderer);
     QElapsedTimer clock;
     clock.start();
     process.start();
@@ -203,16 +217,16 @@ void runAtRest(benchmark::State& state, const QString& program)
     state.counters["corePercent"] = 100.0 * cpu / (double(state.iterations()) * kRestMs / 1000.0);
 }
 
-void runToFirstFrame(benchmark::State& state, const QString& program)
+void runToFirstFrame(benchmark::State& state, const QString& program, Renderer renderer)
 {
     XClient x(stage().xvfb.display());
     // One untimed run first, so that both programs find their files in the
     // cache.
-    launchToFirstFrame(program, x);
+    launchToFirstFrame(program, renderer, x);
     double peak = 0;
     double cpu = 0;
     for (auto _ : state) {
-        const FirstFrame run = launchToFirstFrame(program, x);
+        const FirstFrame run = launchToFirstFrame(program, renderer, x);
         if (run.cpuSeconds < 0)
             fail("no CPU time of a program");
         state.SetIterationTime(run.seconds);
@@ -223,14 +237,29 @@ void runToFirstFrame(benchmark::State& state, const QString& program)
     state.counters["cpuMs"] = 1000.0 * cpu / double(state.iterations());
 }
 
-void BM_StartUpToFirstFrame_Program(benchmark::State& state) { runToFirstFrame(state, stage().program); }
+void BM_StartUpToFirstFrame_Program(benchmark::State& state)
+{
+    runToFirstFrame(state, stage().program, Renderer::OpenGL);
+}
 BENCHMARK(BM_StartUpToFirstFrame_Program)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_StartUpToFirstFrame_Baseline(benchmark::State& state)
 {
-    runToFirstFrame(state, QStringLiteral(OSC_BENCH_BASELINE_WINDOW));
+    runToFirstFrame(state, QStringLiteral(OSC_BENCH_BASELINE_WINDOW), Renderer::OpenGL);
 }
 BENCHMARK(BM_StartUpToFirstFrame_Baseline)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_StartUpToFirstFrame_ProgramSoftware(benchmark::State& state)
+{
+    runToFirstFrame(state, stage().program, Renderer::Software);
+}
+BENCHMARK(BM_StartUpToFirstFrame_ProgramSoftware)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_StartUpToFirstFrame_BaselineSoftware(benchmark::State& state)
+{
+    runToFirstFrame(state, QStringLiteral(OSC_BENCH_BASELINE_WINDOW), Renderer::Software);
+}
+BENCHMARK(BM_StartUpToFirstFrame_BaselineSoftware)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_AtRest_Program(benchmark::State& state) { runAtRest(state, stage().program); }
 BENCHMARK(BM_AtRest_Program)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -246,6 +275,12 @@ OSC_BENCH_COUNTER_RATIO("BM_StartUpToFirstFrame_Program/iterations:10/manual_tim
                         "BM_StartUpToFirstFrame_Baseline/iterations:10/manual_time", "peakKiB", 1.3);
 OSC_BENCH_COUNTER_RATIO("BM_StartUpToFirstFrame_Program/iterations:10/manual_time",
                         "BM_StartUpToFirstFrame_Baseline/iterations:10/manual_time", "cpuMs", 1.2);
+OSC_BENCH_RATIO("BM_StartUpToFirstFrame_ProgramSoftware/iterations:10/manual_time",
+                "BM_StartUpToFirstFrame_BaselineSoftware/iterations:10/manual_time", 1.2);
+OSC_BENCH_COUNTER_RATIO("BM_StartUpToFirstFrame_ProgramSoftware/iterations:10/manual_time",
+                        "BM_StartUpToFirstFrame_BaselineSoftware/iterations:10/manual_time", "peakKiB", 1.3);
+OSC_BENCH_COUNTER_RATIO("BM_StartUpToFirstFrame_ProgramSoftware/iterations:10/manual_time",
+                        "BM_StartUpToFirstFrame_BaselineSoftware/iterations:10/manual_time", "cpuMs", 1.2);
 // A window that draws nothing at rest uses next to nothing, so this ratio
 // is large and unsteady by nature: it is printed, and the program's own
 // corePercent is what must stay within 0.5.

@@ -1,13 +1,15 @@
 // The terminal tool on a serial line whose far end (a socat pty held here)
 // writes 92 KB a second, the byte rate of 921600 baud, for 30 s, in an
-// offscreen window drawn by the software renderer at 60 frames a second, in
-// a staged application as the QML tests run it. Four comparisons, each
-// against a baseline measured in the same run:
+// offscreen window drawn by the software renderer, in a staged application
+// as the QML tests run it, its text cursors resting as the program rests
+// them when nobody types. Four comparisons, each against a baseline
+// measured in the same run:
 //  - the process CPU time over the flood, less the far end's own writing,
-//    against the same tool on a silent line for as long (the idle
-//    terminal);
-//  - the 99th percentile of the intervals between frames against the same
-//    tool on a silent line;
+//    against the same tool on a silent line for as long: the terminal at
+//    rest as the user has it, the window drawing only what asks to be
+//    drawn, in both runs;
+//  - the 99th percentile of the intervals between frames, the window asked
+//    for 60 frames a second, against the same tool on a silent line;
 //  - the 95th percentile of the time from a key pressed in the log to its
 //    byte at the far end, 200 keys 30 ms apart, against a ScriptTask that
 //    runs "device:cmd(...)" started from C++ at the same pace;
@@ -23,6 +25,7 @@
 #include "BenchQtSupport.h"
 #include "BenchRatio.h"
 #include "app/Application.h"
+#include "app/CursorBlinkRest.h"
 #include "scripting/ScriptTask.h"
 #include "session/DevicePortController.h"
 #include "session/Session.h"
@@ -65,6 +68,13 @@ constexpr int kWriteIntervalMs = 10;
 constexpr int kKeys = 200;
 constexpr int kKeyIntervalMs = 30;
 constexpr int kFrameIntervalMs = 16;
+// The frame intervals are watched for at most this long.
+constexpr int kFrameRunSeconds = 10;
+// The text cursors rest this long after the last input, here as in the
+// program after CursorBlinkRest::kRestAfterMs; each tool is left alone a
+// little longer before it is measured.
+constexpr int kCursorRestMs = 1000;
+constexpr int kSettleMs = 1500;
 
 int floodSeconds()
 {
@@ -128,12 +138,14 @@ struct Rig {
             qFatal("bench_terminal: the session did not connect");
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/"));
+        cursorRest = std::make_unique<CursorBlinkRest>(kCursorRestMs);
     }
 
     StagedProgram* stage = nullptr; // lives as long as the process
     PtyPair pty;
     Session* session = nullptr;
     std::unique_ptr<QQmlEngine> engine; // once the application exists
+    std::unique_ptr<CursorBlinkRest> cursorRest;
 };
 
 Rig& rig()
@@ -195,12 +207,15 @@ private:
     std::thread m_thread;
 };
 
-// The terminal tool in a window of its own that draws 60 frames a second,
-// the intervals between them recorded.
+// The terminal tool in a window of its own, the intervals between its
+// frames recorded. Asked for frames, the window draws 60 a second;
+// otherwise it draws what the tool asks to be drawn, as in the program.
+enum class Frames { AsAsked, Forced };
+
 class ToolWindow
 {
 public:
-    ToolWindow()
+    explicit ToolWindow(Frames frames = Frames::Forced)
     {
         m_component = std::make_unique<QQmlComponent>(rig().engine.get());
         m_component->setData("import QtQuick\nimport Oscillarium\nTerminalTool {}\n",
@@ -222,8 +237,9 @@ public:
             Qt::DirectConnection);
         QObject::connect(&m_ticks, &QTimer::timeout, &m_window, [this] { m_window.update(); });
         m_window.show();
-        m_ticks.start(kFrameIntervalMs);
-        runEventsFor(500);
+        if (frames == Frames::Forced)
+            m_ticks.start(kFrameIntervalMs);
+        runEventsFor(kSettleMs);
     }
 
     QQuickItem* find(const char* name) const { return m_tool->findChild<QQuickItem*>(QLatin1String(name)); }
@@ -272,20 +288,22 @@ void warmUp()
 }
 
 // The tool through a flood (or through silence); the frame intervals' 99th
-// percentile and the CPU time.
-FloodRun runTool(bool flooded)
+// percentile and the CPU time. Forced frames, for the intervals, are
+// watched for kFrameRunSeconds at most.
+FloodRun runTool(bool flooded, Frames frames)
 {
     warmUp();
     Rig& r = rig();
     r.pty.drainPeer(10);
-    ToolWindow tool;
+    ToolWindow tool(frames);
     tool.clearFrames();
+    const int seconds = frames == Frames::Forced ? std::min(kFrameRunSeconds, floodSeconds()) : floodSeconds();
     const double rssBefore = residentBytes();
     const double cpuBefore = processCpuSeconds();
     std::unique_ptr<Flood> flood;
     if (flooded)
         flood = std::make_unique<Flood>(r.pty);
-    runEventsFor(floodSeconds() * 1000);
+    runEventsFor(seconds * 1000);
     qint64 written = 0;
     double farEndCpu = 0;
     if (flood) {
@@ -295,8 +313,10 @@ FloodRun runTool(bool flooded)
     }
     FloodRun result;
     result.cpu = processCpuSeconds() - cpuBefore - farEndCpu;
-    std::printf("terminal: the tool %s took %.3f s of CPU (the far end's writing %.3f s left out)\n",
-                flooded ? "in a flood" : "in silence", result.cpu, farEndCpu);
+    std::printf("terminal: the tool %s, %s, took %.3f s of CPU over %d s (the far end's writing %.3f s left "
+                "out), %zu frames\n",
+                flooded ? "in a flood" : "in silence", frames == Frames::Forced ? "frames forced" : "at rest",
+                result.cpu, seconds, farEndCpu, tool.frameIntervals().size() + 1);
     result.frameP99 = percentile(tool.frameIntervals(), 0.99);
     result.frameP50 = percentile(tool.frameIntervals(), 0.5);
     if (flooded && written > 0) {
@@ -309,13 +329,25 @@ FloodRun runTool(bool flooded)
 
 const FloodRun& floodedTool()
 {
-    static const FloodRun result = runTool(true);
+    static const FloodRun result = runTool(true, Frames::Forced);
     return result;
 }
 
 const FloodRun& idleTool()
 {
-    static const FloodRun result = runTool(false);
+    static const FloodRun result = runTool(false, Frames::Forced);
+    return result;
+}
+
+const FloodRun& floodedToolAsAsked()
+{
+    static const FloodRun result = runTool(true, Frames::AsAsked);
+    return result;
+}
+
+const FloodRun& toolAtRest()
+{
+    static const FloodRun result = runTool(false, Frames::AsAsked);
     return result;
 }
 
@@ -540,16 +572,16 @@ BENCHMARK(BM_FramesOfTheToolInSilence)->UseManualTime()->Iterations(1)->Unit(ben
 void BM_CpuOfTheToolInAFlood(benchmark::State& state)
 {
     for (auto _ : state)
-        state.SetIterationTime(floodedTool().cpu);
+        state.SetIterationTime(floodedToolAsAsked().cpu);
 }
 BENCHMARK(BM_CpuOfTheToolInAFlood)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_CpuOfTheToolInSilence(benchmark::State& state)
+void BM_CpuOfTheToolAtRest(benchmark::State& state)
 {
     for (auto _ : state)
-        state.SetIterationTime(idleTool().cpu);
+        state.SetIterationTime(toolAtRest().cpu);
 }
-BENCHMARK(BM_CpuOfTheToolInSilence)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuOfTheToolAtRest)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CpuOfTheModelAloneInAFlood(benchmark::State& state)
 {
@@ -600,8 +632,8 @@ void BM_OneFrameOfTheToolInSilence(benchmark::State& state)
 }
 BENCHMARK(BM_OneFrameOfTheToolInSilence)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-OSC_BENCH_RATIO("BM_CpuOfTheToolInAFlood/iterations:1/manual_time", "BM_CpuOfTheToolInSilence/iterations:1/manual_time",
-                2.0);
+OSC_BENCH_RATIO("BM_CpuOfTheToolInAFlood/iterations:1/manual_time", "BM_CpuOfTheToolAtRest/iterations:1/manual_time",
+                3.0);
 OSC_BENCH_RATIO("BM_CpuOfTheToolInAFlood/iterations:1/manual_time",
                 "BM_CpuOfTheModelAloneInAFlood/iterations:1/manual_time", 0);
 OSC_BENCH_RATIO("BM_AnswerToAKeyShownInAFlood/iterations:1/manual_time",

@@ -5,8 +5,11 @@ import Oscillarium
 
 // The frame of one tab: the session's page on top, the session console below
 // it in a split that opens and closes with an animation, and the status bar
-// as the footer. The frame passes the console's and the status bar's
-// requests on to the page while the page is loaded.
+// as the footer. The page and the console are made when the tab first
+// shows, or when a request needs the page: a window that opens many tabs at
+// once makes only what is in view, and the rest as the user turns to it.
+// The frame passes the console's and the status bar's requests on to the
+// page.
 Page {
     id: frame
 
@@ -15,6 +18,9 @@ Page {
     property bool consoleEnabled: false
     // Open or opening.
     property bool consoleOpen: false
+    // The tab has shown, or a request needed its page: the page and the
+    // console are made from then on.
+    property bool made: false
 
     readonly property alias actionToggleConsole: actionToggleConsole
     readonly property alias contentLoader: contentLoader
@@ -41,6 +47,25 @@ Page {
     // The page exists and can be called.
     function pageReady() {
         return contentLoader.status === Loader.Ready && contentLoader.item !== null
+    }
+
+    // Makes the page unless it is made; true when it can be called then.
+    function makePage() {
+        made = true
+        if (contentLoader.source.toString() === "") {
+            const page = frame.session ? frame.session.qmlSource : ""
+            contentLoader.setSource("qrc:/qml/tabs/" + page, {
+                                        "session": frame.session
+                                    })
+        }
+        return pageReady()
+    }
+
+    // The page shows with the frame: it is made before the frame's first
+    // frame on screen.
+    onVisibleChanged: {
+        if (visible)
+            makePage()
     }
 
     SplitView {
@@ -100,8 +125,8 @@ Page {
                     consoleItem.SplitView.preferredHeight = available
             }
 
-            // The page, made with the frame, so that everything it creates
-            // exists when the frame is complete.
+            // The page, made at once when the frame is made in view, so that
+            // everything it creates exists when the frame is complete.
             Loader {
                 id: contentLoader
 
@@ -110,10 +135,8 @@ Page {
 
                 onLoaded: frame.consoleEnabled = item.consoleEnabled === true
                 Component.onCompleted: {
-                    const page = frame.session ? frame.session.qmlSource : ""
-                    setSource("qrc:/qml/tabs/" + page, {
-                                  "session": frame.session
-                              })
+                    if (frame.visible)
+                        frame.makePage()
                 }
             }
 
@@ -158,6 +181,7 @@ Page {
 
                 anchors.fill: parent
                 asynchronous: true
+                active: frame.made
                 sourceComponent: Component {
                     Console {
                         session: frame.session
@@ -173,7 +197,7 @@ Page {
                 }
 
                 function onToolCommand(toolId, command, args) {
-                    if (frame.pageReady())
+                    if (frame.makePage())
                         contentLoader.item.toolCommand(toolId, command, args)
                 }
             }
@@ -231,7 +255,7 @@ Page {
 
         onToggleConsole: actionToggleConsole.trigger()
         onRequestedTool: toolName => {
-                             if (frame.pageReady())
+                             if (frame.makePage())
                                  contentLoader.item.selectToolById(toolName)
                          }
     }

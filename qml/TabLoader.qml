@@ -3,8 +3,9 @@ import Oscillarium
 
 // One tab's content in the main window's page stack: builds the tab's frame
 // without blocking the window, and keeps an error that the session reports
-// before the frame exists (a file that fails to open at once) to show it
-// once the frame, and with it the page's message box, is there.
+// before the page exists (a file that fails to open at once, in a tab not
+// shown yet) to show it once the page, and with it its message box, is
+// there.
 Loader {
     id: loader
 
@@ -12,10 +13,23 @@ Loader {
     // The row of the session in the window's list; for the window.
     required property int index
 
-    // The last error reported before the frame had loaded.
+    // The last error reported before the page had loaded.
     property string errTitle
     property string errMessage
     property string errDetails
+
+    function pageReady() {
+        return status === Loader.Ready && item.pageReady()
+    }
+
+    // The page hears the error kept for it, once.
+    function passErrorOn() {
+        if (errTitle === "" || !pageReady())
+            return
+        const title = errTitle
+        errTitle = ""
+        session.showError(title, errMessage, errDetails)
+    }
 
     asynchronous: true
     // By address, so that the frame's documents are compiled when a tab
@@ -27,17 +41,22 @@ Loader {
     // its end would make the frame in a context that no longer exists.
     Component.onDestruction: source = ""
 
-    onLoaded: {
-        // The page was made with the frame: it hears this one.
-        if (errTitle !== "")
-            session.showError(errTitle, errMessage, errDetails)
+    // A page made with the frame is there now.
+    onLoaded: passErrorOn()
+
+    Connections {
+        target: loader.status === Loader.Ready ? loader.item.contentLoader : null
+
+        function onLoaded() {
+            loader.passErrorOn()
+        }
     }
 
     Connections {
         target: loader.session
 
         function onShowError(title, message, details) {
-            if (loader.status === Loader.Ready)
+            if (loader.pageReady())
                 return
             loader.errTitle = title
             loader.errMessage = message

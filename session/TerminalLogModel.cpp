@@ -303,6 +303,7 @@ void TerminalLogModel::appendBytes(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return;
+    const qsizetype heldBefore = m_heldBytes;
     const QByteArray shown = displayBytes(bytes);
     const int oldRows = m_rowCount;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -369,6 +370,8 @@ void TerminalLogModel::appendBytes(const QByteArray& bytes)
         m_rowCount = int(m_lines.size());
         endInsertRows();
     }
+    if (m_heldBytes != heldBefore)
+        emit heldBytesChanged();
 }
 
 void TerminalLogModel::setBudgetBytes(qint64 bytes)
@@ -376,8 +379,11 @@ void TerminalLogModel::setBudgetBytes(qint64 bytes)
     if (bytes == m_budgetBytes)
         return;
     m_budgetBytes = bytes;
+    const qsizetype heldBefore = m_heldBytes;
     dropOverBudget();
     emit budgetBytesChanged();
+    if (m_heldBytes != heldBefore)
+        emit heldBytesChanged();
 }
 
 qsizetype TerminalLogModel::dropOverBudget()
@@ -481,6 +487,7 @@ void TerminalLogModel::clearSelection() { selectEvery(false); }
 
 void TerminalLogModel::clear()
 {
+    const qsizetype heldBefore = m_heldBytes;
     beginResetModel();
     // Not clear(): that would keep the list's room for all the lines.
     m_lines = QList<Line>();
@@ -489,6 +496,8 @@ void TerminalLogModel::clear()
     m_anchor = -1;
     endResetModel();
     platform::returnFreedMemory();
+    if (heldBefore != 0)
+        emit heldBytesChanged();
 }
 
 QString TerminalLogModel::timeText(qint64 timestamp) const

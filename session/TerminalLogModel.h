@@ -36,6 +36,7 @@ class TerminalLogModel : public QAbstractListModel
     Q_PROPERTY(int lineWidth READ lineWidth WRITE setLineWidth NOTIFY lineWidthChanged)
     Q_PROPERTY(int displayMode READ displayMode WRITE setDisplayMode NOTIFY displayModeChanged)
     Q_PROPERTY(qint64 budgetBytes READ budgetBytes WRITE setBudgetBytes NOTIFY budgetBytesChanged)
+    Q_PROPERTY(qint64 heldBytes READ heldBytes NOTIFY heldBytesChanged)
 
 public:
     enum Roles { TimestampRole = 256, TimeTextRole, TextRole, SelectedRole };
@@ -99,7 +100,8 @@ public:
 
     // The received bytes, taken in at once.
     void appendBytes(const QByteArray& bytes);
-    // What the history holds by the budget's count.
+    // What the history holds by the budget's count; told once an intake,
+    // a clear or a new budget has changed it.
     qsizetype heldBytes() const { return m_heldBytes; }
     qint64 budgetBytes() const { return m_budgetBytes; }
     // kBudgetBytes unless set (a test keeps a short history); the oldest
@@ -154,6 +156,7 @@ signals:
     void lineWidthChanged();
     void displayModeChanged();
     void budgetBytesChanged();
+    void heldBytesChanged();
 
 private:
     QByteArray displayBytes(const QByteArray& bytes) const;

@@ -13,6 +13,8 @@ DeviceTool {
 
     // A file transfer runs: nothing else may write to the device.
     readonly property bool sendingFile: !sendTask.ready
+    // The history of the device's bytes.
+    readonly property alias terminalLog: terminalLog
     // How many average characters fit in the log, nine tenths of it, as a
     // 32-bit integer; the history keeps its last positive width while this
     // is none (the view not yet laid out).

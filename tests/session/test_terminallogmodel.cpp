@@ -556,18 +556,30 @@ TEST(TerminalLogModel, ClearBufferGivesTheBudgetBack)
     TerminalLogModel model;
     const auto tester = modeltest::watch(&model);
     model.setBudgetBytes(4096);
+    // Whoever shows the held bytes hears of every change, and of no other.
+    QSignalSpy held(&model, &TerminalLogModel::heldBytesChanged);
     model.appendBytes(numberedLines(0, 500, 40));
     EXPECT_GT(model.heldBytes(), 4000);
+    EXPECT_EQ(held.count(), 1);
+    EXPECT_EQ(model.property("heldBytes").toLongLong(), model.heldBytes());
+    model.setBudgetBytes(2048);
+    EXPECT_LE(model.heldBytes(), 2048);
+    EXPECT_EQ(held.count(), 2);
     model.clear();
     EXPECT_EQ(model.heldBytes(), 0);
     EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(held.count(), 3);
+    model.clear();
+    EXPECT_EQ(held.count(), 3);
     // Counted anew from the first line.
     model.appendBytes("ab\ncd");
     EXPECT_EQ(model.heldBytes(), 5 + 2 * TerminalLogModel::kLineCostBytes);
     EXPECT_EQ(rowBytes(model), model.heldBytes());
+    EXPECT_EQ(held.count(), 4);
     // A backspace gives its byte back.
     model.appendBytes("\b");
     EXPECT_EQ(rowBytes(model), model.heldBytes());
+    EXPECT_EQ(held.count(), 5);
     EXPECT_EQ(lines(model), (QList<QByteArray>{"ab\n", "c"}));
 }
 

@@ -60,8 +60,9 @@ Item {
             sessions = []
         }
 
-        // A tab loader for a new session, still building its frame.
-        function makeLoader() {
+        // A tab loader for a new session, still building its frame; shown
+        // unless the tab is one the window does not show.
+        function makeLoader(shown) {
             const session = TestHelper.addSession("Errors", "TestTabPlain.qml")
             verify(session, TestHelper.lastError)
             sessions.push(session)
@@ -70,7 +71,8 @@ Item {
                                                      "session": session,
                                                      "index": 0,
                                                      "width": stage.width,
-                                                     "height": stage.height
+                                                     "height": stage.height,
+                                                     "visible": shown !== false
                                                  })
             verify(loader !== null)
             loaders.push(loader)
@@ -130,6 +132,42 @@ Item {
             // The texts stay kept.
             compare(loader.errMessage, "second message")
             compare(loader.errDetails, "second details")
+        }
+
+        // A tab the window does not show makes its frame, but neither its
+        // page nor its console; an error meanwhile waits for the page, made
+        // as the tab shows.
+        function test_aHiddenTabMakesItsPageAsItShows() {
+            const loader = makeLoader(false)
+            tryCompare(loader, "status", Loader.Ready)
+            const frame = loader.item
+            wait(50)
+            compare(frame.contentLoader.item, null)
+            compare(frame.consoleLoader.item, null)
+            loader.session.showError("Open Failed", "The file could not be opened.", "/data/run1.otdb")
+            compare(loader.errTitle, "Open Failed")
+            compare(errorSpy.count, 1)
+
+            loader.visible = true
+            const page = frame.contentLoader.item
+            verify(page !== null)
+            compare(errorSpy.count, 2)
+            compareDialog(page.errorDialog, "Open Failed", "The file could not be opened.", "/data/run1.otdb")
+            tryVerify(() => frame.consoleLoader.item !== null, 10000, "the console was not made")
+            // Hidden again, the page stays.
+            loader.visible = false
+            compare(frame.contentLoader.item, page)
+        }
+
+        // A request for the page of a tab not shown makes the page.
+        function test_aRequestMakesAHiddenTabsPage() {
+            const loader = makeLoader(false)
+            tryCompare(loader, "status", Loader.Ready)
+            const frame = loader.item
+            compare(frame.contentLoader.item, null)
+            frame.footer.requestedTool("tools.telemetry")
+            verify(frame.contentLoader.item !== null)
+            compare(frame.pageReady(), true)
         }
 
         function test_anEarlyErrorWithoutTitleIsNotReplayed() {
