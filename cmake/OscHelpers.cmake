@@ -74,12 +74,18 @@ function(osc_automoc_when_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
 endfunction()
 
-# What every test executable gets: no moc scan unless it needs one, and a
-# place in xserver_tests when it needs the X server.
+# What every test executable gets: no moc scan unless it needs one, and,
+# when it needs the X server, a place in xserver_tests and the program built
+# before it. The sanitizer pass runs no such test, so its tree builds them
+# only when asked for by name.
 function(_osc_test_executable_setup name sources labels)
   osc_automoc_when_needed(${name} ${sources})
   if("xserver" IN_LIST labels)
     add_dependencies(xserver_tests ${name})
+    add_dependencies(${name} oscillarium)
+    if(OSC_SANITIZE)
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
   endif()
 endfunction()
 
@@ -173,17 +179,52 @@ function(osc_add_qml_files target)
   qt_target_qml_sources(${target} QML_FILES ${files})
 endfunction()
 
-# osc_qmlcache_without_shadow(<target>)
-# The C++ that qmlcachegen writes for the documents of <target> shadows its
-# own lambda parameters: not code of ours to change, so it is built without
-# that warning. Call after the module's documents are added.
-function(osc_qmlcache_without_shadow target)
+# osc_qmlcache_batches(<target>)
+# Compiles the C++ that qmlcachegen writes for the documents of <target>, one
+# file per document, in batches of sixteen, in every tree: each file spends
+# four fifths of its compile time reading the same Qt headers, and, being
+# generated, gains nothing from being compiled alone. Each file keeps to a
+# namespace of its own, so a batch holds them side by side. The code is Qt's,
+# not ours to change: it shadows its own lambda parameters, so the batches
+# are built without that warning. Call after the module's documents are added.
+function(osc_qmlcache_batches target)
+  set(batch_size 16)
   get_target_property(sources ${target} SOURCES)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(generated)
   foreach(source IN LISTS sources)
-    if(source MATCHES "/\\.rcc/qmlcache/")
-      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-Wno-shadow")
+    if(source MATCHES "/\\.rcc/qmlcache/.*\\.cpp$" AND NOT source MATCHES "_qmlcache_loader\\.cpp$")
+      list(APPEND generated ${source})
     endif()
   endforeach()
+  if(NOT generated)
+    return()
+  endif()
+  set_source_files_properties(${generated} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  list(LENGTH generated count)
+  set(first 0)
+  set(number 0)
+  while(first LESS count)
+    set(content "// The documents' compiled code, ${batch_size} files at a time (osc_qmlcache_batches).\n")
+    string(APPEND content "#pragma GCC diagnostic ignored \"-Wshadow\"\n")
+    set(members)
+    math(EXPR last "${first} + ${batch_size} - 1")
+    if(last GREATER_EQUAL count)
+      math(EXPR last "${count} - 1")
+    endif()
+    foreach(index RANGE ${first} ${last})
+      list(GET generated ${index} member)
+      list(APPEND members ${member})
+      string(APPEND content "#include \"${member}\"\n")
+    endforeach()
+    set(batch ${binary_dir}/${target}_qmlcache_batch_${number}.cpp)
+    file(CONFIGURE OUTPUT ${batch} CONTENT "${content}" @ONLY)
+    set_source_files_properties(${batch} TARGET_DIRECTORY ${target} PROPERTIES
+      OBJECT_DEPENDS "${members}" SKIP_UNITY_BUILD_INCLUSION ON SKIP_AUTOGEN ON)
+    target_sources(${target} PRIVATE ${batch})
+    math(EXPR first "${last} + 1")
+    math(EXPR number "${number} + 1")
+  endwhile()
 endfunction()
 
 # The environment of every Qt test: no display (the offscreen platform renders

@@ -20,7 +20,40 @@ sys.path.insert(0, HERE)
 
 # The interpreter the simulator runs on: the build's choice, else ours.
 PYTHON = os.environ.get("OSC_SIM_PYTHON") or sys.executable
-START_TIMEOUT = 5.0
+
+
+def _time_scale() -> float:
+    """OSC_TEST_TIME_SCALE, as tests/support/WaitLimit.h reads it: 1 when
+    unset, and (said on stderr) when it is not a number from 1 to 1000."""
+    text = os.environ.get("OSC_TEST_TIME_SCALE", "")
+    if not text:
+        return 1.0
+    try:
+        scale = float(text)
+    except ValueError:
+        scale = 0.0
+    if not 1.0 <= scale <= 1000.0:
+        sys.stderr.write(f'OSC_TEST_TIME_SCALE="{text}" is not a number from 1 to 1000: the waits use 1\n')
+        return 1.0
+    return scale
+
+
+TIME_SCALE = _time_scale()
+
+
+def ceiling(seconds: float) -> float:
+    """The limit of a wait for a state that takes far less on an idle
+    machine: reached only when the state never comes, so it is generous and
+    grows with OSC_TEST_TIME_SCALE. A wait that must see nothing keeps its
+    own short time."""
+    return seconds * TIME_SCALE
+
+
+# A simulator starts in a fraction of a second on an idle machine; on one
+# busy with builds and other suites, Python has been seen to take over 5 s.
+START_TIMEOUT = 30.0
+# An event or a control answer comes within milliseconds on an idle machine.
+EVENT_TIMEOUT = 10.0
 STX, ETX, XON, CAN = b"\x02", b"\x03", b"\x11", b"\x18"
 
 
@@ -49,7 +82,7 @@ class Sim:
         self.connection = None
         self.fd = None
         try:
-            self.ready = self.next_event(START_TIMEOUT)
+            self.ready = self.next_event(ceiling(START_TIMEOUT))
         except AssertionError:
             self.stop(check=False)
             raise
@@ -65,7 +98,9 @@ class Sim:
 
     # ---- events -------------------------------------------------------
 
-    def next_event(self, timeout=2.0) -> dict:
+    def next_event(self, timeout) -> dict:
+        """The next event within timeout seconds, taken as given (a quiet
+        time or a ceiling already scaled)."""
         try:
             event = self._queue.get(timeout=timeout)
         except queue.Empty:
@@ -75,15 +110,16 @@ class Sim:
         self.events.append(event)
         return event
 
-    def wait_event(self, kind, timeout=2.0, **fields) -> dict:
-        """The next event of that kind (and those field values)."""
-        deadline = time.monotonic() + timeout
+    def wait_event(self, kind, timeout=EVENT_TIMEOUT, **fields) -> dict:
+        """The next event of that kind (and those field values), within
+        ceiling(timeout)."""
+        deadline = time.monotonic() + ceiling(timeout)
         while True:
             event = self.next_event(max(0.0, deadline - time.monotonic()))
             if event.get("event") == kind and all(event.get(k) == v for k, v in fields.items()):
                 return event
 
-    def seen_event(self, kind, timeout=2.0, **fields) -> dict:
+    def seen_event(self, kind, timeout=EVENT_TIMEOUT, **fields) -> dict:
         """The first event of that kind (and those field values) read so
         far, also by an earlier wait or control round trip, else the next."""
         for event in self.events:
@@ -110,7 +146,7 @@ class Sim:
         self._ids += 1
         message = {"cmd": cmd, "id": self._ids, **fields}
         self.send_raw_control(json.dumps(message))
-        deadline = time.monotonic() + 2.0
+        deadline = time.monotonic() + ceiling(EVENT_TIMEOUT)
         while True:
             event = self.next_event(max(0.0, deadline - time.monotonic()))
             if event.get("event") in ("ok", "error") and event.get("id") == self._ids:
@@ -132,7 +168,8 @@ class Sim:
                 self.set_line(termios.B57600)
         else:
             import socket
-            self.connection = socket.create_connection(("127.0.0.1", self.ready["port"]), timeout=2)
+            self.connection = socket.create_connection(("127.0.0.1", self.ready["port"]),
+                                                       timeout=ceiling(EVENT_TIMEOUT))
             self.connection.setblocking(False)
             self.wait_event("connected")
         return self
@@ -154,8 +191,12 @@ class Sim:
 
     def read(self, until=None, timeout=1.0, quiet=None, count=None) -> bytes:
         """Bytes until `until` is among them (or count bytes have come), or
-        the timeout, or (with quiet) until nothing has come for that long."""
+        the timeout, or (with quiet) until nothing has come for that long.
+        With until or count the timeout is a ceiling (scaled); without, it
+        is the time that whatever comes is gathered in."""
         data = b""
+        if until is not None or count is not None:
+            timeout = ceiling(timeout)
         deadline = time.monotonic() + timeout
         while (until is None or until not in data) and (count is None or len(data) < count):
             left = deadline - time.monotonic()
@@ -219,11 +260,11 @@ class Sim:
             except (BrokenPipeError, ValueError):
                 pass
             try:
-                self.process.wait(timeout=3)
+                self.process.wait(timeout=ceiling(3))
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        self._reader.join(timeout=2)
+        self._reader.join(timeout=ceiling(2))
         for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
             try:
                 stream.close()

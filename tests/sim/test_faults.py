@@ -7,7 +7,7 @@ import socket
 import subprocess
 import unittest
 
-from simtest import DEVSIM, PYTHON, SimTestCase, leftover_processes
+from simtest import DEVSIM, PYTHON, SimTestCase, ceiling, leftover_processes
 
 CRLF = b"\r\n"
 ASK = b"!T?\r\n"
@@ -107,7 +107,7 @@ class Scenarios(SimTestCase):
         self.assertTrue(leftover_processes(sim.folder))
         sim.send_raw_control('{"cmd": "unplug"}')
         sim.wait_event("unplugged")
-        self.assertEqual(sim.process.wait(timeout=3), 0)
+        self.assertEqual(sim.process.wait(timeout=ceiling(3)), 0)
         with self.assertRaises(ProcessLookupError):
             os.kill(socat, 0)
         ready, _, _ = select.select([sim.fd], [], [], 1.0)
@@ -158,13 +158,13 @@ class ControlLines(SimTestCase):
         sim = self.sim("terminal", connect=False)
         sim.process.stdin.close()
         sim.wait_event("stopped")
-        self.assertEqual(sim.process.wait(timeout=3), 0)
+        self.assertEqual(sim.process.wait(timeout=ceiling(3)), 0)
 
 
 class Transports(SimTestCase):
     def test_new_connection_replaces_the_old(self):
         sim = self.sim("terminal", "--preset", "echo")
-        second = socket.create_connection(("127.0.0.1", sim.ready["port"]), timeout=2)
+        second = socket.create_connection(("127.0.0.1", sim.ready["port"]), timeout=ceiling(2))
         self.addCleanup(second.close)
         sim.wait_event("disconnected", reason="replaced")
         sim.wait_event("connected")
@@ -182,7 +182,7 @@ class Transports(SimTestCase):
     def test_busy_pty_folder_is_refused(self):
         first = self.sim("terminal", pty=True, connect=False)
         out = subprocess.run([PYTHON, DEVSIM, "terminal", "--pty", os.path.join(first.folder, "line")],
-                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=ceiling(10))
         self.assertEqual(out.returncode, 2)
         self.assertIn("exists already", json.loads(out.stdout.splitlines()[0])["message"])
 

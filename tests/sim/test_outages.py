@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from simtest import DEVSIM, PYTHON, SimTestCase, leftover_processes
+from simtest import DEVSIM, PYTHON, SimTestCase, ceiling, leftover_processes
 
 CRLF = b"\r\n"
 ASK = b"!T?\r\n"
@@ -18,7 +18,7 @@ ANSWER = b"12.5\r\n"
 
 def wait_taken_in(sim, data: bytes, timeout=3.0):
     """Waits until the unit has received data (through socat, on a pty)."""
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + ceiling(timeout)
     while not sim.transcript_bytes("rx").endswith(data):
         if time.monotonic() > deadline:
             raise AssertionError(f"{data!r} never reached the unit")
@@ -27,7 +27,7 @@ def wait_taken_in(sim, data: bytes, timeout=3.0):
 
 def hung_up(fd, timeout=2.0) -> bool:
     """Whether the program's end of a pty reports the line gone."""
-    ready, _, _ = select.select([fd], [], [], timeout)
+    ready, _, _ = select.select([fd], [], [], ceiling(timeout))
     if not ready:
         return False
     try:
@@ -110,7 +110,7 @@ class Outages(SimTestCase):
         sim = self.nimb()
         sim.control("close", how="reset")
         sim.seen_event("disconnected", reason="reset by the device")
-        select.select([sim.connection], [], [], 2.0)
+        select.select([sim.connection], [], [], ceiling(2.0))
         with self.assertRaises(ConnectionResetError):
             sim.connection.recv(10)
         sim.connection.close()
@@ -147,7 +147,7 @@ class Outages(SimTestCase):
                 sim = self.nimb(pty=pty)
                 sim.send_raw_control('{"cmd": "die"}')
                 dying = sim.wait_event("dying")
-                self.assertEqual(sim.process.wait(timeout=3), -9)
+                self.assertEqual(sim.process.wait(timeout=ceiling(3)), -9)
                 self.assertEqual(dying["pid"], sim.process.pid)
                 if pty:
                     self.assertTrue(hung_up(sim.fd))
@@ -161,11 +161,11 @@ class Outages(SimTestCase):
                                              stdin=subprocess.PIPE, stdout=subprocess.PIPE)
                     first_line = again.stdout.readline()
                     again.stdin.close()  # which stops it
-                    again.wait(5)
+                    again.wait(ceiling(5))
                     again.stdout.close()
                     self.assertIn(b'"ready"', first_line)
                 else:
-                    ready, _, _ = select.select([sim.connection], [], [], 2.0)
+                    ready, _, _ = select.select([sim.connection], [], [], ceiling(2.0))
                     self.assertTrue(ready)
                     try:
                         self.assertEqual(sim.connection.recv(10), b"")
@@ -247,10 +247,10 @@ class TcpPort(unittest.TestCase):
             process = subprocess.Popen([PYTHON, DEVSIM, "nimb", "--tcp", f"127.0.0.1:{port}"],
                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
             self.assertIn(b'"ready"', process.stdout.readline())
-            client = socket.create_connection(("127.0.0.1", port), timeout=2)
+            client = socket.create_connection(("127.0.0.1", port), timeout=ceiling(2))
             process.stdin.write(b'{"cmd": "die"}\n')
             process.stdin.flush()
-            self.assertEqual(process.wait(timeout=3), -9)
+            self.assertEqual(process.wait(timeout=ceiling(3)), -9)
             client.close()
             process.stdin.close()
             process.stdout.close()

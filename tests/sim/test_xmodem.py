@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from simtest import SimTestCase
+from simtest import SimTestCase, ceiling
 from simulator.checks import crc16_xmodem, sum8
 
 SOH, STX, EOT, ACK, NAK, CAN, C = b"\x01", b"\x02", b"\x04", b"\x06", b"\x15", b"\x18", b"C"
@@ -36,7 +36,7 @@ class WithSx(SimTestCase):
         dev = sim.ready["path"]
         with open(dev, "rb") as line_in, open(dev, "wb") as line_out:
             result = subprocess.run(["sx", *sx_options, source], stdin=line_in, stdout=line_out,
-                                    stderr=subprocess.PIPE, timeout=30)
+                                    stderr=subprocess.PIPE, timeout=ceiling(30))
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         done = sim.wait_event("xmodem", state="done", timeout=5)
         with open(image, "rb") as f:

@@ -1,6 +1,7 @@
 #include "AccessibilityBus.h"
 
 #include "ProgramDriver.h"
+#include "WaitLimit.h"
 
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
@@ -8,7 +9,8 @@
 
 namespace {
 
-constexpr int kBusTimeoutMs = 30000;
+// The bus and its launcher on an idle machine take well under a second.
+int busTimeoutMs() { return waitLimitMs(30000); }
 
 } // namespace
 
@@ -22,13 +24,13 @@ AccessibilityBus::AccessibilityBus(const QByteArray& display)
     m_session.setProcessChannelMode(QProcess::SeparateChannels);
     endWithParent(m_session);
     m_session.start();
-    if (!m_session.waitForStarted(10000)) {
+    if (!m_session.waitForStarted(waitLimitMs(10000))) {
         m_error = QStringLiteral("dbus-daemon did not start: ") + m_session.errorString();
         return;
     }
     QByteArray line;
     while (!line.contains('\n') && m_session.state() == QProcess::Running) {
-        if (!m_session.waitForReadyRead(kBusTimeoutMs))
+        if (!m_session.waitForReadyRead(busTimeoutMs()))
             break;
         line += m_session.readAllStandardOutput();
     }
@@ -48,7 +50,7 @@ AccessibilityBus::AccessibilityBus(const QByteArray& display)
     m_launcher.setProcessChannelMode(QProcess::MergedChannels);
     endWithParent(m_launcher);
     m_launcher.start();
-    if (!m_launcher.waitForStarted(10000)) {
+    if (!m_launcher.waitForStarted(waitLimitMs(10000))) {
         m_error = QStringLiteral("at-spi-bus-launcher did not start: ") + m_launcher.errorString();
         return;
     }
@@ -57,7 +59,7 @@ AccessibilityBus::AccessibilityBus(const QByteArray& display)
     QElapsedTimer clock;
     clock.start();
     while (!launcherServes()) {
-        if (clock.elapsed() > kBusTimeoutMs || m_launcher.state() != QProcess::Running) {
+        if (clock.elapsed() > busTimeoutMs() || m_launcher.state() != QProcess::Running) {
             m_error = QStringLiteral("at-spi-bus-launcher does not serve the bus: ") +
                       QString::fromLocal8Bit(m_launcher.readAll());
             return;
@@ -81,7 +83,8 @@ bool AccessibilityBus::launcherServes()
                       QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                       QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:org.a11y.Bus")});
     ask.start();
-    return ask.waitForFinished(10000) && ask.exitCode() == 0 && ask.readAllStandardOutput().contains("boolean true");
+    return ask.waitForFinished(waitLimitMs(10000)) && ask.exitCode() == 0 &&
+           ask.readAllStandardOutput().contains("boolean true");
 }
 
 QList<qint64> AccessibilityBus::processIds() const

@@ -95,9 +95,9 @@ void stopProcess(QProcess& process)
     if (process.state() == QProcess::NotRunning)
         return;
     process.terminate();
-    if (!process.waitForFinished(10000))
+    if (!process.waitForFinished(waitLimitMs(10000)))
         process.kill();
-    process.waitForFinished(10000);
+    process.waitForFinished(waitLimitMs(10000));
 }
 
 Xvfb::Xvfb(const QString& screen)
@@ -110,11 +110,11 @@ Xvfb::Xvfb(const QString& screen)
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     endWithParent(m_process);
     m_process.start();
-    if (!m_process.waitForStarted(10000))
+    if (!m_process.waitForStarted(waitLimitMs(10000)))
         return;
     QByteArray line;
     while (!line.contains('\n') && m_process.state() == QProcess::Running) {
-        if (!m_process.waitForReadyRead(30000))
+        if (!m_process.waitForReadyRead(waitLimitMs(30000)))
             break;
         line += m_process.readAllStandardOutput();
     }
@@ -259,7 +259,7 @@ long differingPixels(const QString& a, const QString& b)
     QProcess compare;
     compare.start(QStringLiteral("compare"),
                   {QStringLiteral("-metric"), QStringLiteral("AE"), a, b, QStringLiteral("null:")});
-    if (!compare.waitForFinished(30000))
+    if (!compare.waitForFinished(waitLimitMs(30000)))
         return -1;
     // The count goes to the error channel; exit code 1 means "they differ".
     bool ok = false;
@@ -349,7 +349,7 @@ ProgramDriver::~ProgramDriver()
 {
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->kill();
-        m_process->waitForFinished(10000);
+        m_process->waitForFinished(waitLimitMs(10000));
     }
     m_simulators.clear();
     m_x.reset();
@@ -523,7 +523,7 @@ QString ProgramDriver::screenshot(const QString& name, const QRect& windowRect)
     import.setArguments({QStringLiteral("-display"), QString::fromLatin1(m_display), QStringLiteral("-window"),
                          QStringLiteral("root"), path});
     import.start();
-    if (!import.waitForFinished(30000) || import.exitCode() != 0) {
+    if (!import.waitForFinished(waitLimitMs(30000)) || import.exitCode() != 0) {
         ADD_FAILURE() << "import failed: " << import.readAllStandardError().toStdString();
         return path;
     }
@@ -556,7 +556,7 @@ bool ProgramDriver::xdotool(const QStringList& arguments)
     tool.setProcessChannelMode(QProcess::MergedChannels);
     endWithParent(tool);
     tool.start();
-    if (!tool.waitForFinished(30000)) {
+    if (!tool.waitForFinished(waitLimitMs(30000))) {
         stopProcess(tool);
         ADD_FAILURE() << "xdotool " << arguments.join(QLatin1Char(' ')).toStdString() << " did not end";
         return false;
@@ -578,7 +578,7 @@ QString ProgramDriver::runTool(const QString& program, const QStringList& argume
     endWithParent(tool);
     tool.start();
     const QString command = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
-    if (!tool.waitForFinished(30000)) {
+    if (!tool.waitForFinished(waitLimitMs(30000))) {
         stopProcess(tool);
         ADD_FAILURE() << command.toStdString() << " did not end";
         return QString();
@@ -596,7 +596,7 @@ QString ProgramDriver::clipboardText()
     xclip.setProcessEnvironment(environment());
     xclip.start(QStringLiteral("xclip"),
                 {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-    if (!xclip.waitForFinished(10000)) {
+    if (!xclip.waitForFinished(waitLimitMs(10000))) {
         stopProcess(xclip);
         return QString();
     }
@@ -669,7 +669,7 @@ ProgramRun ProgramDriver::waitForEnd(int timeoutMs)
     if (!finished) {
         ADD_FAILURE() << "the program did not end";
         process.kill();
-        process.waitForFinished(10000);
+        process.waitForFinished(waitLimitMs(10000));
     }
     run.exitCode = process.exitCode();
     run.exitStatus = process.exitStatus();
@@ -755,7 +755,7 @@ QStringList ProgramDriver::runAccessibleTool(const QStringList& arguments, int* 
     endWithParent(tool);
     tool.start();
     // A busy program answers the bus late; D-Bus gives up after 25 s.
-    if (!tool.waitForFinished(60000 + longerMs)) {
+    if (!tool.waitForFinished(waitLimitMs(60000) + longerMs)) {
         stopProcess(tool);
         *status = -1;
         return {QString(), QStringLiteral("accessible_tree.py did not end")};

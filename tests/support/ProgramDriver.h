@@ -23,6 +23,7 @@
 // ends with it, and with the test process however that ends.
 
 #include "AccessibleTree.h"
+#include "WaitLimit.h"
 #include "XClient.h"
 
 #include <QByteArray>
@@ -143,9 +144,12 @@ public:
         QString firstTabs = QStringLiteral("Start");
     };
 
-    static constexpr int kStartTimeoutMs = 60000; // a loaded two-core machine renders slowly
-    static constexpr int kExitTimeoutMs = 30000;  // beyond the program's own 20000 ms limit
-    static constexpr int kNodeTimeoutMs = 30000;
+    // Ceilings of the waits for a state, scaled as every wait of the tests
+    // is (WaitLimit.h): a loaded two-core machine renders slowly, and reads
+    // the accessibility tree of a large window in seconds.
+    static inline const int kStartTimeoutMs = waitLimitMs(60000);
+    static inline const int kExitTimeoutMs = waitLimitMs(30000); // beyond the program's own 20000 ms limit
+    static inline const int kNodeTimeoutMs = waitLimitMs(60000);
 
     // With an X server, a home folder and the services of its own.
     ProgramDriver();

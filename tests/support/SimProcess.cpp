@@ -17,7 +17,7 @@ namespace {
 
 // A deadline, not a wait: Python and socat starting on a machine busy with
 // other builds and sanitized tests have been seen to take more than 5 s.
-const int kStartTimeoutMs = 60000;
+int startTimeoutMs() { return waitLimitMs(60000); }
 
 QString transcriptPath(const QString& folder) { return folder + QStringLiteral("/transcript.jsonl"); }
 
@@ -99,7 +99,7 @@ bool SimProcess::launch(const QString& personality, Transport transport, const Q
     m_process.setArguments(arguments);
     m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("stderr.txt")));
     m_process.start();
-    if (!m_process.waitForStarted(kStartTimeoutMs)) {
+    if (!m_process.waitForStarted(startTimeoutMs())) {
         fail(QStringLiteral("could not run %1: %2").arg(pythonPath(), m_process.errorString()));
         return false;
     }
@@ -135,9 +135,9 @@ bool SimProcess::start(const QString& personality, Transport transport, const QS
 {
     if (!launch(personality, transport, options))
         return false;
-    const std::optional<bool> ready = waitUntilReady(kStartTimeoutMs);
+    const std::optional<bool> ready = waitUntilReady(startTimeoutMs());
     if (!ready)
-        fail(QStringLiteral("no first event within %1 ms").arg(kStartTimeoutMs));
+        fail(QStringLiteral("no first event within %1 ms").arg(startTimeoutMs()));
     return ready.value_or(false);
 }
 
@@ -295,9 +295,9 @@ bool SimProcess::restart()
 {
     if (!relaunch())
         return false;
-    const std::optional<bool> ready = waitUntilReady(kStartTimeoutMs);
+    const std::optional<bool> ready = waitUntilReady(startTimeoutMs());
     if (!ready)
-        fail(QStringLiteral("no first event within %1 ms").arg(kStartTimeoutMs));
+        fail(QStringLiteral("no first event within %1 ms").arg(startTimeoutMs()));
     return ready.value_or(false);
 }
 

@@ -1,13 +1,15 @@
 #include "WindowManager.h"
 
 #include "ProgramDriver.h"
+#include "WaitLimit.h"
 #include "XClient.h"
 
 #include <QProcessEnvironment>
 
 namespace {
 
-constexpr int kManageTimeoutMs = 30000;
+// openbox manages the screen well within a second on an idle machine.
+int manageTimeoutMs() { return waitLimitMs(30000); }
 
 } // namespace
 
@@ -25,12 +27,12 @@ WindowManager::WindowManager(const QByteArray& display, const QString& home)
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     endWithParent(m_process);
     m_process.start();
-    if (!m_process.waitForStarted(10000)) {
+    if (!m_process.waitForStarted(waitLimitMs(10000))) {
         m_error = QStringLiteral("openbox did not start: ") + m_process.errorString();
         return;
     }
     XClient x(display);
-    if (!x.waitForWindowManager(kManageTimeoutMs)) {
+    if (!x.waitForWindowManager(manageTimeoutMs())) {
         m_error = QStringLiteral("openbox does not manage the screen: ") + QString::fromLocal8Bit(m_process.readAll());
     }
 }
