@@ -228,7 +228,10 @@ function(osc_qmlcache_batches target)
 endfunction()
 
 # The environment of every Qt test: no display (the offscreen platform renders
-# in software) and a runtime folder of its own, mode 0700 as Qt expects.
+# in software), a runtime folder of its own, mode 0700 as Qt expects, and a
+# cache folder in the build tree, so that the QML disk cache of documents
+# loaded from files (the tests' own) stays out of the user's home. The
+# program's own documents run as compiled into it, as users run them.
 function(_osc_qt_test_environment name)
   set(runtime ${CMAKE_BINARY_DIR}/tests/xdg-runtime)
   if(NOT EXISTS ${runtime})
@@ -236,7 +239,7 @@ function(_osc_qt_test_environment name)
     file(CHMOD ${runtime} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   endif()
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen" "XDG_RUNTIME_DIR=${runtime}" "QML_DISABLE_DISK_CACHE=1" ${ARGN})
+    "QT_QPA_PLATFORM=offscreen" "XDG_RUNTIME_DIR=${runtime}" "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/tests/xdg-cache" ${ARGN})
 endfunction()
 
 # osc_add_qt_gtest(<name> SOURCES <file>... [LABELS <label>...] [LIBS <target>...]

@@ -38,23 +38,22 @@ public:
         const QStringList filters = nameFilters();
         if (request.nameFilterIndex > 0 && request.nameFilterIndex < filters.size())
             selectNameFilter(filters.at(request.nameFilterIndex));
-        // As the system's dialogs do: with a default suffix, a typed name
-        // takes the extension of the filter shown, so that the file the
-        // dialog asks about replacing is the one that will be written.
-        if (!request.defaultSuffix.isEmpty()) {
-            const auto followFilter = [this, fallback = request.defaultSuffix](const QString& filter) {
-                const QString suffix = firstExtension(filter);
-                setDefaultSuffix(suffix.isEmpty() ? fallback : suffix);
-            };
-            followFilter(selectedNameFilter());
-            connect(this, &QFileDialog::filterSelected, this, followFilter);
-        }
+        // As the system's dialogs do: a typed name without a suffix takes
+        // the extension of the filter shown (the request's default suffix
+        // where that filter names none), so that the file the dialog asks
+        // about replacing is the one that will be written.
+        const auto followFilter = [this, fallback = request.defaultSuffix](const QString& filter) {
+            const QString suffix = firstExtension(filter);
+            setDefaultSuffix(suffix.isEmpty() ? fallback : suffix);
+        };
+        followFilter(selectedNameFilter());
+        connect(this, &QFileDialog::filterSelected, this, followFilter);
         const QFileInfo proposed(request.path);
         setDirectory(saveDialogFolder(request.path));
         if (!proposed.isDir() && !proposed.fileName().isEmpty())
             selectFile(proposed.fileName());
         // Says what the disabled Save button waits for.
-        if (QLineEdit* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        if (QLineEdit* name = nameField())
             name->setPlaceholderText(QStringLiteral("Type a name for the file"));
     }
 
@@ -67,6 +66,13 @@ public:
 
     void accept() override
     {
+        // A name of blanks only is no name: the field is emptied, which
+        // disables Save and shows what is missing, as for an empty one. The
+        // typed text is looked at, before the dialog adds a suffix to it.
+        if (QLineEdit* name = nameField(); name && isBlank(name->text())) {
+            name->clear();
+            return;
+        }
         const QStringList files = selectedFiles();
         if (!files.isEmpty()) {
             const QFileInfo chosen(files.first());
@@ -96,6 +102,17 @@ protected:
     }
 
 private:
+    QLineEdit* nameField() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+    // Whether a typed name or path names a file of blanks only: something,
+    // but nothing other than blanks, after its last separator (a path that
+    // ends in a separator names a folder, which the dialog opens).
+    static bool isBlank(const QString& typed)
+    {
+        const QString name = typed.mid(typed.lastIndexOf(QLatin1Char('/')) + 1);
+        return !name.isEmpty() && name.trimmed().isEmpty();
+    }
+
     // Why the file cannot be saved; empty when it can be tried.
     static QString refusalOf(const QFileInfo& chosen)
     {

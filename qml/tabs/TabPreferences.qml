@@ -15,20 +15,29 @@ BasicTab {
     // A folder setting: the stored text, the effective folder as its
     // placeholder, red while that folder is missing. `folder` names the
     // PathSupport property ("dataFolder"); its raw form is the stored text.
+    // A folder row over one folder setting: the text shows what the user
+    // stored (empty for the default), the placeholder the folder in effect.
+    // The setting is named by the instance's own bindings, never through a
+    // computed property name, so that the compiled form of the page writes
+    // it as the loaded form does.
     component FolderField: TextFieldX {
         id: folderField
 
         required property PathSupport paths
-        required property string folder
         required property FolderDialog dialog
+        // What the user stored, and the folder in effect.
+        required property string stored
+        required property string effective
         // Where "Browse..." opens when the typed folder is missing, in turn;
         // the last is taken as it is.
         required property var fallbacks
-        readonly property string effective: paths[folder]
+
+        // Asks the instance to store a typed folder.
+        signal store(string folder)
 
         function followStore() {
             text = Qt.binding(function () {
-                return paths[folderField.folder + "Raw"]
+                return folderField.stored
             })
         }
 
@@ -41,14 +50,14 @@ BasicTab {
             dialog.open()
         }
 
-        text: paths[folder + "Raw"]
+        text: stored
         placeholderText: effective
         color: paths.dirExists(effective) ? Universal.baseHighColor : "#FF0000"
         toolTip: "Reset to default"
         Layout.fillWidth: true
         Layout.fillHeight: true
 
-        onTextEdited: paths[folder] = text
+        onTextEdited: store(text)
         onAccepted: textEdited()
         onCleared: {
             textEdited()
@@ -59,7 +68,7 @@ BasicTab {
             target: folderField.dialog
 
             function onAccepted() {
-                folderField.text = paths.pathFromUrl(folderField.dialog.selectedFolder)
+                folderField.text = folderField.paths.pathFromUrl(folderField.dialog.selectedFolder)
                 folderField.textEdited()
                 folderField.followStore()
             }
@@ -301,7 +310,9 @@ BasicTab {
 
                         objectName: "userFolderText"
                         paths: pathSupport
-                        folder: "userFolder"
+                        stored: pathSupport.userFolderRaw
+                        effective: pathSupport.userFolder
+                        onStore: folder => pathSupport.userFolder = folder
                         dialog: userFolderDialog
                         fallbacks: [pathSupport.documents]
                         inputTooltip: "Root folder for Oscillarium user documents"
@@ -325,7 +336,9 @@ BasicTab {
 
                         objectName: "dataFolderText"
                         paths: pathSupport
-                        folder: "dataFolder"
+                        stored: pathSupport.dataFolderRaw
+                        effective: pathSupport.dataFolder
+                        onStore: folder => pathSupport.dataFolder = folder
                         dialog: dataFolderDialog
                         fallbacks: [pathSupport.userFolder, pathSupport.documents]
                         inputTooltip: "Folder to store captured telemetry"
@@ -349,7 +362,9 @@ BasicTab {
 
                         objectName: "scriptFolderText"
                         paths: pathSupport
-                        folder: "scriptFolder"
+                        stored: pathSupport.scriptFolderRaw
+                        effective: pathSupport.scriptFolder
+                        onStore: folder => pathSupport.scriptFolder = folder
                         dialog: scriptFolderDialog
                         fallbacks: [pathSupport.userFolder, pathSupport.documents]
                         inputTooltip: "Folder for Lua scripts and modules"
@@ -373,7 +388,9 @@ BasicTab {
 
                         objectName: "tdbFolderText"
                         paths: pathSupport
-                        folder: "tdbFolder"
+                        stored: pathSupport.tdbFolderRaw
+                        effective: pathSupport.tdbFolder
+                        onStore: folder => pathSupport.tdbFolder = folder
                         dialog: tdbFolderDialog
                         fallbacks: [pathSupport.userFolder, pathSupport.documents]
                         inputTooltip: "Folder for user .tdb database files"

@@ -214,7 +214,8 @@ TEST_P(TypedName, IsSavedWhereItPoints)
 INSTANTIATE_TEST_SUITE_P(
     Names, TypedName,
     ::testing::Values(TypedCase{"bare", QStringLiteral("history.txt"), QStringLiteral("@SHOWN@/history.txt")},
-                      TypedCase{"bare without suffix", QStringLiteral("history"), QStringLiteral("@SHOWN@/history")},
+                      TypedCase{"bare without suffix", QStringLiteral("history"), QStringLiteral("@SHOWN@/history.txt")},
+                      TypedCase{"path without suffix", QStringLiteral("@OTHER@/kept"), QStringLiteral("@OTHER@/kept.txt")},
                       TypedCase{"full path", QStringLiteral("@OTHER@/kept.log"), QStringLiteral("@OTHER@/kept.log")},
                       TypedCase{"relative path", QStringLiteral("../other/up.txt"), QStringLiteral("@OTHER@/up.txt")}),
     [](const ::testing::TestParamInfo<TypedCase>& param) {
@@ -234,6 +235,28 @@ TEST_F(SaveDialog, AnEmptyNameKeepsTheDialogOpenAndSaysWhatItNeeds)
     EXPECT_EQ(nameField(asked.dialog)->placeholderText(), QStringLiteral("Type a name for the file"));
     // A name afterwards is taken.
     ASSERT_TRUE(typeAndEnter(asked.dialog, QStringLiteral("late.txt")));
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(asked.answer->value().path, shown + QStringLiteral("/late.txt"));
+}
+
+// Blanks are no name, whatever the dialog would add to them: the field is
+// emptied, as if nothing had been typed.
+TEST_F(SaveDialog, ANameOfBlanksOnlyIsRefusedAsAnEmptyOne)
+{
+    asked = ask(request());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(asked.dialog));
+    for (const QString& blanks : {QStringLiteral("   "), other + QStringLiteral("/  ")}) {
+        SCOPED_TRACE(blanks.toStdString());
+        ASSERT_TRUE(typeAndEnter(asked.dialog, blanks));
+        QTest::qWait(200); // an answer would come at once: give it the chance
+        EXPECT_FALSE(asked.answer->has_value());
+        EXPECT_TRUE(asked.dialog->isVisible());
+        EXPECT_EQ(nameField(asked.dialog)->text(), QString());
+        EXPECT_FALSE(acceptButton(asked.dialog)->isEnabled());
+    }
+    EXPECT_TRUE(QDir(shown).isEmpty());
+    EXPECT_TRUE(QDir(other).isEmpty());
+    ASSERT_TRUE(typeAndEnter(asked.dialog, QStringLiteral("late")));
     ASSERT_TRUE(answered());
     EXPECT_EQ(asked.answer->value().path, shown + QStringLiteral("/late.txt"));
 }
@@ -315,18 +338,20 @@ struct SuffixCase {
     int filter;
     QString typed;
     QString written;
+    QString fallback = QStringLiteral("csv");
 };
 
 class DefaultSuffix : public SaveDialog, public ::testing::WithParamInterface<SuffixCase>
 {};
 
 // The export's filters: a name without a suffix takes the filter's
-// extension, "All Files" the default one, a typed suffix stays.
+// extension, "All Files" the default one, a typed suffix stays; without a
+// default, "All Files" adds nothing.
 TEST_P(DefaultSuffix, FollowsTheFilterShown)
 {
     platform::SaveFileRequest export_{QStringLiteral("Export Telemetry File..."), shown + QLatin1Char('/'),
                                       QStringLiteral("CSV Spreadsheet (*.csv);;Phase/Freq (*.txt);;All Files (*)"),
-                                      QStringLiteral("csv"), GetParam().filter};
+                                      GetParam().fallback, GetParam().filter};
     asked = ask(export_);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(asked.dialog));
     ASSERT_TRUE(typeAndEnter(asked.dialog, GetParam().typed));
@@ -339,7 +364,9 @@ INSTANTIATE_TEST_SUITE_P(Filters, DefaultSuffix,
                          ::testing::Values(SuffixCase{0, QStringLiteral("run1"), QStringLiteral("run1.csv")},
                                            SuffixCase{1, QStringLiteral("run1"), QStringLiteral("run1.txt")},
                                            SuffixCase{2, QStringLiteral("run1"), QStringLiteral("run1.csv")},
-                                           SuffixCase{1, QStringLiteral("run1.dat"), QStringLiteral("run1.dat")}));
+                                           SuffixCase{1, QStringLiteral("run1.dat"), QStringLiteral("run1.dat")},
+                                           SuffixCase{0, QStringLiteral("run1"), QStringLiteral("run1.csv"), {}},
+                                           SuffixCase{2, QStringLiteral("run1"), QStringLiteral("run1"), {}}));
 
 TEST_F(SaveDialog, AnExistingFileOfTheFiltersSuffixIsAskedAbout)
 {

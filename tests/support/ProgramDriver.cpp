@@ -7,6 +7,7 @@
 #include "ProgramDriver.h"
 
 #include "AccessibilityBus.h"
+#include "CompiledQml.h"
 #include "SimProcess.h"
 #include "WindowManager.h"
 
@@ -439,8 +440,8 @@ QProcessEnvironment ProgramDriver::environment(const QMap<QString, QString>& ext
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // Caches are the libraries' business, not the program's files.
-    env.insert(QStringLiteral("QML_DISABLE_DISK_CACHE"), QStringLiteral("1"));
+    // Caches are the libraries' business, not the program's files. The QML
+    // runs as compiled into the program: its disk cache is never switched off.
     env.insert(QStringLiteral("MESA_SHADER_CACHE_DISABLE"), QStringLiteral("true"));
     // Whatever goes wrong, no message box may wait for a user.
     env.insert(QStringLiteral("OSCILLARIUM_NONINTERACTIVE"), QStringLiteral("1"));
@@ -464,13 +465,18 @@ bool ProgramDriver::start(const QString& program, const QStringList& arguments, 
     // lines are those after its start.
     m_logStart = QFileInfo(m_configFolder + QStringLiteral("/logs/oscillarium.log")).size();
     m_ownMainWindow = !extra.contains(QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"));
+    const QProcessEnvironment env = environment(extra);
+    if (const QString refusal = compiledqml::refusal(env); !refusal.isEmpty()) {
+        ADD_FAILURE() << "not the program as it ships: " << refusal.toStdString();
+        return false;
+    }
     m_process = std::make_unique<QProcess>();
     QProcess& process = *m_process;
     process.setProgram(program);
     process.setArguments(arguments);
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder);
-    process.setProcessEnvironment(environment(extra));
+    process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     endWithParent(process);
     process.start();
@@ -479,9 +485,26 @@ bool ProgramDriver::start(const QString& program, const QStringList& arguments, 
         return false;
     }
     m_pid = process.processId();
+    m_programEnvironment = readEnvironment(m_pid);
     m_x = std::make_unique<XClient>(m_display);
     EXPECT_TRUE(m_x->isOpen());
     return true;
+}
+
+// The environment a running process was started with, as the system keeps it.
+QProcessEnvironment ProgramDriver::readEnvironment(qint64 pid)
+{
+    QProcessEnvironment env;
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return env;
+    const QByteArray all = file.readAll();
+    for (const QByteArray& entry : all.split('\0')) {
+        const qsizetype equals = entry.indexOf('=');
+        if (equals > 0)
+            env.insert(QString::fromLocal8Bit(entry.left(equals)), QString::fromLocal8Bit(entry.mid(equals + 1)));
+    }
+    return env;
 }
 
 qint64 ProgramDriver::processId() const { return m_pid; }
@@ -661,6 +684,7 @@ ProgramRun ProgramDriver::waitForEnd(int timeoutMs)
     ProgramRun run;
     if (!m_process)
         return run;
+    run.environment = m_programEnvironment;
     QProcess& process = *m_process;
     QElapsedTimer clock;
     clock.start();

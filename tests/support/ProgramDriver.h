@@ -130,6 +130,8 @@ struct ProgramRun {
     // The lines the run added to the configuration folder's log.
     QString logPath;
     QStringList log;
+    // The environment the program was started with, read back from the system.
+    QProcessEnvironment environment;
 };
 
 class ProgramDriver
@@ -192,6 +194,10 @@ public:
                const QString& workingFolder = QString());
     qint64 processId() const;
     bool isRunning() const;
+    // The environment the running (or last) program was started with, read
+    // back from the system once it started.
+    QProcessEnvironment programEnvironment() const { return m_programEnvironment; }
+    static QProcessEnvironment readEnvironment(qint64 pid);
     XClient& x() { return *m_x; }
 
     // The program's window once it has been drawn, with its title (the
@@ -283,6 +289,7 @@ private:
     QStringList m_expectedQml;
     qint64 m_logStart = 0;
     qint64 m_pid = 0;
+    QProcessEnvironment m_programEnvironment;
     // A test window of its own names itself; only the program's own window
     // is held to the program's title.
     bool m_ownMainWindow = true;

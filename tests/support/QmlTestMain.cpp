@@ -11,6 +11,7 @@
 
 #include "app/Application.h"
 #include "platform/NumberFormat.h"
+#include "tests/support/CompiledQml.h"
 #include "tests/support/QmlWarnings.h"
 #include "tests/support/StagedProgram.h"
 #include "tests/support/TestHelper.h"
@@ -122,6 +123,10 @@ int main(int argc, char** argv)
         makeInputAbsolute(argc, argv, absoluteInputs);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (const QString refusal = compiledqml::refusal(); !refusal.isEmpty()) {
+        std::fprintf(stderr, "FAIL!  : %s\n", qPrintable(refusal));
+        return 1;
+    }
     // Messages before the log opens go to standard error.
     qmlwarnings::install(nullptr);
     std::optional<StagedProgram> stage;

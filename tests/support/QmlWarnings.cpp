@@ -91,14 +91,30 @@ bool isEngineTeardownCount(const QString& message)
     return message.contains(QLatin1String("items in the process of being created at engine destruction"));
 }
 
-// Under the offscreen platform of the test runs, a widget window (the save
-// dialog) asks for window-system services the platform lacks (size hints,
-// raising, a keyboard grab), and the platform says so: about the test's
-// platform, not the program.
+// Under the offscreen platform of the test runs, a window asks for
+// window-system services the platform lacks, and the platform says so:
+// about the test's platform, not the program. Each notice is allowed by
+// its exact text, for the one request the program makes:
+//  - the save dialog (a widget window) passes its size limits on to the
+//    window system as it is shown;
+//  - a dialog or window brought to the front is raised;
+//  - a widget popup of the save dialog (its name completer) grabs the
+//    keyboard while it is open.
+const QLatin1String kOffscreenNotices[] = {
+    QLatin1String("This plugin does not support propagateSizeHints()"),
+    QLatin1String("This plugin does not support raise()"),
+    QLatin1String("This plugin does not support grabbing the keyboard"),
+};
+
 bool isOffscreenPlatformNotice(const QString& message)
 {
-    return message.startsWith(QLatin1String("This plugin does not support ")) &&
-           QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return false;
+    for (const QLatin1String& notice : kOffscreenNotices) {
+        if (message == notice)
+            return true;
+    }
+    return false;
 }
 
 // Qt's animation timer stops its driver while only pauses run (a scroll

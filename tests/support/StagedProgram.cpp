@@ -73,7 +73,6 @@ StagedProgram::StagedProgram() : m_devices(std::make_unique<StagedDevices>())
         {"QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "offscreen" : qgetenv("QT_QPA_PLATFORM")},
         {"QT_QUICK_BACKEND", "software"},
         {"QT_QPA_PLATFORMTHEME", ""},
-        {"QML_DISABLE_DISK_CACHE", "1"},
         {"FONTCONFIG_FILE", QByteArray(OSC_TEST_FONTS_CONF)},
         {"QT_FONT_DPI", "96"},
         {platform::kNonInteractiveVariable, "1"},

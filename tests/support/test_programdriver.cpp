@@ -4,10 +4,12 @@
 // them unnoticed.
 
 #include "tests/support/AccessibleTree.h"
+#include "tests/support/CompiledQml.h"
 #include "tests/support/ProgramDriver.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,38 @@ TEST(ProgramDriverArtifacts, EachTestKeepsItsFilesInAFolderOfItsOwn)
         QStringLiteral("/tests/artifacts/ProgramDriverArtifacts.EachTestKeepsItsFilesInAFolderOfItsOwn")))
         << folder.toStdString();
     EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST(ProgramDriverEnvironment, OnlyTheCompiledQmlMayRun)
+{
+    QProcessEnvironment shipped;
+    shipped.insert(QStringLiteral("HOME"), QStringLiteral("/home/user"));
+    EXPECT_TRUE(compiledqml::refusal(shipped).isEmpty());
+    // Any value switches the compiled code off, an empty one too.
+    for (const QString& value : {QStringLiteral("1"), QStringLiteral("0"), QString()}) {
+        QProcessEnvironment loaded = shipped;
+        loaded.insert(QString::fromLatin1(compiledqml::kSwitchOff), value);
+        EXPECT_TRUE(compiledqml::refusal(loaded).contains(QLatin1String(compiledqml::kSwitchOff)))
+            << value.toStdString();
+    }
+    // The suite itself runs in an environment that keeps the compiled QML.
+    EXPECT_EQ(compiledqml::refusal().toStdString(), "");
+}
+
+TEST(ProgramDriverEnvironment, AStartedProcessEnvironmentIsReadBack)
+{
+    QProcess process;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("OSC_TEST_MARK"), QStringLiteral("a b=c"));
+    env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("cat"), {});
+    ASSERT_TRUE(process.waitForStarted());
+    const QProcessEnvironment read = ProgramDriver::readEnvironment(process.processId());
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished());
+    EXPECT_EQ(read.value(QStringLiteral("OSC_TEST_MARK")).toStdString(), "a b=c");
+    EXPECT_FALSE(read.contains(QStringLiteral("HOME")));
 }
 
 } // namespace

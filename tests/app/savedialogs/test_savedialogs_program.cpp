@@ -1,15 +1,16 @@
 // Every dialog of the program that asks for a file to write, worked in the
-// program as a user works it, on an X server of its own: opened with its
-// button, menu item or shortcut, a bare name typed into the name field and
-// Enter pressed (the file is written in the folder the dialog shows), then
-// a full path into another folder (written there); the next opening shows
-// that folder, where an empty name leaves the dialog open with its Save
-// button disabled and a hint in the name field, and Cancel writes nothing.
+// program's own window as a user works it, on an X server of its own:
+// opened with one press of its button, menu item or shortcut, a bare name
+// typed into the name field and Enter pressed (the file is written in the
+// folder the dialog shows, with the suffix of the filter shown when the
+// name has none), then a full path into another folder (written there);
+// the next opening shows that folder, where an empty name, or one of
+// blanks, leaves the dialog open with its Save button disabled and a hint
+// in the name field, and Cancel writes nothing.
 // The files are read back: the bytes of the console and the terminal
 // history, images ImageMagick reads, a printed PDF, the exported telemetry
 // and event logs.
 
-#include "device/DeviceKind.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SimProcess.h"
@@ -85,22 +86,16 @@ public:
         , m_open(std::move(open))
     {}
 
-    // Opens the dialog and waits until it shows. The action is tried again
-    // while no dialog comes: a button may not be enabled yet (the tree
-    // calls every Qt Quick control enabled); the dialog, once open, takes
-    // every input of the window under it.
+    // Opens the dialog with one action of the user's and waits until it
+    // shows; the action waits for its control to be enabled first. A
+    // control that needs a second press fails here.
     ::testing::AssertionResult open()
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-            if (!m_open())
-                return ::testing::AssertionFailure()
-                       << "the action that opens '" << m_title.toStdString() << "' failed";
-            if (waitUntil(true, kRetryMs))
-                return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "no dialog '" << m_title.toStdString() << "'";
+        if (!m_open())
+            return ::testing::AssertionFailure() << "the action that opens '" << m_title.toStdString() << "' failed";
+        if (!waitUntil(true))
+            return ::testing::AssertionFailure() << "no dialog '" << m_title.toStdString() << "'";
+        return ::testing::AssertionSuccess();
     }
 
     // The dialog as the tree shows it, with its controls.
@@ -130,6 +125,24 @@ public:
 
     bool press(const QString& key) { return m_driver.xdotool({QStringLiteral("key"), key}); }
 
+    // Waits until the open dialog's name field is empty; false when the
+    // dialog went or the field kept its text.
+    bool fieldEmptied()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+            const std::optional<AccessibleNode> node = dialog();
+            if (!node)
+                return false;
+            const AccessibleNode* field = findBelow(*node, QStringLiteral("text"), kNameField);
+            if (field && field->text.isEmpty())
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
     // Waits until the dialog has gone.
     ::testing::AssertionResult closed()
     {
@@ -141,8 +154,6 @@ public:
     QString title() const { return m_title; }
 
 private:
-    static constexpr int kRetryMs = 5000;
-
     bool waitUntil(bool shown, int timeoutMs = ProgramDriver::kNodeTimeoutMs)
     {
         QElapsedTimer clock;
@@ -222,6 +233,17 @@ void useSaveDialog(ProgramDriver& driver, SaveDialogUser& user, const SaveCase& 
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->description, kNameHint);
     driver.screenshot(shot + QStringLiteral("-empty.png"), empty->extents);
+    // Blanks only: refused as an empty name, whatever suffix the dialog
+    // would add; the field is emptied and says what is missing.
+    ASSERT_TRUE(user.type(QStringLiteral("   ")));
+    ASSERT_TRUE(user.press(QStringLiteral("Return")));
+    ASSERT_TRUE(user.fieldEmptied()) << "a name of blanks was taken";
+    const std::optional<AccessibleNode> blanks = user.dialog();
+    ASSERT_TRUE(blanks) << "a name of blanks closed the dialog";
+    const AccessibleNode* stillRefused = findBelow(*blanks, QStringLiteral("push button"), QStringLiteral("Save"));
+    ASSERT_NE(stillRefused, nullptr);
+    EXPECT_FALSE(stillRefused->states.contains(QStringLiteral("enabled")))
+        << stillRefused->states.join(' ').toStdString();
     // Cancel: nothing written anywhere.
     ASSERT_TRUE(user.press(QStringLiteral("Escape")));
     ASSERT_TRUE(user.closed());
@@ -295,11 +317,40 @@ QString stageProgram(ProgramDriver& driver, const QTemporaryDir& files)
     return ::testing::AssertionSuccess();
 }
 
-// Clicks the showing node of that role and name once it shows.
+// The showing node of that role and name once it is enabled; nothing when
+// it never was within the time.
+std::optional<AccessibleNode> waitForEnabledNode(ProgramDriver& driver, const QString& role, const QString& name)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        const std::optional<AccessibleTree> tree = driver.accessibleTree();
+        const AccessibleNode* node = tree ? tree->find(role, name) : nullptr;
+        if (node && node->states.contains(QStringLiteral("enabled")))
+            return *node;
+        QThread::msleep(200);
+    }
+    ADD_FAILURE() << role.toStdString() << " '" << name.toStdString() << "' was never enabled";
+    return std::nullopt;
+}
+
+// Clicks the showing node of that role and name once, when it is enabled.
 bool clickNode(ProgramDriver& driver, const QString& role, const QString& name)
 {
-    const std::optional<AccessibleNode> node = driver.waitForNode(role, name);
+    const std::optional<AccessibleNode> node = waitForEnabledNode(driver, role, name);
     return node && driver.click(node->centre());
+}
+
+// The address typed over what the start page's address field holds, and
+// Enter: the device's tab opens.
+bool connectFromTheStartPage(ProgramDriver& driver, const QString& address)
+{
+    const std::optional<AccessibleNode> field =
+        driver.waitForNode(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
+    return field && driver.click(field->centre()) &&
+           driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}) &&
+           driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), address}) &&
+           driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 }
 
 // An entry of the window's menu bar: the menu opened, the item clicked.
@@ -308,46 +359,11 @@ bool clickMenu(ProgramDriver& driver, const QString& menu, const QString& item)
     return clickNode(driver, QStringLiteral("menu bar"), menu) && clickNode(driver, QStringLiteral("menu item"), item);
 }
 
-// The showing nodes of that role and name, left to right, once there are
-// `count` of them.
-std::vector<AccessibleNode> waitForNodes(ProgramDriver& driver, const QString& role, const QString& name, size_t count)
-{
-    std::vector<AccessibleNode> found;
-    const std::function<void(const AccessibleNode&)> visit = [&](const AccessibleNode& node) {
-        if (node.isShowing() && node.role == role && node.name == name)
-            found.push_back(node);
-        for (const AccessibleNode& child : node.children)
-            visit(child);
-    };
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-        found.clear();
-        if (const std::optional<AccessibleTree> tree = driver.accessibleTree()) {
-            for (const AccessibleNode& window : tree->windows())
-                visit(window);
-        }
-        if (found.size() >= count)
-            break;
-        QThread::msleep(250);
-    }
-    std::sort(found.begin(), found.end(),
-              [](const AccessibleNode& a, const AccessibleNode& b) { return a.extents.x() < b.extents.x(); });
-    return found;
-}
-
 // Waits until the node of that role and name is enabled.
 ::testing::AssertionResult enabledNode(ProgramDriver& driver, const QString& role, const QString& name)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-        const std::optional<AccessibleTree> tree = driver.accessibleTree();
-        const AccessibleNode* node = tree ? tree->find(role, name) : nullptr;
-        if (node && node->states.contains(QStringLiteral("enabled")))
-            return ::testing::AssertionSuccess();
-        QThread::msleep(200);
-    }
+    if (waitForEnabledNode(driver, role, name))
+        return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << role.toStdString() << " '" << name.toStdString() << "' is not enabled";
 }
 
@@ -390,21 +406,16 @@ TEST(SaveDialogsProgram, TheMainWindowsDialogs)
             return clickNode(driver, QStringLiteral("push button"), QStringLiteral("Save console text to a file"));
         });
         const SaveCase use{.startFolder = data,
-                           .bareName = QStringLiteral("console.txt"),
+                           .bareName = QStringLiteral("console"),
                            .otherFolder = files.filePath(QStringLiteral("console")),
                            .otherName = QStringLiteral("again.log"),
-                           .checkWritten = [](const QString& path) { expectBytes(path, "6*7\r\n42\r\n"); }};
+                           .checkWritten = [](const QString& path) { expectBytes(path, "6*7\r\n42\r\n"); },
+                           .writtenBare = QStringLiteral("console.txt")};
         useSaveDialog(driver, console, use, QStringLiteral("console"));
     }
 
     // A Nimb's tab, its address typed on the start page.
-    const std::optional<AccessibleNode> address =
-        driver.waitForNode(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
-    ASSERT_TRUE(address);
-    ASSERT_TRUE(driver.click(address->centre()));
-    ASSERT_TRUE(
-        driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), nimb->address()}));
-    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(connectFromTheStartPage(driver, nimb->address()));
     // A chart of the telemetry tool.
     ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Show chart")));
     const std::optional<AccessibleNode> charts = driver.waitForNode(QStringLiteral("list"), QStringLiteral("Charts"));
@@ -415,10 +426,11 @@ TEST(SaveDialogsProgram, TheMainWindowsDialogs)
                    driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+s")});
         });
         const SaveCase use{.startFolder = data,
-                           .bareName = QStringLiteral("tile.png"),
+                           .bareName = QStringLiteral("tile"),
                            .otherFolder = files.filePath(QStringLiteral("tile")),
                            .otherName = QStringLiteral("chart"),
                            .checkWritten = expectPng,
+                           .writtenBare = QStringLiteral("tile.png"),
                            .writtenOther = QStringLiteral("chart.png")};
         useSaveDialog(driver, tile, use, QStringLiteral("tile"));
     }
@@ -428,10 +440,11 @@ TEST(SaveDialogsProgram, TheMainWindowsDialogs)
             return clickNode(driver, QStringLiteral("push button"), QStringLiteral("Print charts"));
         });
         const SaveCase use{.startFolder = user,
-                           .bareName = QStringLiteral("printed.pdf"),
+                           .bareName = QStringLiteral("printed"),
                            .otherFolder = files.filePath(QStringLiteral("pdf")),
                            .otherName = QStringLiteral("again.pdf"),
                            .checkWritten = expectPdf,
+                           .writtenBare = QStringLiteral("printed.pdf"),
                            .nextFolder = user};
         useSaveDialog(driver, pdf, use, QStringLiteral("pdf"));
     }
@@ -486,10 +499,11 @@ TEST(SaveDialogsProgram, TheMainWindowsDialogs)
         ASSERT_EQ(journals.size(), 1) << journals.join(' ').toStdString();
         journal = data + QLatin1Char('/') + journals.first();
         const SaveCase use{.startFolder = data,
-                           .bareName = QStringLiteral("renamed.otdb"),
+                           .bareName = QStringLiteral("renamed"),
                            .otherFolder = files.filePath(QStringLiteral("renamed")),
                            .otherName = QStringLiteral("moved.otdb"),
-                           .checkWritten = moved};
+                           .checkWritten = moved,
+                           .writtenBare = QStringLiteral("renamed.otdb")};
         useSaveDialog(driver, renamer, use, QStringLiteral("rename"));
     }
 
@@ -498,9 +512,9 @@ TEST(SaveDialogsProgram, TheMainWindowsDialogs)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-// The event-log tools of a Tarn and a Tessel3 side by side (the device test
-// pack's stand-in module writes the log the tool exports), each with a
-// dialog of its own.
+// The event-log tools of a Tarn and a Tessel3, each on its own device tab
+// reached from the start page's address (the device test pack's stand-in
+// module writes the log the tool exports), each with a dialog of its own.
 TEST(SaveDialogsProgram, TheEventLogExports)
 {
     QTemporaryDir files;
@@ -515,34 +529,31 @@ TEST(SaveDialogsProgram, TheEventLogExports)
     ASSERT_TRUE(tarn && tessel3);
     const QString program = stageProgram(driver, files);
     ASSERT_FALSE(program.isEmpty());
-    const QString window = writeDevicesWindow(QStringLiteral(OSC_EVENTLOG_FIXTURES "/LogWindow.qml"),
-                                              QFileInfo(program).absolutePath() + QStringLiteral("/LogWindow.qml"),
-                                              {{tarn, DeviceKind::Tarn}, {tessel3, DeviceKind::Tessel3}});
-    ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    ASSERT_TRUE(driver.start(program));
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
 
-    const std::vector<AccessibleNode> tools =
-        waitForNodes(driver, QStringLiteral("push button"), QStringLiteral("Event Log"), 2);
-    ASSERT_EQ(tools.size(), 2u);
-    for (const AccessibleNode& tool : tools)
-        ASSERT_TRUE(driver.click(tool.centre()));
-    const std::vector<AccessibleNode> exports =
-        waitForNodes(driver, QStringLiteral("push button"), QStringLiteral("Export..."), 2);
-    ASSERT_EQ(exports.size(), 2u);
     const QByteArray log =
         "60000 00:00:00 Power on\n60000 00:00:05 Oscillator locked\n60001 12:30:00 Leap second scheduled\n";
+    const std::vector<const SimProcess*> devices{tarn, tessel3};
     const QStringList others{files.filePath(QStringLiteral("first")), files.filePath(QStringLiteral("second"))};
-    for (size_t i = 0; i < exports.size(); ++i) {
-        const QPoint button = exports[i].centre();
-        SaveDialogUser exporter(driver, QStringLiteral("Export Log File..."), [&] { return driver.click(button); });
+    for (size_t i = 0; i < devices.size(); ++i) {
+        SCOPED_TRACE(devices[i]->address().toStdString());
+        if (i > 0) {
+            ASSERT_TRUE(clickNode(driver, QStringLiteral("page tab"), QStringLiteral("Start")));
+        }
+        ASSERT_TRUE(connectFromTheStartPage(driver, devices[i]->address()));
+        ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Event Log")));
+        SaveDialogUser exporter(driver, QStringLiteral("Export Log File..."), [&] {
+            return clickNode(driver, QStringLiteral("push button"), QStringLiteral("Export..."));
+        });
         const SaveCase use{.startFolder = files.filePath(QStringLiteral("data")),
-                           .bareName = QStringLiteral("log%1.txt").arg(i),
+                           .bareName = QStringLiteral("log%1").arg(i),
                            .otherFolder = others.at(int(i)),
                            .otherName = QStringLiteral("exported.txt"),
-                           .checkWritten = [&](const QString& path) { expectBytes(path, log); }};
+                           .checkWritten = [&](const QString& path) { expectBytes(path, log); },
+                           .writtenBare = QStringLiteral("log%1.txt").arg(i)};
         useSaveDialog(driver, exporter, use, QStringLiteral("eventlog%1").arg(i));
     }
 
@@ -551,7 +562,8 @@ TEST(SaveDialogsProgram, TheEventLogExports)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-// The terminal tool on a terminal's serial line: its history saved.
+// The terminal tool on a terminal's serial line, reached from the start
+// page as a user does: its history saved.
 TEST(SaveDialogsProgram, TheTerminalHistory)
 {
     QTemporaryDir files;
@@ -562,16 +574,17 @@ TEST(SaveDialogsProgram, TheTerminalHistory)
     ASSERT_NE(terminal, nullptr);
     const QString program = stageProgram(driver, files);
     ASSERT_FALSE(program.isEmpty());
-    // The program takes the pty by its /dev/ name.
-    const QString window =
-        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/TerminalWindow.qml"),
-                             QFileInfo(program).absolutePath() + QStringLiteral("/TerminalWindow.qml"),
-                             QFileInfo(terminal->address()).canonicalFilePath() + QStringLiteral(":57600,8N1"));
-    ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    ASSERT_TRUE(driver.start(program));
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
+    // The line typed on the start page, by its /dev/ name with its settings:
+    // no device answers on it, so its tab keeps trying until the user
+    // pauses and connects in terminal mode.
+    ASSERT_TRUE(connectFromTheStartPage(driver, QFileInfo(terminal->address()).canonicalFilePath() +
+                                                    QStringLiteral(":57600,8N1")));
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Pause Reconnecting")));
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Connect in terminal mode")));
 
     // Connected: the line input is enabled. Rows from the device then, in
     // the history once a copy of it holds them.
@@ -596,10 +609,11 @@ TEST(SaveDialogsProgram, TheTerminalHistory)
     SaveDialogUser saver(driver, QStringLiteral("Save History..."),
                          [&] { return clickNode(driver, QStringLiteral("push button"), QStringLiteral("Save...")); });
     const SaveCase use{.startFolder = files.filePath(QStringLiteral("data")),
-                       .bareName = QStringLiteral("history.txt"),
+                       .bareName = QStringLiteral("history"),
                        .otherFolder = files.filePath(QStringLiteral("history")),
                        .otherName = QStringLiteral("again.txt"),
-                       .checkWritten = [&](const QString& path) { expectBytes(path, expected); }};
+                       .checkWritten = [&](const QString& path) { expectBytes(path, expected); },
+                       .writtenBare = QStringLiteral("history.txt")};
     useSaveDialog(driver, saver, use, QStringLiteral("terminal"));
 
     ASSERT_TRUE(driver.closeWindow(id));

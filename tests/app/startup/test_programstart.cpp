@@ -4,6 +4,7 @@
 // process must end through the regular shut-down, leaving its settings, its
 // log and the user's folders behind as a user would find them.
 
+#include "tests/support/CompiledQml.h"
 #include "tests/support/ProgramDriver.h"
 
 #include <QDir>
@@ -97,6 +98,9 @@ TEST_F(StartUp, FirstStartShowsTheWindowAndShutsDownThroughTheRegularCheck)
     ASSERT_TRUE(run.windowShown) << run.output.toStdString();
     EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    // The program ran its QML as compiled into it, as users run it.
+    EXPECT_TRUE(run.environment.contains(QStringLiteral("HOME")));
+    EXPECT_EQ(compiledqml::refusal(run.environment).toStdString(), "");
     // With no session and no task left the 200 ms check quits; the 20000 ms
     // limit would come far later.
     EXPECT_LT(run.shutDownMs, 15000);

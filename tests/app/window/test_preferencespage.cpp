@@ -1,9 +1,10 @@
-// The preferences page in the program, tried as a new user would on an X
-// server: a folder typed that does not exist turns red, "Dark" is chosen
-// with the keyboard and mouse, the window is closed, and the next start
-// comes up dark; in the program's own window, folders typed into the rows
-// are kept into the next start, and the menu bar turns dark with the page
-// at once. Screenshots of each step are kept for review.
+// The preferences page in the program's own window, opened from its menu
+// bar and tried as a new user would on an X server: a folder typed that
+// does not exist turns red, "Dark" is chosen with the keyboard and mouse,
+// the window is closed, and the next start comes up dark; folders typed
+// into the rows are kept into the next start with the folders derived from
+// them, and the menu bar turns dark with the page at once. Screenshots of
+// each step are kept for review.
 
 #include "tests/app/window/PageChecks.h"
 #include "tests/support/ProgramDriver.h"
@@ -36,25 +37,45 @@ bool symbolsClearTheNextRow(ProgramDriver& driver)
     return false;
 }
 
+const QString kDocumentsField = QStringLiteral("Root folder for Oscillarium user documents");
+const QString kDataField = QStringLiteral("Folder to store captured telemetry");
+const QString kScriptField = QStringLiteral("Folder for Lua scripts and modules");
+const QString kTdbField = QStringLiteral("Folder for user .tdb database files");
+
+// The program's window made tall enough for the page's first sections.
+bool makeRoom(ProgramDriver& driver, unsigned long window)
+{
+    return driver.xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), QString::number(window),
+                           QStringLiteral("1200"), QStringLiteral("1000")});
+}
+
+// "Preferences" from the window's own menu bar, clicked; the page's theme
+// box shows once it has loaded.
+bool openPreferencesFromTheMenu(ProgramDriver& driver)
+{
+    const std::optional<AccessibleNode> settings =
+        driver.waitForNode(QStringLiteral("menu bar"), QStringLiteral("Settings"));
+    if (!settings || !driver.click(settings->centre()))
+        return false;
+    const std::optional<AccessibleNode> item =
+        driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Preferences"));
+    return item && driver.click(item->centre()) &&
+           driver.waitForNode(QStringLiteral("combo box"), QStringLiteral("Theme")).has_value();
+}
+
 TEST(PreferencesPage, DarkChosenByTheUserLastsIntoTheNextStart)
 {
     ProgramDriver driver({.windowManager = true, .accessibility = true});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     const QString program = driver.stage();
     ASSERT_FALSE(program.isEmpty());
-    const QMap<QString, QString> window{{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"),
-                                         QStringLiteral(OSC_WINDOW_FIXTURES "/SessionPagesWindow.qml")}};
     const QString missing = driver.home() + QStringLiteral("/no/such/folder");
 
-    ASSERT_TRUE(driver.start(program, {QStringLiteral("queue|preferences|")}, window));
+    ASSERT_TRUE(driver.start(program));
     unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
-    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), QString::number(id),
-                                QStringLiteral("1200"), QStringLiteral("1000")}));
-    const std::optional<AccessibleNode> open =
-        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Open next"));
-    ASSERT_TRUE(open);
-    ASSERT_TRUE(driver.click(open->centre()));
+    ASSERT_TRUE(makeRoom(driver, id));
+    ASSERT_TRUE(openPreferencesFromTheMenu(driver));
     const QRect frame = driver.x().geometry(id);
     EXPECT_TRUE(symbolsClearTheNextRow(driver));
     // Every control of the page has a name.
@@ -88,16 +109,11 @@ TEST(PreferencesPage, DarkChosenByTheUserLastsIntoTheNextStart)
     EXPECT_EQ(run.settings.value(QStringLiteral("app.saveFolder")), QVariant(missing));
 
     // The next start is dark.
-    ASSERT_TRUE(driver.start(program, {QStringLiteral("queue|preferences|")}, window));
+    ASSERT_TRUE(driver.start(program));
     id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
-    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), QString::number(id),
-                                QStringLiteral("1200"), QStringLiteral("1000")}));
-    const std::optional<AccessibleNode> again =
-        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Open next"));
-    ASSERT_TRUE(again);
-    ASSERT_TRUE(driver.click(again->centre()));
-    ASSERT_TRUE(driver.waitForNode(QStringLiteral("combo box"), QStringLiteral("Theme")));
+    ASSERT_TRUE(makeRoom(driver, id));
+    ASSERT_TRUE(openPreferencesFromTheMenu(driver));
     EXPECT_TRUE(symbolsClearTheNextRow(driver));
     const QRect next = driver.x().geometry(id);
     driver.screenshot(QStringLiteral("next-start-dark.png"), next);
@@ -107,40 +123,15 @@ TEST(PreferencesPage, DarkChosenByTheUserLastsIntoTheNextStart)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-// ---- in the program's own window ----
-
-const QString kDocumentsField = QStringLiteral("Root folder for Oscillarium user documents");
-const QString kDataField = QStringLiteral("Folder to store captured telemetry");
-
-// The program's window made tall enough for the page's first sections.
-bool makeRoom(ProgramDriver& driver, unsigned long window)
-{
-    return driver.xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), QString::number(window),
-                           QStringLiteral("1200"), QStringLiteral("1000")});
-}
-
-// "Preferences" from the window's own menu bar, clicked; the page's theme
-// box shows once it has loaded.
-bool openPreferencesFromTheMenu(ProgramDriver& driver)
-{
-    const std::optional<AccessibleNode> settings =
-        driver.waitForNode(QStringLiteral("menu bar"), QStringLiteral("Settings"));
-    if (!settings || !driver.click(settings->centre()))
-        return false;
-    const std::optional<AccessibleNode> item =
-        driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Preferences"));
-    return item && driver.click(item->centre()) &&
-           driver.waitForNode(QStringLiteral("combo box"), QStringLiteral("Theme")).has_value();
-}
-
 // Clicks into the field, selects what it holds, types the text over it and
-// presses Enter.
-bool typeIntoField(ProgramDriver& driver, const QString& field, const QString& text)
+// leaves it with the key (Enter, Tab).
+bool typeIntoField(ProgramDriver& driver, const QString& field, const QString& text,
+                   const QString& key = QStringLiteral("Return"))
 {
     const std::optional<AccessibleNode> node = driver.waitForNode(QStringLiteral("text"), field);
     return node && driver.click(node->centre()) && driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}) &&
            driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}) &&
-           driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+           driver.xdotool({QStringLiteral("key"), key});
 }
 
 // The field's node as the tree shows it now.
@@ -160,6 +151,23 @@ QString waitForFieldText(ProgramDriver& driver, const QString& field, const QStr
     while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
         if (const std::optional<AccessibleNode> node = fieldNode(driver, field))
             held = node->text;
+        if (held == text)
+            break;
+        QThread::msleep(200);
+    }
+    return held;
+}
+
+// Polls the field until its placeholder (which a screen reader gives as its
+// description) is the text; what it was last.
+QString waitForPlaceholder(ProgramDriver& driver, const QString& field, const QString& text)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString held;
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        if (const std::optional<AccessibleNode> node = fieldNode(driver, field))
+            held = node->description;
         if (held == text)
             break;
         QThread::msleep(200);
@@ -210,11 +218,16 @@ TEST(PreferencesPage, FoldersTypedIntoTheRowsLastIntoTheNextStart)
     ASSERT_TRUE(waitForRed(driver, window, kDocumentsField, false));
 
     ASSERT_TRUE(typeIntoField(driver, kDataField, existing));
-    ASSERT_TRUE(typeIntoField(driver, kDocumentsField, missing));
-    EXPECT_EQ(waitForFieldText(driver, kDataField, existing), existing);
-    EXPECT_EQ(waitForFieldText(driver, kDocumentsField, missing), missing);
+    ASSERT_TRUE(typeIntoField(driver, kDocumentsField, missing, QStringLiteral("Tab")));
+    EXPECT_EQ(waitForFieldText(driver, kDataField, existing).toStdString(), existing.toStdString());
+    EXPECT_EQ(waitForFieldText(driver, kDocumentsField, missing).toStdString(), missing.toStdString());
     EXPECT_TRUE(waitForRed(driver, window, kDocumentsField, true)) << "a missing folder is not red";
     EXPECT_TRUE(waitForRed(driver, window, kDataField, false)) << "an existing folder is red";
+    // The folders without a setting of their own follow the documents folder.
+    EXPECT_EQ(waitForPlaceholder(driver, kScriptField, missing + QStringLiteral("/scripts")).toStdString(),
+              (missing + QStringLiteral("/scripts")).toStdString());
+    EXPECT_EQ(waitForPlaceholder(driver, kTdbField, missing + QStringLiteral("/db")).toStdString(),
+              (missing + QStringLiteral("/db")).toStdString());
     driver.screenshot(QStringLiteral("folders-typed.png"), driver.x().geometry(window));
 
     ASSERT_TRUE(driver.closeWindow(window));
@@ -230,10 +243,14 @@ TEST(PreferencesPage, FoldersTypedIntoTheRowsLastIntoTheNextStart)
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(makeRoom(driver, window));
     ASSERT_TRUE(openPreferencesFromTheMenu(driver));
-    EXPECT_EQ(waitForFieldText(driver, kDataField, existing), existing);
-    EXPECT_EQ(waitForFieldText(driver, kDocumentsField, missing), missing);
+    EXPECT_EQ(waitForFieldText(driver, kDataField, existing).toStdString(), existing.toStdString());
+    EXPECT_EQ(waitForFieldText(driver, kDocumentsField, missing).toStdString(), missing.toStdString());
     EXPECT_TRUE(waitForRed(driver, window, kDocumentsField, true)) << "a missing folder is not red after the start";
     EXPECT_TRUE(waitForRed(driver, window, kDataField, false));
+    EXPECT_EQ(waitForPlaceholder(driver, kScriptField, missing + QStringLiteral("/scripts")).toStdString(),
+              (missing + QStringLiteral("/scripts")).toStdString());
+    EXPECT_EQ(waitForPlaceholder(driver, kTdbField, missing + QStringLiteral("/db")).toStdString(),
+              (missing + QStringLiteral("/db")).toStdString());
     driver.screenshot(QStringLiteral("folders-next-start.png"), driver.x().geometry(window));
     ASSERT_TRUE(driver.closeWindow(window));
     run = driver.waitForEnd();

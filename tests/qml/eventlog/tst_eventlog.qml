@@ -307,18 +307,20 @@ Item {
             compare(spy.count, 0)
             compare(dialog.currentFolder, paths.urlFromPath(dataFolder))
 
-            // Blanks and letters beyond ASCII, and no suffix added.
+            // Blanks and letters beyond ASCII; a name without a suffix
+            // takes the filter's.
             const folder = home + "/Ereignis Prüfung " + data.tag
             verify(TestHelper.makeFolder(folder))
-            const path = folder + "/Journal Été"
+            const typed = folder + "/Journal Été"
+            const path = typed + ".txt"
             openDialog(tool)
-            choose(dialog, path)
+            choose(dialog, typed)
             compare(spy.count, 1)
             waitReady(tool)
             compare(calls(session), ["tools.eventlog.exportEventLog(\"" + path + "\")"])
             verify(TestHelper.fileExists(path), "the stand-in wrote no file")
             verify(TestHelper.readTextFile(path).indexOf("Oscillator locked") >= 0)
-            verify(!TestHelper.fileExists(path + ".txt"))
+            verify(!TestHelper.fileExists(typed))
 
             // The next dialog opens where the last export went, whatever
             // the data folder becomes.

@@ -464,8 +464,11 @@ TestCase {
         compare(tabTexts(window), ["Start", "two-series.csv"])
     }
 
-    // The accept handlers, given the files as a dialog gives them.
-    function test_eachAcceptHandlerKeepsItsOwnDialogsLastFolder() {
+    // The accept handlers' own rules, given the files as a dialog gives
+    // them. What the save dialogs make of a typed name (a suffix added,
+    // blanks refused) is tried through the dialogs themselves, in the
+    // program, by the save-dialog program tests.
+    function test_acceptHandlerRule_eachDialogOpensNextWhereItsLastFileWas() {
         const window = makeWindow()
         const data = window.dataFolderUrl
         const file = copyOf("telemetry/two-series.csv", "kept.csv")
@@ -494,7 +497,7 @@ TestCase {
         window.exportTelemetryDialog.reject()
     }
 
-    function test_theRenameHandler() {
+    function test_renameHandlerRule_aTakenNameIsRefusedAndAnotherSuffixKeepsTheDatabases() {
         const window = makeWindow()
         const device = deviceSession(true)
         window.focusSession(device.sessionId)
@@ -531,7 +534,7 @@ TestCase {
         tryVerify(() => TestHelper.runProgram("test", ["-s", path]).exitCode === 0, 10000, "not written: " + path)
     }
 
-    function test_theExportHandlerWritesEachFormat() {
+    function test_exportHandlerRule_theSuffixChoosesTheFormatAndABareNameTakesTheFilters() {
         const window = makeWindow()
         const file = fileSession("telemetry/phase-freq.csv")
         window.focusSession(file.sessionId)
@@ -564,7 +567,7 @@ TestCase {
         compare(window.withFilterSuffix("/d/run1", "All Files (*)"), "/d/run1")
     }
 
-    function test_theExportHandlerFailsOntoTheOwnJournal() {
+    function test_exportHandlerRule_theCapturesOwnJournalIsRefused() {
         const window = makeWindow()
         const device = deviceSession(true)
         window.focusSession(device.sessionId)
