@@ -168,7 +168,7 @@ TEST(TelemetryToolProgram, ShowsLiveRowsAndATrackingChart)
     ASSERT_TRUE(driver.click(search->centre()));
     ASSERT_TRUE(driver.xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("TOD")}));
-    ASSERT_TRUE(driver.waitForNode(QStringLiteral("unknown"), QStringLiteral("TOD")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("TOD")));
     QThread::msleep(1000);
     const QString first = driver.screenshot(QStringLiteral("telemetry-tod-1.png"), frame);
     QThread::msleep(2500);

@@ -238,7 +238,7 @@ TEST(ChartAxesProgram, AConstantBitFieldInALargeTileIsLabelledAboutZero)
     // list then holds the alarm word's row alone, and its chart button is
     // the one shown.
     ASSERT_TRUE(key(driver, QStringLiteral("Return")));
-    ASSERT_TRUE(driver.waitForNode(QStringLiteral("unknown"), QStringLiteral("Alarm")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("Alarm")));
     ASSERT_TRUE(showsOneNamed(driver, QStringLiteral("Show chart")));
     const std::optional<AccessibleNode> show =
         driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Show chart"));
