@@ -24,7 +24,10 @@
 
 namespace {
 
-constexpr int kStarts = 60;
+// Enough starts to see a fault of one start in fifty, in rounds that each
+// fit well within a test's time limit on a small machine.
+constexpr int kRounds = 4;
+constexpr int kStartsPerRound = 15;
 
 struct Panel {
     AccessibleNode port; // the serial port list, beside the rate list
@@ -84,7 +87,10 @@ QStringList panelFaults(const Panel& p)
     return faults;
 }
 
-TEST(StartPanel, KeepsItsShapeInEveryStartWhileTheWindowIsBusy)
+class StartPanel : public ::testing::TestWithParam<int>
+{};
+
+TEST_P(StartPanel, KeepsItsShapeInEveryStartWhileTheWindowIsBusy)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -94,7 +100,8 @@ TEST(StartPanel, KeepsItsShapeInEveryStartWhileTheWindowIsBusy)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("app.windowWidth := 1050\napp.windowHeight := 559\napp.windowMaximized := false\n");
     }
-    for (int start = 1; start <= kStarts; ++start) {
+    const int first = GetParam() * kStartsPerRound + 1;
+    for (int start = first; start < first + kStartsPerRound; ++start) {
         SCOPED_TRACE(start);
         ProgramDriver driver({.windowManager = true, .accessibility = true});
         ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
@@ -125,5 +132,7 @@ TEST(StartPanel, KeepsItsShapeInEveryStartWhileTheWindowIsBusy)
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rounds, StartPanel, ::testing::Range(0, kRounds));
 
 } // namespace
