@@ -213,11 +213,12 @@ TEST_P(TypedName, IsSavedWhereItPoints)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, TypedName,
-    ::testing::Values(TypedCase{"bare", QStringLiteral("history.txt"), QStringLiteral("@SHOWN@/history.txt")},
-                      TypedCase{"bare without suffix", QStringLiteral("history"), QStringLiteral("@SHOWN@/history.txt")},
-                      TypedCase{"path without suffix", QStringLiteral("@OTHER@/kept"), QStringLiteral("@OTHER@/kept.txt")},
-                      TypedCase{"full path", QStringLiteral("@OTHER@/kept.log"), QStringLiteral("@OTHER@/kept.log")},
-                      TypedCase{"relative path", QStringLiteral("../other/up.txt"), QStringLiteral("@OTHER@/up.txt")}),
+    ::testing::Values(
+        TypedCase{"bare", QStringLiteral("history.txt"), QStringLiteral("@SHOWN@/history.txt")},
+        TypedCase{"bare without suffix", QStringLiteral("history"), QStringLiteral("@SHOWN@/history.txt")},
+        TypedCase{"path without suffix", QStringLiteral("@OTHER@/kept"), QStringLiteral("@OTHER@/kept.txt")},
+        TypedCase{"full path", QStringLiteral("@OTHER@/kept.log"), QStringLiteral("@OTHER@/kept.log")},
+        TypedCase{"relative path", QStringLiteral("../other/up.txt"), QStringLiteral("@OTHER@/up.txt")}),
     [](const ::testing::TestParamInfo<TypedCase>& param) {
         return QString::fromLatin1(param.param.what).replace(QLatin1Char(' '), QLatin1Char('_')).toStdString();
     });
