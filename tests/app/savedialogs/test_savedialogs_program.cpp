@@ -1,5 +1,7 @@
 // Every dialog of the program that asks for a file to write, worked in the
-// program's own window as a user works it, on an X server of its own:
+// program as a user works it, on an X server of its own (the main window;
+// the event-log and terminal tools in windows that show them as a device
+// page does):
 // opened with one press of its button, menu item or shortcut, a bare name
 // typed into the name field and Enter pressed (the file is written in the
 // folder the dialog shows, with the suffix of the filter shown when the
@@ -11,6 +13,7 @@
 // history, images ImageMagick reads, a printed PDF, the exported telemetry
 // and event logs.
 
+#include "device/DeviceKind.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SimProcess.h"
@@ -359,6 +362,35 @@ bool clickMenu(ProgramDriver& driver, const QString& menu, const QString& item)
     return clickNode(driver, QStringLiteral("menu bar"), menu) && clickNode(driver, QStringLiteral("menu item"), item);
 }
 
+// The showing, enabled nodes of that role and name, left to right, once
+// there are `count` of them.
+std::vector<AccessibleNode> waitForNodes(ProgramDriver& driver, const QString& role, const QString& name, size_t count)
+{
+    std::vector<AccessibleNode> found;
+    const std::function<void(const AccessibleNode&)> visit = [&](const AccessibleNode& node) {
+        if (node.isShowing() && node.states.contains(QStringLiteral("enabled")) && node.role == role &&
+            node.name == name)
+            found.push_back(node);
+        for (const AccessibleNode& child : node.children)
+            visit(child);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        found.clear();
+        if (const std::optional<AccessibleTree> tree = driver.accessibleTree()) {
+            for (const AccessibleNode& window : tree->windows())
+                visit(window);
+        }
+        if (found.size() >= count)
+            break;
+        QThread::msleep(250);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const AccessibleNode& a, const AccessibleNode& b) { return a.extents.x() < b.extents.x(); });
+    return found;
+}
+
 // Waits until the node of that role and name is enabled.
 ::testing::AssertionResult enabledNode(ProgramDriver& driver, const QString& role, const QString& name)
 {
@@ -512,9 +544,9 @@ TEST(SaveDialogsProgram, TheMainWindowsDialogs)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-// The event-log tools of a Tarn and a Tessel3, each on its own device tab
-// reached from the start page's address (the device test pack's stand-in
-// module writes the log the tool exports), each with a dialog of its own.
+// The event-log tools of a Tarn and a Tessel3 side by side (the device test
+// pack's stand-in module writes the log the tool exports), each with a
+// dialog of its own.
 TEST(SaveDialogsProgram, TheEventLogExports)
 {
     QTemporaryDir files;
@@ -529,25 +561,29 @@ TEST(SaveDialogsProgram, TheEventLogExports)
     ASSERT_TRUE(tarn && tessel3);
     const QString program = stageProgram(driver, files);
     ASSERT_FALSE(program.isEmpty());
-    ASSERT_TRUE(driver.start(program));
+    const QString window = writeDevicesWindow(QStringLiteral(OSC_EVENTLOG_FIXTURES "/LogWindow.qml"),
+                                              QFileInfo(program).absolutePath() + QStringLiteral("/LogWindow.qml"),
+                                              {{tarn, DeviceKind::Tarn}, {tessel3, DeviceKind::Tessel3}});
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
 
+    const std::vector<AccessibleNode> tools =
+        waitForNodes(driver, QStringLiteral("push button"), QStringLiteral("Event Log"), 2);
+    ASSERT_EQ(tools.size(), 2u);
+    for (const AccessibleNode& tool : tools)
+        ASSERT_TRUE(driver.click(tool.centre()));
+    const std::vector<AccessibleNode> exports =
+        waitForNodes(driver, QStringLiteral("push button"), QStringLiteral("Export..."), 2);
+    ASSERT_EQ(exports.size(), 2u);
     const QByteArray log =
         "60000 00:00:00 Power on\n60000 00:00:05 Oscillator locked\n60001 12:30:00 Leap second scheduled\n";
-    const std::vector<const SimProcess*> devices{tarn, tessel3};
     const QStringList others{files.filePath(QStringLiteral("first")), files.filePath(QStringLiteral("second"))};
-    for (size_t i = 0; i < devices.size(); ++i) {
-        SCOPED_TRACE(devices[i]->address().toStdString());
-        if (i > 0) {
-            ASSERT_TRUE(clickNode(driver, QStringLiteral("page tab"), QStringLiteral("Start")));
-        }
-        ASSERT_TRUE(connectFromTheStartPage(driver, devices[i]->address()));
-        ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Event Log")));
-        SaveDialogUser exporter(driver, QStringLiteral("Export Log File..."), [&] {
-            return clickNode(driver, QStringLiteral("push button"), QStringLiteral("Export..."));
-        });
+    for (size_t i = 0; i < exports.size(); ++i) {
+        const QPoint button = exports[i].centre();
+        SaveDialogUser exporter(driver, QStringLiteral("Export Log File..."), [&] { return driver.click(button); });
         const SaveCase use{.startFolder = files.filePath(QStringLiteral("data")),
                            .bareName = QStringLiteral("log%1").arg(i),
                            .otherFolder = others.at(int(i)),
@@ -562,8 +598,7 @@ TEST(SaveDialogsProgram, TheEventLogExports)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-// The terminal tool on a terminal's serial line, reached from the start
-// page as a user does: its history saved.
+// The terminal tool on a terminal's serial line: its history saved.
 TEST(SaveDialogsProgram, TheTerminalHistory)
 {
     QTemporaryDir files;
@@ -574,17 +609,16 @@ TEST(SaveDialogsProgram, TheTerminalHistory)
     ASSERT_NE(terminal, nullptr);
     const QString program = stageProgram(driver, files);
     ASSERT_FALSE(program.isEmpty());
-    ASSERT_TRUE(driver.start(program));
+    // The program takes the pty by its /dev/ name.
+    const QString window =
+        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/TerminalWindow.qml"),
+                             QFileInfo(program).absolutePath() + QStringLiteral("/TerminalWindow.qml"),
+                             QFileInfo(terminal->address()).canonicalFilePath() + QStringLiteral(":57600,8N1"));
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
-    // The line typed on the start page, by its /dev/ name with its settings:
-    // no device answers on it, so its tab keeps trying until the user
-    // pauses and connects in terminal mode.
-    ASSERT_TRUE(connectFromTheStartPage(driver, QFileInfo(terminal->address()).canonicalFilePath() +
-                                                    QStringLiteral(":57600,8N1")));
-    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Pause Reconnecting")));
-    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Connect in terminal mode")));
 
     // Connected: the line input is enabled. Rows from the device then, in
     // the history once a copy of it holds them.
