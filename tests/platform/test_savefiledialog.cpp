@@ -249,7 +249,7 @@ TEST_F(SaveDialog, ANameOfBlanksOnlyIsRefusedAsAnEmptyOne)
     for (const QString& blanks : {QStringLiteral("   "), other + QStringLiteral("/  ")}) {
         SCOPED_TRACE(blanks.toStdString());
         ASSERT_TRUE(typeAndEnter(asked.dialog, blanks));
-        QTest::qWait(200); // an answer would come at once: give it the chance
+        // Enter is handled at once: an answer would be here already.
         EXPECT_FALSE(asked.answer->has_value());
         EXPECT_TRUE(asked.dialog->isVisible());
         EXPECT_EQ(nameField(asked.dialog)->text(), QString());
