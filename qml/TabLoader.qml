@@ -3,9 +3,10 @@ import Oscillarium
 
 // One tab's content in the main window's page stack: builds the tab's frame
 // without blocking the window, and keeps an error that the session reports
-// before the page exists (a file that fails to open at once, in a tab not
-// shown yet) to show it once the page, and with it its message box, is
-// there.
+// before the page exists (a file that fails to open at once) to show it
+// once the page, and with it its message box, is there. An error makes the
+// page of a tab not shown yet: the user is told at once, not when the tab
+// is next looked at.
 Loader {
     id: loader
 
@@ -20,6 +21,12 @@ Loader {
 
     function pageReady() {
         return status === Loader.Ready && item.pageReady()
+    }
+
+    // A kept error needs the page, whose message box tells it.
+    function makePageForError() {
+        if (errTitle !== "" && status === Loader.Ready)
+            item.makePage()
     }
 
     // The page hears the error kept for it, once.
@@ -41,8 +48,12 @@ Loader {
     // its end would make the frame in a context that no longer exists.
     Component.onDestruction: source = ""
 
-    // A page made with the frame is there now.
-    onLoaded: passErrorOn()
+    // A page made with the frame is there now; else an error kept meanwhile
+    // makes it.
+    onLoaded: {
+        makePageForError()
+        passErrorOn()
+    }
 
     Connections {
         target: loader.status === Loader.Ready ? loader.item.contentLoader : null
@@ -61,6 +72,7 @@ Loader {
             loader.errTitle = title
             loader.errMessage = message
             loader.errDetails = details
+            loader.makePageForError()
         }
     }
 }

@@ -135,28 +135,36 @@ Item {
         }
 
         // A tab the window does not show makes its frame, but neither its
-        // page nor its console; an error meanwhile waits for the page, made
-        // as the tab shows.
+        // page nor its console; they are made as the tab shows.
         function test_aHiddenTabMakesItsPageAsItShows() {
             const loader = makeLoader(false)
             tryCompare(loader, "status", Loader.Ready)
             const frame = loader.item
-            wait(50)
             compare(frame.contentLoader.item, null)
             compare(frame.consoleLoader.item, null)
-            loader.session.showError("Open Failed", "The file could not be opened.", "/data/run1.otdb")
-            compare(loader.errTitle, "Open Failed")
-            compare(errorSpy.count, 1)
 
             loader.visible = true
             const page = frame.contentLoader.item
             verify(page !== null)
-            compare(errorSpy.count, 2)
-            compareDialog(page.errorDialog, "Open Failed", "The file could not be opened.", "/data/run1.otdb")
             tryVerify(() => frame.consoleLoader.item !== null, 10000, "the console was not made")
             // Hidden again, the page stays.
             loader.visible = false
             compare(frame.contentLoader.item, page)
+        }
+
+        // An error in a tab not shown makes its page, whose box tells the
+        // user at once.
+        function test_anErrorMakesAHiddenTabsPageAndShowsItsBox() {
+            const loader = makeLoader(false)
+            tryCompare(loader, "status", Loader.Ready)
+            const frame = loader.item
+            compare(frame.contentLoader.item, null)
+            loader.session.showError("Open Failed", "The file could not be opened.", "/data/run1.otdb")
+            const page = frame.contentLoader.item
+            verify(page !== null, "the error made no page")
+            compare(loader.errTitle, "")
+            compare(errorSpy.count, 2)
+            compareDialog(page.errorDialog, "Open Failed", "The file could not be opened.", "/data/run1.otdb")
         }
 
         // A request for the page of a tab not shown makes the page.
