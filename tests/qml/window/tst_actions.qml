@@ -514,15 +514,20 @@ TestCase {
         // Onto an existing file: refused, the capture goes on in the old file.
         const taken = copyOf("telemetry/two-series.csv", "taken.otdb")
         window.acceptRenameTelemetry(url(taken))
-        compare(errorSpy.count, 1)
-        compare(Array.from(errorSpy.signalArguments[0]), ["Rename Failed", "The telemetry file was not renamed.",
-                                                          "The selected file already exists or could not be created."])
+        // Told once as it comes, and again to the tab's page when the page
+        // is made for it: the same error each time.
+        tryVerify(() => errorSpy.count >= 1)
+        for (let i = 0; i < errorSpy.count; ++i)
+            compare(Array.from(errorSpy.signalArguments[i]), ["Rename Failed", "The telemetry file was not renamed.",
+                                                              "The selected file already exists or could not be created."])
+        verify(errorSpy.count <= 2, "told " + errorSpy.count + " times")
+        const told = errorSpy.count
         compare(device.telemetry.path, journal)
 
         // Another suffix keeps the database's.
         window.acceptRenameTelemetry(url(folder + "/renamed.csv"))
         compare(device.telemetry.path, folder + "/renamed.csv.otdb")
-        compare(errorSpy.count, 1)
+        compare(errorSpy.count, told)
         errorSpy.target = null
         // The dialog opens where the file is.
         entry(window, ["File", "Rename Telemetry..."]).trigger()
@@ -784,10 +789,16 @@ TestCase {
         const dialog = window.openTelemetryDialog
         verify(dialog !== null, "Ctrl+O made no dialog")
         tryCompare(dialog, "visible", true)
-        // Where the user goes in it.
-        dialog.currentFolder = url(TestHelper.fixture("telemetry"))
+        // Where the user goes in it: a folder of a few files, whose rows all
+        // show in the dialog's list.
+        const folder = scratch + "/to-open"
+        verify(TestHelper.makeFolder(folder), TestHelper.lastError)
+        const copied = TestHelper.runProgram("cp", [TestHelper.fixture("telemetry/two-series.csv"),
+                                                    TestHelper.fixture("telemetry/phase-freq.csv"), folder])
+        compare(copied.exitCode, 0, copied.errors)
+        dialog.currentFolder = url(folder)
         const overlay = window.contentItem.Overlay.overlay
-        const target = url(TestHelper.fixture("telemetry/two-series.csv"))
+        const target = url(folder + "/two-series.csv")
         // The list may still be filling on a loaded machine, which can
         // replace the row clicked: the click is repeated until it chooses.
         for (let attempt = 0; attempt < 5 && String(dialog.selectedFile) !== target; ++attempt) {
@@ -804,6 +815,6 @@ TestCase {
         tryCompare(dialog, "visible", false, 10000)
         compare(window.session.title, "two-series.csv")
         sessionIds.push(window.session.sessionId)
-        compare(dialog.currentFolder, url(TestHelper.fixture("telemetry")))
+        compare(dialog.currentFolder, url(folder))
     }
 }
