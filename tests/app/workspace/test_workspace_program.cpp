@@ -437,19 +437,22 @@ TEST(TerminalToolProgram, AFloodStaysWithinTheHistoryBudgetAndClearBufferGivesIt
     // and their records), one that kept a copy of what it dropped by 32 MB:
     // the later floods would then stand 100 MB and more above the second.
     // A reading swings by tens of MB with what reading and copying 32 MiB
-    // left in the heap for a while: the smaller of the last two is set
-    // against the larger of the first two.
+    // left in the heap for a while, and the heap settles over the first
+    // floods: the smaller of the last two (floods five and six) is set
+    // against the largest of the first three. At least two floods lie
+    // between them, in which the smaller of those faults would add 64 MB:
+    // the bound is three quarters of that.
     std::vector<qint64> readings{once};
     for (int width = 99; width > 94; --width) {
         readings.push_back(floodAndCopy(width));
         ASSERT_GT(readings.back(), 0);
     }
-    const qint64 early = std::max(readings.at(0), readings.at(1));
+    const qint64 early = std::max({readings.at(0), readings.at(1), readings.at(2)});
     const qint64 late = std::min(readings.at(readings.size() - 2), readings.back());
     std::string seen;
     for (const qint64 reading : readings)
         seen += std::to_string(reading / 1000000) + " MB ";
-    EXPECT_LT(late - early, 2 * kBudget) << "after each flood: " << seen;
+    EXPECT_LT(late - early, 3 * kBudget) << "after each flood: " << seen;
 
     const std::optional<AccessibleNode> clear =
         driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Clear Buffer"));
