@@ -439,8 +439,10 @@ Item {
             TestHelper.setSessionVar(session, "standin.fail", "")
             mouseClick(ping)
             compare(ping.Accessible.description, "")
-            tryVerify(() => ping.enabled && calls(session).length === 2, 10000, "the task did not run again")
-            compare(ping.Accessible.description, "")
+            tryVerify(() => calls(session).length === 2, 10000, "the task did not run again")
+            // The call is counted as the task runs: it ends, and the button
+            // shows neither the failure nor a run.
+            tryVerify(() => ping.enabled && ping.Accessible.description === "", 10000, "the task did not end")
             compare(ping.icon.name, "")
         }
 
