@@ -6,9 +6,10 @@ import Qt.labs.platform as Native
 import Oscillarium
 
 // The start page: connecting a device (a connect mode, then a serial port
-// with its settings or a network address), reopening recent telemetry files,
-// and the reference links and products. Every choice lives in a settings key
-// or in the current row of a list; the page keeps nothing else.
+// with its settings or a network address), reopening recent telemetry files
+// (StartOpenSection), and the reference links and products
+// (StartReferenceColumn). Every choice lives in a settings key or in the
+// current row of a list; the page keeps nothing else.
 BasicTab {
     id: root
 
@@ -133,10 +134,6 @@ BasicTab {
         }
     }
 
-    PathSupport {
-        id: pathSupport
-    }
-
     // Rows of the address lists glide to their new places.
     component RowMoves: Transition {
         NumberAnimation {
@@ -224,38 +221,6 @@ BasicTab {
         preference: serialStopPref
     }
 
-    RecentFilesModel {
-        id: recentFilesModel
-
-        prefName: "app.recentFiles"
-        existingFilesOnly: true
-    }
-
-    // The program's own product entry.
-    ProductInfo {
-        id: oscillariumInfo
-    }
-
-    // The context menu of a list's rows: it remembers the row that opened
-    // it, which is drawn highlighted while the menu is up. Its items read
-    // what was remembered, which stays set after the menu has closed,
-    // whichever of hiding and triggering comes first.
-    component RowMenu: Native.Menu {
-        property bool shown: false
-        property int delegateIndex: -1
-        property string delegatePath
-        readonly property int showingDelegateIndex: shown ? delegateIndex : -1
-
-        function showForDelegate(index, path) {
-            delegateIndex = index
-            delegatePath = path || ""
-            open()
-        }
-
-        onAboutToShow: shown = true
-        onAboutToHide: shown = false
-    }
-
     // The recent and saved addresses of the selected connect mode; none
     // while no mode is selected.
     RecentFilesModel {
@@ -279,7 +244,7 @@ BasicTab {
         }
     }
 
-    RowMenu {
+    StartRowMenu {
         id: recentPortPopupMenu
 
         objectName: "recentPortPopupMenu"
@@ -296,7 +261,7 @@ BasicTab {
         }
     }
 
-    RowMenu {
+    StartRowMenu {
         id: savedPopupMenu
 
         objectName: "savedPopupMenu"
@@ -318,23 +283,6 @@ BasicTab {
             icon.name: "x-small"
             icon.mask: true
             onTriggered: savedPorts.remove(savedPopupMenu.delegateIndex)
-        }
-    }
-
-    RowMenu {
-        id: recentFilePopupMenu
-
-        objectName: "recentFilePopupMenu"
-
-        Native.MenuItem {
-            text: "Open file location..."
-            onTriggered: pathSupport.showInExplorer(recentFilePopupMenu.delegatePath)
-        }
-        Native.MenuItem {
-            text: "Remove from recents"
-            icon.name: "x-small"
-            icon.mask: true
-            onTriggered: recentFilesModel.removeRecentItem(recentFilePopupMenu.delegatePath)
         }
     }
 
@@ -874,222 +822,14 @@ BasicTab {
                         Layout.preferredHeight: Theme.em(1)
                     }
 
-                    // The open section.
-                    Item {
-                        Layout.preferredHeight: Theme.em(1)
-                    }
-                    TextH1 {
-                        text: "Open"
-                    }
-                    Rectangle {
+                    StartOpenSection {
                         Layout.fillWidth: true
-                        implicitHeight: 1
-                        color: Universal.baseHighColor
-                    }
-                    IconTextButton {
-                        objectName: "openTelemetryButton"
-                        Layout.fillWidth: true
-                        iconName: "open"
-                        text: "Open Telemetry..."
-                        cursorShape: Qt.ArrowCursor
-                        onClicked: Oscillarium.app.openTelemetry()
-                    }
-
-                    ColumnLayout {
-                        objectName: "recentFilesSection"
-                        Layout.fillWidth: true
-                        spacing: 2
-                        visible: recentFileList.count > 0
-
-                        Item {
-                            Layout.preferredHeight: Theme.em(1)
-                        }
-                        TextH2 {
-                            text: "Recent"
-                        }
-                        Item {
-                            Layout.preferredHeight: Theme.em(0.5)
-                        }
-                        ListView {
-                            id: recentFileList
-
-                            objectName: "recentFileList"
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: Math.round(contentHeight)
-                            interactive: false
-                            clip: true
-                            model: LimitedRowsModel {
-                                sourceModel: recentFilesModel
-                                rowsLimit: 3
-                            }
-                            delegate: Item {
-                                id: recentFileDelegate
-
-                                required property int index
-                                required property string path
-                                required property string filename
-                                readonly property bool popupShown: index === recentFilePopupMenu.showingDelegateIndex
-
-                                function open(show) {
-                                    const id = Oscillarium.app.openFile(pathSupport.urlFromPath(path))
-                                    if (show)
-                                        Oscillarium.app.focusSession(id)
-                                    else
-                                        Oscillarium.app.highlightSession(id)
-                                }
-
-                                width: ListView.view.width
-                                height: Theme.em(1.8)
-
-                                // Beneath the text, which leaves it the right button.
-                                MouseArea {
-                                    anchors.fill: parent
-                                    acceptedButtons: Qt.RightButton
-                                    cursorShape: Qt.PointingHandCursor
-                                    onClicked: recentFilePopupMenu.showForDelegate(recentFileDelegate.index,
-                                                                                   recentFileDelegate.path)
-                                }
-                                TextButton {
-                                    objectName: "recentFile"
-                                    anchors.fill: parent
-                                    verticalAlignment: Text.AlignVCenter
-                                    elide: Text.ElideRight
-                                    text: recentFileDelegate.filename
-                                    highlighted: recentFileDelegate.popupShown
-                                    ToolTip.text: "Open " + recentFileDelegate.path
-                                    onClicked: recentFileDelegate.open(true)
-                                    onMiddleClicked: recentFileDelegate.open(false)
-                                }
-                            }
-                        }
                     }
                 }
 
-                // The reference column.
-                ColumnLayout {
-                    objectName: "referenceColumn"
+                StartReferenceColumn {
                     Layout.preferredWidth: Theme.em(22)
                     Layout.alignment: Qt.AlignTop
-                    spacing: Theme.em(0.5)
-
-                    TextH1 {
-                        text: "Reference"
-                    }
-                    Rectangle {
-                        Layout.fillWidth: true
-                        implicitHeight: 1
-                        color: Universal.baseHighColor
-                    }
-                    IconTextButton {
-                        objectName: "homeLink"
-                        Layout.fillWidth: true
-                        iconName: "linkto"
-                        text: "Oscillarium™ Software Tool Homepage"
-                        tooltipText: oscillariumInfo.productHomeUrl
-                        onClicked: oscillariumInfo.openProductPage()
-                    }
-                    IconTextButton {
-                        objectName: "guideLink"
-                        Layout.fillWidth: true
-                        iconName: "book"
-                        text: "Open User's Guide"
-                        onClicked: Oscillarium.app.showUserGuide()
-                    }
-                    IconTextButton {
-                        objectName: "supportLink"
-                        Layout.fillWidth: true
-                        iconName: "url"
-                        text: "Quellstar Support"
-                        tooltipText: oscillariumInfo.supportUrl
-                        onClicked: oscillariumInfo.openSupportUrl()
-                    }
-                    Item {
-                        Layout.preferredHeight: Theme.em(1)
-                    }
-                    TextH2 {
-                        text: "Supported Products"
-                    }
-                    // A positioner: a layout does not place the rows of a
-                    // repeater made while the page loads asynchronously.
-                    Grid {
-                        columns: 2
-                        spacing: 5
-
-                        Repeater {
-                            model: ["nimb", "nimbln", "nimbb", "nimbbln", "orle", "tarn"]
-
-                            delegate: Item {
-                                id: productDelegate
-
-                                required property string modelData
-
-                                objectName: "product-" + modelData
-                                width: Theme.em(10)
-                                height: width
-
-                                ProductInfo {
-                                    id: productInfo
-
-                                    deviceType: productDelegate.modelData
-                                }
-
-                                Button {
-                                    id: productButton
-
-                                    objectName: "productButton"
-                                    anchors.fill: parent
-                                    flat: true
-                                    padding: 0
-                                    verticalPadding: 0
-                                    display: AbstractButton.IconOnly
-                                    text: "Button"
-                                    icon.name: productInfo.iconName
-                                    icon.width: productDelegate.width
-                                    icon.height: productDelegate.height
-                                    icon.color: "transparent"
-                                    Accessible.name: ToolTip.text
-                                    ToolTip.text: "Open " + productInfo.name + " product URL"
-                                    ToolTip.visible: hovered
-                                    ToolTip.delay: 200
-                                    ToolTip.timeout: 5000
-
-                                    onClicked: productInfo.openProductPage()
-                                }
-
-                                Rectangle {
-                                    objectName: "nameStrip"
-                                    width: parent.width
-                                    height: productName.implicitHeight + 8
-                                    color: Universal.chromeDisabledHighColor
-
-                                    TextNormal {
-                                        id: productName
-
-                                        objectName: "productName"
-                                        anchors.fill: parent
-                                        anchors.margins: 4
-                                        elide: Text.ElideRight
-                                        text: productInfo.name
-                                    }
-                                }
-
-                                Rectangle {
-                                    objectName: "hoverFrame"
-                                    anchors.fill: parent
-                                    color: "transparent"
-                                    border.width: 2
-                                    border.color: Universal.accent
-                                    visible: productButton.hovered
-                                }
-
-                                MouseArea {
-                                    anchors.fill: parent
-                                    acceptedButtons: Qt.NoButton
-                                    cursorShape: Qt.PointingHandCursor
-                                }
-                            }
-                        }
-                    }
                 }
             }
         }
