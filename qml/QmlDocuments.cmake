@@ -143,6 +143,7 @@ osc_add_qml_files(app FILES
 # its own. They stay module types: a type marked internal is found only by
 # documents of its own folder, and the pages lie in tabs/.
 osc_add_qml_files(app FILES
+  overview/OverviewBulkPane.qml
   overview/OverviewIconButton.qml
   overview/OverviewSessionRow.qml
   start/StartAddressLists.qml
