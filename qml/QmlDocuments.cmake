@@ -144,7 +144,9 @@ osc_add_qml_files(app FILES
 # documents of its own folder, and the pages lie in tabs/.
 osc_add_qml_files(app FILES
   overview/OverviewBulkPane.qml
+  overview/OverviewConnectRow.qml
   overview/OverviewIconButton.qml
+  overview/OverviewSelectionRow.qml
   overview/OverviewSessionRow.qml
   start/StartAddressLists.qml
   start/StartConnectPanel.qml

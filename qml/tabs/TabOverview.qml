@@ -5,12 +5,15 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Oscillarium
 
-// The device overview: every device session of the program in one list,
-// whether or not it has a tab, a row to open further connections without a
-// tab, and the hub whose signals the bulk controls emit (OverviewBulkPane).
-// The bulk actions reach every selected session, its row built or not
-// (OverviewDispatcher); a built row (OverviewSessionRow) flashes when its
-// session took one.
+// The device overview: every device session of the program in one list
+// (a row each, OverviewSessionRow), whether or not it has a tab, a row to
+// open further connections without a tab (OverviewConnectRow), the bulk
+// selection row (OverviewSelectionRow) and the bulk actions pane, which is
+// the hub whose signals the bulk controls emit (OverviewBulkPane). The page
+// keeps the selection, the connect modes, the file dialogs and the
+// dispatcher: the bulk actions reach every selected session, its row built
+// or not (OverviewDispatcher); a built row flashes when its session took
+// one.
 BasicTab {
     id: page
 
@@ -20,10 +23,10 @@ BasicTab {
     readonly property alias connectModes: connectModes
     readonly property alias selectionModel: selectionModel
     readonly property alias dispatcher: dispatcher
-    readonly property alias connectPort: connectPort
-    readonly property alias connectMode: connectMode
-    readonly property alias connectFactoryMode: connectFactoryMode
-    readonly property alias connectButton: connectButton
+    readonly property alias connectPort: connectRow.connectPort
+    readonly property alias connectMode: connectRow.connectMode
+    readonly property alias connectFactoryMode: connectRow.connectFactoryMode
+    readonly property alias connectButton: connectRow.connectButton
     readonly property alias listArea: listArea
     readonly property alias portList: portList
     readonly property alias sessionRow: sessionRow
@@ -31,31 +34,16 @@ BasicTab {
     readonly property alias topShadow: topShadow
     readonly property alias bottomShadow: bottomShadow
     readonly property alias bulkActions: bulkActions
-    readonly property alias selectAllBox: selectAllBox
-    readonly property alias bulkGroup: bulkGroup
-    readonly property alias bulkParameter: bulkParameter
-    readonly property alias bulkPollRate: bulkPollRate
-    readonly property alias bulkConnectMode: bulkConnectMode
-    readonly property alias bulkFactoryMode: bulkFactoryMode
-    readonly property alias bulkReconnect: bulkReconnect
-    readonly property alias bulkClose: bulkClose
+    readonly property alias selectAllBox: selectionRow.selectAllBox
+    readonly property alias bulkGroup: selectionRow.bulkGroup
+    readonly property alias bulkParameter: selectionRow.bulkParameter
+    readonly property alias bulkPollRate: selectionRow.bulkPollRate
+    readonly property alias bulkConnectMode: selectionRow.bulkConnectMode
+    readonly property alias bulkFactoryMode: selectionRow.bulkFactoryMode
+    readonly property alias bulkReconnect: selectionRow.bulkReconnect
+    readonly property alias bulkClose: selectionRow.bulkClose
 
     consoleEnabled: true
-
-    // Opens the typed address without a tab. A serial address's settings
-    // go with the mode: cut off where it takes no baud rate (the field
-    // shows what is opened), refused where it needs one.
-    function connectToDevice() {
-        const typed = connectPort.text
-        const address = connectModes.addressToOpen(connectMode.currentIndex, typed)
-        if (address === "")
-            return
-        if (address !== typed)
-            connectPort.text = address
-        // No mode at all names no device kind.
-        const hint = connectMode.currentValue !== undefined ? connectMode.currentValue : 0
-        Oscillarium.app.openDevice(address, hint, connectFactoryMode.checked, false)
-    }
 
     PathSupport {
         id: pathSupport
@@ -84,22 +72,6 @@ BasicTab {
 
     ConnectModesModel {
         id: connectModes
-    }
-
-    // The bulk poll rates: the same texts as the rows' rate column.
-    ListModel {
-        id: pollRates
-
-        ListElement { text: "10 Hertz"; value: 100 }
-        ListElement { text: "5 Hertz"; value: 200 }
-        ListElement { text: "2 Hertz"; value: 500 }
-        ListElement { text: "1 Hertz"; value: 1000 }
-        ListElement { text: "2 seconds"; value: 2000 }
-        ListElement { text: "5 seconds"; value: 5000 }
-        ListElement { text: "10 seconds"; value: 10000 }
-        ListElement { text: "20 seconds"; value: 20000 }
-        ListElement { text: "50 seconds"; value: 50000 }
-        ListElement { text: "100 seconds"; value: 100000 }
     }
 
     ListSelectionModel {
@@ -157,69 +129,13 @@ BasicTab {
         spacing: 5
 
         // Title and connect row.
-        RowLayout {
+        OverviewConnectRow {
+            id: connectRow
+
             Layout.fillWidth: true
             Layout.rightMargin: 5
             Layout.minimumHeight: 32
-            spacing: 5
-
-            TextH1 {
-                text: qsTr("Device Overview")
-            }
-
-            Item {
-                Layout.fillWidth: true
-            }
-
-            TextFieldX {
-                id: connectPort
-
-                Layout.preferredWidth: Theme.em(12)
-                placeholderText: qsTr("COM / Hostname")
-                // Also with the button disabled: an empty text opens nothing.
-                onAccepted: page.connectToDevice()
-            }
-
-            ComboBoxSolid {
-                id: connectMode
-
-                readonly property ConnectMode selectedMode: connectModes.getMode(currentIndex)
-                readonly property bool baudAccepted: selectedMode !== null && selectedMode.baudAccepted
-                readonly property bool baudRequired: selectedMode !== null && selectedMode.baudRequired
-                readonly property Preference detectHint: Preference {
-                    name: "app.detectHint"
-                    defaultValue: connectModes.DefaultHint
-                }
-
-                Layout.preferredWidth: Theme.em(12)
-                model: connectModes
-                textRole: "text"
-                valueRole: "hint"
-                // A click opens the list without taking the keyboard.
-                focusPolicy: Qt.TabFocus
-                Accessible.name: displayText
-
-                // Once: a later change of the setting does not move the box.
-                Component.onCompleted: currentIndex = Math.max(0, connectModes.findRowByHint(detectHint.value))
-            }
-
-            CheckBox {
-                id: connectFactoryMode
-
-                text: qsTr("Factory Mode")
-                checked: true
-                enabled: connectMode.selectedMode !== null && connectMode.selectedMode.factoryModeSupported
-            }
-
-            OverviewIconButton {
-                id: connectButton
-
-                text: qsTr("Connect")
-                icon.name: "play"
-                enabled: connectPort.text !== ""
-
-                onClicked: page.connectToDevice()
-            }
+            connectModes: page.connectModes
         }
 
         Rectangle {
@@ -230,117 +146,15 @@ BasicTab {
 
         // The bulk selection row: in line with the rows' boxes and
         // addresses; its controls only emit on the hub.
-        RowLayout {
+        OverviewSelectionRow {
+            id: selectionRow
+
             Layout.fillWidth: true
             Layout.leftMargin: 5
             Layout.rightMargin: 5
             Layout.preferredHeight: Theme.em(3)
-            spacing: 5
-
-            CheckDelegate {
-                id: selectAllBox
-
-                // Follows the selection, however it changed.
-                function followSelection() {
-                    checkState = Qt.binding(() => selectionModel.allRowsSelected ? Qt.Checked
-                                                 : selectionModel.anyRowsSelected ? Qt.PartiallyChecked
-                                                 : Qt.Unchecked)
-                }
-
-                background: null
-                text: ""
-                tristate: true
-                // A partly checked box selects all: only a full one clears.
-                nextCheckState: () => checkState === Qt.Checked ? Qt.Unchecked : Qt.Checked
-                Accessible.name: qsTr("Select all")
-
-                Component.onCompleted: followSelection()
-                onClicked: {
-                    if (checkState === Qt.Checked)
-                        selectionModel.selectAll()
-                    else
-                        selectionModel.clearSelection()
-                    followSelection()
-                }
-            }
-
-            TextH2 {
-                Layout.fillWidth: true
-                text: qsTr("Port Address")
-                elide: Text.ElideRight
-            }
-
-            RowLayout {
-                id: bulkGroup
-
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                spacing: 5
-                enabled: selectionModel.anyRowsSelected
-
-                Item {
-                    Layout.fillWidth: true
-                }
-
-                TextFieldX {
-                    id: bulkParameter
-
-                    Layout.preferredWidth: Theme.em(6)
-                    placeholderText: qsTr("Parameter")
-                    onAccepted: bulkActions.setParameterName(text)
-                }
-
-                ComboBox {
-                    id: bulkPollRate
-
-                    Layout.preferredWidth: Theme.em(8)
-                    model: pollRates
-                    textRole: "text"
-                    valueRole: "value"
-                    displayText: qsTr("Poll rate...")
-                    Accessible.name: displayText
-                    onActivated: index => bulkActions.setPollInterval(pollRates.get(index).value)
-                }
-
-                ComboBox {
-                    id: bulkConnectMode
-
-                    Layout.preferredWidth: Theme.em(12.5)
-                    // Its own list, in the order of every row's.
-                    model: ConnectModesModel {}
-                    textRole: "text"
-                    valueRole: "hint"
-                    displayText: qsTr("Connect to device...")
-                    Accessible.name: displayText
-                    onActivated: index => bulkActions.setConnectMode(index)
-                }
-
-                Switch {
-                    id: bulkFactoryMode
-
-                    text: qsTr("Factory Mode")
-                    checked: true
-                    onToggled: bulkActions.useFactoryMode(checked)
-                }
-
-                OverviewIconButton {
-                    id: bulkReconnect
-
-                    implicitWidth: implicitHeight
-                    text: qsTr("Reconnect selection")
-                    icon.name: "play"
-                    onClicked: bulkActions.reconnect()
-                }
-
-                OverviewIconButton {
-                    id: bulkClose
-
-                    implicitWidth: implicitHeight
-                    text: qsTr("Close selection")
-                    icon.name: "x-small"
-                    onClicked: bulkActions.close()
-                }
-            }
+            selectionModel: page.selectionModel
+            hub: page.bulkActions
         }
 
         // The session list with its scroll bar and the shadows over it.
@@ -407,7 +221,9 @@ BasicTab {
             }
         }
 
-        // The bulk actions pane, and the bulk-action hub (OverviewBulkPane).
+        // The bulk actions pane, and the bulk-action hub: the bulk controls
+        // emit, the dispatcher applies. Open while any row is selected; a
+        // dropped or chosen file only fills in a row, nothing runs by itself.
         OverviewBulkPane {
             id: bulkActions
 
