@@ -138,3 +138,19 @@ osc_add_qml_files(app FILES
   tools/ToolChartLoader.qml
   tools/ToolChartView.qml
 )
+
+# The sections of the start page and of the overview page, each a document of
+# its own. They stay module types: a type marked internal is found only by
+# documents of its own folder, and the pages lie in tabs/.
+osc_add_qml_files(app FILES
+  overview/OverviewBulkPane.qml
+  overview/OverviewConnectRow.qml
+  overview/OverviewIconButton.qml
+  overview/OverviewSelectionRow.qml
+  overview/OverviewSessionRow.qml
+  start/StartAddressLists.qml
+  start/StartConnectPanel.qml
+  start/StartOpenSection.qml
+  start/StartReferenceColumn.qml
+  start/StartRowMenu.qml
+)

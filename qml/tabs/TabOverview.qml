@@ -5,11 +5,15 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Oscillarium
 
-// The device overview: every device session of the program in one list,
-// whether or not it has a tab, a row to open further connections without a
-// tab, and the hub whose signals the bulk controls emit. The bulk actions
-// reach every selected session, its row built or not (OverviewDispatcher);
-// a built row flashes when its session took one.
+// The device overview: every device session of the program in one list
+// (a row each, OverviewSessionRow), whether or not it has a tab, a row to
+// open further connections without a tab (OverviewConnectRow), the bulk
+// selection row (OverviewSelectionRow) and the bulk actions pane, which is
+// the hub whose signals the bulk controls emit (OverviewBulkPane). The page
+// keeps the selection, the connect modes, the file dialogs and the
+// dispatcher: the bulk actions reach every selected session, its row built
+// or not (OverviewDispatcher); a built row flashes when its session took
+// one.
 BasicTab {
     id: page
 
@@ -19,10 +23,10 @@ BasicTab {
     readonly property alias connectModes: connectModes
     readonly property alias selectionModel: selectionModel
     readonly property alias dispatcher: dispatcher
-    readonly property alias connectPort: connectPort
-    readonly property alias connectMode: connectMode
-    readonly property alias connectFactoryMode: connectFactoryMode
-    readonly property alias connectButton: connectButton
+    readonly property alias connectPort: connectRow.connectPort
+    readonly property alias connectMode: connectRow.connectMode
+    readonly property alias connectFactoryMode: connectRow.connectFactoryMode
+    readonly property alias connectButton: connectRow.connectButton
     readonly property alias listArea: listArea
     readonly property alias portList: portList
     readonly property alias sessionRow: sessionRow
@@ -30,45 +34,16 @@ BasicTab {
     readonly property alias topShadow: topShadow
     readonly property alias bottomShadow: bottomShadow
     readonly property alias bulkActions: bulkActions
-    readonly property alias selectAllBox: selectAllBox
-    readonly property alias bulkGroup: bulkGroup
-    readonly property alias bulkParameter: bulkParameter
-    readonly property alias bulkPollRate: bulkPollRate
-    readonly property alias bulkConnectMode: bulkConnectMode
-    readonly property alias bulkFactoryMode: bulkFactoryMode
-    readonly property alias bulkReconnect: bulkReconnect
-    readonly property alias bulkClose: bulkClose
+    readonly property alias selectAllBox: selectionRow.selectAllBox
+    readonly property alias bulkGroup: selectionRow.bulkGroup
+    readonly property alias bulkParameter: selectionRow.bulkParameter
+    readonly property alias bulkPollRate: selectionRow.bulkPollRate
+    readonly property alias bulkConnectMode: selectionRow.bulkConnectMode
+    readonly property alias bulkFactoryMode: selectionRow.bulkFactoryMode
+    readonly property alias bulkReconnect: selectionRow.bulkReconnect
+    readonly property alias bulkClose: selectionRow.bulkClose
 
     consoleEnabled: true
-
-    // The page's buttons show only their icon; the text is the tooltip and
-    // the name a screen reader gives.
-    component IconButton: Button {
-        flat: true
-        display: AbstractButton.IconOnly
-        padding: 0
-        Accessible.name: text
-
-        ToolTip.text: text
-        ToolTip.visible: hovered
-        ToolTip.delay: 1000
-        ToolTip.timeout: 5000
-    }
-
-    // Opens the typed address without a tab. A serial address's settings
-    // go with the mode: cut off where it takes no baud rate (the field
-    // shows what is opened), refused where it needs one.
-    function connectToDevice() {
-        const typed = connectPort.text
-        const address = connectModes.addressToOpen(connectMode.currentIndex, typed)
-        if (address === "")
-            return
-        if (address !== typed)
-            connectPort.text = address
-        // No mode at all names no device kind.
-        const hint = connectMode.currentValue !== undefined ? connectMode.currentValue : 0
-        Oscillarium.app.openDevice(address, hint, connectFactoryMode.checked, false)
-    }
 
     PathSupport {
         id: pathSupport
@@ -97,22 +72,6 @@ BasicTab {
 
     ConnectModesModel {
         id: connectModes
-    }
-
-    // The bulk poll rates: the same texts as the rows' rate column.
-    ListModel {
-        id: pollRates
-
-        ListElement { text: "10 Hertz"; value: 100 }
-        ListElement { text: "5 Hertz"; value: 200 }
-        ListElement { text: "2 Hertz"; value: 500 }
-        ListElement { text: "1 Hertz"; value: 1000 }
-        ListElement { text: "2 seconds"; value: 2000 }
-        ListElement { text: "5 seconds"; value: 5000 }
-        ListElement { text: "10 seconds"; value: 10000 }
-        ListElement { text: "20 seconds"; value: 20000 }
-        ListElement { text: "50 seconds"; value: 50000 }
-        ListElement { text: "100 seconds"; value: 100000 }
     }
 
     ListSelectionModel {
@@ -170,69 +129,13 @@ BasicTab {
         spacing: 5
 
         // Title and connect row.
-        RowLayout {
+        OverviewConnectRow {
+            id: connectRow
+
             Layout.fillWidth: true
             Layout.rightMargin: 5
             Layout.minimumHeight: 32
-            spacing: 5
-
-            TextH1 {
-                text: qsTr("Device Overview")
-            }
-
-            Item {
-                Layout.fillWidth: true
-            }
-
-            TextFieldX {
-                id: connectPort
-
-                Layout.preferredWidth: Theme.em(12)
-                placeholderText: qsTr("COM / Hostname")
-                // Also with the button disabled: an empty text opens nothing.
-                onAccepted: page.connectToDevice()
-            }
-
-            ComboBoxSolid {
-                id: connectMode
-
-                readonly property ConnectMode selectedMode: connectModes.getMode(currentIndex)
-                readonly property bool baudAccepted: selectedMode !== null && selectedMode.baudAccepted
-                readonly property bool baudRequired: selectedMode !== null && selectedMode.baudRequired
-                readonly property Preference detectHint: Preference {
-                    name: "app.detectHint"
-                    defaultValue: connectModes.DefaultHint
-                }
-
-                Layout.preferredWidth: Theme.em(12)
-                model: connectModes
-                textRole: "text"
-                valueRole: "hint"
-                // A click opens the list without taking the keyboard.
-                focusPolicy: Qt.TabFocus
-                Accessible.name: displayText
-
-                // Once: a later change of the setting does not move the box.
-                Component.onCompleted: currentIndex = Math.max(0, connectModes.findRowByHint(detectHint.value))
-            }
-
-            CheckBox {
-                id: connectFactoryMode
-
-                text: qsTr("Factory Mode")
-                checked: true
-                enabled: connectMode.selectedMode !== null && connectMode.selectedMode.factoryModeSupported
-            }
-
-            IconButton {
-                id: connectButton
-
-                text: qsTr("Connect")
-                icon.name: "play"
-                enabled: connectPort.text !== ""
-
-                onClicked: page.connectToDevice()
-            }
+            connectModes: page.connectModes
         }
 
         Rectangle {
@@ -243,117 +146,15 @@ BasicTab {
 
         // The bulk selection row: in line with the rows' boxes and
         // addresses; its controls only emit on the hub.
-        RowLayout {
+        OverviewSelectionRow {
+            id: selectionRow
+
             Layout.fillWidth: true
             Layout.leftMargin: 5
             Layout.rightMargin: 5
             Layout.preferredHeight: Theme.em(3)
-            spacing: 5
-
-            CheckDelegate {
-                id: selectAllBox
-
-                // Follows the selection, however it changed.
-                function followSelection() {
-                    checkState = Qt.binding(() => selectionModel.allRowsSelected ? Qt.Checked
-                                                 : selectionModel.anyRowsSelected ? Qt.PartiallyChecked
-                                                 : Qt.Unchecked)
-                }
-
-                background: null
-                text: ""
-                tristate: true
-                // A partly checked box selects all: only a full one clears.
-                nextCheckState: () => checkState === Qt.Checked ? Qt.Unchecked : Qt.Checked
-                Accessible.name: qsTr("Select all")
-
-                Component.onCompleted: followSelection()
-                onClicked: {
-                    if (checkState === Qt.Checked)
-                        selectionModel.selectAll()
-                    else
-                        selectionModel.clearSelection()
-                    followSelection()
-                }
-            }
-
-            TextH2 {
-                Layout.fillWidth: true
-                text: qsTr("Port Address")
-                elide: Text.ElideRight
-            }
-
-            RowLayout {
-                id: bulkGroup
-
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                spacing: 5
-                enabled: selectionModel.anyRowsSelected
-
-                Item {
-                    Layout.fillWidth: true
-                }
-
-                TextFieldX {
-                    id: bulkParameter
-
-                    Layout.preferredWidth: Theme.em(6)
-                    placeholderText: qsTr("Parameter")
-                    onAccepted: bulkActions.setParameterName(text)
-                }
-
-                ComboBox {
-                    id: bulkPollRate
-
-                    Layout.preferredWidth: Theme.em(8)
-                    model: pollRates
-                    textRole: "text"
-                    valueRole: "value"
-                    displayText: qsTr("Poll rate...")
-                    Accessible.name: displayText
-                    onActivated: index => bulkActions.setPollInterval(pollRates.get(index).value)
-                }
-
-                ComboBox {
-                    id: bulkConnectMode
-
-                    Layout.preferredWidth: Theme.em(12.5)
-                    // Its own list, in the order of every row's.
-                    model: ConnectModesModel {}
-                    textRole: "text"
-                    valueRole: "hint"
-                    displayText: qsTr("Connect to device...")
-                    Accessible.name: displayText
-                    onActivated: index => bulkActions.setConnectMode(index)
-                }
-
-                Switch {
-                    id: bulkFactoryMode
-
-                    text: qsTr("Factory Mode")
-                    checked: true
-                    onToggled: bulkActions.useFactoryMode(checked)
-                }
-
-                IconButton {
-                    id: bulkReconnect
-
-                    implicitWidth: implicitHeight
-                    text: qsTr("Reconnect selection")
-                    icon.name: "play"
-                    onClicked: bulkActions.reconnect()
-                }
-
-                IconButton {
-                    id: bulkClose
-
-                    implicitWidth: implicitHeight
-                    text: qsTr("Close selection")
-                    icon.name: "x-small"
-                    onClicked: bulkActions.close()
-                }
-            }
+            selectionModel: page.selectionModel
+            hub: page.bulkActions
         }
 
         // The session list with its scroll bar and the shadows over it.
@@ -423,646 +224,23 @@ BasicTab {
         // The bulk actions pane, and the bulk-action hub: the bulk controls
         // emit, the dispatcher applies. Open while any row is selected; a
         // dropped or chosen file only fills in a row, nothing runs by itself.
-        Item {
+        OverviewBulkPane {
             id: bulkActions
 
-            readonly property real openHeight: Theme.em(5)
-            // Both rows fit the open height below the divider, whatever
-            // height the style gives a button.
-            readonly property real rowHeight: Math.floor((openHeight - 1 - 2 * 5) / 2)
-            // The first column of both rows, wide enough for the label.
-            readonly property real labelWidth: Math.max(Theme.em(9), firmwareLabel.implicitWidth)
-            // 0 closed, 1 open; moved by the open state alone.
-            property real openAmount: 0
-
-            readonly property alias filePath: filePath
-            readonly property alias browseFirmwareButton: browseFirmwareButton
-            readonly property alias uploadButton: uploadButton
-            readonly property alias commandType: commandType
-            readonly property alias commandInput: commandInput
-            readonly property alias browseScriptButton: browseScriptButton
-            readonly property alias buttonScriptExecute: buttonScriptExecute
-            readonly property alias inputHistory: commandInput.inputHistory
-            readonly property alias fileDrop: fileDrop
-            readonly property alias dropOverlay: dropOverlay
-
-            signal close
-            signal reconnect
-            signal runDeviceCommand(string command)
-            signal runLua(string source)
-            signal setConnectMode(int modeIndex)
-            signal setParameterName(string name)
-            signal setPollInterval(int interval)
-            signal uploadFirmware(string filePath)
-            signal useFactoryMode(bool enabled)
-
-            // The line that launches the script file in each selected
-            // session, for the user to run; nothing runs here.
-            function prepareScriptFile(fileUrl) {
-                commandInput.text = ScriptFiles.launchLine(pathSupport.pathFromUrl(fileUrl))
-                commandInput.forceActiveFocus()
-                commandType.currentIndex = commandType.lua_command
-            }
-
-            // The local path of a drag the pane takes (one script or
-            // firmware file, while the pane shows); else "".
-            function droppablePath(urls) {
-                if (openAmount <= 0)
-                    return ""
-                return ScriptFiles.droppedFile(urls, url => pathSupport.pathFromUrl(url), [".lua", ".cfw"])
-            }
-
-            // What a drop of these URLs does; true when it was taken.
-            function dropFiles(urls) {
-                const path = droppablePath(urls)
-                if (path === "")
-                    return false
-                if (path.toLowerCase().endsWith(".lua"))
-                    prepareScriptFile(urls[0])
-                else
-                    filePath.text = path
-                return true
-            }
-
-            // The firmware dialog, first moved to the folder of the typed
-            // path when that folder exists.
-            function browseFirmware() {
-                if (filePath.text !== "") {
-                    const folder = pathSupport.getFolder(filePath.text)
-                    if (pathSupport.dirExists(folder))
-                        openFirmwareDialog.currentFolder = pathSupport.urlFromPath(folder)
-                }
-                openFirmwareDialog.open()
-            }
-
-            Layout.fillWidth: true
-            // Both move together on one curve, so the height is a share of
-            // the open height.
-            Layout.preferredHeight: openHeight * openAmount
-            Layout.minimumHeight: Layout.preferredHeight
-            Layout.maximumHeight: Layout.preferredHeight
-            visible: openAmount > 0
-            opacity: Math.min(1, openAmount * 2)
-            clip: true
-
-            states: State {
-                name: "open"
-                when: selectionModel.anyRowsSelected
-
-                PropertyChanges {
-                    target: bulkActions
-                    openAmount: 1
-                }
-            }
-            transitions: Transition {
-                NumberAnimation {
-                    property: "openAmount"
-                    duration: 300
-                    easing.type: Easing.OutQuart
-                }
-            }
-
-            Connections {
-                target: openFirmwareDialog
-
-                function onAccepted() {
-                    filePath.text = pathSupport.pathFromUrl(openFirmwareDialog.selectedFile)
-                }
-            }
-
-            ColumnLayout {
-                anchors.top: parent.top
-                anchors.left: parent.left
-                anchors.right: parent.right
-                spacing: 5
-
-                Rectangle {
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 1
-                    color: Universal.chromeHighColor
-                }
-
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 5
-
-                    TextH2 {
-                        id: firmwareLabel
-
-                        Layout.preferredWidth: bulkActions.labelWidth
-                        Layout.alignment: Qt.AlignBaseline
-                        text: qsTr("Upload Firmware:")
-                    }
-
-                    TextFieldX {
-                        id: filePath
-
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: browseFirmwareButton.height
-                        Layout.alignment: Qt.AlignBaseline
-                        placeholderText: qsTr("Click [Browse...] to choose a file")
-                    }
-
-                    Button {
-                        id: browseFirmwareButton
-
-                        Layout.preferredWidth: Theme.em(6)
-                        Layout.maximumHeight: bulkActions.rowHeight
-                        text: qsTr("Browse...")
-                        ToolTip.text: qsTr("Browse for a firmware image")
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 1000
-                        ToolTip.timeout: 5000
-                        onClicked: bulkActions.browseFirmware()
-                    }
-
-                    // Held for its delay; at once ready for the next hold.
-                    DelayButton {
-                        id: uploadButton
-
-                        Layout.preferredWidth: Theme.em(6)
-                        Layout.maximumHeight: bulkActions.rowHeight
-                        text: qsTr("Upload")
-                        delay: 300
-                        Accessible.description: qsTr("Press and hold to upload")
-                        enabled: filePath.text !== ""
-                        onActivated: {
-                            bulkActions.uploadFirmware(filePath.text)
-                            progress = 0
-                        }
-                    }
-                }
-
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 5
-
-                    ComboBox {
-                        id: commandType
-
-                        readonly property int lua_command: 0
-                        readonly property int device_command: 1
-
-                        Layout.preferredWidth: bulkActions.labelWidth
-                        Layout.preferredHeight: commandInput.height
-                        model: [qsTr("Lua"), qsTr("Device")]
-                        Accessible.name: qsTr("Command type")
-                        KeyNavigation.tab: commandInput
-                        KeyNavigation.backtab: commandInput
-                    }
-
-                    TextFieldX {
-                        id: commandInput
-
-                        property CommandHistory inputHistory: CommandHistory {}
-
-                        function historyBack() {
-                            const recalled = inputHistory.historyBack()
-                            if (recalled !== null)
-                                text = recalled
-                        }
-                        function historyForward() {
-                            const recalled = inputHistory.historyForward()
-                            if (recalled !== null)
-                                text = recalled
-                        }
-                        function historyLast() {
-                            text = inputHistory.historyLast()
-                        }
-                        // Runs the text as typed in every selected session;
-                        // an empty text does nothing.
-                        function executeCommand(str) {
-                            if (str.length === 0)
-                                return
-                            inputHistory.addCommand(str)
-                            historyLast()
-                            if (commandType.currentIndex === commandType.lua_command)
-                                bulkActions.runLua(str)
-                            else
-                                bulkActions.runDeviceCommand(str)
-                        }
-                        // Ctrl+Up and Ctrl+Down, without wrapping round.
-                        function stepType(step) {
-                            const next = commandType.currentIndex + step
-                            if (next >= 0 && next < commandType.count)
-                                commandType.currentIndex = next
-                        }
-
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: browseScriptButton.height
-                        font: Theme.monoFont
-                        renderType: TextInput.NativeRendering
-                        // A pasted line runs whole, never cut short.
-                        maximumLength: 0x7FFFFFFF
-                        accessibleName: qsTr("Bulk command")
-                        // Esc goes back to the end of the history instead.
-                        clearOnEscape: false
-                        KeyNavigation.tab: commandType
-                        KeyNavigation.backtab: commandType
-
-                        onAccepted: executeCommand(text)
-                        Keys.onPressed: event => {
-                                            const ctrl = (event.modifiers & Qt.ControlModifier) !== 0
-                                            if (event.key === Qt.Key_Up) {
-                                                if (ctrl)
-                                                    stepType(-1)
-                                                else
-                                                    historyBack()
-                                            } else if (event.key === Qt.Key_Down) {
-                                                if (ctrl)
-                                                    stepType(1)
-                                                else
-                                                    historyForward()
-                                            } else if (event.key === Qt.Key_Escape) {
-                                                historyLast()
-                                            } else {
-                                                return
-                                            }
-                                            event.accepted = true
-                                        }
-                    }
-
-                    Button {
-                        id: browseScriptButton
-
-                        Layout.preferredWidth: Theme.em(6)
-                        Layout.maximumHeight: bulkActions.rowHeight
-                        text: qsTr("Browse...")
-                        ToolTip.text: qsTr("Browse for a Lua script")
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 1000
-                        ToolTip.timeout: 5000
-                        onClicked: openScriptDialog.open()
-                    }
-
-                    Button {
-                        id: buttonScriptExecute
-
-                        Layout.preferredWidth: Theme.em(6)
-                        Layout.maximumHeight: bulkActions.rowHeight
-                        text: qsTr("Execute")
-                        enabled: commandInput.text !== ""
-                        onClicked: commandInput.accepted()
-                    }
-                }
-            }
-
-            Rectangle {
-                id: dropOverlay
-
-                anchors.fill: parent
-                visible: fileDrop.containsDrag
-                color: Universal.altMediumColor
-                border.color: Universal.accent
-                border.width: 2
-
-                TextH1 {
-                    anchors.centerIn: parent
-                    text: qsTr("Drop script or firmware...")
-                }
-            }
-
-            DropArea {
-                id: fileDrop
-
-                anchors.fill: parent
-                enabled: bulkActions.visible
-                onEntered: drag => {
-                               if (!drag.hasUrls || bulkActions.droppablePath(drag.urls) === "") {
-                                   drag.accepted = false
-                                   return
-                               }
-                               drag.accept(Qt.LinkAction)
-                           }
-                onDropped: drop => {
-                               if (bulkActions.dropFiles(drop.urls))
-                                   drop.accept(Qt.LinkAction)
-                           }
-            }
+            selectionModel: page.selectionModel
+            pathSupport: page.pathSupport
+            openFirmwareDialog: page.openFirmwareDialog
+            openScriptDialog: page.openScriptDialog
         }
     }
 
     Component {
         id: sessionRow
 
-        Rectangle {
-            id: delegateRoot
-
-            required property Session session
-            required property bool rowSelected
-            required property int index
-
-            readonly property bool isConnected: session ? session.device.isConnected : false
-            readonly property bool isConnecting: session ? session.device.isConnecting : false
-            // Without a session the row takes no action.
-            readonly property bool isBusy: session ? session.device.busy : true
-            readonly property color highlightColor: Universal.accent
-            // What the bulk actions keep for the session, row or no row.
-            readonly property OverviewSessionActions actions: session ? dispatcher.actionsFor(session) : null
-            readonly property alias highlight: highlight
-            readonly property alias loader: loader
-
+        OverviewSessionRow {
             width: portList.width
-            height: Theme.em(3)
-            color: Universal.chromeMediumColor
-
-            Connections {
-                target: delegateRoot.actions
-
-                function onFlashRequested() {
-                    highlight.restart()
-                }
-            }
-
-            // Running while the row flashes.
-            Timer {
-                id: highlight
-
-                interval: 125
-            }
-
-            states: State {
-                name: "flashing"
-                when: highlight.running
-
-                PropertyChanges {
-                    target: delegateRoot
-                    color: delegateRoot.highlightColor
-                }
-            }
-            transitions: Transition {
-                ColorAnimation {
-                    property: "color"
-                    easing.type: Easing.OutCubic
-                    duration: highlight.interval
-                }
-            }
-
-            Loader {
-                id: loader
-
-                anchors.fill: parent
-                anchors.leftMargin: 5
-                anchors.rightMargin: 5
-                asynchronous: true
-                sourceComponent: rowContent
-            }
-
-            Component {
-                id: rowContent
-
-                RowLayout {
-                    spacing: 5
-
-                    RowLayout {
-                        Layout.fillHeight: true
-                        Layout.fillWidth: true
-                        spacing: 5
-
-                        CheckDelegate {
-                            id: selectBox
-
-                            objectName: "selectBox"
-                            Layout.preferredWidth: implicitWidth
-                            background: null
-                            text: ""
-                            checked: delegateRoot.rowSelected
-                            Accessible.name: qsTr("Select %1").arg(addressLink.text)
-
-                            onToggled: {
-                                selectionModel.toggleSelection(delegateRoot.index)
-                                // The box shows the model's selection again,
-                                // also after select all or clear.
-                                checked = Qt.binding(() => delegateRoot.rowSelected)
-                            }
-                        }
-
-                        TextButton {
-                            id: addressLink
-
-                            objectName: "addressLink"
-                            Layout.minimumWidth: Theme.em(6)
-                            Layout.fillWidth: true
-                            text: delegateRoot.session ? delegateRoot.session.device.address : ""
-                            elide: Text.ElideRight
-                            cursorShape: Qt.PointingHandCursor
-
-                            onClicked: {
-                                if (!delegateRoot.session)
-                                    return
-                                delegateRoot.session.visible = true
-                                Oscillarium.app.focusSession(delegateRoot.session.sessionId)
-                            }
-                            onMiddleClicked: {
-                                if (delegateRoot.session)
-                                    delegateRoot.session.visible = true
-                            }
-                        }
-                    }
-
-                    // The columns the device database names for the
-                    // device, then its identity, while it is connected;
-                    // columns that all hide leave no gap. Rows place them,
-                    // not layouts, and only what they hold ever hides: in
-                    // Qt 6.4 a nested layout whose items loaded while it
-                    // was hidden kept their sizes from before, and the row
-                    // drew its texts under the columns.
-                    Row {
-                        id: infoGroup
-
-                        objectName: "infoGroup"
-                        Layout.fillHeight: true
-
-                        Row {
-                            id: columnsRow
-
-                            objectName: "columns"
-                            height: infoGroup.height
-
-                            Repeater {
-                                model: DeviceToolList {
-                                    session: delegateRoot.session
-                                    context: "overview"
-                                }
-
-                                Loader {
-                                    required property string toolQml
-                                    // A column that hides, has not loaded or
-                                    // failed takes no width.
-                                    readonly property bool shown: status === Loader.Ready && item instanceof Item
-                                                                  && item.visible
-
-                                    visible: delegateRoot.isConnected
-                                    width: shown ? item.implicitWidth : 0
-                                    height: columnsRow.height
-                                    asynchronous: true
-
-                                    Component.onCompleted: setSource("qrc:/qml/overview/" + toolQml, {
-                                                                         "session": delegateRoot.session
-                                                                     })
-                                    // A column that goes is deleted later: one still
-                                    // being read would be made in a context that no
-                                    // longer exists.
-                                    Component.onDestruction: active = false
-                                }
-                            }
-                        }
-
-                        // The gaps before the texts.
-                        Item {
-                            width: columnsRow.width > 0 ? 5 : 0
-                            height: 1
-                            visible: delegateRoot.isConnected
-                        }
-                        TextNormal {
-                            objectName: "serialText"
-                            width: Theme.em(6)
-                            height: infoGroup.height
-                            visible: delegateRoot.isConnected
-                            verticalAlignment: Text.AlignVCenter
-                            elide: Text.ElideRight
-                            text: delegateRoot.session ? delegateRoot.session.deviceInfo.serial : ""
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
-                        Item {
-                            width: 5
-                            height: 1
-                            visible: delegateRoot.isConnected
-                        }
-                        TextNormal {
-                            objectName: "typeText"
-                            width: Theme.em(6)
-                            height: infoGroup.height
-                            visible: delegateRoot.isConnected
-                            verticalAlignment: Text.AlignVCenter
-                            elide: Text.ElideRight
-                            text: (delegateRoot.session ? delegateRoot.session.deviceInfo.type : "") + " "
-                                  + (delegateRoot.session ? delegateRoot.session.deviceInfo.app : "")
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
-                        Item {
-                            width: 5
-                            height: 1
-                            visible: delegateRoot.isConnected
-                        }
-                        TextNormal {
-                            objectName: "firmwareText"
-                            width: Theme.em(8)
-                            height: infoGroup.height
-                            visible: delegateRoot.isConnected
-                            verticalAlignment: Text.AlignVCenter
-                            elide: Text.ElideRight
-                            text: delegateRoot.session ? delegateRoot.session.deviceInfo.firmware : ""
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
-                    }
-
-                    // While a device operation runs (and without a session).
-                    RowLayout {
-                        objectName: "operationGroup"
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        spacing: 5
-                        visible: delegateRoot.isBusy
-
-                        TextNormal {
-                            objectName: "operationText"
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                            Layout.preferredWidth: Theme.em(13)
-                            horizontalAlignment: Text.AlignRight
-                            elide: Text.ElideRight
-                            text: "[" + (delegateRoot.session ? delegateRoot.session.device.operation : "") + "] "
-                                  + (delegateRoot.session ? delegateRoot.session.device.state : "")
-                        }
-
-                        ProgressBar {
-                            objectName: "progressBar"
-                            Layout.minimumWidth: Theme.em(8)
-                            Layout.fillWidth: true
-                            from: 0
-                            to: 1
-                            // -1 while nothing runs, 0 as an operation begins.
-                            value: delegateRoot.session ? Math.min(1, Math.max(0, delegateRoot.session.device.progress)) : 0
-                            visible: value > 0
-                        }
-
-                        IconButton {
-                            objectName: "abortButton"
-                            text: qsTr("Abort Operation")
-                            icon.name: "cancel"
-                            onClicked: {
-                                if (delegateRoot.session)
-                                    delegateRoot.session.device.abortOperation()
-                            }
-                        }
-                    }
-
-                    // Otherwise: how the next connection is made, and
-                    // reconnecting switched on or off.
-                    RowLayout {
-                        objectName: "connectionButtons"
-                        Layout.fillWidth: false
-                        Layout.fillHeight: true
-                        spacing: 5
-                        visible: !delegateRoot.isBusy
-
-                        // The connect mode and factory mode of the next
-                        // connection, changeable while a reconnect may
-                        // start; the combo's rule holds also while hidden.
-                        SessionDetectionHintControl {
-                            objectName: "detectHintCombo"
-                            Layout.preferredWidth: Theme.em(11)
-                            Accessible.name: displayText
-                            session: delegateRoot.session
-                            visible: !delegateRoot.isConnected
-                            enabled: delegateRoot.actions !== null && delegateRoot.actions.canReconnect
-                        }
-
-                        SessionAuthModeControl {
-                            objectName: "authModeSwitch"
-                            session: delegateRoot.session
-                            visible: !delegateRoot.isConnected
-                            enabled: visible && delegateRoot.actions !== null && delegateRoot.actions.canReconnect
-                        }
-
-                        IconButton {
-                            objectName: "reconnectButton"
-                            text: qsTr("Reconnect")
-                            icon.name: "play"
-                            visible: delegateRoot.session !== null && !delegateRoot.session.autoReconnect
-                            enabled: delegateRoot.actions !== null && delegateRoot.actions.canReconnect
-                            onClicked: delegateRoot.actions.startReconnect()
-                        }
-
-                        IconButton {
-                            objectName: "stopButton"
-                            text: delegateRoot.isConnected ? qsTr("Disconnect") : qsTr("Pause Reconnecting")
-                            icon.name: delegateRoot.isConnected ? "eject" : "pause"
-                            visible: delegateRoot.session !== null && delegateRoot.session.autoReconnect
-                            enabled: visible
-                            // No further attempt first, then the one that
-                            // runs, or the connection, is ended.
-                            onClicked: {
-                                delegateRoot.session.autoReconnect = false
-                                delegateRoot.session.device.disconnectPort()
-                            }
-                        }
-                    }
-
-                    IconButton {
-                        objectName: "closeButton"
-                        implicitWidth: implicitHeight
-                        text: qsTr("Close")
-                        icon.name: "x-small"
-                        enabled: delegateRoot.actions !== null && delegateRoot.actions.canClose
-                        onClicked: delegateRoot.actions.close()
-                    }
-                }
-            }
+            dispatcher: page.dispatcher
+            selectionModel: page.selectionModel
         }
     }
 }
