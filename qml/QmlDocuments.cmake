@@ -138,3 +138,7 @@ osc_add_qml_files(app FILES
   tools/ToolChartLoader.qml
   tools/ToolChartView.qml
 )
+# The main window's file dialogs.
+osc_add_qml_files(app FILES
+  MainWindowDialogs.qml
+)
