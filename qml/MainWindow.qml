@@ -11,7 +11,8 @@ import Oscillarium
 // them when it closes, and serves the application's requests that only the
 // window can serve (focus or highlight a tab, open a dialog). Its actions
 // carry the keyboard shortcuts and do the work of its menus; its file
-// dialogs open, export, rename and apply files; files dropped on it open.
+// dialogs (MainWindowDialogs) open, export, rename and apply files; files
+// dropped on it open.
 ApplicationWindow {
     id: window
 
@@ -30,14 +31,14 @@ ApplicationWindow {
     // The dialogs, each null until it first opens.
     readonly property QtObject aboutDialog: aboutOnDemand.object
     readonly property QtObject dropDialog: dropOnDemand.object
-    readonly property QtObject openTelemetryDialog: openTelemetryOnDemand.object
-    readonly property QtObject openFolderDialog: openFolderOnDemand.object
-    readonly property QtObject exportTelemetryDialog: exportTelemetryOnDemand.object
-    readonly property QtObject renameTelemetryDialog: renameTelemetryOnDemand.object
-    readonly property QtObject openLayoutDialog: openLayoutOnDemand.object
-    readonly property QtObject saveConsoleDialog: saveConsoleOnDemand.object
+    readonly property QtObject openTelemetryDialog: dialogs.openTelemetryDialog
+    readonly property QtObject openFolderDialog: dialogs.openFolderDialog
+    readonly property QtObject exportTelemetryDialog: dialogs.exportTelemetryDialog
+    readonly property QtObject renameTelemetryDialog: dialogs.renameTelemetryDialog
+    readonly property QtObject openLayoutDialog: dialogs.openLayoutDialog
+    readonly property QtObject saveConsoleDialog: dialogs.saveConsoleDialog
     // The user's folder for captured telemetry, where the dialogs start.
-    readonly property url dataFolderUrl: pathSupport.urlFromPath(pathSupport.dataFolder)
+    readonly property url dataFolderUrl: dialogs.dataFolderUrl
 
     // Tabs make their pages once the window has shown its first frame,
     // which shows none of a page yet: start-up reaches that frame sooner.
@@ -107,89 +108,33 @@ ApplicationWindow {
     function showUserGuide() {
         showUserGuideAction.trigger()
     }
-    // The console log of that session is saved beside its telemetry file by
-    // default; without one the dialog keeps its folder.
     function showSaveConsoleLog(forSession) {
-        if (!forSession)
-            return
-        const dialog = saveConsoleOnDemand.get()
-        const telemetry = forSession.telemetry
-        if (telemetry && telemetry.path !== "")
-            dialog.currentFolder = folderUrlOf(telemetry.path)
-        dialog.session = forSession
-        dialog.open()
+        dialogs.showSaveConsoleLog(forSession)
     }
 
-    function folderUrlOf(path) {
-        return pathSupport.urlFromPath(pathSupport.getFolder(path))
-    }
-
-    // A dialog starts in the data folder and follows it until the user has
-    // chosen something in it.
-    function startInDataFolder(dialog) {
-        dialog.currentFolder = Qt.binding(() => window.dataFolderUrl)
-    }
-
-    // A dialog opens next where the user last chose something, for the rest
-    // of the run.
-    function keepLastFolder(onDemand, fileUrl) {
-        onDemand.get().currentFolder = folderUrlOf(pathSupport.pathFromUrl(fileUrl))
-    }
-
-    // The accept handlers of the dialogs, with the file or folder chosen.
+    // The accept handlers of the file dialogs, with the file or folder
+    // chosen, and the export's suffix rule: MainWindowDialogs' own, reached
+    // through the window too.
     function acceptOpenTelemetry(fileUrl) {
-        keepLastFolder(openTelemetryOnDemand, fileUrl)
-        focusSession(Oscillarium.app.openFile(fileUrl))
+        dialogs.acceptOpenTelemetry(fileUrl)
     }
     function acceptOpenFolder(folderUrl) {
-        keepLastFolder(openFolderOnDemand, folderUrl)
-        focusSession(Oscillarium.app.openFiles([folderUrl]))
+        dialogs.acceptOpenFolder(folderUrl)
     }
-    // A name without a suffix gets the first extension of the chosen filter,
-    // so that the file is written in the format the user picked.
     function acceptExportTelemetry(fileUrl) {
-        keepLastFolder(exportTelemetryOnDemand, fileUrl)
-        if (!session)
-            return
-        const dialog = exportTelemetryOnDemand.get()
-        const filter = dialog.nameFilters[dialog.selectedNameFilterIndex]
-        session.exportTelemetry(withFilterSuffix(pathSupport.pathFromUrl(fileUrl), filter))
+        dialogs.acceptExportTelemetry(fileUrl)
     }
     function acceptRenameTelemetry(fileUrl) {
-        keepLastFolder(renameTelemetryOnDemand, fileUrl)
-        if (!session)
-            return
-        if (!session.moveTelemetry(pathSupport.pathFromUrl(fileUrl)))
-            session.showError("Rename Failed", "The telemetry file was not renamed.",
-                              "The selected file already exists or could not be created.")
+        dialogs.acceptRenameTelemetry(fileUrl)
     }
     function acceptOpenLayout(fileUrl) {
-        const dialog = openLayoutOnDemand.get()
-        const forSession = dialog.session
-        keepLastFolder(openLayoutOnDemand, fileUrl)
-        if (forSession)
-            forSession.openLayoutFile(fileUrl)
-        dialog.session = null
+        dialogs.acceptOpenLayout(fileUrl)
     }
     function acceptSaveConsole(fileUrl) {
-        const dialog = saveConsoleOnDemand.get()
-        const forSession = dialog.session
-        keepLastFolder(saveConsoleOnDemand, fileUrl)
-        if (forSession)
-            forSession.saveConsoleToFile(fileUrl)
-        dialog.session = null
+        dialogs.acceptSaveConsole(fileUrl)
     }
-
-    // The path with "." and the name filter's first extension appended when
-    // its file name has no suffix: "run1" under "Text (*.txt *.log)" is
-    // "run1.txt"; a filter without an extension ("All Files (*)") adds
-    // nothing.
     function withFilterSuffix(path, filter) {
-        const name = path.substring(path.lastIndexOf("/") + 1)
-        const first = /\(\*\.([^ *?)]+)[ )]/.exec(filter || "")
-        if (name === "" || name.lastIndexOf(".") > 0 || !first)
-            return path
-        return path + "." + first[1]
+        return dialogs.withFilterSuffix(path, filter)
     }
 
     Preference {
@@ -261,18 +206,18 @@ ApplicationWindow {
         id: openTelemetryAction
 
         shortcut: StandardKey.Open
-        onTriggered: openTelemetryOnDemand.get().open()
+        onTriggered: dialogs.openTelemetry()
     }
     Action {
         id: openFolderAction
 
-        onTriggered: openFolderOnDemand.get().open()
+        onTriggered: dialogs.openFolder()
     }
     Action {
         id: exportTelemetryAction
 
         enabled: window.sessionHasTelemetry
-        onTriggered: exportTelemetryOnDemand.get().open()
+        onTriggered: dialogs.exportTelemetry()
     }
     // Only a device's journal file can be renamed, and only once there is
     // one: without a file the rename would fail naming the wrong cause.
@@ -281,11 +226,7 @@ ApplicationWindow {
 
         enabled: window.sessionHasTelemetry && window.session.device.connectable
                  && window.session.telemetry.path !== ""
-        onTriggered: {
-            const dialog = renameTelemetryOnDemand.get()
-            dialog.currentFolder = window.folderUrlOf(window.session.telemetry.path)
-            dialog.open()
-        }
+        onTriggered: dialogs.renameTelemetry()
     }
     Action {
         id: closeWindowAction
@@ -297,11 +238,7 @@ ApplicationWindow {
         id: openLayoutAction
 
         enabled: window.sessionHasTelemetry
-        onTriggered: {
-            const dialog = openLayoutOnDemand.get()
-            dialog.session = window.session
-            dialog.open()
-        }
+        onTriggered: dialogs.openLayout(window.session)
     }
     Action {
         id: resetLayoutAction
@@ -482,8 +419,8 @@ ApplicationWindow {
         }
     }
 
-    // The dialogs, made as they first open and reused; the accept handlers
-    // are the window's.
+    // The dialogs, made as they first open and reused; the file dialogs,
+    // with what their acceptance does, are in MainWindowDialogs.
     OnDemand {
         id: aboutOnDemand
 
@@ -496,62 +433,13 @@ ApplicationWindow {
         source: "DropDialog.qml"
         owner: window.contentItem
     }
-    OnDemand {
-        id: openTelemetryOnDemand
+    MainWindowDialogs {
+        id: dialogs
 
-        source: "dialogs/OpenTelemetryDialog.qml"
         owner: window.contentItem
-        onMade: dialog => {
-                    window.startInDataFolder(dialog)
-                    dialog.accepted.connect(() => window.acceptOpenTelemetry(dialog.selectedFile))
-                }
-    }
-    OnDemand {
-        id: openFolderOnDemand
-
-        source: "dialogs/OpenFolderDialog.qml"
-        owner: window.contentItem
-        onMade: dialog => {
-                    window.startInDataFolder(dialog)
-                    dialog.accepted.connect(() => window.acceptOpenFolder(dialog.selectedFolder))
-                }
-    }
-    OnDemand {
-        id: exportTelemetryOnDemand
-
-        source: "dialogs/ExportTelemetryDialog.qml"
-        owner: window.contentItem
-        onMade: dialog => {
-                    window.startInDataFolder(dialog)
-                    dialog.accepted.connect(() => window.acceptExportTelemetry(dialog.selectedFile))
-                }
-    }
-    OnDemand {
-        id: renameTelemetryOnDemand
-
-        source: "dialogs/RenameTelemetryDialog.qml"
-        owner: window.contentItem
-        onMade: dialog => dialog.accepted.connect(() => window.acceptRenameTelemetry(dialog.selectedFile))
-    }
-    OnDemand {
-        id: openLayoutOnDemand
-
-        source: "dialogs/OpenLayoutDialog.qml"
-        owner: window.contentItem
-        onMade: dialog => {
-                    window.startInDataFolder(dialog)
-                    dialog.accepted.connect(() => window.acceptOpenLayout(dialog.selectedFile))
-                }
-    }
-    OnDemand {
-        id: saveConsoleOnDemand
-
-        source: "dialogs/SaveConsoleDialog.qml"
-        owner: window.contentItem
-        onMade: dialog => {
-                    window.startInDataFolder(dialog)
-                    dialog.accepted.connect(() => window.acceptSaveConsole(dialog.selectedFile))
-                }
+        pathSupport: window.pathSupport
+        session: window.session
+        onFocusRequested: sessionId => window.focusSession(sessionId)
     }
 
     Connections {

@@ -154,3 +154,8 @@ osc_add_qml_files(app FILES
   start/StartReferenceColumn.qml
   start/StartRowMenu.qml
 )
+
+# The main window's file dialogs.
+osc_add_qml_files(app FILES
+  MainWindowDialogs.qml
+)
