@@ -487,19 +487,19 @@ ApplicationWindow {
     OnDemand {
         id: aboutOnDemand
 
-        source: "AboutDialog.qml"
+        source: Qt.resolvedUrl("window/AboutDialog.qml")
         owner: window.contentItem
     }
     OnDemand {
         id: dropOnDemand
 
-        source: "DropDialog.qml"
+        source: Qt.resolvedUrl("window/DropDialog.qml")
         owner: window.contentItem
     }
     OnDemand {
         id: openTelemetryOnDemand
 
-        source: "dialogs/OpenTelemetryDialog.qml"
+        source: Qt.resolvedUrl("dialogs/OpenTelemetryDialog.qml")
         owner: window.contentItem
         onMade: dialog => {
                     window.startInDataFolder(dialog)
@@ -509,7 +509,7 @@ ApplicationWindow {
     OnDemand {
         id: openFolderOnDemand
 
-        source: "dialogs/OpenFolderDialog.qml"
+        source: Qt.resolvedUrl("dialogs/OpenFolderDialog.qml")
         owner: window.contentItem
         onMade: dialog => {
                     window.startInDataFolder(dialog)
@@ -519,7 +519,7 @@ ApplicationWindow {
     OnDemand {
         id: exportTelemetryOnDemand
 
-        source: "dialogs/ExportTelemetryDialog.qml"
+        source: Qt.resolvedUrl("dialogs/ExportTelemetryDialog.qml")
         owner: window.contentItem
         onMade: dialog => {
                     window.startInDataFolder(dialog)
@@ -529,14 +529,14 @@ ApplicationWindow {
     OnDemand {
         id: renameTelemetryOnDemand
 
-        source: "dialogs/RenameTelemetryDialog.qml"
+        source: Qt.resolvedUrl("dialogs/RenameTelemetryDialog.qml")
         owner: window.contentItem
         onMade: dialog => dialog.accepted.connect(() => window.acceptRenameTelemetry(dialog.selectedFile))
     }
     OnDemand {
         id: openLayoutOnDemand
 
-        source: "dialogs/OpenLayoutDialog.qml"
+        source: Qt.resolvedUrl("dialogs/OpenLayoutDialog.qml")
         owner: window.contentItem
         onMade: dialog => {
                     window.startInDataFolder(dialog)
@@ -546,7 +546,7 @@ ApplicationWindow {
     OnDemand {
         id: saveConsoleOnDemand
 
-        source: "dialogs/SaveConsoleDialog.qml"
+        source: Qt.resolvedUrl("dialogs/SaveConsoleDialog.qml")
         owner: window.contentItem
         onMade: dialog => {
                     window.startInDataFolder(dialog)
