@@ -424,13 +424,13 @@ ApplicationWindow {
     OnDemand {
         id: aboutOnDemand
 
-        source: "AboutDialog.qml"
+        source: Qt.resolvedUrl("window/AboutDialog.qml")
         owner: window.contentItem
     }
     OnDemand {
         id: dropOnDemand
 
-        source: "DropDialog.qml"
+        source: Qt.resolvedUrl("window/DropDialog.qml")
         owner: window.contentItem
     }
     MainWindowDialogs {

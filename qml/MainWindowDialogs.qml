@@ -142,7 +142,7 @@ QtObject {
         OnDemand {
             id: openTelemetryOnDemand
 
-            source: "dialogs/OpenTelemetryDialog.qml"
+            source: Qt.resolvedUrl("dialogs/OpenTelemetryDialog.qml")
             owner: dialogs.owner
             onMade: dialog => {
                         dialogs.startInDataFolder(dialog)
@@ -152,7 +152,7 @@ QtObject {
         OnDemand {
             id: openFolderOnDemand
 
-            source: "dialogs/OpenFolderDialog.qml"
+            source: Qt.resolvedUrl("dialogs/OpenFolderDialog.qml")
             owner: dialogs.owner
             onMade: dialog => {
                         dialogs.startInDataFolder(dialog)
@@ -162,7 +162,7 @@ QtObject {
         OnDemand {
             id: exportTelemetryOnDemand
 
-            source: "dialogs/ExportTelemetryDialog.qml"
+            source: Qt.resolvedUrl("dialogs/ExportTelemetryDialog.qml")
             owner: dialogs.owner
             onMade: dialog => {
                         dialogs.startInDataFolder(dialog)
@@ -172,14 +172,14 @@ QtObject {
         OnDemand {
             id: renameTelemetryOnDemand
 
-            source: "dialogs/RenameTelemetryDialog.qml"
+            source: Qt.resolvedUrl("dialogs/RenameTelemetryDialog.qml")
             owner: dialogs.owner
             onMade: dialog => dialog.accepted.connect(() => dialogs.acceptRenameTelemetry(dialog.selectedFile))
         },
         OnDemand {
             id: openLayoutOnDemand
 
-            source: "dialogs/OpenLayoutDialog.qml"
+            source: Qt.resolvedUrl("dialogs/OpenLayoutDialog.qml")
             owner: dialogs.owner
             onMade: dialog => {
                         dialogs.startInDataFolder(dialog)
@@ -189,7 +189,7 @@ QtObject {
         OnDemand {
             id: saveConsoleOnDemand
 
-            source: "dialogs/SaveConsoleDialog.qml"
+            source: Qt.resolvedUrl("dialogs/SaveConsoleDialog.qml")
             owner: dialogs.owner
             onMade: dialog => {
                         dialogs.startInDataFolder(dialog)

@@ -10,61 +10,43 @@
 #     tabs/TabStart.qml
 #   )
 # Parts of the module's own types that are no types of their own.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ThemedTextField.qml ${CMAKE_CURRENT_LIST_DIR}/tools/TerminalLogPane.qml
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/controls/ThemedTextField.qml ${CMAKE_CURRENT_LIST_DIR}/tools/terminal/TerminalLogPane.qml
                             PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tools/EventLogPage.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tools/eventlog/EventLogPage.qml PROPERTIES QT_QML_INTERNAL_TYPE TRUE)
 osc_add_qml_files(app FILES
-  AboutDialog.qml
-  BasicTab.qml
-  BitfieldButton.qml
-  BitsMenu.qml
-  ChartAxisLabels.qml
-  ChartInfoBox.qml
-  ChartInteractionArea.qml
-  ChartSummaryBar.qml
-  ComboBoxSolid.qml
-  ComboBoxX.qml
-  CommandHistory.qml
-  ConnectModeText.qml
-  Console.qml
-  ConsoleToolButton.qml
-  DeviceTool.qml
-  DeviceWorkspace.qml
-  DropDialog.qml
-  EditableParameterValue.qml
-  FadingText.qml
-  IconTextButton.qml
-  ImageOfIcon.qml
-  LargeTile.qml
-  LargeTilesList.qml
   MainWindow.qml
-  OnDemand.qml
-  ParameterCheckBox.qml
-  ParameterComboBox.qml
-  ParameterText.qml
-  ParameterTextField.qml
-  PlotAreaAligner.qml
-  ProgressEstimator.qml
-  ScriptFiles.js
-  SelectableText.qml
-  SessionAuthModeControl.qml
-  SessionDetectionHintControl.qml
-  SessionPollTelemetryControl.qml
-  SessionTabButton.qml
-  SmallTile.qml
-  SmallTilesList.qml
-  TabContainer.qml
-  TabLoader.qml
-  TextButton.qml
-  TextFieldHistory.qml
-  TextFieldNormal.qml
-  TextFieldX.qml
-  TextH1.qml
-  TextH2.qml
-  TextH3.qml
-  TextH3Caps.qml
-  TextNormal.qml
-  ThemedTextField.qml
+  charts/ChartAxisLabels.qml
+  charts/ChartInfoBox.qml
+  charts/ChartInteractionArea.qml
+  charts/ChartSummaryBar.qml
+  charts/PlotAreaAligner.qml
+  console/CommandHistory.qml
+  console/Console.qml
+  console/ConsoleToolButton.qml
+  console/ScriptFiles.js
+  controls/ComboBoxSolid.qml
+  controls/ComboBoxX.qml
+  controls/FadingText.qml
+  controls/IconTextButton.qml
+  controls/ImageOfIcon.qml
+  controls/ProgressEstimator.qml
+  controls/SelectableText.qml
+  controls/TextButton.qml
+  controls/TextFieldHistory.qml
+  controls/TextFieldNormal.qml
+  controls/TextFieldX.qml
+  controls/ThemedTextField.qml
+  controls/text/TextH1.qml
+  controls/text/TextH2.qml
+  controls/text/TextH3.qml
+  controls/text/TextH3Caps.qml
+  controls/text/TextNormal.qml
+  device/ConnectModeText.qml
+  device/DeviceTool.qml
+  device/DeviceWorkspace.qml
+  device/SessionAuthModeControl.qml
+  device/SessionDetectionHintControl.qml
+  device/SessionPollTelemetryControl.qml
   dialogs/ExportTelemetryDialog.qml
   dialogs/OpenFolderDialog.qml
   dialogs/OpenLayoutDialog.qml
@@ -72,6 +54,13 @@ osc_add_qml_files(app FILES
   dialogs/RenameTelemetryDialog.qml
   dialogs/SaveConsoleDialog.qml
   dialogs/ScriptFileDialog.qml
+  editors/BitfieldButton.qml
+  editors/BitsMenu.qml
+  editors/EditableParameterValue.qml
+  editors/ParameterCheckBox.qml
+  editors/ParameterComboBox.qml
+  editors/ParameterText.qml
+  editors/ParameterTextField.qml
   menus/InWindowMenuBar.qml
   menus/InWindowMenuForm.qml
   menus/MenuSet.qml
@@ -109,34 +98,45 @@ osc_add_qml_files(app FILES
   tabs/TabOverview.qml
   tabs/TabPreferences.qml
   tabs/TabStart.qml
-  tools/ChartBarButton.qml
-  tools/ChartBarDivider.qml
-  tools/ChartNavigation.qml
+  tiles/LargeTile.qml
+  tiles/LargeTilesList.qml
+  tiles/SmallTile.qml
+  tiles/SmallTilesList.qml
   tools/ChartTestTool.qml
-  tools/ChartXUnits.qml
   tools/DeviceInfoTool.qml
   tools/DeviceTelemetryTool.qml
   tools/DiscipliningTool.qml
-  tools/EventLogPage.qml
-  tools/FirmwareConfirmDialog.qml
   tools/FirmwareTool.qml
   tools/FrequencyTool.qml
   tools/GenericChartTool.qml
   tools/NimbPowerTool.qml
   tools/NotesTool.qml
   tools/PlaceholderTool.qml
-  tools/RangeModeMenu.qml
   tools/ScrollableToolFrame.qml
   tools/TarnConfigTool.qml
-  tools/TarnTimeOfDayTool.qml
-  tools/TerminalLogPane.qml
   tools/TarnLogTool.qml
+  tools/TarnTimeOfDayTool.qml
   tools/TerminalTool.qml
   tools/Tessel3LogTool.qml
   tools/TimeOfDayTool.qml
   tools/ToolActionGroup.qml
-  tools/ToolChartLoader.qml
-  tools/ToolChartView.qml
+  tools/chart/ChartBarButton.qml
+  tools/chart/ChartBarDivider.qml
+  tools/chart/ChartNavigation.qml
+  tools/chart/ChartXUnits.qml
+  tools/chart/RangeModeMenu.qml
+  tools/chart/ToolChartLoader.qml
+  tools/chart/ToolChartView.qml
+  tools/eventlog/EventLogPage.qml
+  tools/firmware/FirmwareConfirmDialog.qml
+  tools/terminal/TerminalLogPane.qml
+  window/AboutDialog.qml
+  window/BasicTab.qml
+  window/DropDialog.qml
+  window/OnDemand.qml
+  window/SessionTabButton.qml
+  window/TabContainer.qml
+  window/TabLoader.qml
 )
 
 # The sections of the start page and of the overview page, each a document of

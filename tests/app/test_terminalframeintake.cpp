@@ -1,7 +1,7 @@
 // A terminal's history takes the device's bytes in as the window's next
 // frame begins, and that frame draws them.
 
-#include "app/TerminalFrameIntake.h"
+#include "app/terminal/TerminalFrameIntake.h"
 #include "session/Session.h"
 #include "session/DevicePortController.h"
 #include "session/TerminalLogModel.h"

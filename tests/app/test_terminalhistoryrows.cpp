@@ -1,7 +1,7 @@
 // The terminal history's rows as one item draws them: what each row shows,
 // and where and how the rows in view are painted.
 
-#include "app/TerminalHistoryRows.h"
+#include "app/terminal/TerminalHistoryRows.h"
 #include "session/TerminalLogModel.h"
 
 #include <QCoreApplication>

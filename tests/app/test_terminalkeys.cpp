@@ -2,7 +2,7 @@
 // Return, keypad Enter and Ctrl with a letter whatever the event carried,
 // the End of Line boxes for Return, and everything else as typed.
 
-#include "app/TerminalKeys.h"
+#include "app/terminal/TerminalKeys.h"
 
 #include <QKeySequence>
 

@@ -2,7 +2,7 @@
 // line: the checksum over the typed characters, the families' frames and
 // the line ends, as backslash sequences.
 
-#include "app/TerminalLine.h"
+#include "app/terminal/TerminalLine.h"
 
 #include "scripting/SessionLuaAPI.h"
 

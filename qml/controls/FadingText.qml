@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Universal
+import Oscillarium
 
 // A short success or error message on a tint of its own colour that fades
 // in, stays `duration` ms and goes. Every step of the fade restarts the

@@ -1,4 +1,4 @@
-#include "app/TerminalRowsNode.h"
+#include "app/terminal/TerminalRowsNode.h"
 
 #include <QPainter>
 #include <QQuickWindow>

@@ -1,4 +1,4 @@
-#include "app/TerminalLine.h"
+#include "app/terminal/TerminalLine.h"
 
 QString TerminalLine::checksum(const QString& line)
 {

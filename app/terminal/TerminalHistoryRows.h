@@ -21,7 +21,7 @@
 // colour. With the software renderer the rows are drawn straight into the
 // window (TerminalRowsNode); with any other, into the item's picture.
 
-#include "app/TerminalRowPainter.h"
+#include "app/terminal/TerminalRowPainter.h"
 #include "session/Session.h" // TerminalLogModel.h uses it whole
 #include "session/TerminalLogModel.h"
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
+import Oscillarium
 
 // Text that behaves as a link. A plain left click is clicked(); a middle
 // click, or a left click with Ctrl, is middleClicked(), the variant that

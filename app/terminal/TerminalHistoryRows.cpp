@@ -1,6 +1,6 @@
-#include "app/TerminalHistoryRows.h"
+#include "app/terminal/TerminalHistoryRows.h"
 
-#include "app/TerminalRowsNode.h"
+#include "app/terminal/TerminalRowsNode.h"
 
 #include <QFontMetricsF>
 #include <QQuickWindow>

@@ -1,4 +1,4 @@
-#include "app/TerminalRowPainter.h"
+#include "app/terminal/TerminalRowPainter.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

@@ -6,7 +6,7 @@ import QtQml
 // even the modules it imports (the file dialogs') load only when it is made.
 QtObject {
     // The object's document; a relative URL is taken from the document that
-    // sets it.
+    // sets it through Qt.resolvedUrl().
     property url source
     // The item the object is made under.
     property QtObject owner: null

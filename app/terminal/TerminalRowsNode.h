@@ -7,7 +7,7 @@
 // the rows where they show instead. With any other renderer the item keeps
 // its picture (a texture there).
 
-#include "app/TerminalRowPainter.h"
+#include "app/terminal/TerminalRowPainter.h"
 
 #include <QColor>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "app/TerminalFrameIntake.h"
+#include "app/terminal/TerminalFrameIntake.h"
 
 TerminalFrameIntake::TerminalFrameIntake(QQuickItem* parent) : QQuickItem(parent) {}
 

@@ -168,7 +168,7 @@ Item {
     OnDemand {
         id: scriptDialogOnDemand
 
-        source: "dialogs/ScriptFileDialog.qml"
+        source: Qt.resolvedUrl("../dialogs/ScriptFileDialog.qml")
         owner: root
         onMade: dialog => {
                     dialog.currentFolder = Qt.binding(() => root.pathSupport.urlFromPath(root.pathSupport.scriptFolder))
