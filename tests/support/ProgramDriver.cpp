@@ -492,18 +492,29 @@ bool ProgramDriver::start(const QString& program, const QStringList& arguments, 
 }
 
 // The environment a running process was started with, as the system keeps it.
+// A start is reported once the old image is gone, which can be before the
+// kernel has laid the new one's environment out: until then the file reads
+// empty, so it is read until it holds an entry or the process has ended.
 QProcessEnvironment ProgramDriver::readEnvironment(qint64 pid)
 {
     QProcessEnvironment env;
-    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return env;
-    const QByteArray all = file.readAll();
-    for (const QByteArray& entry : all.split('\0')) {
-        const qsizetype equals = entry.indexOf('=');
-        if (equals > 0)
-            env.insert(QString::fromLocal8Bit(entry.left(equals)), QString::fromLocal8Bit(entry.mid(equals + 1)));
-    }
+    QElapsedTimer clock;
+    clock.start();
+    const int limitMs = waitLimitMs(10000);
+    do {
+        QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            return env;
+        const QByteArray all = file.readAll();
+        for (const QByteArray& entry : all.split('\0')) {
+            const qsizetype equals = entry.indexOf('=');
+            if (equals > 0)
+                env.insert(QString::fromLocal8Bit(entry.left(equals)), QString::fromLocal8Bit(entry.mid(equals + 1)));
+        }
+        if (!env.isEmpty())
+            return env;
+        QThread::msleep(2);
+    } while (clock.elapsed() < limitMs);
     return env;
 }
 

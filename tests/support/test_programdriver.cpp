@@ -266,20 +266,25 @@ TEST(ProgramDriverEnvironment, OnlyTheCompiledQmlMayRun)
     EXPECT_EQ(compiledqml::refusal().toStdString(), "");
 }
 
+// Read at once after each start, as the driver does: a start is reported
+// before the new image's environment is laid out, so a single read of a busy
+// machine's fresh process can come back empty.
 TEST(ProgramDriverEnvironment, AStartedProcessEnvironmentIsReadBack)
 {
-    QProcess process;
     QProcessEnvironment env;
     env.insert(QStringLiteral("OSC_TEST_MARK"), QStringLiteral("a b=c"));
     env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral("cat"), {});
-    ASSERT_TRUE(process.waitForStarted());
-    const QProcessEnvironment read = ProgramDriver::readEnvironment(process.processId());
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished());
-    EXPECT_EQ(read.value(QStringLiteral("OSC_TEST_MARK")).toStdString(), "a b=c");
-    EXPECT_FALSE(read.contains(QStringLiteral("HOME")));
+    for (int start = 1; start <= 200; ++start) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral("cat"), {});
+        ASSERT_TRUE(process.waitForStarted());
+        const QProcessEnvironment read = ProgramDriver::readEnvironment(process.processId());
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished());
+        ASSERT_EQ(read.value(QStringLiteral("OSC_TEST_MARK")).toStdString(), "a b=c") << "start " << start;
+        ASSERT_FALSE(read.contains(QStringLiteral("HOME"))) << "start " << start;
+    }
 }
 
 } // namespace
