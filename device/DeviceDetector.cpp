@@ -57,13 +57,14 @@ DetectionState& DeviceDetector::addState(const QByteArray& name, const QByteArra
     return *state;
 }
 
-DeviceInterface* DeviceDetector::detect(unsigned kindMask, bool allowSerialScan, int onlySetting)
+DeviceInterface* DeviceDetector::detect(unsigned kindMask, bool allowSerialScan, int knownSetting)
 {
     m_kindMask = kindMask;
     m_failed = false;
     m_startReturns = 0;
     m_scanning = false;
-    m_oneSetting = false;
+    m_knownSetting = -1;
+    m_scanPosition = -1;
     m_settingIndex = -1;
 
     // A connect mode that wants the baud from the user fixes the line.
@@ -71,14 +72,18 @@ DeviceInterface* DeviceDetector::detect(unsigned kindMask, bool allowSerialScan,
     if (baudDetectable.value_or(true) && allowSerialScan && m_connection->serialConfig().baud != 0) {
         m_scanning = true;
         const QList<DetectionSerialSetting>& rows = serialSettings();
-        if (onlySetting >= 0 && onlySetting < rows.size() && (rows.at(onlySetting).kindMask & kindMask) != 0) {
-            m_oneSetting = true;
-            m_settingIndex = onlySetting;
-        }
-        for (int index = 0; m_settingIndex < 0 && index < rows.size() && rows.at(index).config.baud != 0; ++index) {
-            if (rows.at(index).kindMask & kindMask) {
-                m_settingIndex = index;
-                break;
+        if (knownSetting >= 0 && knownSetting < rows.size() && rows.at(knownSetting).config.baud != 0 &&
+            (rows.at(knownSetting).kindMask & kindMask) != 0) {
+            m_knownSetting = knownSetting;
+            m_settingIndex = knownSetting;
+            m_sinceKnown.start();
+        } else {
+            for (int index = 0; index < rows.size() && rows.at(index).config.baud != 0; ++index) {
+                if (rows.at(index).kindMask & kindMask) {
+                    m_settingIndex = index;
+                    m_scanPosition = index;
+                    break;
+                }
             }
         }
         if (m_settingIndex < 0)
@@ -147,20 +152,31 @@ void DeviceDetector::gotoState(const QByteArray& name)
 
 void DeviceDetector::nextSerialSetting()
 {
-    if (!m_scanning || m_oneSetting) {
+    if (!m_scanning) {
         m_failed = true;
         return;
     }
     const QList<DetectionSerialSetting>& rows = serialSettings();
-    while (m_settingIndex + 1 < rows.size()) {
-        const DetectionSerialSetting& row = rows.at(++m_settingIndex);
+    // The settings a unit was found at are the likeliest: a unit that is
+    // back at them is not kept waiting for the whole table.
+    if (m_knownSetting >= 0 && m_settingIndex != m_knownSetting && m_sinceKnown.elapsed() >= m_revisitMs) {
+        m_settingIndex = m_knownSetting;
+        m_sinceKnown.start();
+        applySerialSetting(rows.at(m_settingIndex));
+        return;
+    }
+    while (m_scanPosition + 1 < rows.size()) {
+        const int index = ++m_scanPosition;
+        const DetectionSerialSetting& row = rows.at(index);
         if (row.config.baud == 0)
             break;
-        if (row.kindMask & m_kindMask) {
+        if (index != m_knownSetting && (row.kindMask & m_kindMask) != 0) {
+            m_settingIndex = index;
             applySerialSetting(row);
             return;
         }
     }
+    m_settingIndex = m_scanPosition;
     m_failed = true;
 }
 

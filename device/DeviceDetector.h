@@ -18,6 +18,7 @@
 #include "device/DeviceCreators.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QSharedPointer>
@@ -51,6 +52,9 @@ public:
     static constexpr int kClearWaitMs = 400;
     static constexpr int kClearQuietMs = 100;
     static constexpr int kClearLimitMs = 1200;
+    // How long a scan given a known row goes on with other rows before it
+    // tries the known row again.
+    static constexpr int kRevisitMs = 5000;
 
     // values: the session's variables, handed to the interface built.
     // connection: not owned; must outlive the detector. creators: copied;
@@ -67,11 +71,19 @@ public:
     // aborted). With allowSerialScan, and a serial connection, and unless
     // the connect mode of exactly this hint says the baud cannot be
     // detected, the serial settings table is stepped through; otherwise the
-    // line stays as it is. A scan given onlySetting, a row of the table
-    // that carries one of the kinds, tries that row alone (the settings a
-    // unit was found at before). The caller owns the interface (it has no
-    // parent and lives in this thread).
-    DeviceInterface* detect(unsigned kindMask, bool allowSerialScan, int onlySetting = -1);
+    // line stays as it is. A scan given knownSetting, a row of the table
+    // that carries one of the kinds (the settings a unit was found at
+    // before), tries that row first, then the rest of the table in order,
+    // and that row again whenever kRevisitMs have passed since it was last
+    // tried: a unit that comes back at its settings is found within
+    // seconds, one whose settings changed meanwhile within one scan. The
+    // caller owns the interface (it has no parent and lives in this
+    // thread).
+    DeviceInterface* detect(unsigned kindMask, bool allowSerialScan, int knownSetting = -1);
+
+    // How long a scan given a known row goes on with other rows before it
+    // tries that row again; kRevisitMs unless set.
+    void setRevisitInterval(int ms) { m_revisitMs = ms; }
 
     // Whether the mask has a start state of its own: exactly the valid
     // detect hints.
@@ -91,9 +103,9 @@ public:
     // transition for the kinds asked for, and too many returns to
     // StartState.
     void gotoState(const QByteArray& name);
-    // Applies the next row of the table that carries one of the kinds asked
-    // for; fails when not scanning, when the rows run out, and when the
-    // scan tries one row alone.
+    // Applies the next row to try: the known row when it is due again,
+    // else the next row of the table that carries one of the kinds asked
+    // for; fails when not scanning and when the rows run out.
     void nextSerialSetting();
     // The state to start from at the current line settings (a row's kinds,
     // else the fixed baud, else the mask itself); fails with a critical
@@ -115,7 +127,8 @@ public:
     bool isFailed() const { return m_failed; }
     bool isScanning() const { return m_scanning; }
     // The current row of the serial settings table, -1 before any; after a
-    // scan that found a unit, the row it was found at.
+    // scan that found a unit, the row it was found at; after one that ran
+    // out, the end row.
     int settingIndex() const { return m_settingIndex; }
     // The state that runs next, or ran last.
     QByteArray currentState() const { return m_currentState; }
@@ -140,7 +153,13 @@ private:
     DeviceConnection* m_connection;
     DeviceCreators m_creators;
     bool m_scanning = false;
-    bool m_oneSetting = false;
+    // The row given as known, -1 for none; the scan proper skips it.
+    int m_knownSetting = -1;
+    // When the known row was last applied.
+    QElapsedTimer m_sinceKnown;
+    int m_revisitMs = kRevisitMs;
+    // The last row the scan proper has reached, -1 before the first.
+    int m_scanPosition = -1;
     unsigned m_kindMask = 0;
     QMap<QByteArray, QSharedPointer<DetectionState>> m_states;
     QMap<unsigned, QByteArray> m_startStates;

@@ -39,6 +39,8 @@ QString connectFailureText(int code)
         return QStringLiteral("Port open in another process");
     case kest::StatusAddressNotFound:
         return QStringLiteral("Address not found");
+    case DeviceConnection::NotASerialPort:
+        return QStringLiteral("Not a serial port");
     default:
         return QStringLiteral("Connect failed");
     }
@@ -215,6 +217,8 @@ int DevicePort::connectAndDetect()
     }
     setKeepAwake(true);
     emit stateChanged(kDetecting);
+    // The settings the unit was found at are tried first; a unit whose
+    // settings changed while it was away is found by the rest of the scan.
     const int knownSetting = hint == m_foundHint ? m_foundSetting : -1;
     DeviceInterface* found = detector.detect(hint, m_allowSerialScan, knownSetting);
     if (found == nullptr) {

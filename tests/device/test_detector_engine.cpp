@@ -231,7 +231,9 @@ struct ScriptedDetection {
     void run(unsigned hint, bool allowSerialScan = false, const DeviceCreators* table = nullptr)
     {
         DeviceDetector detector(values, &connection, table ? *table : creators.table());
-        found.reset(detector.detect(hint, allowSerialScan));
+        if (revisitMs >= 0)
+            detector.setRevisitInterval(revisitMs);
+        found.reset(detector.detect(hint, allowSerialScan, knownSetting));
         settingIndex = detector.settingIndex();
         lastState = detector.currentState();
         startState = detector.states().value("START_DETECTION");
@@ -241,6 +243,8 @@ struct ScriptedDetection {
     ScriptedConnection connection;
     RecordingCreators creators;
     std::unique_ptr<DeviceInterface> found;
+    int knownSetting = -1; // the row a unit was found at before
+    int revisitMs = -1;    // the detector's own unless set
     int settingIndex = -2;
     QByteArray lastState;
     QSharedPointer<DetectionState> startState;
@@ -674,6 +678,60 @@ TEST(DetectionConnectModes, ADetectableBaudIsScannedRowByRow)
     tcp.run(DeviceKind::Tarn, true);
     EXPECT_TRUE(tcp.connection.configs.isEmpty());
     EXPECT_EQ(tcp.connection.written, QList<QByteArray>{kScpiProbe});
+}
+
+// A reconnection: the row the unit was found at goes first, then the whole
+// table from the top without it, and the known row again each time the
+// revisit interval has passed.
+TEST(DetectionConnectModes, AKnownRowGoesFirstThenTheTableAndAgainWhenDue)
+{
+    const FakeModes modes({{DeviceKind::Tarn, true}});
+    QList<SerialConfig> tarnRows;
+    for (const DetectionSerialSetting& row : DeviceDetector::serialSettings()) {
+        if (row.kindMask & DeviceKind::Tarn)
+            tarnRows.append(row.config);
+    }
+    const int known = 6; // 9600,7O2
+    const SerialConfig knownConfig = DeviceDetector::serialSettings().at(known).config;
+    QList<SerialConfig> others = tarnRows;
+    ASSERT_EQ(others.removeAll(knownConfig), 1);
+
+    // Found where it was: nothing else is tried.
+    ScriptedDetection back(answers({{kScpiProbe, {"*IDN?\r\nQUELLSTAR  ,TarnB,1,1\r\nTARN1> "}}}), 57600);
+    back.knownSetting = known;
+    back.run(DeviceKind::Tarn, true);
+    EXPECT_EQ(back.creators.calls().size(), 1);
+    EXPECT_EQ(back.connection.configs, QList<SerialConfig>{knownConfig});
+    EXPECT_EQ(back.settingIndex, known);
+
+    // Not there: the table follows, once, to its end.
+    ScriptedDetection gone(nullptr, 57600);
+    gone.knownSetting = known;
+    gone.run(DeviceKind::Tarn, true);
+    EXPECT_EQ(gone.found, nullptr);
+    EXPECT_EQ(gone.connection.configs, QList<SerialConfig>{knownConfig} + others);
+    EXPECT_EQ(gone.settingIndex, 94) << "ran out at the end row";
+
+    // With the interval passed at every row, the known row comes between
+    // every two others.
+    ScriptedDetection revisiting(nullptr, 57600);
+    revisiting.knownSetting = known;
+    revisiting.revisitMs = 0;
+    revisiting.run(DeviceKind::Tarn, true);
+    QList<SerialConfig> alternating{knownConfig};
+    for (const SerialConfig& other : others)
+        alternating << other << knownConfig;
+    EXPECT_EQ(revisiting.connection.configs, alternating);
+
+    // A known row that carries none of the kinds asked for, or is no row,
+    // is no known row: the scan is the plain one.
+    for (const int notKnown : {1, 94, 500, -3}) {
+        SCOPED_TRACE(notKnown);
+        ScriptedDetection plain(nullptr, 57600);
+        plain.knownSetting = notKnown;
+        plain.run(DeviceKind::Tarn, true);
+        EXPECT_EQ(plain.connection.configs, tarnRows);
+    }
 }
 
 } // namespace

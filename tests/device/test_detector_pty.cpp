@@ -27,9 +27,9 @@ struct Scan {
     SerialConfig config;
 };
 
-// A scan with the hint over the simulator's pty; with onlySetting, of that
-// row alone.
-Scan scanFor(SimProcess& sim, unsigned hint, int onlySetting = -1)
+// A scan with the hint over the simulator's pty; with knownSetting, that
+// row first.
+Scan scanFor(SimProcess& sim, unsigned hint, int knownSetting = -1)
 {
     Scan scan;
     auto values = QSharedPointer<ValueTable>::create();
@@ -38,7 +38,7 @@ Scan scanFor(SimProcess& sim, unsigned hint, int onlySetting = -1)
     RecordingCreators creators;
     {
         DeviceDetector detector(values, &connection, creators.table());
-        const std::unique_ptr<DeviceInterface> found(detector.detect(hint, true, onlySetting));
+        const std::unique_ptr<DeviceInterface> found(detector.detect(hint, true, knownSetting));
         EXPECT_EQ(found != nullptr, !creators.calls().isEmpty());
         scan.settingIndex = detector.settingIndex();
     }
@@ -66,23 +66,31 @@ TEST(PtyScan, TarnAt9600With7O2IsFoundAtRow6)
     EXPECT_EQ(baudsOf(observedSettings(sim, "tty")), baudsOf(rowTexts(7)));
 }
 
-// A reconnection tries the row its unit was found at alone: the unit is
-// found there at once, and a row where it does not answer ends the
-// detection instead of moving on.
-TEST(PtyScan, AScanOfOneRowTriesThatRowAlone)
+// A reconnection tries the row its unit was found at first: a unit still
+// there is found at once; one whose settings changed is found by the scan
+// of the rest of the table, from the top.
+TEST(PtyScan, AKnownRowIsTriedFirstThenTheRestOfTheTable)
 {
     SimProcess sim;
     ASSERT_TRUE(sim.start(QStringLiteral("tarn"), SimProcess::Pty, {"--line", "9600,7O2"}))
         << sim.errorString().toStdString();
+    const QStringList rows = rowTexts(7);
     const Scan found = scanFor(sim, DeviceKind::Any, 6);
     EXPECT_EQ(found.calls.size(), 1);
     EXPECT_EQ(found.settingIndex, 6);
-    EXPECT_EQ(observedSettings(sim), QStringList{rowTexts(7).at(6)});
+    EXPECT_EQ(observedSettings(sim), QStringList{rows.at(6)});
 
-    const Scan missed = scanFor(sim, DeviceKind::Any, 0);
-    EXPECT_EQ(missed.calls, QStringList());
-    EXPECT_EQ(missed.settingIndex, 0);
-    EXPECT_EQ(observedSettings(sim), (QStringList{rowTexts(7).at(6), rowTexts(1).at(0)}));
+    const Scan moved = scanFor(sim, DeviceKind::Any, 3);
+    EXPECT_EQ(moved.calls.size(), 1);
+    EXPECT_EQ(moved.settingIndex, 6);
+    // On a slow machine the known row may come round again during the
+    // scan; each such revisit shows as one more visit to row 3.
+    QStringList seen = observedSettings(sim).mid(1);
+    for (qsizetype i = seen.size() - 1; i > 0; --i) {
+        if (seen.at(i) == rows.at(3))
+            seen.removeAt(i);
+    }
+    EXPECT_EQ(seen, (QStringList{rows.at(3), rows.at(0), rows.at(1), rows.at(2), rows.at(4), rows.at(5), rows.at(6)}));
 }
 
 TEST(PtyScan, Tessel3At38400With8N1IsFoundAtRow7)

@@ -7,11 +7,13 @@
 // again within seconds. A pty reached by its bare path is detected as Auto
 // Detect does it, scanning the line settings: there every family falls
 // silent for 20 s, long past its supervision, and answers again with a
-// request half taken in; the attempts to reconnect meanwhile end in seconds
-// each, whatever line settings the one before left, and the unit is found
-// again soon after it answers. Every case runs at the same time as the
-// others, on a timeline of its own, so the table costs about as long as its
-// longest case.
+// request half taken in; the session keeps trying meanwhile, and the unit
+// is found again at its settings soon after it answers. A T3 found there at
+// one rate and answering at another from then on (set anew, or another
+// unit on the port) is lost, and found again at its new rate within one
+// scan of the table. Every case runs at the same time as the others, on a
+// timeline of its own, so the table costs about as long as its longest
+// case.
 
 #include "DevtestEnvironment.h"
 #include "SimProcess.h"
@@ -78,11 +80,14 @@ constexpr int kSilenceMs = 20000;
 constexpr qint64 kStartMs = 60000;
 constexpr qint64 kFirstConnectMs = 60000;
 constexpr qint64 kAttemptsMs = 40000;
+// The line settings of a unit on a bare pty before and after they change.
+constexpr const char* kFoundRate = "230400,8N1";
+constexpr const char* kChangedRate = "115200,8N1";
 // The reconnection attempts that must fail during an outage before the
 // unit answers again: each leaves what it sent in the unit's input.
 constexpr int kFailedAttempts = 2;
 
-enum class Fault { Close, Reset, Die, Mute, Garbage, Silence };
+enum class Fault { Close, Reset, Die, Mute, Garbage, Silence, RateChange };
 
 // How the session reaches the unit: loopback TCP, a pty address with the
 // unit's line settings written into it, or the pty's bare path, whose line
@@ -104,6 +109,8 @@ const char* faultName(Fault fault)
         return "garbage";
     case Fault::Silence:
         return "20 s of silence";
+    case Fault::RateChange:
+        return "a new rate";
     }
     return "";
 }
@@ -264,6 +271,10 @@ public:
         const QString back = m_backAfter < 0 ? QStringLiteral("-") : QString::number(m_backAfter);
         if (m_family.keepsSilentUnit && !endsTheConnection(m_fault))
             return QStringLiteral("kept connected; asked again %1 ms after the unit answered").arg(back);
+        if (m_fault == Fault::RateChange)
+            return QStringLiteral("lost after %1 ms; connected again at the new rate %2 ms after the change")
+                .arg(m_lostAt - m_faultAt)
+                .arg(back);
         return QStringLiteral("lost after %1 ms; connected again %2 ms after the unit answered")
             .arg(m_lostAt - m_faultAt)
             .arg(back);
@@ -288,7 +299,7 @@ public:
         QStringList options = m_family.options;
         if (m_transport == SimProcess::Pty)
             options << QStringLiteral("--pty") << m_ptyFolder << QStringLiteral("--line")
-                    << QString::fromLatin1(m_family.lineSettings);
+                    << QString::fromLatin1(m_fault == Fault::RateChange ? kFoundRate : m_family.lineSettings);
         if (!m_sim.launch(QString::fromLatin1(m_family.name), m_transport, options))
             return fail(QStringLiteral("the simulator did not run: ") + m_sim.errorString());
         enter(Step::Starting);
@@ -386,6 +397,9 @@ private:
         QObject::connect(
             port, &DevicePort::stateError, port, [timeline](const QString& text) { timeline->add(text); },
             Qt::DirectConnection);
+        QObject::connect(
+            port, &DevicePort::stateChanged, port,
+            [timeline](const QString& text) { timeline->add(QStringLiteral("state ") + text); }, Qt::DirectConnection);
         m_session->setAutoReconnect(true);
         enter(Step::Connecting);
     }
@@ -433,6 +447,10 @@ private:
             // Ended by the test after its time, for every family.
             send({{"cmd", "scenario"}, {"name", quiet}});
             break;
+        case Fault::RateChange:
+            // From now on the unit answers noise at the old rate.
+            send({{"cmd", "line"}, {"setting", kChangedRate}});
+            break;
         }
         if (m_step != Step::Done)
             enter(Step::Faulted);
@@ -469,6 +487,11 @@ private:
         case Fault::Garbage:
         case Fault::Silence:
             return enter(Step::Outage);
+        case Fault::RateChange:
+            // The unit answers at its new rate all along: the bound runs
+            // from the change.
+            m_recoveredAt = m_faultAt;
+            return enter(Step::Recovering);
         }
     }
 
@@ -477,13 +500,12 @@ private:
         const int failedAttempts = m_timeline->count(QStringLiteral("No device detected"), m_lostAt) +
                                    m_timeline->count(QStringLiteral("Initialization failed"), m_lostAt);
         if (m_fault == Fault::Silence) {
-            // The unit answers after its time, whatever the attempts do;
-            // they end in seconds each while it is silent.
+            // The unit answers after its time, whatever the attempts do; a
+            // scan for it is under way meanwhile.
             if (m_clock.elapsed() - m_faultAt < kSilenceMs)
                 return;
-            if (failedAttempts < kFailedAttempts)
-                m_failures.append(
-                    QStringLiteral("%1 reconnection attempts ended while the unit was silent").arg(failedAttempts));
+            if (m_timeline->count(QStringLiteral("state Detecting..."), m_lostAt) < 1)
+                m_failures.append(QStringLiteral("no reconnection attempt while the unit was silent"));
         } else if (failedAttempts < kFailedAttempts) {
             if (m_clock.elapsed() - m_stepStart > kAttemptsMs)
                 fail(QStringLiteral("the session did not try the unit again"));
@@ -507,18 +529,34 @@ private:
         // after the session has found it so.
         const std::optional<qint64> back = m_timeline->first(QStringLiteral("connected"), m_lostAt);
         if (!back) {
-            if (m_clock.elapsed() - m_recoveredAt > kReconnectMs + kStartMs)
+            if (m_clock.elapsed() - m_recoveredAt > reconnectBound() + kStartMs)
                 fail(QStringLiteral("never connected again"));
             return;
         }
         if (!m_session->device()->isConnected())
             return; // the controller has not heard yet
         m_backAfter = *back - m_recoveredAt;
-        if (*back - m_recoveredAt > kReconnectMs)
+        // A unit at a new rate is found by one scan: the first attempt
+        // after the loss.
+        const int failedAttempts = m_timeline->count(QStringLiteral("No device detected"), m_lostAt) +
+                                   m_timeline->count(QStringLiteral("Initialization failed"), m_lostAt);
+        if (m_fault == Fault::RateChange && failedAttempts > 0)
+            m_failures.append(
+                QStringLiteral("%1 attempts failed before the unit was found at its new rate").arg(failedAttempts));
+        const qint64 bound = reconnectBound();
+        if (*back - m_recoveredAt > bound)
             m_failures.append(QStringLiteral("connected again %1 ms after the unit answered, more than %2 ms")
                                   .arg(*back - m_recoveredAt)
-                                  .arg(kReconnectMs));
+                                  .arg(bound));
         enter(Step::Done);
+    }
+
+    // From the unit answering again to connected: for a unit at a new rate,
+    // from the change, through the family's supervision and the attempt
+    // after the loss, whose scan comes to the new rate early on.
+    qint64 reconnectBound() const
+    {
+        return m_fault == Fault::RateChange ? m_family.silenceLossMs + kReconnectMs : kReconnectMs;
     }
 
     // A family that keeps a silent unit: connected all through the quiet
@@ -631,6 +669,8 @@ TEST_F(DeviceOutages, LostWithinTheBoundAndBackWhenTheUnitAnswers)
             }
         }
         add(Line::BarePty, Fault::Silence);
+        if (QLatin1String(family.name) == QLatin1String("t3"))
+            add(Line::BarePty, Fault::RateChange);
     }
     for (const auto& c : cases)
         c->launch();
