@@ -3,15 +3,16 @@
 // The byte transport under every device protocol: open, close, a blocking
 // read with a time-out, a blocking write, serial reconfiguration, an abort
 // flag any thread may set, and two signals. Two transports exist: a serial
-// port (addresses that begin with "COM" in any letter case, or Linux device
-// paths "/dev/...") and a TCP socket (every other address, "host:port").
+// port (addresses that begin with "COM" in any letter case, or Linux paths:
+// "/dev/..." and links to devices) and a TCP socket (every other address,
+// "host:port").
 //
 // A connection lives in its device port's thread and every call but abort
 // is made there. Results are the status codes of the core library: open
-// gives 0, 80 "Failed to connect", 84 "Port is busy" or 85 "Address not
-// found"; reads give the byte count, 0 on a time-out and -1 on failure;
-// writes give the byte count or -1. The reason for a failure reaches only
-// the application log, and only while logComms is on.
+// gives 0, 80 "Failed to connect", 84 "Port is busy", 85 "Address not
+// found" or, for a path that is no serial line, 22 "Unsupported"; reads give the byte count, 0 on a time-out and -1 on
+// failure; writes give the byte count or -1. The reason for a failure reaches only the application log, and only while
+// logComms is on.
 
 #include <QByteArray>
 #include <QObject>
@@ -40,10 +41,13 @@ public:
     static constexpr int FailedToConnect = 80;
     static constexpr int PortIsBusy = 84;
     static constexpr int AddressNotFound = 85;
+    // A path that names something other than a serial line.
+    static constexpr int NotASerialPort = 22;
 
     // A serial connection for an address that begins with "COM" (any letter
-    // case) or "/dev/", a TCP connection for any other. Never fails: a bad
-    // address shows only when it is opened.
+    // case) or is a path ("/dev/...", outside Windows any that begins with
+    // "/"), a TCP connection for any other. Never fails: a bad address shows
+    // only when it is opened.
     static DeviceConnection* create(const QString& address, QObject* parent = nullptr);
 
     // Fills config from the settings after a serial address's port name:

@@ -1,16 +1,20 @@
 #include "device/SerialConnection.h"
 
 #include "device/BlockingSerialPort.h"
+#include "platform/SerialAddress.h"
+
+#include <QFileInfo>
 
 bool SerialConnection::isSerialAddress(const QString& address)
 {
-    return address.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) || address.startsWith(QLatin1String("/dev/"));
+    return address.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) ||
+           address.startsWith(QLatin1String("/dev/")) || platform::isPathAddress(address);
 }
 
 SerialConnection::SerialConnection(const QString& address, QObject* parent) : DeviceConnection(parent)
 {
     // Device files are named case-sensitively; COM names are not.
-    const QString given = address.startsWith(QLatin1String("/dev/")) ? address : address.toUpper();
+    const QString given = address.startsWith(QLatin1Char('/')) ? address : address.toUpper();
     m_address = given;
     m_displayName = given;
     m_serialConfig = SerialConfig{57600, 8, 0, 1};
@@ -33,6 +37,10 @@ SerialConnection::~SerialConnection()
 int SerialConnection::open()
 {
     clearAbort();
+    // A file, a folder or a FIFO is never opened as a line: it would be
+    // taken for one, or hold the open.
+    if (platform::isPathAddress(m_address) && QFileInfo::exists(m_address) && !platform::isCharacterDevice(m_address))
+        return NotASerialPort;
     const int error = m_port->open();
     switch (error) {
     case BlockingSerialPort::NoError:

@@ -1,7 +1,8 @@
 #pragma once
 
 // A device connection over a serial port: "COM3", "COM3:9600,8N1", or on
-// Linux a device path with the same settings suffix ("/dev/ttyUSB0:9600").
+// Linux a device path with the same settings suffix ("/dev/ttyUSB0:9600"),
+// also a path elsewhere that links to a device ("/home/lab/rig/nimb").
 // The port runs in a thread of its own (BlockingSerialPort), so reads and
 // writes may block this thread while the port keeps receiving.
 
@@ -15,12 +16,14 @@ class SerialConnection : public DeviceConnection
 
 public:
     // Whether create makes a serial connection for address: it begins with
-    // "COM" in any letter case, or with "/dev/".
+    // "COM" in any letter case, or it is a file system path (outside
+    // Windows, one that begins with "/"); open refuses a path that names
+    // no character device.
     static bool isSerialAddress(const QString& address);
 
     // The port name is the address up to its first colon, upper-cased for
-    // COM ports (a device path keeps its case); the settings after the colon
-    // apply when they parse, else the line starts at 57600,8N1.
+    // COM ports (a path keeps its case); the settings after the colon apply
+    // when they parse, else the line starts at 57600,8N1.
     explicit SerialConnection(const QString& address, QObject* parent = nullptr);
     ~SerialConnection() override;
 

@@ -1,5 +1,11 @@
 #include "platform/SerialAddress.h"
 
+#include <QFile>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -24,6 +30,8 @@ qsizetype serialPortLength(const QString& address)
     // Device files are named case-sensitively, like every Linux path.
     if (address.startsWith(QLatin1String("/dev/")) && colon > 5)
         return colon;
+    if (address.startsWith(QLatin1Char('/')) && isCharacterDevice(address.left(colon)))
+        return colon;
     return -1;
 }
 
@@ -39,7 +47,32 @@ bool isSerialAddress(const QString& address)
 {
     if (address.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
         return address.size() > 3 && address.at(3).unicode() >= u'0' && address.at(3).unicode() <= u'9';
-    return address.startsWith(QLatin1String("/dev/")) && address.size() > 5;
+    if (address.startsWith(QLatin1String("/dev/")))
+        return address.size() > 5;
+    return isPathAddress(address) && isCharacterDevice(cutSerialSettings(address));
+}
+
+bool isPathAddress(const QString& address)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(address);
+    return false;
+#else
+    return address.startsWith(QLatin1Char('/'));
+#endif
+}
+
+bool isCharacterDevice(const QString& path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return false;
+#else
+    // stat follows links: a link to a pty or a tty is the line it names.
+    struct stat info = {};
+    const QByteArray name = QFile::encodeName(path);
+    return !name.isEmpty() && ::stat(name.constData(), &info) == 0 && S_ISCHR(info.st_mode);
+#endif
 }
 
 bool sameDeviceAddress(const QString& stored, const QString& candidate)

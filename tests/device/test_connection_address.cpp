@@ -1,15 +1,23 @@
 // Which transport an address gives, and what it reads from the address:
-// port name, line settings and the name shown for the connection. Nothing
-// is opened here.
+// port name, line settings and the name shown for the connection; and, for
+// paths outside /dev, what opening them gives.
 
 #include "device/DeviceConnection.h"
 #include "device/SerialConnection.h"
 #include "device/TcpConnection.h"
 
+#include "PtyPair.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
+
+#include <sys/stat.h>
 
 // Found by argument-dependent lookup, so it lives beside SerialConfig.
 static void PrintTo(const SerialConfig& c, std::ostream* os)
@@ -70,6 +78,53 @@ TEST(ConnectionAddress, CreateReadsPortNameAndLineSettings)
         EXPECT_EQ(connection->serialConfig(), c.config);
         EXPECT_FALSE(connection->logComms());
         EXPECT_FALSE(connection->isAborted());
+    }
+}
+
+// A path outside /dev is never a host name: a link to a pty opens as the
+// line it names, with the settings written after it; anything else there
+// says what it is when opened.
+TEST(ConnectionAddress, APathOutsideDevOpensAsASerialLineOrSaysWhatItIs)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.start()) << pty.errorString().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("nimb"));
+    ASSERT_TRUE(QFile::link(pty.devLink(), link)) << "a link to the link, as a rig's folder may hold";
+    const QString file = dir.filePath(QStringLiteral("capture.otdb"));
+    QFile regular(file);
+    ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+    regular.close();
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const struct {
+        QString address;
+        int opened;
+        QString displayName;
+    } cases[] = {
+        {link, 0, link + QStringLiteral(":57600,8N1")},
+        {link + QStringLiteral(":9600,7E2"), 0, link + QStringLiteral(":9600,7E2")},
+        {file, DeviceConnection::NotASerialPort, file + QStringLiteral(":57600,8N1")},
+        {dir.path(), DeviceConnection::NotASerialPort, dir.path() + QStringLiteral(":57600,8N1")},
+        {fifo, DeviceConnection::NotASerialPort, fifo + QStringLiteral(":57600,8N1")},
+        {dir.filePath(QStringLiteral("gone")), DeviceConnection::AddressNotFound,
+         dir.filePath(QStringLiteral("gone:57600,8N1"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        std::unique_ptr<DeviceConnection> connection(DeviceConnection::create(c.address));
+        ASSERT_NE(qobject_cast<SerialConnection*>(connection.get()), nullptr);
+        EXPECT_EQ(connection->displayName(), c.displayName);
+        EXPECT_EQ(connection->open(), c.opened);
+        EXPECT_EQ(connection->isOpen(), c.opened == 0);
+        if (c.opened == 0) {
+            // The line is the pty: what is written arrives at its far end.
+            EXPECT_EQ(connection->write("ping"), 4);
+            EXPECT_EQ(pty.readPeer(4, 10000), QByteArray("ping"));
+        }
+        connection->close();
     }
 }
 

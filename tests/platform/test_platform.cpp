@@ -9,13 +9,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <utility>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -100,6 +106,56 @@ INSTANTIATE_TEST_SUITE_P(Addresses, SerialKind,
                                            SerialKindCase{"/dev/", false}, // no device named
                                            SerialKindCase{"/DEV/ttyS0", false}, SerialKindCase{"127.0.0.1:5025", false},
                                            SerialKindCase{"comhost:5000", false}, SerialKindCase{"", false}));
+
+#ifndef Q_OS_WIN
+// Paths outside /dev: what the file system holds there decides. A link to
+// a character device (/dev/null stands in for a pty or a udev name) is a
+// serial line, with or without settings after it; a file, a folder, a
+// FIFO, a link to a file and a missing path are not.
+TEST(SerialKindOfPaths, ACharacterDeviceOrALinkToOneIsASerialLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("rig-nimb"));
+    const QString file = dir.filePath(QStringLiteral("notes.txt"));
+    const QString fileLink = dir.filePath(QStringLiteral("notes-link"));
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), link));
+    QFile text(file);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+    ASSERT_TRUE(QFile::link(file, fileLink));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const struct {
+        QString address;
+        bool serial;
+        QString port; // what cutSerialSettings leaves
+    } cases[] = {
+        {QStringLiteral("COM3:9600"), true, QStringLiteral("COM3")},
+        {QStringLiteral("/dev/ttyUSB7:9600"), true, QStringLiteral("/dev/ttyUSB7")}, // by its name
+        {link, true, link},
+        {link + QStringLiteral(":57600,8N1"), true, link},
+        {QStringLiteral("/dev/null"), true, QStringLiteral("/dev/null")},
+        {file, false, file},
+        {file + QStringLiteral(":9600"), false, file + QStringLiteral(":9600")},
+        {fileLink, false, fileLink},
+        {dir.path(), false, dir.path()},
+        {fifo, false, fifo},
+        {dir.filePath(QStringLiteral("missing")), false, dir.filePath(QStringLiteral("missing"))},
+        {dir.filePath(QStringLiteral("missing:9600")), false, dir.filePath(QStringLiteral("missing:9600"))},
+        {QStringLiteral("localhost:5025"), false, QStringLiteral("localhost:5025")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        EXPECT_EQ(platform::isSerialAddress(c.address), c.serial);
+        EXPECT_EQ(platform::cutSerialSettings(c.address), c.port);
+        EXPECT_EQ(platform::isPathAddress(c.address), c.address.startsWith(QLatin1Char('/')));
+    }
+    EXPECT_TRUE(platform::sameDeviceAddress(link, link + QStringLiteral(":9600,7E2")));
+    EXPECT_FALSE(platform::sameDeviceAddress(file, file + QStringLiteral(":9600")));
+}
+#endif
 
 TEST(PathCompare, FollowsTheFileSystemsLetterCase)
 {

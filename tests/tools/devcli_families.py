@@ -21,6 +21,13 @@ def start_sim(devsim, family):
     return sim, ready["address"]
 
 
+def start_pty_sim(devsim, family, folder, *options):
+    sim = subprocess.Popen([sys.executable, devsim, family, "--pty", folder, *options],
+                           stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    ready = json.loads(sim.stdout.readline())
+    return sim, ready["path"]
+
+
 def run(devcli, config_home, address, *arguments):
     env = dict(os.environ, XDG_CONFIG_HOME=config_home)
     done = subprocess.run([devcli, "--address", address, "--json", *arguments], env=env,
@@ -85,6 +92,25 @@ def main():
             check("tessel3", record.get("name") == "Devtest Varden" and record.get("type") == "varden", record)
             check("tessel3", {"command": "A15 12345 0", "reply": "\r\nA15 12345 0\r\nOK\r\n"} in lines,
                   [l for l in lines if "command" in l])
+
+            # A serial line reached through a link outside /dev (the pty the
+            # simulator serves, linked into a folder of the test's): found
+            # by the full detection, as on its /dev path.
+            sim, link = start_pty_sim(devsim, "nimb", os.path.join(root, "rig"), "--preset", "v1")
+            sims.append(sim)
+            check("pty link", not link.startswith("/dev/"), link)
+            code, lines, err = run(devcli, with_pack, link, "--hint", "47")
+            check("pty link", code == 0, "exit %d, %s" % (code, err[-400:]))
+            check("pty link", {"connected": True} in lines, lines[:6])
+
+            # A path that is there but no serial line says so; it is never
+            # looked up as a host name.
+            notes = os.path.join(root, "notes.txt")
+            with open(notes, "w") as f:
+                f.write("not a line")
+            code, lines, err = run(devcli, with_pack, notes, "--hint", "47")
+            check("regular file", code != 0, "exit %d" % code)
+            check("regular file", {"stateError": "Not a serial port"} in lines, lines[:6])
         finally:
             for sim in sims:
                 sim.stdin.close()
