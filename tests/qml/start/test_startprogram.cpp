@@ -116,6 +116,28 @@ TEST(StartPageProgram, ANewUserConnectsASimulatorByItsAddress)
     EXPECT_TRUE(simulator->waitForEvent(QStringLiteral("request"), ProgramDriver::kNodeTimeoutMs));
     driver.screenshot(QStringLiteral("device-tab.png"), driver.x().geometry(window));
 
+    // A serial line reached through a link outside /dev, typed as a path:
+    // connected as a line, not looked up as a host name.
+    SimProcess* line = driver.startSimulator(QStringLiteral("nimb"), {}, true);
+    ASSERT_NE(line, nullptr);
+    const QString path = line->devicePath();
+    ASSERT_FALSE(path.startsWith(QStringLiteral("/dev/"))) << path.toStdString();
+    const std::optional<AccessibleNode> startTab =
+        driver.waitForNode(QStringLiteral("page tab"), QStringLiteral("Start"));
+    ASSERT_TRUE(startTab);
+    ASSERT_TRUE(driver.click(startTab->centre()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("Current tab: Start")));
+    const std::optional<AccessibleNode> again =
+        driver.waitForNode(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(driver.click(again->centre()));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), path}));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("Current tab: ") + path));
+    EXPECT_TRUE(line->waitForEvent(QStringLiteral("request"), ProgramDriver::kNodeTimeoutMs))
+        << "the unit on the line was never asked";
+
     ASSERT_TRUE(driver.closeWindow(window));
     const ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
