@@ -349,7 +349,7 @@ private:
         if (m_transport == SimProcess::Tcp)
             return m_sim.address();
         // The link, not the pty it points to: a line that comes back does so
-        // at the same path. It lies under /dev, where serial addresses do.
+        // at the same path, in a folder of the test's.
         if (m_line == Line::BarePty)
             return m_sim.devicePath();
         return m_sim.devicePath() + QLatin1Char(':') + QLatin1String(m_family.lineSettings);
@@ -650,10 +650,9 @@ private:
 
 TEST_F(DeviceOutages, LostWithinTheBoundAndBackWhenTheUnitAnswers)
 {
-    // Serial addresses lie under /dev: the pty links go to /dev/shm, so that
-    // a line that comes back keeps its address.
-    QTemporaryDir ptys(QStringLiteral("/dev/shm/osc-outages-XXXXXX"));
-    ASSERT_TRUE(ptys.isValid()) << "a folder under /dev/shm: " << ptys.errorString().toStdString();
+    // The pty links lie outside /dev, as a rig's links may.
+    QTemporaryDir ptys;
+    ASSERT_TRUE(ptys.isValid()) << ptys.errorString().toStdString();
 
     std::vector<std::unique_ptr<OutageCase>> cases;
     for (const Family& family : kFamilies) {
