@@ -291,12 +291,19 @@ bool Session::startTelemetry()
     if (!telemetry)
         return false;
     const kest::Value hasTimeSeries = m_device->port()->deviceInfo().get(kest::Value::fromStatic("hasTimeSeries"));
-    const bool autoSave = hasTimeSeries.type() == kest::Value::TypeBoolean && hasTimeSeries.toBool(false) &&
-                          preference(QStringLiteral("app.autoSave")).toBool();
-    if (autoSave) {
+    const bool keepsSeries = hasTimeSeries.type() == kest::Value::TypeBoolean && hasTimeSeries.toBool(false);
+    const bool autoSave = keepsSeries && preference(QStringLiteral("app.autoSave")).toBool();
+    // A capture that was being saved goes on being saved when the device
+    // comes back (a lost connection, a reconnect): the new capture gets a
+    // file of its own beside the one it follows, else a night's logging
+    // would end up unsaved without a word.
+    const QString previousPath = m_telemetry && telemetry != m_telemetry ? m_telemetry->path() : QString();
+    const bool continues = keepsSeries && !previousPath.isEmpty();
+    if (autoSave || continues) {
         // The journal starts before the telemetry is shown, so that it holds
         // every point from the first.
-        const QString requested = makeSavePath(telemetry);
+        const QString folder = continues ? QFileInfo(previousPath).absolutePath() : m_saveFolder;
+        const QString requested = makeSavePathIn(folder, telemetry);
         const LogEntryVector entries = m_log->entriesSince(telemetry->startTimeLocal());
         telemetry->setPath(m_fileThread->writeNewJournal(requested, telemetry, entries));
         addPendingWrite();
@@ -311,6 +318,13 @@ bool Session::startTelemetry()
         if (m_host)
             m_host->sessionFileOpened(telemetry->path());
         emit telemetryChanged();
+        // Counted from the new capture's start, and stored in its file.
+        if (continues) {
+            m_log->appendInfo(
+                QStringLiteral("Capture continues in %1 (after %2)")
+                    .arg(QDir::toNativeSeparators(telemetry->path()), QDir::toNativeSeparators(previousPath)),
+                true);
+        }
     }
     return true;
 }
@@ -362,12 +376,14 @@ void Session::linkStationChannel()
 
 // ---- saving and exporting ----
 
-QString Session::makeSavePath(const Telemetry* t) const
+QString Session::makeSavePath(const Telemetry* t) const { return makeSavePathIn(m_saveFolder, t); }
+
+QString Session::makeSavePathIn(const QString& folder, const Telemetry* t) const
 {
     QString mask = m_saveFileMask;
     mask.replace(QLatin1Char('\\'), QLatin1Char('_'));
     mask.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return t->makeFileName(QDir::cleanPath(QStringLiteral("%1/%2").arg(m_saveFolder, mask)));
+    return t->makeFileName(QDir::cleanPath(QStringLiteral("%1/%2").arg(folder, mask)));
 }
 
 void Session::addPendingWrite()

@@ -138,9 +138,12 @@ public:
     void openDevice(const QString& address, unsigned detectHint, bool useFactoryMode);
     // The port has connected (its controller asks): builds the live
     // telemetry of the port's device, journals it from the start when the
-    // device keeps time series and "app.autoSave" is on, and installs it;
-    // false, with nothing changed, when the port gives none (its device
-    // record is no map).
+    // device keeps time series and either "app.autoSave" is on or the
+    // telemetry it replaces has a file, and installs it; false, with nothing
+    // changed, when the port gives none (its device record is no map). A
+    // capture that follows one with a file is journaled in that file's
+    // folder, under a name from the mask, and the log says which file it
+    // continues.
     bool startTelemetry();
     // The device has no telemetry: the journal is closed and the current
     // telemetry dropped.
@@ -233,6 +236,8 @@ private:
     void exportTo(Telemetry* telemetry, bool isCopy, QString path, bool withLog);
     QVariant preference(const QString& key) const;
     QString dataFolder() const;
+    // makeSavePath into another folder.
+    QString makeSavePathIn(const QString& folder, const Telemetry* t) const;
 
     QReadWriteLock m_lifetimeLock; // non-recursive
     int m_sessionId;

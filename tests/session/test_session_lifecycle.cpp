@@ -13,6 +13,7 @@
 #include "tests/session/LiveTelemetry.h"
 #include "tests/session/SessionTestSetup.h"
 #include "tests/session/SqliteCli.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/SimProcess.h"
 
 #include <QDir>
@@ -241,6 +242,139 @@ TEST_F(SessionCore, WithoutAutosaveACaptureIsJournaledWhenSaved)
     session.saveTelemetry(); // has a path now
     EXPECT_FALSE(session.fileIsWriting());
     EXPECT_EQ(session.telemetry()->path(), path);
+}
+
+// The points the telemetry holds, over all its series.
+int heldPoints(const Telemetry& telemetry)
+{
+    int points = 0;
+    for (int id : telemetry.seriesIds())
+        points += int(telemetry.findSeries(id)->points().size());
+    return points;
+}
+
+// A capture that had a file when its clock went away goes on, once the
+// clock is back, in a new file beside that one, named from the mask; the
+// log says which file continues which, in the new file too. A capture that
+// had none stays unsaved, and a unit that comes back without time series
+// (in its boot loader) is not journaled.
+TEST_F(SessionCore, ACaptureThatHadAFileContinuesInANewOneAfterAReconnection)
+{
+    const struct {
+        const char* name;
+        bool autoSave;
+        bool saved;         // the user saved the capture before the drop
+        const char* keptIn; // the file was moved into this folder of the data folder first
+        bool byUser;        // Disconnect and Connect; else the clock goes away for a while
+        bool bootLoader;    // the unit comes back in its boot loader
+        bool continues;
+    } cases[] = {
+        {"saved, connection lost", false, true, nullptr, false, false, true},
+        {"saved and moved, Disconnect and Connect", false, true, "kept", true, false, true},
+        {"never saved", false, false, nullptr, false, false, false},
+        {"autosaved", true, false, nullptr, false, false, true},
+        {"autosaved and moved", true, false, "kept", false, false, true},
+        {"saved, back in the boot loader", false, true, nullptr, true, true, false},
+    };
+    const QString continues = QStringLiteral("Capture continues in ");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data;
+        ASSERT_TRUE(data.isValid());
+        host.folder = data.path();
+        host.preferences[QStringLiteral("app.saveFileMask")] = QStringLiteral("{sn} part");
+        host.preferences[QStringLiteral("app.autoSave")] = c.autoSave;
+        SimProcess clock;
+        ASSERT_TRUE(clock.start(QStringLiteral("nimb"), SimProcess::Tcp, {QStringLiteral("--serial"), kSerial}))
+            << clock.errorString().toStdString();
+        Session session(1, &host);
+        session.openDevice(clock.address(), DeviceKind::Nimb, false);
+        session.setAutoReconnect(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.device()->isConnected(); }, kWaitMs));
+        ASSERT_NE(session.telemetry(), nullptr);
+        if (c.saved)
+            session.saveTelemetry();
+        QPointer<Telemetry> first = session.telemetry();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !session.fileIsWriting(); }, kWaitMs));
+        QString firstPath = first->path();
+        ASSERT_EQ(firstPath.isEmpty(), !c.saved && !c.autoSave) << firstPath.toStdString();
+        if (c.keptIn) {
+            ASSERT_TRUE(QDir(data.path()).mkdir(QString::fromUtf8(c.keptIn)));
+            firstPath = data.filePath(QStringLiteral("%1/first.otdb").arg(QString::fromUtf8(c.keptIn)));
+            ASSERT_TRUE(session.moveTelemetry(firstPath));
+        }
+        if (!firstPath.isEmpty()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return seriesRows(firstPath) > 0; }, kWaitMs));
+        }
+
+        // The clock goes away: the capture ends with what it has.
+        if (c.byUser) {
+            session.setAutoReconnect(false);
+            ASSERT_TRUE(session.device()->disconnectPort());
+        } else {
+            ASSERT_TRUE(clock.stop());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !first->capturing(); }, kWaitMs));
+        const int captured = heldPoints(*first);
+        EXPECT_GT(captured, 0);
+        // The telemetry files, without the companion SQLite keeps while it writes.
+        const auto telemetryFiles = [&data] {
+            return QDir(data.path()).entryList({QStringLiteral("*.otdb")}, QDir::Files, QDir::Name);
+        };
+        const QStringList filesBefore = telemetryFiles();
+
+        // It comes back.
+        if (c.bootLoader) {
+            ASSERT_TRUE(clock.control({{"cmd", "set"}, {"key", "app"}, {"value", "bsl"}}));
+        }
+        if (c.byUser) {
+            session.setAutoReconnect(true); // Connect
+        } else {
+            ASSERT_TRUE(clock.restart()) << clock.errorString().toStdString();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.device()->isConnected() && first.isNull(); }, kWaitMs));
+        Telemetry* second = session.telemetry();
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(session.deviceInfo()->hasTimeSeries(), !c.bootLoader);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !session.fileIsWriting(); }, kWaitMs));
+        const QString secondPath = second->path();
+        EXPECT_EQ(host.filesOpened.last(), secondPath);
+        QStringList lines;
+        for (const LogEntry& entry : session.log()->entries())
+            lines.append(entry.text);
+
+        if (c.continues) {
+            EXPECT_NE(secondPath, firstPath);
+            const QFileInfo file(secondPath);
+            EXPECT_EQ(file.absolutePath(), QFileInfo(firstPath).absolutePath());
+            // The mask's name, or the next free one beside the first file.
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^NB-4711 part( \\(1\\))?\\.otdb$"))
+                            .match(file.fileName())
+                            .hasMatch())
+                << file.fileName().toStdString();
+            const QString line = QStringLiteral("Capture continues in %1 (after %2)").arg(secondPath, firstPath);
+            EXPECT_EQ(lines.filter(continues), QStringList{line});
+            // The new file follows the capture and keeps the line.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return seriesRows(secondPath) > 0; }, kWaitMs));
+            const QString stored = QStringLiteral("SELECT text FROM LogEntries WHERE text LIKE 'Capture continues%';");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return SqliteCli::run(secondPath, stored) == line; }, kWaitMs))
+                << SqliteCli::run(secondPath, stored).toStdString();
+        } else {
+            EXPECT_EQ(secondPath, QString());
+            EXPECT_TRUE(lines.filter(continues).isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(telemetryFiles(), filesBefore);
+        }
+
+        QSignalSpy closed(&session, &Session::closed);
+        session.close();
+        ASSERT_TRUE(closed.count() > 0 || closed.wait(kWaitMs));
+        // The first file holds what was captured before the drop, and only
+        // that: the journal is closed now.
+        if (!firstPath.isEmpty()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return seriesRows(firstPath) == captured; }, kWaitMs))
+                << seriesRows(firstPath) << " of " << captured;
+        }
+    }
 }
 
 // A journal that cannot be created leaves the capture without a file, so
