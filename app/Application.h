@@ -202,7 +202,9 @@ public:
     // (those not shown yet), folders (their entries in name order, folders
     // last; each folder once, at most 32 deep) and pack archives, which are
     // installed only once the user agrees (archives found in folders are
-    // offered together after the walk). The first session id opened, or 0.
+    // offered together after the walk). A folder that holds neither a
+    // telemetry file nor an archive is told of, as a file that failed to
+    // open. The first session id opened, or 0.
     Q_INVOKABLE int openFiles(const QList<QUrl>& urls);
     // The device overview page: made when missing, shown, and remembered
     // for the next start ("app.ateMode").
@@ -330,6 +332,8 @@ private:
     struct OpenWalk {
         QSet<QString> visited;     // canonical folders
         QStringList foundArchives; // canonical paths, in the order met
+        int openable = 0;          // telemetry files and archives met, shown already or not
+        QStringList emptyFolders;  // folders dropped that held none of them, as dropped
     };
     int openFilesIn(const QList<QUrl>& urls, OpenWalk& walk, int depth);
     int openFolder(const QFileInfo& folder, OpenWalk& walk, int depth);

@@ -163,6 +163,13 @@ int Application::openFiles(const QList<QUrl>& urls)
     // done; nothing is installed that the user did not see.
     if (!walk.foundArchives.isEmpty())
         installArchives(walk.foundArchives);
+    // A dropped folder has no page to show that it held nothing.
+    if (!walk.emptyFolders.isEmpty()) {
+        QStringList lines;
+        for (const QString& folder : std::as_const(walk.emptyFolders))
+            lines.append(QStringLiteral("Nothing in \"%1\" could be opened").arg(QDir::toNativeSeparators(folder)));
+        platform::showCritical(QStringLiteral("Open Failed"), lines.join(QLatin1Char('\n')));
+    }
     return first;
 }
 
@@ -175,18 +182,27 @@ int Application::openFilesIn(const QList<QUrl>& urls, OpenWalk& walk, int depth)
         const QFileInfo info(url.toLocalFile());
         int id = 0;
         if (info.isDir()) {
+            const int openable = walk.openable;
+            const qsizetype visited = walk.visited.size();
             id = openFolder(info, walk, depth);
+            // Walked now (not met before) and nothing to open inside.
+            if (depth == 0 && walk.visited.size() > visited && walk.openable == openable)
+                walk.emptyFolders.append(info.filePath());
         } else if (info.suffix().compare(QStringLiteral("opz"), Qt::CaseInsensitive) == 0) {
             const QString archive = info.canonicalFilePath();
             if (archive.isEmpty()) {
                 // A dangling link or a file gone meanwhile: nothing to install.
             } else if (depth == 0) {
+                ++walk.openable;
                 installArchives({archive});
             } else {
+                ++walk.openable;
                 walk.foundArchives.append(archive);
             }
-        } else if (TelemetryReader::isTelemetryFile(info.fileName()) && !isFileShown(info.filePath())) {
-            id = openFile(url);
+        } else if (TelemetryReader::isTelemetryFile(info.fileName())) {
+            ++walk.openable;
+            if (!isFileShown(info.filePath()))
+                id = openFile(url);
         }
         if (first == 0)
             first = id;

@@ -441,7 +441,7 @@ MouseArea {
 
                 objectName: "bitfieldButton"
                 parameter: root.series ? root.series.parameter : null
-                value: pointColumn.yValue
+                fieldValue: pointColumn.yValue
 
                 // A range has no single value: the button's own rule holds for a cursor.
                 Binding on visible {

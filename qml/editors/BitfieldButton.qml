@@ -8,11 +8,16 @@ import Oscillarium
 // bits set in the value (a BitsMenu). The menu is made on the first click,
 // in the background, and then kept; the click that asked for it is replayed
 // once it is there. Hidden for a parameter that is no bit field.
+//
+// The value it describes is not named "value": the accessibility layer
+// takes an item's "value" property for a value it shows, and would tell a
+// screen reader of each change, which a button cannot carry (Qt's bridge
+// logs every such change instead).
 Button {
     id: root
 
     required property TelemetryParameter parameter
-    required property var value
+    required property var fieldValue
     property alias color: root.icon.color
     property alias size: root.icon.height
     property bool menuShowing: false
@@ -45,7 +50,7 @@ Button {
         id: bitsModel
 
         parameter: root.parameter
-        value: root.value
+        value: root.fieldValue
     }
 
     Loader {

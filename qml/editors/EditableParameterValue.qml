@@ -126,7 +126,7 @@ StackView {
                 parameter: root.parameter
                 // Only a bit field's value matters to it: the others are
                 // spared an update at every change.
-                value: root.parameter && visible ? root.parameter.currentValue : 0
+                fieldValue: root.parameter && visible ? root.parameter.currentValue : 0
                 color: valueText.color
             }
         }

@@ -129,17 +129,22 @@ Rectangle {
             }
 
             // The columns the device database names for the
-            // device, then its identity, while it is connected;
+            // device, then its serial number, while it is connected;
             // columns that all hide leave no gap. Rows place them,
             // not layouts, and only what they hold ever hides: in
             // Qt 6.4 a nested layout whose items loaded while it
             // was hidden kept their sizes from before, and the row
-            // drew its texts under the columns.
+            // drew its texts under the columns. A layout takes an
+            // item without an implicit width at the width it has,
+            // so the group's empty width is asked for outright: else
+            // a disconnected row keeps the width of what it showed,
+            // and its buttons leave the window.
             Row {
                 id: infoGroup
 
                 objectName: "infoGroup"
                 Layout.fillHeight: true
+                Layout.preferredWidth: implicitWidth
 
                 Row {
                     id: columnsRow
@@ -176,7 +181,7 @@ Rectangle {
                     }
                 }
 
-                // The gaps before the texts.
+                // The gap before the serial number.
                 Item {
                     width: columnsRow.width > 0 ? 5 : 0
                     height: 1
@@ -193,39 +198,35 @@ Rectangle {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                Item {
-                    width: 5
-                    height: 1
-                    visible: delegateRoot.isConnected
-                }
-                TextNormal {
-                    objectName: "typeText"
-                    width: Theme.em(6)
-                    height: infoGroup.height
-                    visible: delegateRoot.isConnected
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
-                    text: (delegateRoot.session ? delegateRoot.session.deviceInfo.type : "") + " "
-                          + (delegateRoot.session ? delegateRoot.session.deviceInfo.app : "")
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
-                Item {
-                    width: 5
-                    height: 1
-                    visible: delegateRoot.isConnected
-                }
-                TextNormal {
-                    objectName: "firmwareText"
-                    width: Theme.em(8)
-                    height: infoGroup.height
-                    visible: delegateRoot.isConnected
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
-                    text: delegateRoot.session ? delegateRoot.session.deviceInfo.firmware : ""
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
+            }
+
+            // The product's name takes the room the row has, up to its
+            // whole text, sharing a shortage with the address.
+            TextNormal {
+                objectName: "typeText"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumWidth: Theme.em(6)
+                Layout.preferredWidth: Math.max(Theme.em(6), implicitWidth)
+                Layout.maximumWidth: Layout.preferredWidth
+                visible: delegateRoot.isConnected
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                text: (delegateRoot.session ? delegateRoot.session.deviceInfo.type : "") + " "
+                      + (delegateRoot.session ? delegateRoot.session.deviceInfo.app : "")
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            TextNormal {
+                objectName: "firmwareText"
+                Layout.preferredWidth: Theme.em(8)
+                Layout.fillHeight: true
+                visible: delegateRoot.isConnected
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                text: delegateRoot.session ? delegateRoot.session.deviceInfo.firmware : ""
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
 
             // While a device operation runs (and without a session).

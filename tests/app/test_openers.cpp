@@ -316,6 +316,58 @@ TEST_F(Files, DroppedFilesSkipTheUnknownAndTheOpen)
     EXPECT_EQ(titles(), (QStringList{"shown.csv", "fresh.phd"}));
 }
 
+// A dropped folder with nothing to open in it has no page to say so: the
+// user is told, once for each such folder, in one box. A folder whose
+// files are all shown already, or that holds a pack, had something.
+TEST_F(Files, AFolderWithNothingToOpenIsToldOf)
+{
+    const QString empty = dir.filePath(QStringLiteral("empty"));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const QString notes = QFileInfo(file(QStringLiteral("notes/readme.txt"))).path();
+    file(QStringLiteral("notes/sub/more.txt"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("notes/hollow"))));
+    const QString deep = QFileInfo(file(QStringLiteral("deep/sub/x.csv"))).path();
+    const QString shownFolder = QFileInfo(file(QStringLiteral("shown/a.csv"))).path();
+    ASSERT_GT(app.openFile(url(shownFolder + QStringLiteral("/a.csv"))), 0);
+    settleFiles();
+    const QString pack = QFileInfo(file(QStringLiteral("pack/broken.opz"))).path();
+    const QString told = QStringLiteral("Nothing in \"%1\" could be opened");
+
+    const struct {
+        const char* name;
+        QStringList dropped;
+        QStringList lines; // of the box, in order
+        int opened;        // sessions the drop adds
+    } cases[] = {
+        {"an empty folder", {empty}, {told.arg(empty)}, 0},
+        {"files of no telemetry kind, folders without any", {notes}, {told.arg(notes)}, 0},
+        {"a telemetry file in a folder below", {deep}, {}, 1},
+        {"its files shown already", {shownFolder}, {}, 0},
+        {"a pack archive", {pack}, {}, 0},
+        {"two folders, one with nothing", {empty, deep, notes}, {told.arg(empty), told.arg(notes)}, 0},
+        {"one folder twice", {empty, empty}, {told.arg(empty)}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settleFiles();
+        const int before = app.rowCount();
+        QList<QUrl> urls;
+        for (const QString& path : c.dropped)
+            urls.append(url(path));
+        MessageCapture capture;
+        {
+            // Logged where a box would show.
+            ScopedVariable unattended(platform::kNonInteractiveVariable, QByteArray("1"));
+            app.openFiles(urls);
+        }
+        // A pack's refusal has a box of its own.
+        QStringList critical = capture.texts(QtCriticalMsg);
+        critical.removeIf([](const QString& text) { return text.startsWith(QLatin1String("broken.opz: ")); });
+        EXPECT_EQ(critical, c.lines.isEmpty() ? QStringList() : QStringList{c.lines.join(QStringLiteral(": "))});
+        EXPECT_EQ(app.rowCount() - before, c.opened);
+    }
+}
+
 TEST_F(Files, FolderDepthIsBounded)
 {
     // 40 folders inside each other, a file in each: the walk goes 32 deep.

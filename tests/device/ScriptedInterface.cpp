@@ -81,7 +81,8 @@ bool ScriptedInterface::initialize()
     ParameterManager* manager = parameterManager();
     if (m_script.record != InterfaceScript::Record::None) {
         kest::Value record = kest::Value::makeMap();
-        record.set(kest::Value::fromStatic("type"), kest::Value::fromStatic("scripted"), false);
+        record.set(kest::Value::fromStatic("type"),
+                   kest::Value::makeString(m_script.type.constData(), int(m_script.type.size())), false);
         if (m_script.record == InterfaceScript::Record::Named)
             record.set(kest::Value::fromStatic("name"), kest::Value::fromStatic("Scripted Clock"), false);
         manager->setDeviceInfo(record);

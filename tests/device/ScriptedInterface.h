@@ -28,6 +28,8 @@ public:
     // ---- set before the connect ----
     bool initializeResult = true;
     Record record = Record::Named;
+    // The record's "type": what the device calls its product.
+    QByteArray type = "scripted";
     // Defined at initialise: "Freq" (4 Hz, writable), "Level" (7,
     // read-only) and "Secret" (private).
     bool defineParameters = true;

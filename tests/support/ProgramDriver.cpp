@@ -353,6 +353,9 @@ ProgramDriver::~ProgramDriver()
         m_process->waitForFinished(waitLimitMs(10000));
     }
     m_simulators.clear();
+    if (m_listener)
+        stopProcess(*m_listener);
+    m_listener.reset();
     m_x.reset();
     m_accessibility.reset();
     m_windowManager.reset();
@@ -881,6 +884,39 @@ bool ProgramDriver::doAccessibleAction(const AccessibleNode& node, const QString
     return status == 0;
 }
 
+bool ProgramDriver::listenForEvents(const QStringList& events)
+{
+    if (!m_accessibility) {
+        ADD_FAILURE() << "listenForEvents: no accessibility bus";
+        return false;
+    }
+    if (m_listener) {
+        ADD_FAILURE() << "listenForEvents: a listener runs already";
+        return false;
+    }
+    m_listener = std::make_unique<QProcess>();
+    m_listener->setProgram(QStringLiteral(OSC_ATSPI_PYTHON3));
+    m_listener->setArguments(QStringList{QStringLiteral(OSC_ACCESSIBLE_TREE_SCRIPT), QStringLiteral("listen")} +
+                             events);
+    m_listener->setProcessEnvironment(toolEnvironment());
+    endWithParent(*m_listener);
+    m_listener->start();
+    QByteArray said;
+    QElapsedTimer clock;
+    clock.start();
+    while (!said.contains("listening\n") && clock.elapsed() < kNodeTimeoutMs &&
+           m_listener->state() != QProcess::NotRunning) {
+        if (m_listener->waitForReadyRead(200))
+            said += m_listener->readAllStandardOutput();
+    }
+    if (!said.contains("listening\n")) {
+        ADD_FAILURE() << "the event listener did not start: " << said.toStdString()
+                      << m_listener->readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
 QList<qint64> ProgramDriver::helperProcessIds() const
 {
     QList<qint64> ids;
@@ -890,6 +926,8 @@ QList<qint64> ProgramDriver::helperProcessIds() const
         ids.append(m_windowManager->processId());
     if (m_accessibility)
         ids.append(m_accessibility->processIds());
+    if (m_listener && m_listener->state() != QProcess::NotRunning)
+        ids.append(m_listener->processId());
     for (const std::unique_ptr<SimProcess>& simulator : m_simulators) {
         if (simulator->isRunning())
             ids.append(simulator->processId());

@@ -263,6 +263,13 @@ public:
     bool doAccessibleAction(const AccessibleNode& node, const QString& action = QStringLiteral("Press"),
                             QString* error = nullptr);
 
+    // Listens for these accessibility events (AT-SPI names, as
+    // "object:property-change:accessible-value") until the driver ends, as
+    // a screen reader does: the program's bridge sends an event, and says
+    // in the log what it cannot send, only while something listens for it.
+    // False (the test failed) when the listener did not start.
+    bool listenForEvents(const QStringList& events);
+
     // Every process the driver started and still runs, the program aside.
     QList<qint64> helperProcessIds() const;
 
@@ -282,6 +289,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_stage;
     std::unique_ptr<XClient> m_x;
     std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QProcess> m_listener;
     QByteArray m_display;
     QString m_home;
     QString m_configFolder;

@@ -406,6 +406,7 @@ Session* TestHelper::scriptedSession(const QVariantMap& setup)
         fail(QStringLiteral("scriptedSession: no record kind %1").arg(record));
         return nullptr;
     }
+    script.type = setup.value(QStringLiteral("type"), QStringLiteral("scripted")).toString().toUtf8();
     script.serveWhileBuilding = setup.value(QStringLiteral("serveWhileBuilding"), false).toBool();
     // A release nobody took would end the next held attempt or operation
     // at once.

@@ -139,6 +139,7 @@ public:
     Q_INVOKABLE QVariantMap controlSimulator(const QString& address, const QVariantMap& command);
     // A device session on the scripted interface: setup may hold
     // "initializeResult" (bool), "record" ("named", "unnamed", "none"),
+    // "type" (the record's product type, "scripted" unless given),
     // "defineParameters" (bool: Freq, Level, Secret), "parameters" (a list
     // of {name, value, readonly, private, timeSeries, format}),
     // "serveWhileBuilding" (bool: each connection attempt lasts until

@@ -24,6 +24,11 @@ D-Bus session, with DBUS_SESSION_BUS_ADDRESS and DISPLAY of that session:
     accessible_tree.py act PID ROLE NAME ACTION
         performs the named action of the first showing node with that role
         and name; prints {"done": bool, "error": text}
+    accessible_tree.py listen EVENT...
+        registers for those events ("object:property-change:accessible-value")
+        as a screen reader does, prints "listening" once registered, and
+        takes them until it is stopped: a program's bridge sends an event
+        only while something listens for it
 
 Exit status: 0 done (or tree read), 1 no such node or process, 2 the node
 has no such action, 3 the action was refused.
@@ -189,6 +194,17 @@ def act(pid, role, name, action_name):
     return answer(True, "", 0)
 
 
+def listen(events):
+    def take(event):
+        pass
+
+    for name in events:
+        pyatspi.Registry.registerEventListener(take, name)
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+    return 0
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == "tree":
         return tree(int(argv[2]))
@@ -198,6 +214,8 @@ def main(argv):
         return wait(int(argv[2]), argv[3], argv[4], int(argv[5]))
     if len(argv) == 6 and argv[1] == "act":
         return act(int(argv[2]), argv[3], argv[4], argv[5])
+    if len(argv) >= 3 and argv[1] == "listen":
+        return listen(argv[2:])
     sys.stderr.write(__doc__)
     return 64
 

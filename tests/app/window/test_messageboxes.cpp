@@ -1,9 +1,10 @@
 // The program's message boxes tried as a user meets them: two telemetry
 // files named on the command line that fail to open each leave a box that
 // stays, whatever the user clicks or presses, until its OK; a telemetry
-// file the readers refuse, and a pack archive named on the command line
-// that is refused, each say why in a box of their own;
-// and in the dark theme the question before an install is dark too.
+// file the readers refuse, a pack archive named on the command line that
+// is refused, and a folder named there with nothing to open in it, each
+// say why in a box of their own; and in the dark theme the question before
+// an install is dark too.
 // Screenshots of each step are kept for review.
 
 #include "tests/app/packs/PackTestSupport.h"
@@ -343,6 +344,42 @@ TEST(MessageBoxes, ARefusedPackOnTheCommandLineIsToldOf)
         for (const QString& path : std::as_const(added))
             EXPECT_FALSE(path.startsWith(QLatin1String("packs"))) << path.toStdString();
     }
+}
+
+// A folder named on the command line (handled as one dropped on the
+// window) that holds no telemetry file: a box says that nothing in it could
+// be opened, titled as a file's failure is, until its OK; then the window.
+TEST(MessageBoxes, AFolderWithNothingToOpenOnTheCommandLineIsToldOf)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    const QString folder = driver.home() + QStringLiteral("/notes");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/empty")));
+    ASSERT_TRUE(writeText(folder + QStringLiteral("/readme.txt"), "no telemetry here\n"));
+
+    ASSERT_TRUE(driver.start(program, {folder}, kInteractive));
+    const QString text = QStringLiteral("Nothing in \"%1\" could be opened").arg(folder);
+    EXPECT_EQ(waitForName(driver, QRegularExpression(QStringLiteral("^Nothing in "))), text);
+    const std::optional<AccessibleNode> ok = driver.waitForNode(QStringLiteral("push button"), QStringLiteral("OK"));
+    ASSERT_TRUE(ok);
+    const std::optional<AccessibleTree> tree = driver.accessibleTree();
+    ASSERT_TRUE(tree);
+    QStringList titles;
+    for (const AccessibleNode& window : tree->windows()) {
+        if (window.extents.contains(ok->centre()))
+            titles.append(window.name);
+    }
+    EXPECT_TRUE(titles.contains(QStringLiteral("Open Failed"))) << tree->text().toStdString();
+    driver.screenshot(QStringLiteral("nothing-to-open.png"), windowAround(driver, ok->centre()));
+    ASSERT_TRUE(driver.click(ok->centre()));
+
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
 // In the dark theme the question before an install is dark, and names the

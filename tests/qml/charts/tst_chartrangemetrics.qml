@@ -154,7 +154,7 @@ Item {
             model.selectData(600, 600)
             hoverBox()
             compare(shownButtons(), ["clearButton", "bitfieldButton"])
-            compare(button("bitfieldButton").value, 32, "the value at the cursor")
+            compare(button("bitfieldButton").fieldValue, 32, "the value at the cursor")
             model.selectData(200, 600)
             compare(shownButtons(), ["clearButton", "zoomButton", "copyButton"], "a range")
             model.selectData(600, 600)

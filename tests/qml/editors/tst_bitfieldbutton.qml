@@ -61,7 +61,7 @@ Item {
 
         function make(parameterName, value) {
             var parameter = parameterName ? TestHelper.parameter(telemetry, parameterName) : null
-            var item = createTemporaryObject(button, stage, {parameter: parameter, value: value})
+            var item = createTemporaryObject(button, stage, {parameter: parameter, fieldValue: value})
             verify(item, "the component was not created")
             return item
         }
@@ -169,10 +169,10 @@ Item {
             var item = make("Alarm", 33)
             compare(openMenu(item).length, 4)
             closeMenu(item)
-            item.value = 4096
+            item.fieldValue = 4096
             compare(openMenu(item), ["Alarm Bits", "---", "[12] Loss of lock"])
             closeMenu(item)
-            item.value = 0
+            item.fieldValue = 0
             compare(openMenu(item), ["Alarm Bits", "---", "No active bits"])
             closeMenu(item)
         }

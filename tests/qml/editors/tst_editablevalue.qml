@@ -372,11 +372,11 @@ Item {
             var bits = findChild(item.currentItem, "bitsButton")
             var text = valueText(item)
             compare(bits.visible, true)
-            compare(bits.value, 33)
+            compare(bits.fieldValue, 33)
             compare(bits.color, text.color)
             verify(text.x + text.width <= bits.x - 2 + 0.5, "the text runs under the button")
             verify(TestHelper.setParameterValue(alarm, 4096))
-            compare(bits.value, 4096)
+            compare(bits.fieldValue, 4096)
         }
 
         function test_bitsButtonFollowsTheText() {

@@ -4,7 +4,8 @@
 // into the bulk actions pane runs in every selected session; a row follows
 // its device as it goes away, comes back, is disconnected and reconnected,
 // also a Tessel3 unit killed under it; the rows of Nimb units show the
-// family's status columns.
+// family's status columns; in the window at its narrowest a row keeps its
+// controls within reach in every state.
 
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
@@ -589,6 +590,139 @@ TEST(OverviewProgram, ARowShowsAKilledTessel3LostAndConnectsItWhenBack)
     ASSERT_NE(back, nullptr);
     ASSERT_TRUE(waitForRowButton(driver, address, QStringLiteral("Disconnect")));
     driver.screenshot(QStringLiteral("tessel3-back.png"), frame);
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// Every node of the tree with a size (showing or not: a control past the
+// window's edge does not read as showing), depth first.
+void collectSized(const AccessibleNode& node, const QString& role, QList<const AccessibleNode*>& out)
+{
+    if (node.role == role && node.extents.width() > 0 && node.extents.height() > 0)
+        out.append(&node);
+    for (const AccessibleNode& child : node.children)
+        collectSized(child, role, out);
+}
+
+// The controls and texts one row has on the screen (the nodes of those
+// roles with a size whose centre lies within the height of the address's
+// link), or none until the link shows.
+QList<const AccessibleNode*> rowNodes(const AccessibleTree& tree, const QString& address)
+{
+    const AccessibleNode* link = tree.find(QStringLiteral("link"), address);
+    if (!link)
+        return {};
+    QList<const AccessibleNode*> found;
+    for (const QString& role :
+         {QStringLiteral("link"), QStringLiteral("label"), QStringLiteral("push button"), QStringLiteral("check box"),
+          QStringLiteral("combo box"), QStringLiteral("spin button")}) {
+        QList<const AccessibleNode*> sized;
+        for (const AccessibleNode& window : tree.windows())
+            collectSized(window, role, sized);
+        for (const AccessibleNode* node : std::as_const(sized)) {
+            const int y = node->centre().y();
+            if (y >= link->extents.top() && y <= link->extents.bottom())
+                found.append(node);
+        }
+    }
+    return found;
+}
+
+// Every control and text of the row lies inside the window, and the row
+// shows each of `names`.
+::testing::AssertionResult rowInside(const AccessibleTree& tree, const QString& address, const QRect& window,
+                                     const QStringList& names)
+{
+    const QList<const AccessibleNode*> row = rowNodes(tree, address);
+    if (row.isEmpty())
+        return ::testing::AssertionFailure() << "no row for " << address.toStdString();
+    QStringList shown;
+    for (const AccessibleNode* node : row) {
+        shown.append(node->name);
+        if (!window.contains(node->extents))
+            return ::testing::AssertionFailure()
+                   << node->label().toStdString() << " at x " << node->extents.left() << "-" << node->extents.right()
+                   << " leaves the window's x " << window.left() << "-" << window.right();
+    }
+    for (const QString& name : names) {
+        if (!shown.contains(name))
+            return ::testing::AssertionFailure()
+                   << "no " << name.toStdString() << " in the row: " << shown.join(QStringLiteral(" | ")).toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The main window made as narrow as it allows, a Tarn unit's row with the
+// test pack's columns keeps its controls inside the window connected,
+// disconnected by its button, reconnected by its button and lost; each of
+// them a user can reach.
+TEST(OverviewProgram, ARowKeepsItsControlsInsideTheNarrowestWindow)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    SimProcess* tarn = driver.startSimulator(QStringLiteral("tarn"));
+    ASSERT_NE(tarn, nullptr);
+    const unsigned long window = startOnTheOverview(driver, true);
+    ASSERT_NE(window, 0u);
+    // Narrower than the window allows: it stops at its minimum width.
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), QString::number(window),
+                                QStringLiteral("600"), QStringLiteral("700")}));
+    const QRect narrowest = driver.x().geometry(window);
+    EXPECT_EQ(narrowest.height(), 700) << "the window was not resized";
+    EXPECT_GT(narrowest.width(), 600);
+    pickConnectMode(driver, QStringLiteral("Auto Detect"), QStringLiteral("Tarn"));
+    const QString address = tarn->address();
+    connectTo(driver, address);
+
+    QRect frame; // the main window's extents, as the tree gives them
+    const auto inside = [&](const QStringList& names) {
+        ::testing::AssertionResult result = ::testing::AssertionFailure() << "no tree";
+        const std::optional<AccessibleTree> tree = waitForTree(driver, [&](const AccessibleTree& t) {
+            for (const AccessibleNode& node : t.windows()) {
+                if (node.role == QLatin1String("frame"))
+                    frame = node.extents;
+            }
+            result = rowInside(t, address, frame, names);
+            return bool(result);
+        });
+        if (tree && !result)
+            result << "\n" << tree->text().toStdString();
+        return result;
+    };
+    const QString disconnect = QStringLiteral("Disconnect");
+    const QString reconnect = QStringLiteral("Reconnect");
+    const QString close = QStringLiteral("Close");
+    const QString factory = QStringLiteral("Factory Mode");
+    const QString mode = QStringLiteral("Tarn"); // the row's connect mode
+    EXPECT_TRUE(inside({QStringLiteral("SIM-TUBE-1"), QStringLiteral("Tarn metronome"), disconnect, close}));
+    ASSERT_TRUE(tarn->waitForEvent(QStringLiteral("connected"), ProgramDriver::kNodeTimeoutMs));
+    driver.screenshot(QStringLiteral("narrow-connected.png"), frame);
+
+    // Disconnected with the row's button: the next connection's mode and
+    // factory mode, Reconnect and Close show, all within reach.
+    std::optional<AccessibleNode> button = waitForRowButton(driver, address, disconnect);
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(driver.click(button->centre()));
+    ASSERT_TRUE(tarn->waitForEvent(QStringLiteral("disconnected"), ProgramDriver::kNodeTimeoutMs));
+    EXPECT_TRUE(inside({mode, factory, reconnect, close}));
+    driver.parkPointer();
+    driver.screenshot(QStringLiteral("narrow-disconnected.png"), frame);
+
+    // Reconnect, clicked where the tree says it is, connects the row again.
+    button = waitForRowButton(driver, address, reconnect);
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(driver.click(button->centre()));
+    ASSERT_TRUE(tarn->waitForEvent(QStringLiteral("connected"), ProgramDriver::kNodeTimeoutMs));
+    EXPECT_TRUE(inside({QStringLiteral("SIM-TUBE-1"), disconnect, close}));
+    driver.screenshot(QStringLiteral("narrow-reconnected.png"), frame);
+
+    // Lost: the row keeps trying, and Pause Reconnecting is within reach.
+    ASSERT_EQ(::kill(pid_t(tarn->processId()), SIGTERM), 0);
+    EXPECT_TRUE(inside({mode, factory, QStringLiteral("Pause Reconnecting"), close}));
+    driver.parkPointer();
+    driver.screenshot(QStringLiteral("narrow-lost.png"), frame);
 
     ASSERT_TRUE(driver.closeWindow(window));
     const ProgramRun run = driver.waitForEnd();

@@ -487,7 +487,9 @@ TestCase {
         compare(window.openLayoutDialog.currentFolder, url(TestHelper.fixture("telemetry")))
         window.acceptSaveConsole(url(TestHelper.homeFolder + "/console.txt"))
         compare(window.saveConsoleDialog.currentFolder, url(TestHelper.homeFolder))
-        // The folder dialog's next start is the folder chosen.
+        // The folder dialog's next start is the folder chosen (one that
+        // holds no telemetry file, as the user is told).
+        TestHelper.expectWarnings(/^Nothing in ".*" could be opened$/)
         window.acceptOpenFolder(url(TestHelper.fixture("program")))
         compare(window.openFolderDialog.currentFolder, url(TestHelper.fixture("program")))
         compare(window.openTelemetryDialog.currentFolder, url(scratch))
@@ -725,6 +727,25 @@ TestCase {
         compare(reports.length, 1)
         compare(reports[0].success, true)
         compare(reports[0].text, "Success. Restart Oscillarium™ software to complete installation.")
+        compare(tabTexts(window), ["Start"])
+    }
+
+    // A folder with nothing in it to open: the user hears of it, as of a
+    // file that fails to open (here, with nobody at the screen, the log).
+    function test_aDroppedFolderWithNothingToOpenIsToldOf() {
+        const window = makeWindow()
+        const folder = scratch + "/nothing"
+        compare(TestHelper.runProgram("mkdir", ["-p", folder + "/empty"]).exitCode, 0)
+        verify(TestHelper.writeTextFile(folder + "/notes.txt", "no telemetry\n"), TestHelper.lastError)
+        const told = "Nothing in \"" + folder + "\" could be opened"
+        TestHelper.expectWarnings(/^Nothing in ".*" could be opened$/)
+        const mark = TestHelper.appLogMark()
+        verify(TestHelper.dragEnter(window, centre(window), {"urls": [url(folder)]}))
+        TestHelper.drop(window, centre(window))
+        tryCompare(window.dropDialog, "visible", false)
+        const lines = TestHelper.appLogLinesSince(mark).filter(line => line.indexOf("could be opened") >= 0)
+        compare(lines.length, 1, lines.join("\n"))
+        verify(lines[0].endsWith(": " + told), lines[0])
         compare(tabTexts(window), ["Start"])
     }
 
