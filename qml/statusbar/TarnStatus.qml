@@ -109,11 +109,14 @@ RowLayout {
     StatusBarText {
         id: supplyStatusText
 
-        readonly property string value: String(powerSource.currentValue)
+        // Not named "value": the accessibility layer would take it for a
+        // value the text shows and report each change, which a text or
+        // button cannot carry (Qt's bridge logs every one instead).
+        readonly property string supply: String(powerSource.currentValue)
 
         Layout.fillHeight: true
         visible: root.connected && powerSource.hasValue
-        text: "Supply: " + supplyStatusText.value
+        text: "Supply: " + supplyStatusText.supply
         icon.name: powerSource.currentValue === "BATT" ? "battery-full"
                                                        : powerSource.currentValue === "LOW" ? "warning2" : "power"
         ToolTip.text: qsTr("Power supply status")
@@ -140,12 +143,12 @@ RowLayout {
     StatusBarButton {
         id: operStatusButton
 
-        readonly property var value: operStatus.currentValue
+        readonly property var bits: operStatus.currentValue
 
         Layout.fillHeight: true
         // Bit 10 alone is normal operation.
-        visible: root.connected && typeof operStatusButton.value === "number" && operStatusButton.value > 0
-                 && operStatusButton.value !== 1024
+        visible: root.connected && typeof operStatusButton.bits === "number" && operStatusButton.bits > 0
+                 && operStatusButton.bits !== 1024
         text: "Operation (" + operStatusBitModel.count + ")"
         ToolTip.text: qsTr("Click to view Operation Status conditions")
 

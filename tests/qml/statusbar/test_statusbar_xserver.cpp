@@ -16,12 +16,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +301,69 @@ TEST(StatusBarOnScreen, TheOperationBitsMenuOpensInsideTheWindow)
     ASSERT_TRUE(driver.closeWindow(windowId));
     const ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// The name of the first showing node that matches once there is one; empty
+// (the test failed) when there never was.
+QString waitForName(ProgramDriver& driver, const QRegularExpression& pattern)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        if (const std::optional<AccessibleTree> tree = driver.accessibleTree()) {
+            const QString name = tree->namesMatching(pattern).value(0);
+            if (!name.isEmpty())
+                return name;
+        }
+        QThread::msleep(250);
+    }
+    ADD_FAILURE() << "nothing showed named like " << pattern.pattern().toStdString();
+    return {};
+}
+
+// A Tarn's supply and operation items changing while a screen reader
+// listens for value changes: the items follow the unit, and the log gains
+// none of the accessibility bridge's complaints about them (an item whose
+// property is named "value" is taken for one that shows a value).
+TEST(StatusBarOnScreen, TarnItemsChangeAndTheLogStaysQuiet)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    ASSERT_TRUE(driver.listenForEvents(
+        {QStringLiteral("object:value-changed"), QStringLiteral("object:property-change:accessible-value")}));
+    SimProcess* tarn =
+        driver.startSimulator(QStringLiteral("tarn"), {QStringLiteral("--set"), QStringLiteral("operation=5")});
+    ASSERT_NE(tarn, nullptr);
+    ASSERT_TRUE(startWithDevices(driver, {{tarn, DeviceKind::Tarn}}));
+    const unsigned long windowId = driver.waitForWindow();
+    ASSERT_NE(windowId, 0u);
+
+    // Both items shown, then both changed at once: the unit's status is
+    // asked for far less often than its telemetry.
+    EXPECT_EQ(waitForName(driver, QRegularExpression(QStringLiteral("^Operation \\(2\\)$"))),
+              QStringLiteral("Operation (2)"));
+    EXPECT_EQ(waitForName(driver, QRegularExpression(QStringLiteral("^Supply: AC$"))), QStringLiteral("Supply: AC"));
+    for (const auto& [key, value] : {std::pair<const char*, QJsonValue>{"operation", 7}, {"power", "BATT"}}) {
+        const std::optional<QJsonObject> answer = tarn->control({{"cmd", "set"}, {"key", key}, {"value", value}});
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->value(QStringLiteral("event")).toString(), QStringLiteral("ok"));
+    }
+    EXPECT_EQ(waitForName(driver, QRegularExpression(QStringLiteral("^Operation \\(3\\)$"))),
+              QStringLiteral("Operation (3)"));
+    EXPECT_EQ(waitForName(driver, QRegularExpression(QStringLiteral("^Supply: BATT$"))),
+              QStringLiteral("Supply: BATT"));
+
+    ASSERT_TRUE(driver.closeWindow(windowId));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QStringList complaints = (run.log + run.output.split(QLatin1Char('\n')))
+                                       .filter(QStringLiteral("ValueChanged event and no ValueInterface"));
+    QStringList aboutTheItems;
+    for (const QString& line : complaints) {
+        if (line.contains(QStringLiteral("Supply:")) || line.contains(QStringLiteral("Operation (")))
+            aboutTheItems.append(line);
+    }
+    EXPECT_EQ(aboutTheItems.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 // The description of the showing button of that name once the predicate
