@@ -19,6 +19,7 @@
 #include "core/nvdb/NVDB.h"
 #include "qtvalue/QtValue.h"
 #include "platform/Interaction.h"
+#include "platform/SaveFileDialog.h"
 #include "device/LogEntry.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,7 @@
 #include <QMutexLocker>
 #include <QPixmap>
 #include <QPointF>
+#include <QSize>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -99,6 +101,23 @@ void Application::initializeServices()
     auto* preferences = new Preferences(this, m_settings);
     Preferences::setInstance(preferences);
     setPreferences(preferences);
+
+    // The save dialogs open at the size the user gave the last one, also
+    // in an earlier run.
+    platform::setSaveDialogSizeStore({
+        [] {
+            const Preferences* p = Preferences::instance();
+            return p ? QSize(p->get(QStringLiteral("app.saveDialogWidth")).toInt(),
+                             p->get(QStringLiteral("app.saveDialogHeight")).toInt())
+                     : QSize();
+        },
+        [](const QSize& size) {
+            if (Preferences* p = Preferences::instance()) {
+                p->set(QStringLiteral("app.saveDialogWidth"), size.width());
+                p->set(QStringLiteral("app.saveDialogHeight"), size.height());
+            }
+        },
+    });
 
     // 8. First start: the user's folders.
     createUserFolders();

@@ -2,6 +2,7 @@
 
 #include "app/settings/Preferences.h"
 #include "platform/FileBrowser.h"
+#include "platform/SaveFileDialog.h"
 #include "platform/UrlOpener.h"
 
 #include <QCoreApplication>
@@ -185,6 +186,11 @@ QString PathSupport::imageFilePath(const QString& path, const QString& suffix)
     if (!own.isEmpty() && QImageWriter::supportedImageFormats().contains(own))
         return path;
     return path + QLatin1Char('.') + suffix;
+}
+
+QString PathSupport::withFilterSuffix(const QString& path, const QString& filter)
+{
+    return platform::withFilterSuffix(path, filter);
 }
 
 QString PathSupport::fileNamePart(const QString& text)

@@ -108,6 +108,10 @@ public:
     // format the image writer knows, else the path with "." and `suffix`
     // added, so that a name typed without a suffix can still be written.
     Q_INVOKABLE static QString imageFilePath(const QString& path, const QString& suffix);
+    // The path a save under that name filter writes: "." and the filter's
+    // first extension added unless the name ends in one of its extensions
+    // (platform::withFilterSuffix, the save dialogs' own rule).
+    Q_INVOKABLE static QString withFilterSuffix(const QString& path, const QString& filter);
     // A text made fit to be part of a file name: the characters no file
     // system takes in a name (/ \ : * ? " < > |) and the control
     // characters become "_".

@@ -33,9 +33,11 @@ class SaveFileDialog : public QObject
 
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
     Q_PROPERTY(QStringList nameFilters READ nameFilters WRITE setNameFilters NOTIFY nameFiltersChanged)
-    // Added to a typed name without a suffix, before the dialog asks about
-    // replacing a file: the extension of the name filter shown, or this
-    // one under a filter without one. Empty (the default) adds none.
+    // Before the dialog asks about replacing a file, a typed name that does
+    // not end in an extension of the name filter shown gets its first one
+    // (PathSupport.withFilterSuffix); under a filter without one, this
+    // suffix is added to a name without a suffix. Empty (the default) adds
+    // none there.
     Q_PROPERTY(QString defaultSuffix READ defaultSuffix WRITE setDefaultSuffix NOTIFY defaultSuffixChanged)
     // Where the dialog opens: a folder's file URL. A folder that does not
     // exist opens the nearest one above it that does.

@@ -5,6 +5,7 @@
 #include "core/kcl/Kest_Exception.h"
 #include "core/nvdb/NVDB.h"
 #include "device/DeviceServices.h"
+#include "platform/RegularFile.h"
 #include "qtvalue/QtValue.h"
 
 #include <QFile>
@@ -90,7 +91,13 @@ std::optional<kest::Value> readFile(const QUrl& url)
         return std::nullopt;
     const QByteArray shown = shownName(url);
     QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    switch (platform::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
+    case platform::RegularFileOpen::Opened:
+        break;
+    case platform::RegularFileOpen::NotRegular:
+        qWarning("%s: %s", shown.constData(), qUtf8Printable(platform::notRegularText()));
+        return std::nullopt;
+    default:
         qWarning("%s: Failed to open", shown.constData());
         return std::nullopt;
     }

@@ -125,13 +125,15 @@ public:
     // Firmware images are read whole, up to this size.
     static constexpr qint64 kMaxFirmwareBytes = 20 * 1024 * 1024;
     // Reads the whole file into data: true, or the error 26 "Failed to open
-    // firmware file" (missing or unreadable) or 22 "File is too large" (over
-    // kMaxFirmwareBytes). data is emptied first and filled only on success.
+    // firmware file" (missing or unreadable), 26 "Not a regular file" (a
+    // FIFO, a device or a folder, never read) or 22 "File is too large"
+    // (over kMaxFirmwareBytes). data is emptied first and filled only on
+    // success.
     static kest::Value readFirmwareFile(const QString& path, QByteArray& data);
     // Whether the file can be an image, without reading it: true, or the
-    // error 26 "File not found" (no regular file), 26 "Failed to open
-    // firmware file" (unreadable) or 22 "File is too large", as
-    // readFirmwareFile would fail. An upload asks this before it lets go of
+    // error 26 "File not found" (missing), 26 "Not a regular file", 26
+    // "Failed to open firmware file" (unreadable) or 22 "File is too
+    // large", as readFirmwareFile would fail. An upload asks this before it lets go of
     // the device, so that a bad file never disconnects it.
     static kest::Value checkFirmwareFile(const QString& path);
     // A map describing the image: "t" = the family, then the key=value pairs

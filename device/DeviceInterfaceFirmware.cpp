@@ -6,6 +6,7 @@
 
 #include "core/value/Status.h"
 #include "device/DeviceServices.h"
+#include "platform/RegularFile.h"
 #include "qtvalue/QtValue.h"
 
 #include <QFile>
@@ -20,14 +21,26 @@ kest::Value unreadable() { return kest::Value::makeError(kest::StatusFileNotFoun
 
 kest::Value tooLarge() { return kest::Value::makeError(kest::StatusUnsupported, "File is too large"); }
 
+kest::Value notRegular()
+{
+    return kest::Value::makeError(kest::StatusFileNotFound, platform::notRegularText().toUtf8().constData());
+}
+
 } // namespace
 
 kest::Value DeviceInterface::readFirmwareFile(const QString& path, QByteArray& data)
 {
     data.clear();
     QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    switch (platform::openRegularFile(file)) {
+    case platform::RegularFileOpen::Opened:
+        break;
+    case platform::RegularFileOpen::NotRegular:
+        return notRegular();
+    case platform::RegularFileOpen::Missing:
+    case platform::RegularFileOpen::Failed:
         return unreadable();
+    }
     if (file.size() > kMaxFirmwareBytes)
         return tooLarge();
     // One byte past the bound, so that a file that grew since (or a device
@@ -44,11 +57,19 @@ kest::Value DeviceInterface::readFirmwareFile(const QString& path, QByteArray& d
 
 kest::Value DeviceInterface::checkFirmwareFile(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return kest::Value::makeError(kest::StatusFileNotFound, "File not found");
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    switch (platform::openRegularFile(file)) {
+    case platform::RegularFileOpen::Opened:
+        break;
+    case platform::RegularFileOpen::Missing:
+        return kest::Value::makeError(kest::StatusFileNotFound, "File not found");
+    case platform::RegularFileOpen::NotRegular:
+        return notRegular();
+    case platform::RegularFileOpen::Failed:
         return unreadable();
+    }
     if (file.size() > kMaxFirmwareBytes)
         return tooLarge();
     return kest::Value(true);

@@ -90,8 +90,8 @@ QtObject {
         keepLastFolder(openFolderOnDemand, folderUrl)
         focusRequested(Oscillarium.app.openFiles([folderUrl]))
     }
-    // A name without a suffix gets the first extension of the chosen filter,
-    // so that the file is written in the format the user picked.
+    // A name that does not end in an extension of the chosen filter gets its
+    // first one, so that the file is written in the format the user picked.
     function acceptExportTelemetry(fileUrl) {
         keepLastFolder(exportTelemetryOnDemand, fileUrl)
         if (!session)
@@ -125,16 +125,13 @@ QtObject {
         dialog.session = null
     }
 
-    // The path with "." and the name filter's first extension appended when
-    // its file name has no suffix: "run1" under "Text (*.txt *.log)" is
-    // "run1.txt"; a filter without an extension ("All Files (*)") adds
-    // nothing.
+    // The path with "." and the name filter's first extension appended
+    // unless its file name ends in one of the filter's extensions, the save
+    // dialog's own rule: "run 1.2" under "Text (*.txt *.log)" is
+    // "run 1.2.txt", "x.log" stays; a filter without an extension ("All
+    // Files (*)") adds nothing.
     function withFilterSuffix(path, filter) {
-        const name = path.substring(path.lastIndexOf("/") + 1)
-        const first = /\(\*\.([^ *?)]+)[ )]/.exec(filter || "")
-        if (name === "" || name.lastIndexOf(".") > 0 || !first)
-            return path
-        return path + "." + first[1]
+        return pathSupport.withFilterSuffix(path, filter || "")
     }
 
     // Each dialog's maker.

@@ -1,6 +1,7 @@
 #include "scripting/SessionLuaAPI.h"
 
 #include "device/LogEntry.h"
+#include "platform/RegularFile.h"
 #include "scripting/LuaSessionState.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/TaskManager.h"
@@ -54,6 +55,39 @@ QString resolveScript(const QString& path)
         return {};
     const QString found = existingScript(path);
     return found.isEmpty() ? found : QFileInfo(found).canonicalFilePath();
+}
+
+// Loads a script file as luaL_loadfilex does (a text chunk named "@" and
+// the path, a leading byte order mark dropped, a first line that begins
+// with "#" read as an empty one), from a regular file only: a FIFO would
+// hold the GUI thread in its open. LUA_OK with the chunk on the stack, or
+// LUA_ERRFILE with the message there.
+int loadScriptFile(lua_State* L, const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QFile file(path);
+    const platform::RegularFileOpen opened = platform::openRegularFile(file);
+    if (opened != platform::RegularFileOpen::Opened) {
+        if (opened == platform::RegularFileOpen::NotRegular)
+            lua_pushfstring(L, "cannot open %s: %s", name.constData(), qUtf8Printable(platform::notRegularText()));
+        else
+            lua_pushfstring(L, "cannot open %s", name.constData());
+        return LUA_ERRFILE;
+    }
+    QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        lua_pushfstring(L, "cannot read %s", name.constData());
+        return LUA_ERRFILE;
+    }
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    if (text.startsWith('#')) {
+        // The line end stays, so that the lines keep their numbers.
+        const qsizetype end = text.indexOf('\n');
+        text = end < 0 ? QByteArray("\n") : text.mid(end);
+    }
+    const QByteArray chunkName = '@' + name;
+    return luaL_loadbufferx(L, text.constData(), std::size_t(text.size()), chunkName.constData(), "t");
 }
 
 // The first character of a device command that has no Latin-1 byte, as a
@@ -215,7 +249,7 @@ int SessionLuaAPI::runScriptFile(const QString& path, const QList<kest::Value>& 
     lua_State* state = newSetUpState();
     if (!state)
         return 0;
-    if (!loaded(state, luaL_loadfilex(state, QFile::encodeName(file).constData(), "t"), attributes, verbosity))
+    if (!loaded(state, loadScriptFile(state, file), attributes, verbosity))
         return 0;
     return submit(state, path, args, QByteArray(), attributes, verbosity);
 }

@@ -46,7 +46,9 @@ public:
                 int verbosity, int chain = 0);
     // Runs a script file as a task named path: a relative path is looked
     // for in the user's scripts folder, ".lua" is added to a name without
-    // suffix when that is what exists. 0, silently, when nothing is found.
+    // suffix when that is what exists. 0, silently, when nothing is found;
+    // 0 with the reason in the log for a file that does not load, also for
+    // one that is no regular file (a FIFO, a device, a folder).
     int runScriptFile(const QString& path, const QList<kest::Value>& args, uint attributes, int verbosity);
 
     // A console Lua line: an expression whose value is shown, or a

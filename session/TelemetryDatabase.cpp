@@ -1,5 +1,7 @@
 #include "session/TelemetryDatabase.h"
 
+#include "platform/RegularFile.h"
+
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
@@ -63,10 +65,12 @@ constexpr qsizetype kUserVersionOffset = 60;
 constexpr qsizetype kApplicationIdOffset = 68;
 constexpr qsizetype kHeaderBytes = 72;
 
+// Nothing of anything but a regular file: a FIFO by the database's or
+// its journal's name would hold the file thread in its open.
 QByteArray leadingBytes(const QString& path, qsizetype count)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (platform::openRegularFile(file) != platform::RegularFileOpen::Opened)
         return {};
     return file.read(count);
 }

@@ -299,9 +299,9 @@ bool hasRole(const QByteArray& header)
     return oneOf(header, {"MJD", "Seconds", "SN", "Type"}) || isFirmwareHeader(header);
 }
 
-QDateTime fileTime(const QFile& file)
+QDateTime fileTime(const QString& path)
 {
-    const QFileInfo info(file.fileName());
+    const QFileInfo info(path);
     QDateTime t = info.birthTime().isValid() ? info.birthTime().toUTC() : QDateTime::currentDateTimeUtc();
     const QDateTime modified = info.lastModified();
     if (modified.isValid() && modified < t)
@@ -324,7 +324,7 @@ kest::Status ReaderCSV::readFile(TelemetryReader& reader, QFile& file)
     stream.setEncoding(QStringConverter::Utf8);
     textimport::Table table(reader, stream);
     table.size = file.size();
-    QDateTime t = fileTime(file);
+    QDateTime t = fileTime(reader.path());
     if (const kest::Status status = table.readFirstLines(); status != kest::StatusOk)
         return status;
 
@@ -340,7 +340,7 @@ kest::Status ReaderCSV::readFile(TelemetryReader& reader, QFile& file)
         if (table.fields[i].trimmed().isEmpty() && !hasRole(headers[i]))
             gapped.append(i);
     }
-    const QList<QByteArray> kinds = table.kindValues(file.fileName(), gapped);
+    const QList<QByteArray> kinds = table.kindValues(reader.path(), gapped);
     for (int i = 0; i < headers.size(); ++i)
         table.columns.append(ImportColumn::forFile(QStringLiteral("csv"), i, headers[i], kinds[i]));
     textimport::makeParametersUnique(table.columns);

@@ -164,10 +164,10 @@ bool readPoints(kest::Stream& in, quint32 count, QList<QPointF>& points, qint64&
     return possible == count;
 }
 
-void addSeries(TelemetryReader& reader, const QFile& file, const QByteArray& name, int type, const kest::Unit& native,
+void addSeries(TelemetryReader& reader, const QByteArray& name, int type, const kest::Unit& native,
                const kest::Unit& display, const QString& format, const QList<QPointF>& points)
 {
-    const QList<QPointF> kept = seriesPointsInOrder(reader, file.fileName(), QString::fromUtf8(name), points);
+    const QList<QPointF> kept = seriesPointsInOrder(reader, reader.path(), QString::fromUtf8(name), points);
     reader.addSeriesParameter(0, 0, name, type, native, display, format, kept);
 }
 
@@ -459,7 +459,7 @@ kest::Status ReaderOTD::readFile(TelemetryReader& reader, QFile& file)
         if (!readPoints(in, count, points, pointsRead, progress))
             return kest::StatusFileIncomplete;
         if (!points.isEmpty())
-            addSeries(reader, file, QtValue::toByteArray(names.at(j)), type, native, display, format, points);
+            addSeries(reader, QtValue::toByteArray(names.at(j)), type, native, display, format, points);
         progress.report();
     }
     reader.setProgress(1.0);
@@ -552,7 +552,7 @@ kest::Status ReaderOTD::readVersion1(TelemetryReader& reader, QFile& file)
             display = units.isVector() ? units.vectorUnit() : native;
         }
         if (!points.isEmpty())
-            addSeries(reader, file, QtValue::toByteArray(name), type, native, display, format, points);
+            addSeries(reader, QtValue::toByteArray(name), type, native, display, format, points);
         reader.setProgress(double(k) / double(seriesCount));
     }
     reader.setProgress(1.0);

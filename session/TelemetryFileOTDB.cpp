@@ -155,7 +155,7 @@ kest::Status ReaderOTDB::readFile(TelemetryReader& reader, QFile& file)
 {
     reader.setProgress(0);
     file.close();
-    const QString path = file.fileName();
+    const QString path = reader.path();
     // An intact file is opened read-only; only one whose writer died inside
     // a transaction needs the write that rolls the transaction back.
     const bool hot = TelemetryDatabase::hasHotJournal(path);

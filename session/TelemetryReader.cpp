@@ -79,6 +79,7 @@ kest::Status TelemetryReader::read(const QString& path)
     m_errorText.clear();
     m_refusal.clear();
     m_omissions.clear();
+    m_path = path;
 
     QFile file(path);
     switch (platform::openRegularFile(file)) {
@@ -87,7 +88,7 @@ kest::Status TelemetryReader::read(const QString& path)
         status = kest::StatusFileNotFound;
         break;
     case platform::RegularFileOpen::NotRegular:
-        status = refuse(kest::StatusFileNotFound, QStringLiteral("Not a regular file"));
+        status = refuse(kest::StatusFileNotFound, platform::notRegularText());
         break;
     case platform::RegularFileOpen::Opened: {
         m_telemetry->setPath(path);

@@ -29,7 +29,8 @@ class TelemetryReader : public QObject
 
 public:
     // A format's reader: fills the reader from the open file and returns a
-    // status code, 0 on success.
+    // status code, 0 on success. The file's name is path(): the open file
+    // need not carry it.
     using FormatReader = std::function<int(TelemetryReader& reader, QFile& file)>;
     // Installs the reader of a suffix of the table ("csv", "otdb" ...) and
     // returns the one it replaces; an empty one makes the suffix unknown.
@@ -66,6 +67,8 @@ public:
 
     // ---- for the format readers ----
 
+    // The file being read, as read() was given it.
+    QString path() const { return m_path; }
     // Returns status, which fails the read, and says why for the user.
     kest::Status refuse(kest::Status status, const QString& why);
     // A sentence on what of the file the telemetry does not hold, and why.
@@ -99,6 +102,7 @@ private:
     void extendCaptureLength(int seriesId);
 
     Telemetry* m_telemetry = nullptr;
+    QString m_path;
     LogEntryVector m_log;
     kest::Status m_status = kest::StatusOk;
     QString m_errorText;

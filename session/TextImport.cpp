@@ -1,6 +1,7 @@
 #include "session/TextImport.h"
 
 #include "core/value/Value.h"
+#include "platform/RegularFile.h"
 #include "qtvalue/QtValue.h"
 #include "session/ClampedTime.h"
 #include "session/Telemetry.h"
@@ -293,8 +294,9 @@ QList<QByteArray> Table::kindValues(const QString& path, const QList<int>& blank
     QList<int> pending = blankColumns;
     if (pending.isEmpty())
         return values;
+    // Opened again by its name, which may name something else by now.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (platform::openRegularFile(file) != platform::RegularFileOpen::Opened)
         return values;
     QTextStream ahead(&file);
     ahead.setEncoding(QStringConverter::Utf8);

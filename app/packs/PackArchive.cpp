@@ -2,6 +2,7 @@
 
 #include "app/packs/PackManifest.h"
 #include "app/packs/ZipLibrary.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,13 +67,32 @@ PackArchive::PackArchive(const QString& path) : m_path(path)
         m_openFailure = QStringLiteral("Pack archives cannot be read here: %1").arg(loadFailure);
         return;
     }
+    // Only a regular file, and the one looked at: libzip is handed the
+    // descriptor opened for the look, as a FIFO by that name would hold the
+    // thread in libzip's own open.
+    QFile file(path);
+    switch (platform::openRegularFile(file)) {
+    case platform::RegularFileOpen::Opened:
+        break;
+    case platform::RegularFileOpen::NotRegular:
+        m_openFailure = platform::notRegularText();
+        return;
+    case platform::RegularFileOpen::Missing:
+    case platform::RegularFileOpen::Failed:
+        return;
+    }
     // libzip reads an empty file as an archive without entries; a zip
     // archive has at least its end record, so an empty file is no archive.
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0)
+    if (file.size() == 0)
+        return;
+    // libzip owns the copy once it has opened the archive.
+    const int descriptor = ::dup(file.handle());
+    if (descriptor < 0)
         return;
     int error = 0;
-    m_zip = m_lib->open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    m_zip = m_lib->openDescriptor(descriptor, 0, &error);
+    if (!m_zip)
+        ::close(descriptor);
 }
 
 PackArchive::~PackArchive()

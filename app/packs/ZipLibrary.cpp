@@ -40,6 +40,7 @@ std::unique_ptr<const ZipLibrary> ZipLibrary::loadFirst(const QStringList& names
         auto zip = std::make_unique<ZipLibrary>();
         QString missing;
         resolveZipFunction(library, "zip_open", zip->open, missing);
+        resolveZipFunction(library, "zip_fdopen", zip->openDescriptor, missing);
         resolveZipFunction(library, "zip_discard", zip->discard, missing);
         resolveZipFunction(library, "zip_get_num_entries", zip->numEntries, missing);
         resolveZipFunction(library, "zip_stat_index", zip->statIndex, missing);

@@ -14,6 +14,7 @@
 
 struct ZipLibrary {
     decltype(&::zip_open) open = nullptr;
+    decltype(&::zip_fdopen) openDescriptor = nullptr;
     decltype(&::zip_discard) discard = nullptr;
     decltype(&::zip_get_num_entries) numEntries = nullptr;
     decltype(&::zip_stat_index) statIndex = nullptr;

@@ -4,6 +4,7 @@
 #include "core/kcl/Kcl_Compiler.h"
 #include "core/kcl/Kest_Exception.h"
 #include "core/nvdb/NVDB.h"
+#include "platform/RegularFile.h"
 #include "qtvalue/QtValue.h"
 
 #include <QFile>
@@ -92,7 +93,13 @@ bool Preference::readValueFile(const QUrl& filepath, kest::Value& value) const
     const QString path = filepath.toLocalFile();
     const QByteArray shown = QFileInfo(path).fileName().toUtf8();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    switch (platform::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
+    case platform::RegularFileOpen::Opened:
+        break;
+    case platform::RegularFileOpen::NotRegular:
+        qWarning("%s: %s", shown.constData(), qUtf8Printable(platform::notRegularText()));
+        return false;
+    default:
         qWarning("%s: Failed to open", shown.constData());
         return false;
     }

@@ -48,7 +48,7 @@ TEST_F(PortUpload, AFileThatCannotBeAnImageLeavesTheDeviceConnected)
         const char* result;
     } cases[] = {
         {QStringLiteral("/no/such/image.bin"), "error 26 File not found"},
-        {folder.path(), "error 26 File not found"},
+        {folder.path(), "error 26 Not a regular file"},
         {QString(), "error 26 File not found"},
         {large, "error 22 File is too large"},
     };

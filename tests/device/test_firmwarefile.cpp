@@ -49,11 +49,19 @@ TEST(FirmwareFile, MissingAndUnreadableFilesFail)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    for (const QString& path : {folder.filePath(QStringLiteral("missing.bin")), folder.path(), QString()}) {
+    const struct {
+        QString path;
+        const char* message;
+    } cases[] = {
+        {folder.filePath(QStringLiteral("missing.bin")), "Failed to open firmware file"},
+        {QString(), "Failed to open firmware file"},
+        {folder.path(), "Not a regular file"},
+    };
+    for (const auto& c : cases) {
         QByteArray data = "left over";
-        const kest::Value result = DeviceInterface::readFirmwareFile(path, data);
-        EXPECT_EQ(result.errorCode(), kest::StatusFileNotFound) << path.toStdString();
-        EXPECT_STREQ(result.errorMessage(), "Failed to open firmware file");
+        const kest::Value result = DeviceInterface::readFirmwareFile(c.path, data);
+        EXPECT_EQ(result.errorCode(), kest::StatusFileNotFound) << c.path.toStdString();
+        EXPECT_STREQ(result.errorMessage(), c.message) << c.path.toStdString();
         EXPECT_TRUE(data.isEmpty());
     }
     // An empty file is an image, if a short one.
@@ -96,7 +104,7 @@ TEST(FirmwareFile, TheCheckRefusesWhatCouldNotBeReadWithoutReadingIt)
         {link, 0, ""}, // a link to a file is that file
         {large, kest::StatusUnsupported, "File is too large"},
         {folder.filePath(QStringLiteral("missing.cfw")), kest::StatusFileNotFound, "File not found"},
-        {folderNamedLikeAnImage, kest::StatusFileNotFound, "File not found"},
+        {folderNamedLikeAnImage, kest::StatusFileNotFound, "Not a regular file"},
         {QString(), kest::StatusFileNotFound, "File not found"},
         {good + QStringLiteral(" "), kest::StatusFileNotFound, "File not found"}, // taken as given
     };

@@ -13,6 +13,7 @@
 #include "device/ReceiveRing.h"
 #include "device/TerminalInterface.h"
 #include "device/ValueTable.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -430,6 +431,28 @@ TEST(TerminalPieces, SlowLineSendsFilesWithoutLooping)
     file.close();
     EXPECT_TRUE(same(terminal.metaCommand("sendFile", {path, QStringLiteral("BINARY")}), kest::Value(true)));
     EXPECT_EQ(line.writes, (QList<QByteArray>{"h", "e", "l", "l", "o"}));
+}
+
+// A FIFO, a device or a folder picked to be sent is refused at once, before
+// anything goes out: read as a file, a FIFO would hold the port's thread in
+// its open for good.
+TEST_F(TerminalTest, WhatIsNoRegularFileIsNotSent)
+{
+    const QList<SpecialFile> picked = makeSpecialFiles(folder.path(), QStringLiteral("image.bin"));
+    ASSERT_EQ(picked.size(), 3);
+    for (const SpecialFile& file : picked) {
+        for (const char* protocol : {"BINARY", "XMODEM"}) {
+            SCOPED_TRACE(std::string(file.kind) + ", " + protocol);
+            report = Report();
+            FifoRelease release(file.isFifo() ? file.path : QString());
+            const kest::Value result = meta("sendFile", {file.path, QString::fromLatin1(protocol)});
+            EXPECT_FALSE(release.stop()) << "the send waited in the FIFO's open for a writer";
+            EXPECT_TRUE(sameResult(result, kest::Value::makeError(kest::StatusFileNotFound, "Not a regular file")))
+                << text(result);
+            EXPECT_TRUE(report.events.isEmpty()) << report.events.join('|').toStdString();
+            EXPECT_TRUE(line.writes.isEmpty());
+        }
+    }
 }
 
 TEST_F(TerminalTest, EmptyFile)

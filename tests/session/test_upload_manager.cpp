@@ -175,7 +175,7 @@ TEST_F(SessionUpload, AFileThatCannotBeAnImageIsRefusedAndTheDeviceStays)
         const char* failure;
     } cases[] = {
         {dir.filePath(QStringLiteral("missing.cfw")), "File not found"},
-        {folder, "File not found"},
+        {folder, "Not a regular file"},
         {QString(), "File not found"},
         {good + QStringLiteral("  "), "File not found"}, // the path as typed
         {large, "File is too large"},

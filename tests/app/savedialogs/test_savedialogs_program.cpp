@@ -4,11 +4,12 @@
 // page does):
 // opened with one press of its button, menu item or shortcut, a bare name
 // typed into the name field and Enter pressed (the file is written in the
-// folder the dialog shows, with the suffix of the filter shown when the
-// name has none), then a full path into another folder (written there);
+// folder the dialog shows, with the suffix of the filter shown unless the
+// name ends in it), then a full path into another folder (written there);
 // the next opening shows that folder, where an empty name, or one of
 // blanks, leaves the dialog open with its Save button disabled and a hint
-// in the name field, and Cancel writes nothing.
+// in the name field, and Cancel writes nothing. The dialogs open at the
+// size the user gave the last one, kept in the settings.
 // The files are read back: the bytes of the console and the terminal
 // history, images ImageMagick reads, a printed PDF, the exported telemetry
 // and event logs.
@@ -155,6 +156,23 @@ public:
     }
 
     QString title() const { return m_title; }
+
+    // Waits until the open dialog has that size on the screen.
+    bool hasSize(const QSize& size)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+            const std::optional<AccessibleNode> node = dialog();
+            if (node && node->extents.size() == size)
+                return true;
+            QThread::msleep(100);
+        }
+        const std::optional<AccessibleNode> node = dialog();
+        ADD_FAILURE() << "the dialog shows at " << (node ? node->extents.width() : -1) << "x"
+                      << (node ? node->extents.height() : -1);
+        return false;
+    }
 
 private:
     bool waitUntil(bool shown, int timeoutMs = ProgramDriver::kNodeTimeoutMs)
@@ -442,7 +460,8 @@ TEST(SaveDialogsProgram, TheMainWindowsDialogs)
                            .otherFolder = files.filePath(QStringLiteral("console")),
                            .otherName = QStringLiteral("again.log"),
                            .checkWritten = [](const QString& path) { expectBytes(path, "6*7\r\n42\r\n"); },
-                           .writtenBare = QStringLiteral("console.txt")};
+                           .writtenBare = QStringLiteral("console.txt"),
+                           .writtenOther = QStringLiteral("again.log.txt")};
         useSaveDialog(driver, console, use, QStringLiteral("console"));
     }
 
@@ -502,11 +521,11 @@ TEST(SaveDialogsProgram, TheMainWindowsDialogs)
             })) << path.toStdString();
         };
         const SaveCase use{.startFolder = data,
-                           .bareName = QStringLiteral("run1"),
+                           .bareName = QStringLiteral("run 1.2"),
                            .otherFolder = files.filePath(QStringLiteral("export")),
-                           .otherName = QStringLiteral("run2.csv"),
+                           .otherName = QStringLiteral("run2.CSV"),
                            .checkWritten = csv,
-                           .writtenBare = QStringLiteral("run1.csv")};
+                           .writtenBare = QStringLiteral("run 1.2.csv")};
         useSaveDialog(driver, exporter, use, QStringLiteral("export"));
     }
     {
@@ -539,9 +558,43 @@ TEST(SaveDialogsProgram, TheMainWindowsDialogs)
         useSaveDialog(driver, renamer, use, QStringLiteral("rename"));
     }
 
+    // The dialogs open large enough for a file's row (the screenshot shows
+    // the moved database's name, size, type and date whole), and at the
+    // size the user gave the last one, whichever it was.
+    QSize given;
+    {
+        SaveDialogUser renamer(driver, QStringLiteral("Rename Telemetry File..."), [&] {
+            return clickMenu(driver, QStringLiteral("File"), QStringLiteral("Rename Telemetry..."));
+        });
+        SaveDialogUser exporter(driver, QStringLiteral("Export Telemetry File..."), [&] {
+            return clickMenu(driver, QStringLiteral("File"), QStringLiteral("Export Telemetry..."));
+        });
+        ASSERT_TRUE(renamer.open());
+        const std::optional<AccessibleNode> opened = renamer.dialog();
+        ASSERT_TRUE(opened);
+        driver.screenshot(QStringLiteral("rename-opened.png"), opened->extents);
+        // Dragged larger, as a user does with its corner.
+        given = opened->extents.size() + QSize(120, 80);
+        ASSERT_TRUE(driver.xdotool({QStringLiteral("getactivewindow"), QStringLiteral("windowsize"),
+                                    QString::number(given.width()), QString::number(given.height())}));
+        ASSERT_TRUE(renamer.hasSize(given)) << "resized to " << given.width() << "x" << given.height();
+        ASSERT_TRUE(renamer.press(QStringLiteral("Escape")));
+        ASSERT_TRUE(renamer.closed());
+        for (SaveDialogUser* next : {&exporter, &renamer}) {
+            SCOPED_TRACE(next->title().toStdString());
+            ASSERT_TRUE(next->open());
+            EXPECT_TRUE(next->hasSize(given));
+            ASSERT_TRUE(next->press(QStringLiteral("Escape")));
+            ASSERT_TRUE(next->closed());
+        }
+    }
+
     ASSERT_TRUE(driver.closeWindow(window));
     const ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    // Kept for the next run.
+    EXPECT_EQ(run.settings.value(QStringLiteral("app.saveDialogWidth")).toInt(), given.width());
+    EXPECT_EQ(run.settings.value(QStringLiteral("app.saveDialogHeight")).toInt(), given.height());
 }
 
 // The event-log tools of a Tarn and a Tessel3 side by side (the device test

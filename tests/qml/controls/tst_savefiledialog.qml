@@ -113,6 +113,32 @@ TestCase {
         compare(dialog.selectedNameFilterIndex, 1)
     }
 
+    // A typed name is written with "." and the shown filter's extension
+    // unless it ends in it (in any letter case); dots that end it give way.
+    // "All Files" keeps a name with a dot.
+    function test_aTypedNameTakesTheFiltersSuffix_data() {
+        return [
+                    {tag: "no dot", filter: 0, typed: "run", file: "/names/run.txt"},
+                    {tag: "a dot", filter: 0, typed: "run 1.2", file: "/names/run 1.2.txt"},
+                    {tag: "ending in a dot", filter: 0, typed: "report.", file: "/names/report.txt"},
+                    {tag: "the suffix there", filter: 0, typed: "kept.txt", file: "/names/kept.txt"},
+                    {tag: "upper case suffix", filter: 0, typed: "KEPT.TXT", file: "/names/KEPT.TXT"},
+                    {tag: "another filter's suffix", filter: 1, typed: "x.txt", file: "/names/x.txt.log"},
+                    {tag: "path with folders", filter: 1, typed: "@/elsewhere/v2.0", file: "/elsewhere/v2.0.log"},
+                    {tag: "all files", filter: 2, typed: "run 1.2", file: "/names/run 1.2"},
+                ]
+    }
+
+    function test_aTypedNameTakesTheFiltersSuffix(data) {
+        verify(TestHelper.makeFolder(root + "/elsewhere"))
+        const dialog = makeDialog("names", {selectedNameFilterIndex: data.filter})
+        dialog.open()
+        verify(TestHelper.typeIntoSaveDialog(data.typed.replace("@", root)), TestHelper.lastError)
+        compare(acceptedSpy.count, 1)
+        compare(String(dialog.selectedFile), url(root + data.file))
+        compare(dialog.selectedNameFilterIndex, data.filter)
+    }
+
     function test_aFolderThatIsGoneOpensTheNearestAbove() {
         const dialog = makeDialog("above")
         dialog.currentFolder = url(root + "/above/gone/deeper")

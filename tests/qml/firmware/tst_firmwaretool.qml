@@ -223,7 +223,7 @@ Item {
         function test_aFileThatCannotBeAnImageIsNamedAndGoesNowhere_data() {
             return [
                 {"tag": "missing", "image": "missing", "suffix": "", "failure": "File not found"},
-                {"tag": "a folder", "image": "folder", "suffix": "", "failure": "File not found"},
+                {"tag": "a folder", "image": "folder", "suffix": "", "failure": "Not a regular file"},
                 {"tag": "21 MiB", "image": "large", "suffix": "", "failure": "File is too large"},
                 {"tag": "trailing blanks", "image": "clock", "suffix": "  ", "failure": "File not found"}
             ]

@@ -549,6 +549,8 @@ TestCase {
         entry(window, ["File", "Export Telemetry..."]).trigger()
         const dialog = window.exportTelemetryDialog
         dialog.reject()
+        // Under "All Files" the name's own suffix chooses.
+        dialog.selectedNameFilterIndex = 4
         for (const suffix of ["csv", "txt", "otd", "otdb"])
             window.acceptExportTelemetry(url(scratch + "/export." + suffix))
         for (const suffix of ["csv", "txt", "otd", "otdb"])
@@ -569,8 +571,16 @@ TestCase {
         dialog.selectedNameFilterIndex = 4
         window.acceptExportTelemetry(url(scratch + "/run2"))
         waitForFile(scratch + "/run2.csv")
-        compare(window.withFilterSuffix("/d/run1.keep", "Text (*.txt)"), "/d/run1.keep")
+        // The save dialog's rule: the filter's first extension unless the
+        // name ends in one of its extensions, in any letter case.
         compare(window.withFilterSuffix("/d/run1", "Text (*.txt *.log)"), "/d/run1.txt")
+        compare(window.withFilterSuffix("/d/run 1.2", "Text (*.txt *.log)"), "/d/run 1.2.txt")
+        compare(window.withFilterSuffix("/d/run1.keep", "Text (*.txt)"), "/d/run1.keep.txt")
+        compare(window.withFilterSuffix("/d/report.", "CSV (*.csv)"), "/d/report.csv")
+        compare(window.withFilterSuffix("/d/x.log", "Text (*.txt *.log)"), "/d/x.log")
+        compare(window.withFilterSuffix("/d/RUN.CSV", "CSV (*.csv)"), "/d/RUN.CSV")
+        compare(window.withFilterSuffix("/d.x/run", "CSV (*.csv)"), "/d.x/run.csv")
+        compare(window.withFilterSuffix("/d/run 1.2", "All Files (*)"), "/d/run 1.2")
         compare(window.withFilterSuffix("/d/run1", "All Files (*)"), "/d/run1")
     }
 
@@ -583,6 +593,10 @@ TestCase {
         // The tab's frame is made first: an error that comes before it is
         // told again once the frame is there, which the spy would count.
         verify(TestHelper.finishIncubation(), TestHelper.lastError)
+        // The journal's own name, under the database's filter.
+        entry(window, ["File", "Export Telemetry..."]).trigger()
+        window.exportTelemetryDialog.reject()
+        window.exportTelemetryDialog.selectedNameFilterIndex = 3
         window.acceptExportTelemetry(url(device.telemetry.path))
         tryCompare(errorSpy, "count", 1, 10000)
         compare(errorSpy.signalArguments[0][0], "Write Failed")

@@ -4,9 +4,11 @@
 #include "StateFixture.h"
 
 #include "session/SessionLog.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -267,6 +269,75 @@ TEST_F(EntryPoints, ScriptFilesAreFoundInTheScriptsFolder)
     EXPECT_TRUE(lines(logged).first().text.contains(QStringLiteral("broken.lua:1:")));
     EXPECT_EQ(lines(logged).first().attributes, kConsoleTask | 0x10);
     EXPECT_EQ(lines(logged).first().verbosity, 1);
+}
+
+// A script file is read as Lua's own loadfile reads it: named "@" and its
+// path, a byte order mark dropped, a first line that begins with "#" (a
+// Unix interpreter line) read as an empty one, so that the lines keep
+// their numbers.
+TEST_F(EntryPoints, AScriptFileIsReadAsLuaReadsIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    host.scriptsPath = folder.path();
+    const QByteArray where = "return debug.getinfo(1, 'S').source .. ':' .. debug.getinfo(1, 'l').currentline";
+    const struct {
+        const char* name;
+        QByteArray text;
+        QString result; // "%1": the file's path; null: no result; empty: the load fails at line 1
+    } cases[] = {
+        {"plain.lua", where, QStringLiteral("@%1:1")},
+        {"marked.lua", "\xEF\xBB\xBF" + where, QStringLiteral("@%1:1")},
+        {"interpreter.lua", "#!/usr/bin/env lua\n" + where, QStringLiteral("@%1:2")},
+        {"marked-interpreter.lua", "\xEF\xBB\xBF#!lua\n\n" + where, QStringLiteral("@%1:3")},
+        {"only-a-comment.lua", "# nothing else", QString()},
+        // Half a mark is kept, and no Lua.
+        {"half-a-mark.lua", "\xEF\xBBreturn 1", QStringLiteral("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        writeFile(path, c.text);
+        const int logged = int(lines().size());
+        const int id = api->runScriptFile(QString::fromLatin1(c.name), {}, kConsoleTask, 1);
+        if (!c.result.isNull() && c.result.isEmpty()) {
+            EXPECT_EQ(id, 0);
+            ASSERT_EQ(lines(logged).size(), 1);
+            EXPECT_TRUE(lines(logged).first().text.startsWith(path + QStringLiteral(":1:")))
+                << lines(logged).first().text.toStdString();
+            continue;
+        }
+        ASSERT_GT(id, 0);
+        const kest::Value result = finish(id);
+        if (c.result.isNull())
+            EXPECT_TRUE(result.isNull());
+        else
+            EXPECT_EQ(textOf(result), c.result.arg(path).toStdString());
+    }
+}
+
+// A script file picked that is no regular file (a FIFO, a device, a folder)
+// is refused at once, with the reason in the session's log: opened for
+// reading, a FIFO would hold the GUI thread until a writer came.
+TEST_F(EntryPoints, AScriptFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    host.scriptsPath = folder.path();
+    const QList<SpecialFile> picked = makeSpecialFiles(folder.path(), QStringLiteral("script.lua"));
+    ASSERT_EQ(picked.size(), 3);
+    QSignalSpy started(&manager, &TaskManager::taskStarted);
+    for (const SpecialFile& file : picked) {
+        SCOPED_TRACE(file.kind);
+        const int logged = int(lines().size());
+        FifoRelease release(file.isFifo() ? file.path : QString());
+        EXPECT_EQ(api->runScriptFile(QFileInfo(file.path).fileName(), {}, kConsoleTask, 1), 0);
+        EXPECT_FALSE(release.stop()) << "the script's open waited in the FIFO for a writer";
+        EXPECT_EQ(lines(logged), (QList<LogLine>{{QStringLiteral("cannot open %1: Not a regular file").arg(file.path),
+                                                  kConsoleTask | 0x10, 1}}));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(started.count(), 0);
 }
 
 TEST_F(EntryPoints, APostIsTakenByOneListenerOnly)
