@@ -196,7 +196,8 @@ Item {
             compare(row.isBusy, false)
             compare(row.color, row.Universal.chromeMediumColor)
             compare(child(row, "addressLink").text, session.device.address)
-            verify(shows(row, "infoGroup"))
+            // Laid out once the row's layout has taken the texts' widths.
+            tryVerify(() => shows(row, "infoGroup"), 10000, "the group never showed the device")
             compare(child(row, "serialText").text, session.deviceInfo.serial)
             compare(child(row, "typeText").text, "scripted " + session.deviceInfo.app)
             compare(child(row, "firmwareText").text, session.deviceInfo.firmware)
