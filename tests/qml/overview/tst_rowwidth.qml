@@ -121,11 +121,8 @@ Item {
                 }
                 return true
             }
-            const limit = TestHelper.waitLimit(5000)
-            for (let waited = 0; waited < limit && !placed(); waited += 50)
-                wait(50)
-            verify(placed(), state + ": not all inside the row's " + content.width + " or not in order: "
-                   + JSON.stringify(shown))
+            tryVerify(placed, TestHelper.waitLimit(5000),
+                      state + ": the parts never all lay inside the row's " + content.width + ", in order")
             return shown.map(p => p.name)
         }
 
