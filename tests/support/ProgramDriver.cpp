@@ -430,6 +430,29 @@ QString ProgramDriver::stage(const QString& settingsFile)
     return program;
 }
 
+QString ProgramDriver::stageWith(const QByteArray& settings, const QStringList& testPacks)
+{
+    const QString program = stage();
+    if (program.isEmpty())
+        return QString();
+    QFile file(m_configFolder + QStringLiteral("/app.nvd"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(settings) != settings.size())
+        return QString();
+    file.close();
+    for (const QString& pack : testPacks) {
+        if (!installTestPack(program, pack))
+            return QString();
+    }
+    return program;
+}
+
+bool ProgramDriver::installTestPack(const QString& program, const QString& pack)
+{
+    const QString packs = QFileInfo(program).absolutePath() + QStringLiteral("/packs");
+    return QDir().mkpath(packs) &&
+           QFile::link(QStringLiteral(OSC_DRIVER_TEST_PACKS "/") + pack, packs + QLatin1Char('/') + pack);
+}
+
 QProcessEnvironment ProgramDriver::environment(const QMap<QString, QString>& extra) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -646,6 +669,16 @@ bool ProgramDriver::click(const QPoint& at)
                     QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
+bool ProgramDriver::connectFromStartPage(const QString& address)
+{
+    const std::optional<AccessibleNode> field =
+        waitForNode(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
+    if (!field || !click(field->centre()))
+        return false;
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), address}) &&
+           xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+}
+
 namespace {
 
 bool showsToolTip(const AccessibleNode& node)
@@ -792,14 +825,85 @@ QStringList ProgramDriver::runAccessibleTool(const QStringList& arguments, int* 
     tool.setProcessChannelMode(QProcess::SeparateChannels);
     endWithParent(tool);
     tool.start();
+    QElapsedTimer clock;
+    clock.start();
+    const QString command = QStringLiteral("accessible_tree.py ") + arguments.join(QLatin1Char(' '));
     // A busy program answers the bus late; D-Bus gives up after 25 s.
     if (!tool.waitForFinished(waitLimitMs(60000) + longerMs)) {
         stopProcess(tool);
         *status = -1;
+        m_lastToolFailure = QStringLiteral("%1 did not end within %2 ms; it wrote: %3")
+                                .arg(command)
+                                .arg(clock.elapsed())
+                                .arg(QString::fromLocal8Bit(tool.readAllStandardError()).trimmed());
         return {QString(), QStringLiteral("accessible_tree.py did not end")};
     }
     *status = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    return {QString::fromUtf8(tool.readAllStandardOutput()), QString::fromLocal8Bit(tool.readAllStandardError())};
+    const QStringList output{QString::fromUtf8(tool.readAllStandardOutput()),
+                             QString::fromLocal8Bit(tool.readAllStandardError())};
+    // Exit status 1 is an answer (no such node, no such process); anything
+    // else that is not 0, or words on the error channel, is a failed read.
+    if ((*status != 0 && *status != 1) || !output.at(1).trimmed().isEmpty()) {
+        m_lastToolFailure =
+            QStringLiteral("%1 ended with %2 after %3 ms; it wrote: %4")
+                .arg(command,
+                     tool.exitStatus() == QProcess::NormalExit ? QStringLiteral("exit status %1").arg(tool.exitCode())
+                                                               : QStringLiteral("a crash"))
+                .arg(clock.elapsed())
+                .arg(output.at(1).trimmed());
+    }
+    return output;
+}
+
+namespace {
+
+// The processes started by pid, and theirs, as "name (pid)".
+QStringList descendants(qint64 pid)
+{
+    QStringList found;
+    const QByteArray children =
+        readAll(QStringLiteral("/proc/%1/task/%1/children").arg(pid)).trimmed();
+    for (const QByteArray& child : children.split(' ')) {
+        if (child.isEmpty())
+            continue;
+        found.append(QStringLiteral("%1 (%2)").arg(
+            QString::fromLocal8Bit(readAll(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child))).trimmed()),
+            QString::fromLatin1(child)));
+        found.append(descendants(child.toLongLong()));
+    }
+    return found;
+}
+
+QString runState(const QString& name, qint64 pid)
+{
+    if (pid <= 0)
+        return name + QStringLiteral(": not started");
+    const bool alive = QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+    return QStringLiteral("%1 (%2): %3").arg(name).arg(pid).arg(alive ? QStringLiteral("runs")
+                                                                        : QStringLiteral("ended"));
+}
+
+} // namespace
+
+QString ProgramDriver::accessibilityReport() const
+{
+    QStringList lines;
+    lines.append(m_lastToolFailure.isEmpty() ? QStringLiteral("every read of the tree so far ended normally")
+                                             : QStringLiteral("last failed read: ") + m_lastToolFailure);
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        lines.append(runState(QStringLiteral("the program"), m_pid));
+    else if (m_process)
+        lines.append(QStringLiteral("the program (%1): ended with exit code %2").arg(m_pid).arg(m_process->exitCode()));
+    lines.append(runState(QStringLiteral("Xvfb"), m_xvfb ? m_xvfb->processId() : 0));
+    if (!m_accessibility) {
+        lines.append(QStringLiteral("no accessibility bus"));
+    } else {
+        const QList<qint64> bus = m_accessibility->processIds();
+        lines.append(QStringLiteral("accessibility bus: %1 of its 2 processes run").arg(bus.size()));
+        for (const qint64 pid : bus)
+            lines.append(QStringLiteral("  %1 started: %2").arg(pid).arg(descendants(pid).join(QStringLiteral(", "))));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 std::optional<AccessibleTree> ProgramDriver::accessibleTree()
@@ -808,7 +912,13 @@ std::optional<AccessibleTree> ProgramDriver::accessibleTree()
         return std::nullopt;
     int status = 0;
     const QStringList output = runAccessibleTool({QStringLiteral("tree"), QString::number(m_pid)}, &status);
-    std::optional<AccessibleTree> tree = AccessibleTree::fromJson(output.value(0).toUtf8());
+    QString error;
+    std::optional<AccessibleTree> tree = AccessibleTree::fromJson(output.value(0).toUtf8(), &error);
+    if (!tree && status == 0)
+        m_lastToolFailure = QStringLiteral("accessible_tree.py tree printed no tree (%1): %2")
+                                .arg(error, output.value(0).left(200));
+    else if (tree && !tree->found())
+        m_lastToolFailure = QStringLiteral("the program's process %1 is not on the accessibility bus").arg(m_pid);
     if (!tree || !tree->found())
         return std::nullopt;
     return tree;
@@ -857,7 +967,8 @@ std::optional<AccessibleNode> ProgramDriver::waitForNode(const QString& role, co
     }
     ADD_FAILURE() << "no showing " << role.toStdString() << " '" << name.toStdString()
                   << "' in the accessibility tree:\n"
-                  << (tree ? tree->text().toStdString() : std::string("(no tree)"));
+                  << (tree ? tree->text().toStdString()
+                           : "(no tree)\n" + accessibilityReport().toStdString());
     return std::nullopt;
 }
 

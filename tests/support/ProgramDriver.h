@@ -186,6 +186,13 @@ public:
     // A portable copy in a folder of the driver's own, which becomes the
     // configuration folder; its app.nvd is settingsFile's copy or empty.
     QString stage(const QString& settingsFile = QString());
+    // As stage(), with an app.nvd holding these settings ("key := value"
+    // lines) and the test packs named (folders of tests/data/packs) linked
+    // into the program's packs folder; empty when anything failed.
+    QString stageWith(const QByteArray& settings, const QStringList& testPacks = {});
+    // Links a test pack (a folder of tests/data/packs) into the packs folder
+    // beside the staged program.
+    static bool installTestPack(const QString& program, const QString& pack);
 
     QProcessEnvironment environment(const QMap<QString, QString>& extra = {}) const;
 
@@ -214,6 +221,10 @@ public:
     QString runTool(const QString& program, const QStringList& arguments);
     // A left click at a point of the screen.
     bool click(const QPoint& at);
+    // As a user connects from the start page: a click into "Hostname:Port",
+    // the address typed and Enter pressed. False (the test failed) when the
+    // field never showed or a key could not be sent.
+    bool connectFromStartPage(const QString& address);
     // Moves the pointer to the screen's far corner, off every window, and
     // waits for a tooltip it called up to go: before a pixel check, so that
     // the control the pointer rested on is seen as the user sees it.
@@ -273,6 +284,12 @@ public:
     // Every process the driver started and still runs, the program aside.
     QList<qint64> helperProcessIds() const;
 
+    // Why the accessibility tree may not be read, for a failure message:
+    // how the last failed read of the tool ended (its exit status, the time
+    // it took, its error channel), whether the program, the X server and the
+    // accessibility bus (with the processes it started) still run.
+    QString accessibilityReport() const;
+
 private:
     void prepareHome();
     QProcessEnvironment toolEnvironment() const;
@@ -295,6 +312,7 @@ private:
     QString m_configFolder;
     QString m_error;
     QStringList m_expectedQml;
+    QString m_lastToolFailure;
     qint64 m_logStart = 0;
     qint64 m_pid = 0;
     QProcessEnvironment m_programEnvironment;

@@ -31,7 +31,8 @@ D-Bus session, with DBUS_SESSION_BUS_ADDRESS and DISPLAY of that session:
         only while something listens for it
 
 Exit status: 0 done (or tree read), 1 no such node or process, 2 the node
-has no such action, 3 the action was refused.
+has no such action, 3 the action was refused, 4 the tree could not be read
+(what failed on the error channel).
 """
 
 import json
@@ -42,6 +43,8 @@ import pyatspi
 
 # Deeper than any window of the program; a cycle in a broken tree ends here.
 MAX_DEPTH = 64
+# How often one run walks a tree that changed under it before it gives up.
+WALKS = 3
 
 
 def application(pid):
@@ -134,13 +137,24 @@ def find(node, role, name, depth=0, prune=False):
 
 
 def tree(pid):
-    app = application(pid)
-    if app is None:
-        print(json.dumps({"found": False, "windows": []}))
-        return 1
-    windows = [describe(app.getChildAtIndex(i)) for i in range(app.childCount)]
-    print(json.dumps({"found": True, "windows": windows}))
-    return 0
+    # A node that goes away during the walk (a closing menu) fails the
+    # walk; the tree is read again, and what failed the last walk is told.
+    failure = None
+    for _ in range(WALKS):
+        try:
+            app = application(pid)
+            if app is None:
+                print(json.dumps({"found": False, "windows": []}))
+                return 1
+            windows = [describe(app.getChildAtIndex(i)) for i in range(app.childCount)]
+        except Exception as error:  # pylint: disable=broad-except
+            failure = error
+            time.sleep(0.05)
+            continue
+        print(json.dumps({"found": True, "windows": windows}))
+        return 0
+    sys.stderr.write("the tree could not be read: %s: %s\n" % (type(failure).__name__, failure))
+    return 4
 
 
 def window(pid, role, name):
@@ -159,19 +173,25 @@ def window(pid, role, name):
 
 def wait(pid, role, name, timeout_ms):
     deadline = time.monotonic() + timeout_ms / 1000.0
+    failure = None
     while True:
-        app = application(pid)
-        if app is None:
-            print(json.dumps({"found": False, "windows": []}))
-            return 1
         try:
+            app = application(pid)
+            if app is None:
+                print(json.dumps({"found": False, "windows": []}))
+                return 1
             node = find(app, role, name, prune=True)
             if node is not None:
                 print(json.dumps({"found": True, "windows": [describe(node, with_children=False)]}))
                 return 0
-        except Exception:  # a node that went away during the walk: walk again
-            pass
+            failure = None
+        except Exception as error:  # pylint: disable=broad-except
+            # A node that went away during the walk: walk again. Told at the
+            # end when the last walk failed so, as the reason nothing showed.
+            failure = error
         if time.monotonic() >= deadline:
+            if failure is not None:
+                sys.stderr.write("the last walk failed: %s: %s\n" % (type(failure).__name__, failure))
             print(json.dumps({"found": True, "windows": []}))
             return 1
         time.sleep(0.05)
