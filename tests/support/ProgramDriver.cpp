@@ -669,13 +669,20 @@ bool ProgramDriver::click(const QPoint& at)
                     QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
+bool ProgramDriver::clickNode(const QString& role, const QString& name)
+{
+    const std::optional<AccessibleNode> node = waitForNode(role, name);
+    return node && click(node->centre());
+}
+
 bool ProgramDriver::connectFromStartPage(const QString& address)
 {
-    const std::optional<AccessibleNode> field =
-        waitForNode(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
+    const std::optional<AccessibleNode> field = waitForNode(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
     if (!field || !click(field->centre()))
         return false;
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), address}) &&
+    // What the field still holds (the address typed last) goes.
+    return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}) &&
+           xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), address}) &&
            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 }
 
@@ -844,13 +851,12 @@ QStringList ProgramDriver::runAccessibleTool(const QStringList& arguments, int* 
     // Exit status 1 is an answer (no such node, no such process); anything
     // else that is not 0, or words on the error channel, is a failed read.
     if ((*status != 0 && *status != 1) || !output.at(1).trimmed().isEmpty()) {
-        m_lastToolFailure =
-            QStringLiteral("%1 ended with %2 after %3 ms; it wrote: %4")
-                .arg(command,
-                     tool.exitStatus() == QProcess::NormalExit ? QStringLiteral("exit status %1").arg(tool.exitCode())
-                                                               : QStringLiteral("a crash"))
-                .arg(clock.elapsed())
-                .arg(output.at(1).trimmed());
+        m_lastToolFailure = QStringLiteral("%1 ended with %2 after %3 ms; it wrote: %4")
+                                .arg(command, tool.exitStatus() == QProcess::NormalExit
+                                                  ? QStringLiteral("exit status %1").arg(tool.exitCode())
+                                                  : QStringLiteral("a crash"))
+                                .arg(clock.elapsed())
+                                .arg(output.at(1).trimmed());
     }
     return output;
 }
@@ -861,8 +867,7 @@ namespace {
 QStringList descendants(qint64 pid)
 {
     QStringList found;
-    const QByteArray children =
-        readAll(QStringLiteral("/proc/%1/task/%1/children").arg(pid)).trimmed();
+    const QByteArray children = readAll(QStringLiteral("/proc/%1/task/%1/children").arg(pid)).trimmed();
     for (const QByteArray& child : children.split(' ')) {
         if (child.isEmpty())
             continue;
@@ -879,8 +884,10 @@ QString runState(const QString& name, qint64 pid)
     if (pid <= 0)
         return name + QStringLiteral(": not started");
     const bool alive = QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
-    return QStringLiteral("%1 (%2): %3").arg(name).arg(pid).arg(alive ? QStringLiteral("runs")
-                                                                        : QStringLiteral("ended"));
+    return QStringLiteral("%1 (%2): %3")
+        .arg(name)
+        .arg(pid)
+        .arg(alive ? QStringLiteral("runs") : QStringLiteral("ended"));
 }
 
 } // namespace
@@ -915,8 +922,8 @@ std::optional<AccessibleTree> ProgramDriver::accessibleTree()
     QString error;
     std::optional<AccessibleTree> tree = AccessibleTree::fromJson(output.value(0).toUtf8(), &error);
     if (!tree && status == 0)
-        m_lastToolFailure = QStringLiteral("accessible_tree.py tree printed no tree (%1): %2")
-                                .arg(error, output.value(0).left(200));
+        m_lastToolFailure =
+            QStringLiteral("accessible_tree.py tree printed no tree (%1): %2").arg(error, output.value(0).left(200));
     else if (tree && !tree->found())
         m_lastToolFailure = QStringLiteral("the program's process %1 is not on the accessibility bus").arg(m_pid);
     if (!tree || !tree->found())
@@ -967,8 +974,7 @@ std::optional<AccessibleNode> ProgramDriver::waitForNode(const QString& role, co
     }
     ADD_FAILURE() << "no showing " << role.toStdString() << " '" << name.toStdString()
                   << "' in the accessibility tree:\n"
-                  << (tree ? tree->text().toStdString()
-                           : "(no tree)\n" + accessibilityReport().toStdString());
+                  << (tree ? tree->text().toStdString() : "(no tree)\n" + accessibilityReport().toStdString());
     return std::nullopt;
 }
 
@@ -983,6 +989,62 @@ bool ProgramDriver::waitForNodeGone(const QString& role, const QString& name, in
         QThread::msleep(100);
     }
     return false;
+}
+
+QString ProgramDriver::waitForName(const QRegularExpression& pattern, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (const std::optional<AccessibleTree> tree = accessibleTree()) {
+            const QString name = tree->namesMatching(pattern).value(0);
+            if (!name.isEmpty())
+                return name;
+        }
+        QThread::msleep(250);
+    }
+    ADD_FAILURE() << "nothing showed named like " << pattern.pattern().toStdString();
+    return {};
+}
+
+std::optional<AccessibleNode> ProgramDriver::waitForNodeAtRest(const QString& role, const QString& name, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<AccessibleNode> last = waitForNode(role, name, timeoutMs);
+    while (last && clock.elapsed() < timeoutMs) {
+        QThread::msleep(100);
+        std::optional<AccessibleNode> now =
+            waitForNode(role, name, int(std::max<qint64>(0, timeoutMs - clock.elapsed())));
+        if (now && now->extents == last->extents)
+            return now;
+        last = std::move(now);
+    }
+    if (last)
+        ADD_FAILURE() << role.toStdString() << " '" << name.toStdString() << "' kept moving";
+    return std::nullopt;
+}
+
+QStringList ProgramDriver::shownWindows()
+{
+    return runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--pid"), QString::number(processId())})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString ProgramDriver::waitForNewWindow(const QStringList& before, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        for (const QString& shown : shownWindows()) {
+            if (!before.contains(shown))
+                return shown;
+        }
+        QThread::msleep(200);
+    }
+    ADD_FAILURE() << "no new window of the program showed";
+    return {};
 }
 
 bool ProgramDriver::doAccessibleAction(const AccessibleNode& node, const QString& action, QString* error)
