@@ -188,10 +188,10 @@ TEST(OverviewProgram, AddressesTypedIntoTheConnectRowGiveRowsAndNoTabs)
         driver.waitForNode(QStringLiteral("check box"), QStringLiteral("Select all"));
     ASSERT_TRUE(selectAll);
     ASSERT_TRUE(driver.click(selectAll->centre()));
+    // The pane slides open: it is clicked once at rest.
     const std::optional<AccessibleNode> field =
-        driver.waitForNode(QStringLiteral("text"), QStringLiteral("Bulk command"));
+        driver.waitForNodeAtRest(QStringLiteral("text"), QStringLiteral("Bulk command"));
     ASSERT_TRUE(field);
-    QThread::msleep(500); // the end of the opening animation is no state of the tree
     const std::optional<AccessibleTree> open = driver.accessibleTree();
     ASSERT_TRUE(open);
     EXPECT_EQ(open->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << open->text().toStdString();

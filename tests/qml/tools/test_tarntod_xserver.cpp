@@ -74,10 +74,7 @@ TEST(TarnTimeOfDayProgram, TheClockCountsRefreshesAndSwitchesTheDisplay)
                                QStringLiteral(OSC_TARN_FIXTURES "/TarnWindow.qml"), simulator->address());
     ASSERT_NE(id, 0u);
 
-    const std::optional<AccessibleNode> button =
-        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Time of Day"));
-    ASSERT_TRUE(button);
-    ASSERT_TRUE(driver.click(button->centre()));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Time of Day")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("Time of Day")));
 
     // The leap second the unit started with, read in its first poll.
@@ -101,10 +98,7 @@ TEST(TarnTimeOfDayProgram, TheClockCountsRefreshesAndSwitchesTheDisplay)
                                                                {QStringLiteral("key"), QStringLiteral("time")},
                                                                {QStringLiteral("value"), QStringLiteral("14,0,0")}});
     ASSERT_TRUE(set);
-    const std::optional<AccessibleNode> refresh =
-        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Refresh"));
-    ASSERT_TRUE(refresh);
-    ASSERT_TRUE(driver.click(refresh->centre()));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Refresh")));
     EXPECT_FALSE(waitForDeviceTime(driver, QRegularExpression(QStringLiteral("^14:0[0-2]:\\d\\d$"))).isEmpty())
         << deviceTime(driver).toStdString();
 
