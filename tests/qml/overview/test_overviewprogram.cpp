@@ -518,26 +518,10 @@ TEST(OverviewProgram, NimbRowsShowTheFamilyColumnsAndTheAlarmBits)
     // is not in the accessibility tree; its texts are in the screenshot.)
     const AccessibleNode* alarm = tree->find(QStringLiteral("push button"), QStringLiteral("Fault alarms 2"));
     ASSERT_NE(alarm, nullptr);
-    const auto shownWindows = [&driver]() {
-        return driver
-            .runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                 QStringLiteral("--pid"), QString::number(driver.processId())})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    };
-    const QStringList before = shownWindows();
+    const QStringList before = driver.shownWindows();
     ASSERT_FALSE(before.isEmpty());
     ASSERT_TRUE(driver.click(alarm->centre()));
-    QString menu;
-    QElapsedTimer clock;
-    clock.start();
-    while (menu.isEmpty() && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-        for (const QString& shown : shownWindows()) {
-            if (!before.contains(shown))
-                menu = shown;
-        }
-        if (menu.isEmpty())
-            QThread::msleep(200);
-    }
+    const QString menu = driver.waitForNewWindow(before);
     ASSERT_FALSE(menu.isEmpty()) << "no menu window";
     const QRect menuFrame = driver.x().geometry(menu.toULong());
     EXPECT_TRUE(menuFrame.contains(alarm->centre() + QPoint(8, 8))) << menuFrame.x() << "," << menuFrame.y();

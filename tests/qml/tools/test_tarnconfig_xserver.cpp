@@ -119,7 +119,7 @@ TEST(TarnConfigProgram, ChoosingAPortFrequencySetsTheUnit)
     QElapsedTimer timer;
     timer.start();
     double frequency = simulatedFrequency(*simulator);
-    while (frequency != 1e7 && timer.elapsed() < 20000) {
+    while (frequency != 1e7 && timer.elapsed() < waitLimitMs(20000)) {
         QThread::msleep(200);
         frequency = simulatedFrequency(*simulator);
     }

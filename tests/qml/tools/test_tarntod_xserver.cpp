@@ -85,7 +85,7 @@ TEST(TarnTimeOfDayProgram, TheClockCountsRefreshesAndSwitchesTheDisplay)
     const QString first = waitForDeviceTime(driver, QRegularExpression(QStringLiteral("^13:0\\d:\\d\\d$")));
     ASSERT_FALSE(first.isEmpty());
     QString moved = first;
-    const QDeadlineTimer counting(30000);
+    const QDeadlineTimer counting(waitLimitMs(30000));
     while (moved == first && !counting.hasExpired()) {
         QThread::msleep(300);
         moved = deviceTime(driver);
@@ -109,7 +109,7 @@ TEST(TarnTimeOfDayProgram, TheClockCountsRefreshesAndSwitchesTheDisplay)
     EXPECT_EQ(simulatorValue(*simulator, QStringLiteral("display")), QStringLiteral("true"));
     ASSERT_TRUE(driver.click(display->centre()));
     QString shown;
-    const QDeadlineTimer switching(30000);
+    const QDeadlineTimer switching(waitLimitMs(30000));
     while ((shown = simulatorValue(*simulator, QStringLiteral("display"))) != QStringLiteral("false") &&
            !switching.hasExpired())
         QThread::msleep(200);
