@@ -226,8 +226,9 @@ public:
     // name, once there is one; false (the test failed) when none came.
     bool clickNode(const QString& role, const QString& name);
     // As a user connects from the start page: a click into "Hostname:Port",
-    // what it holds selected, the address typed over it and Enter pressed. False (the test failed) when the
-    // field never showed or a key could not be sent.
+    // what it holds selected, the address typed over it and Enter pressed.
+    // False (the test failed) when the field never showed or a key could not
+    // be sent.
     bool connectFromStartPage(const QString& address);
     // Moves the pointer to the screen's far corner, off every window, and
     // waits for a tooltip it called up to go: before a pixel check, so that
