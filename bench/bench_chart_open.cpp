@@ -12,12 +12,12 @@
 // delegate kept from an earlier chart is reused.
 #include "BenchQtSupport.h"
 #include "BenchRatio.h"
+#include "BenchStage.h"
 #include "app/Application.h"
 #include "session/Session.h"
 #include "session/Telemetry.h"
 #include "session/TelemetrySeries.h"
 #include "tests/charts/ParamsFixture.h"
-#include "tests/support/StagedProgram.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -35,8 +35,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -45,16 +43,11 @@ Q_IMPORT_QML_PLUGIN(OscillariumPlugin)
 
 namespace {
 
+using oscbench::fail;
 using oscbench::pumpUntil;
 
 constexpr int kShort = 10'000;
 constexpr int kLong = 1'000'000;
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "bench_chart_open: %s\n", what);
-    std::exit(1);
-}
 
 double cpuSeconds()
 {
@@ -77,7 +70,6 @@ QByteArray parameterName(int count) { return "P" + QByteArray::number(count); }
 // The application as the QML tests start it, a file session whose telemetry
 // has a parameter of each length, and the window the tools live in.
 struct Stage {
-    StagedProgram program; // before the application object
     Application* app = nullptr;
     Session* session = nullptr;
     std::unique_ptr<QQmlEngine> engine;
@@ -122,12 +114,8 @@ Stage& stage()
 {
     static Stage* made = [] {
         auto* s = new Stage;
-        oscbench::qtGuiApp();
-        if (!s->program.start())
-            fail(qPrintable(s->program.errorString()));
-        s->app = s->program.application();
-        s->engine = std::make_unique<QQmlEngine>();
-        s->engine->addImportPath(QStringLiteral("qrc:/"));
+        s->app = &oscbench::stagedApplication();
+        s->engine = oscbench::moduleEngine();
         s->session = s->app->getSession(s->app->openFile(QUrl::fromLocalFile(QStringLiteral(OSC_BENCH_TELEMETRY))));
         if (s->session == nullptr || !pumpUntil([s] { return s->session->telemetry() != nullptr; }))
             fail("the file session did not open");
@@ -144,13 +132,7 @@ Stage& stage()
         s->window = new QQuickWindow;
         s->window->resize(1200, 800);
         s->window->show();
-        // Qt's clean-up routines fail on an application object that
-        // outlives main: end once everything has been printed.
-        std::atexit([] {
-            std::fflush(stdout);
-            std::fflush(stderr);
-            std::_Exit(0);
-        });
+        oscbench::endWithoutShutDown();
         return s;
     }();
     return *made;

@@ -1,8 +1,8 @@
 #include "BenchQtSupport.h"
 #include "BenchRatio.h"
+#include "BenchStage.h"
 #include "app/Application.h"
 #include "session/Session.h"
-#include "tests/support/StagedProgram.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,8 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -28,6 +26,7 @@ Q_IMPORT_QML_PLUGIN(OscillariumPlugin)
 
 namespace {
 
+using oscbench::fail;
 using oscbench::pumpUntil;
 
 constexpr int kTabs = 50; // the most file sessions the application opens
@@ -36,27 +35,17 @@ constexpr int kMeasured = 10;
 // The application started as the program starts it, with its main window
 // shown, in a program folder of its own; 50 telemetry files to open.
 struct Stage {
-    StagedProgram program; // before the application object
     Application* app = nullptr;
     QQuickWindow* window = nullptr;
     QObject* tabs = nullptr; // the window's Repeater of tab loaders
     std::vector<QUrl> files;
 };
 
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "bench_mainwindow: %s\n", what);
-    std::exit(1);
-}
-
 Stage& stage()
 {
     static Stage* made = [] {
         auto* s = new Stage;
-        oscbench::qtGuiApp();
-        if (!s->program.start())
-            fail(qPrintable(s->program.errorString()));
-        s->app = s->program.application();
+        s->app = &oscbench::stagedApplication();
         if (s->app->loadMainWindow() != 0)
             fail("the main window did not load");
         s->window = qobject_cast<QQuickWindow*>(s->app->engine()->rootObjects().value(0));
@@ -65,17 +54,9 @@ Stage& stage()
         s->tabs = s->window->property("tabsModel").value<QObject*>();
         if (!s->tabs)
             fail("the main window has no tabsModel");
-        // Once everything is printed, the process ends without shutting the
-        // program down: by then the exit handlers of the Qt statics made
-        // since this point have run, and the window's destruction would
-        // reach what they freed (it did, and took the buffered ratios with
-        // it). Qt's own clean-up would fail as well, on an application
-        // object that outlives main.
-        std::atexit([] {
-            std::fflush(stdout);
-            std::fflush(stderr);
-            std::_Exit(0);
-        });
+        // The window's destruction reached what the exit handlers of Qt's
+        // statics had freed, and took the buffered ratios with it.
+        oscbench::endWithoutShutDown();
         for (int i = 0; i < kTabs; ++i) {
             const QString path = oscbench::scratchDir().filePath(QStringLiteral("run%1.csv").arg(i));
             if (!QFile::exists(path) && !QFile::copy(QStringLiteral(OSC_BENCH_TELEMETRY), path))

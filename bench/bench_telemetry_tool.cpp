@@ -6,13 +6,13 @@
 // hour-long ones (3 600) in the same run.
 #include "BenchQtSupport.h"
 #include "BenchRatio.h"
+#include "BenchStage.h"
 #include "app/Application.h"
 #include "charts/LayoutStorage.h"
 #include "qtvalue/QtValue.h"
 #include "session/Session.h"
 #include "session/Telemetry.h"
 #include "tests/charts/ParamsFixture.h"
-#include "tests/support/StagedProgram.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -26,8 +26,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +34,7 @@ Q_IMPORT_QML_PLUGIN(OscillariumPlugin)
 
 namespace {
 
+using oscbench::fail;
 using oscbench::pumpUntil;
 
 constexpr int kHour = 3'600;
@@ -44,15 +43,8 @@ constexpr int kGroups = 10;
 constexpr int kPerGroup = 30;
 constexpr int kCharts = 8;
 
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "bench_telemetry_tool: %s\n", what);
-    std::exit(1);
-}
-
 // The application as the QML tests start it, and its engine for the tools.
 struct Stage {
-    StagedProgram program; // before the application object
     Application* app = nullptr;
     std::unique_ptr<QQmlEngine> engine;
 };
@@ -61,19 +53,9 @@ Stage& stage()
 {
     static Stage* made = [] {
         auto* s = new Stage;
-        oscbench::qtGuiApp();
-        if (!s->program.start())
-            fail(qPrintable(s->program.errorString()));
-        s->app = s->program.application();
-        s->engine = std::make_unique<QQmlEngine>();
-        s->engine->addImportPath(QStringLiteral("qrc:/"));
-        // Qt's clean-up routines fail on an application object that
-        // outlives main: end once everything has been printed.
-        std::atexit([] {
-            std::fflush(stdout);
-            std::fflush(stderr);
-            std::_Exit(0);
-        });
+        s->app = &oscbench::stagedApplication();
+        s->engine = oscbench::moduleEngine();
+        oscbench::endWithoutShutDown();
         return s;
     }();
     return *made;

@@ -12,12 +12,9 @@ import Oscillarium
 BasicTab {
     id: root
 
-    // A folder setting: the stored text, the effective folder as its
-    // placeholder, red while that folder is missing. `folder` names the
-    // PathSupport property ("dataFolder"); its raw form is the stored text.
     // A folder row over one folder setting: the text shows what the user
-    // stored (empty for the default), the placeholder the folder in effect.
-    // The setting is named by the instance's own bindings, never through a
+    // stored (empty for the default), the placeholder the folder in effect,
+    // in red while that folder is missing. The setting is named by the instance's own bindings, never through a
     // computed property name, so that the compiled form of the page writes
     // it as the loaded form does.
     component FolderField: TextFieldX {

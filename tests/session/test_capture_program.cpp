@@ -102,38 +102,24 @@ TEST(CaptureProgram, ASavedCaptureGoesOnInASecondFileWhenTheClockComesBack)
     ASSERT_TRUE(files.isValid());
     const QString data = files.filePath(QStringLiteral("data"));
     ASSERT_TRUE(QDir().mkpath(data));
-    const QString settings = files.filePath(QStringLiteral("app.nvd"));
-    {
-        QFile file(settings);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("app.saveFolder := \"" + data.toUtf8() + "\"\n");
-        file.write("app.userFolder := \"" + files.filePath(QStringLiteral("user")).toUtf8() + "\"\n");
-        file.write("app.saveFileMask := \"{sn} capture\"\n");
-    }
     ProgramDriver driver({.windowManager = true, .accessibility = true});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     SimProcess* unit =
         driver.startSimulator(QStringLiteral("nimb"), {QStringLiteral("--serial"), QStringLiteral("CONT-1")});
     ASSERT_NE(unit, nullptr);
-    const QString program = driver.stage(settings);
-    ASSERT_FALSE(program.isEmpty());
     // The device test pack names the status bar's capture entry.
-    const QString packs = QFileInfo(program).absolutePath() + QStringLiteral("/packs");
-    ASSERT_TRUE(QDir().mkpath(packs));
-    ASSERT_TRUE(QFile::link(QStringLiteral(OSC_TEST_PACKS "/devtest"), packs + QStringLiteral("/devtest")));
+    const QString program = driver.stageWith("app.saveFolder := \"" + data.toUtf8() + "\"\n" + "app.userFolder := \"" +
+                                                 files.filePath(QStringLiteral("user")).toUtf8() + "\"\n" +
+                                                 "app.saveFileMask := \"{sn} capture\"\n",
+                                             {QStringLiteral("devtest")});
+    ASSERT_FALSE(program.isEmpty());
     ASSERT_TRUE(driver.start(program));
     const unsigned long window = driver.waitForWindow();
     ASSERT_NE(window, 0u);
     const QRect frame = driver.x().geometry(window);
 
     // Connected from the start page: the capture runs, unsaved.
-    const std::optional<AccessibleNode> field =
-        driver.waitForNode(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
-    ASSERT_TRUE(field);
-    ASSERT_TRUE(driver.click(field->centre()));
-    ASSERT_TRUE(
-        driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), unit->address()}));
-    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(driver.connectFromStartPage(unit->address()));
     ASSERT_TRUE(unit->waitForEvent(QStringLiteral("connected"), ProgramDriver::kNodeTimeoutMs));
     const std::optional<AccessibleNode> unsaved =
         waitForCaptureEntry(driver, [](const QString& name) { return name.endsWith(kUnsaved); });

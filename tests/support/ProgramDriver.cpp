@@ -669,12 +669,20 @@ bool ProgramDriver::click(const QPoint& at)
                     QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
+bool ProgramDriver::clickNode(const QString& role, const QString& name)
+{
+    const std::optional<AccessibleNode> node = waitForNode(role, name);
+    return node && click(node->centre());
+}
+
 bool ProgramDriver::connectFromStartPage(const QString& address)
 {
     const std::optional<AccessibleNode> field = waitForNode(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
     if (!field || !click(field->centre()))
         return false;
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), address}) &&
+    // What the field still holds (the address typed last) goes.
+    return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}) &&
+           xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), address}) &&
            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 }
 
@@ -981,6 +989,62 @@ bool ProgramDriver::waitForNodeGone(const QString& role, const QString& name, in
         QThread::msleep(100);
     }
     return false;
+}
+
+QString ProgramDriver::waitForName(const QRegularExpression& pattern, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (const std::optional<AccessibleTree> tree = accessibleTree()) {
+            const QString name = tree->namesMatching(pattern).value(0);
+            if (!name.isEmpty())
+                return name;
+        }
+        QThread::msleep(250);
+    }
+    ADD_FAILURE() << "nothing showed named like " << pattern.pattern().toStdString();
+    return {};
+}
+
+std::optional<AccessibleNode> ProgramDriver::waitForNodeAtRest(const QString& role, const QString& name, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<AccessibleNode> last = waitForNode(role, name, timeoutMs);
+    while (last && clock.elapsed() < timeoutMs) {
+        QThread::msleep(100);
+        std::optional<AccessibleNode> now =
+            waitForNode(role, name, int(std::max<qint64>(0, timeoutMs - clock.elapsed())));
+        if (now && now->extents == last->extents)
+            return now;
+        last = std::move(now);
+    }
+    if (last)
+        ADD_FAILURE() << role.toStdString() << " '" << name.toStdString() << "' kept moving";
+    return std::nullopt;
+}
+
+QStringList ProgramDriver::shownWindows()
+{
+    return runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--pid"), QString::number(processId())})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString ProgramDriver::waitForNewWindow(const QStringList& before, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        for (const QString& shown : shownWindows()) {
+            if (!before.contains(shown))
+                return shown;
+        }
+        QThread::msleep(200);
+    }
+    ADD_FAILURE() << "no new window of the program showed";
+    return {};
 }
 
 bool ProgramDriver::doAccessibleAction(const AccessibleNode& node, const QString& action, QString* error)

@@ -33,6 +33,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -221,9 +222,13 @@ public:
     QString runTool(const QString& program, const QStringList& arguments);
     // A left click at a point of the screen.
     bool click(const QPoint& at);
+    // A left click into the middle of the showing node of that role and
+    // name, once there is one; false (the test failed) when none came.
+    bool clickNode(const QString& role, const QString& name);
     // As a user connects from the start page: a click into "Hostname:Port",
-    // the address typed and Enter pressed. False (the test failed) when the
-    // field never showed or a key could not be sent.
+    // what it holds selected, the address typed over it and Enter pressed.
+    // False (the test failed) when the field never showed or a key could not
+    // be sent.
     bool connectFromStartPage(const QString& address);
     // Moves the pointer to the screen's far corner, off every window, and
     // waits for a tooltip it called up to go: before a pixel check, so that
@@ -234,6 +239,14 @@ public:
     QString clipboardText();
     // Closes the window as a window manager's close button does.
     bool closeWindow(unsigned long window);
+    // The ids of the program's windows that show, as xdotool gives them: a
+    // popup menu of the desktop's own is a window of its own, never a node
+    // of the accessibility tree.
+    QStringList shownWindows();
+    // A window of the program that shows and is not one of `before` (a
+    // popup menu opened since), once there is one; empty (the test failed)
+    // when none came within the time.
+    QString waitForNewWindow(const QStringList& before, int timeoutMs = kNodeTimeoutMs);
 
     // The next run (declared before or during it) expects a QML message: a
     // QML message of its log that contains `part` does not fail it, and the
@@ -269,6 +282,15 @@ public:
     // Waits until no showing node of that role and name is left; false
     // when one still showed after the time.
     bool waitForNodeGone(const QString& role, const QString& name, int timeoutMs = kNodeTimeoutMs);
+    // The name of the first showing node that matches, once there is one;
+    // empty (the test failed) when none came within the time.
+    QString waitForName(const QRegularExpression& pattern, int timeoutMs = kNodeTimeoutMs);
+    // Waits for a showing node of that role and name that has come to rest:
+    // two reads in a row find it in the same place (an opening console or
+    // pane slides in, and a click on it while it moves may miss). Nothing
+    // (the test failed) when none came, or it kept moving, within the time.
+    std::optional<AccessibleNode> waitForNodeAtRest(const QString& role, const QString& name,
+                                                    int timeoutMs = kNodeTimeoutMs);
     // Performs the named action of the first showing node of that role and
     // name; false (with the reason in *error) when it could not.
     bool doAccessibleAction(const AccessibleNode& node, const QString& action = QStringLiteral("Press"),

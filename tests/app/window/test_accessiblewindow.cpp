@@ -417,7 +417,7 @@ TEST(AccessibleWindow, EveryPageReadsAsItShows)
 
     // A device session on the simulated clock, connected from the start page.
     ASSERT_TRUE(clickNode(driver, QStringLiteral("page tab"), QStringLiteral("Start")));
-    ASSERT_TRUE(enterInto(driver, QStringLiteral("Hostname:Port"), clock->address()));
+    ASSERT_TRUE(driver.connectFromStartPage(clock->address()));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Disconnect")));
     reader.look(QStringLiteral("device session"),
                 {.texts = {QStringLiteral("spin button|Telemetry update rate: 1 Hertz")},

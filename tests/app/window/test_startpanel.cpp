@@ -14,8 +14,6 @@
 #include "tests/support/ProgramDriver.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -92,20 +90,13 @@ class StartPanel : public ::testing::TestWithParam<int>
 
 TEST_P(StartPanel, KeepsItsShapeInEveryStartWhileTheWindowIsBusy)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString settings = folder.filePath(QStringLiteral("app.nvd"));
-    {
-        QFile file(settings);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("app.windowWidth := 1050\napp.windowHeight := 559\napp.windowMaximized := false\n");
-    }
     const int first = GetParam() * kStartsPerRound + 1;
     for (int start = first; start < first + kStartsPerRound; ++start) {
         SCOPED_TRACE(start);
         ProgramDriver driver({.windowManager = true, .accessibility = true});
         ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
-        const QString program = driver.stage(settings);
+        const QString program =
+            driver.stageWith("app.windowWidth := 1050\napp.windowHeight := 559\napp.windowMaximized := false\n");
         ASSERT_FALSE(program.isEmpty());
         ASSERT_TRUE(driver.start(program));
         const unsigned long window = driver.waitForWindow();

@@ -7,13 +7,13 @@
 // bit field "Alarm" charted in the telemetry tool's large tile is labelled
 // about zero in whole hex steps.
 
+#include "tests/qml/console/ConsoleWindowRun.h"
 #include "tests/support/AccessibleTree.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -22,8 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool key(ProgramDriver& driver, const QString& keys) { return driver.xdotool({QStringLiteral("key"), keys}); }
 
 // Waits until a showing node's name begins with `prefix` and is `expected`;
 // the names seen last when it does not come.
@@ -117,14 +115,10 @@ void checkBoxFrame(ProgramDriver& driver, const QRect& plot, int x1, int x2, con
     // Away from the box, so that it shows without its buttons.
     ASSERT_TRUE(driver.xdotool(
         {QStringLiteral("mousemove"), QString::number(plot.left() + 2), QString::number(plot.bottom() - 2)}));
-    QThread::msleep(500); // the move's hover ending is no state of the tree
+    ASSERT_TRUE(driver.waitForNodeGone(QStringLiteral("push button"), QStringLiteral("Clear selection")));
     const QString shown = driver.screenshot(picture, frame);
     ASSERT_TRUE(key(driver, QStringLiteral("Escape")));
-    QElapsedTimer clock;
-    clock.start();
-    while (findNamed(driver, boxName) && clock.elapsed() < ProgramDriver::kNodeTimeoutMs)
-        QThread::msleep(100);
-    ASSERT_FALSE(findNamed(driver, boxName)) << "the box stays after Escape";
+    ASSERT_TRUE(driver.waitForNodeGone(QStringLiteral("panel"), boxName)) << "the box stays after Escape";
     const QString cleared = driver.screenshot(QStringLiteral("cleared-") + picture, frame);
 
     const QRect r = box->extents;
@@ -142,43 +136,16 @@ TEST(ChartAxesProgram, ASineIsLabelledFromMinusOneToOneAndItsInfoBoxKeepsItsText
 {
     ProgramDriver driver({.windowManager = true, .accessibility = true});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
-    const SimProcess* nimb =
-        driver.startSimulator(QStringLiteral("nimb"), {QStringLiteral("--version"), QStringLiteral("7.9.0")});
-    ASSERT_NE(nimb, nullptr);
-    QTemporaryDir settingsDir;
-    ASSERT_TRUE(settingsDir.isValid());
-    const QString settings = settingsDir.filePath(QStringLiteral("app.nvd"));
-    {
-        QFile file(settings);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("test.consoleDevice := \"" + nimb->address().toUtf8() + "\"\n");
-    }
-    const QString program = driver.stage(settings);
-    ASSERT_FALSE(program.isEmpty());
-    const QString folder = QFileInfo(program).absolutePath();
-    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
-    ASSERT_TRUE(driver.start(program, {},
-                             {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), QStringLiteral(OSC_CONSOLE_WINDOW)}}));
-    const unsigned long window = driver.waitForWindow();
+    const unsigned long window = startOnGenericChart(driver);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Track live data stream")));
 
-    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
-    ASSERT_TRUE(key(driver, QStringLiteral("ctrl+grave")));
-    const std::optional<AccessibleNode> line =
-        driver.waitForNode(QStringLiteral("text"), QStringLiteral("Command line"));
-    ASSERT_TRUE(line);
-    QThread::msleep(500); // the end of the opening animation is no state of the tree
-    ASSERT_TRUE(driver.click(line->centre()));
-    ASSERT_TRUE(key(driver, QStringLiteral("ctrl+Up")));
     // A sine of long values on the left (-0.001681682 and the like), one
     // from -1 to 1 on the right.
     const QString script = QStringLiteral(
         "a = DataSeries{name = 'Small', units = vector(1, 'V')} b = DataSeries{name = 'Wave', units = vector(1, 'A')} "
         "for i = 0, 80 do a:appendPoint(i, -0.0012345678 + 0.0004567891 * math.sin(i * math.pi / 20)) "
         "b:appendPoint(i, math.sin(i * math.pi / 20)) end session:plot('chart', a) session:plot('chartr', b);");
-    ASSERT_TRUE(driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), script}));
-    ASSERT_TRUE(key(driver, QStringLiteral("Return")));
+    ASSERT_TRUE(runLuaLine(driver, window, script));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("chart"), QStringLiteral("Small vs. Wave")));
 
     EXPECT_TRUE(showsName(driver, QStringLiteral("Right axis: "),

@@ -26,15 +26,9 @@ bool clickAt(ProgramDriver& driver, const QPoint& at, int button)
                            QString::number(at.y()), QStringLiteral("click"), QString::number(button)});
 }
 
-bool clickNode(ProgramDriver& driver, const QString& role, const QString& name)
-{
-    const std::optional<AccessibleNode> node = driver.waitForNode(role, name);
-    return node && driver.click(node->centre());
-}
-
 bool typeInto(ProgramDriver& driver, const QString& field, const QString& text)
 {
-    return clickNode(driver, QStringLiteral("text"), field) &&
+    return driver.clickNode(QStringLiteral("text"), field) &&
            driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}) &&
            key(driver, QStringLiteral("Return"));
 }
@@ -67,12 +61,12 @@ TEST(ChartLogProgram, ACursorMovedAlongALiveChartLeavesTheLogQuiet)
 
     // The unit connected from the start page; its temperature, found in the
     // telemetry tool, charted.
-    ASSERT_TRUE(typeInto(driver, QStringLiteral("Hostname:Port"), nimb->address()));
+    ASSERT_TRUE(driver.connectFromStartPage(nimb->address()));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Disconnect")));
-    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Telemetry")));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Telemetry")));
     ASSERT_TRUE(typeInto(driver, QStringLiteral("Search..."), QStringLiteral("Temp")));
     ASSERT_TRUE(driver.waitForNodeGone(QStringLiteral("label"), QStringLiteral("Alarm")));
-    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Show chart")));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Show chart")));
     const std::optional<AccessibleNode> chart = driver.waitForNode(QStringLiteral("chart"), QStringLiteral("Temp"));
     ASSERT_TRUE(chart);
 

@@ -26,13 +26,13 @@ TEST(ConsoleUnderX, ALuaLineTypedRunsAndTheLogIsCopied)
     ASSERT_TRUE(
         driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+`)")));
     ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+grave")}));
-    // The opened console gives its command line the focus.
+    // The opened console gives its command line the focus; what is typed
+    // goes there once the console has slid into place.
     const std::optional<AccessibleNode> line =
-        driver.waitForNode(QStringLiteral("text"), QStringLiteral("Command line"));
+        driver.waitForNodeAtRest(QStringLiteral("text"), QStringLiteral("Command line"));
     ASSERT_TRUE(line);
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("check box"), QStringLiteral("Timestamps")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Open script file")));
-    QThread::msleep(500); // the end of the opening animation is no state of the tree
     ASSERT_TRUE(driver.xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("6*7")}));
     ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));

@@ -3,34 +3,17 @@
 // again at the next start, and a copy with time stamps read back from the
 // X clipboard.
 
+#include "tests/qml/console/ConsoleWindowRun.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const QMap<QString, QString> kWindow{
-    {QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), QStringLiteral(OSC_CONSOLE_WINDOW)}};
-
-bool key(ProgramDriver& driver, const QString& keys) { return driver.xdotool({QStringLiteral("key"), keys}); }
-
-// Opens the console and gives its command line.
-std::optional<AccessibleNode> openConsole(ProgramDriver& driver, unsigned long window)
-{
-    if (!driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}) ||
-        !key(driver, QStringLiteral("ctrl+grave")))
-        return std::nullopt;
-    std::optional<AccessibleNode> line = driver.waitForNode(QStringLiteral("text"), QStringLiteral("Command line"));
-    QThread::msleep(500); // the end of the opening animation is no state of the tree
-    return line;
-}
 
 TEST(ConsoleToolbarUnderX, TimeStampsAreKeptAndCopied)
 {
@@ -38,19 +21,11 @@ TEST(ConsoleToolbarUnderX, TimeStampsAreKeptAndCopied)
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     const SimProcess* nimb = driver.startSimulator(QStringLiteral("nimb"));
     ASSERT_NE(nimb, nullptr);
-    QTemporaryDir settingsDir;
-    const QString settings = settingsDir.filePath(QStringLiteral("app.nvd"));
-    {
-        QFile file(settings);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("test.consoleDevice := \"" + nimb->address().toUtf8() + "\"\n");
-    }
-    const QString program = driver.stage(settings);
+    const QString program = driver.stageWith(consoleDeviceSetting(*nimb));
     ASSERT_FALSE(program.isEmpty());
 
     {
-        ASSERT_TRUE(driver.start(program, {}, kWindow));
-        const unsigned long window = driver.waitForWindow();
+        const unsigned long window = startOnConsoleWindow(driver, program);
         ASSERT_NE(window, 0u);
         const std::optional<AccessibleNode> line = openConsole(driver, window);
         ASSERT_TRUE(line);
@@ -63,12 +38,7 @@ TEST(ConsoleToolbarUnderX, TimeStampsAreKeptAndCopied)
         EXPECT_FALSE(box->states.contains(QStringLiteral("checked")));
         ASSERT_TRUE(driver.click(box->centre()));
 
-        // A device tab opens on the Device kind; Ctrl+Up picks Lua.
-        ASSERT_TRUE(driver.click(line->centre()));
-        ASSERT_TRUE(key(driver, QStringLiteral("ctrl+Up")));
-        ASSERT_TRUE(driver.xdotool(
-            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("6*7")}));
-        ASSERT_TRUE(key(driver, QStringLiteral("Return")));
+        ASSERT_TRUE(typeLuaLine(driver, *line, QStringLiteral("6*7")));
         const QPoint inLog(line->extents.center().x(), line->extents.top() - 30);
         const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\| "));
         QString copied;
@@ -109,8 +79,7 @@ TEST(ConsoleToolbarUnderX, TimeStampsAreKeptAndCopied)
 
     // The next start shows the box ticked.
     {
-        ASSERT_TRUE(driver.start(program, {}, kWindow));
-        const unsigned long window = driver.waitForWindow();
+        const unsigned long window = startOnConsoleWindow(driver, program);
         ASSERT_NE(window, 0u);
         ASSERT_TRUE(openConsole(driver, window));
         const std::optional<AccessibleNode> box =

@@ -188,10 +188,10 @@ TEST(OverviewProgram, AddressesTypedIntoTheConnectRowGiveRowsAndNoTabs)
         driver.waitForNode(QStringLiteral("check box"), QStringLiteral("Select all"));
     ASSERT_TRUE(selectAll);
     ASSERT_TRUE(driver.click(selectAll->centre()));
+    // The pane slides open: it is clicked once at rest.
     const std::optional<AccessibleNode> field =
-        driver.waitForNode(QStringLiteral("text"), QStringLiteral("Bulk command"));
+        driver.waitForNodeAtRest(QStringLiteral("text"), QStringLiteral("Bulk command"));
     ASSERT_TRUE(field);
-    QThread::msleep(500); // the end of the opening animation is no state of the tree
     const std::optional<AccessibleTree> open = driver.accessibleTree();
     ASSERT_TRUE(open);
     EXPECT_EQ(open->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << open->text().toStdString();
@@ -518,26 +518,10 @@ TEST(OverviewProgram, NimbRowsShowTheFamilyColumnsAndTheAlarmBits)
     // is not in the accessibility tree; its texts are in the screenshot.)
     const AccessibleNode* alarm = tree->find(QStringLiteral("push button"), QStringLiteral("Fault alarms 2"));
     ASSERT_NE(alarm, nullptr);
-    const auto shownWindows = [&driver]() {
-        return driver
-            .runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                 QStringLiteral("--pid"), QString::number(driver.processId())})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    };
-    const QStringList before = shownWindows();
+    const QStringList before = driver.shownWindows();
     ASSERT_FALSE(before.isEmpty());
     ASSERT_TRUE(driver.click(alarm->centre()));
-    QString menu;
-    QElapsedTimer clock;
-    clock.start();
-    while (menu.isEmpty() && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-        for (const QString& shown : shownWindows()) {
-            if (!before.contains(shown))
-                menu = shown;
-        }
-        if (menu.isEmpty())
-            QThread::msleep(200);
-    }
+    const QString menu = driver.waitForNewWindow(before);
     ASSERT_FALSE(menu.isEmpty()) << "no menu window";
     const QRect menuFrame = driver.x().geometry(menu.toULong());
     EXPECT_TRUE(menuFrame.contains(alarm->centre() + QPoint(8, 8))) << menuFrame.x() << "," << menuFrame.y();

@@ -10,8 +10,6 @@
 #include "tests/support/SimProcess.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -61,10 +59,11 @@ void pickMode(ProgramDriver& driver, const QString& mode)
     ASSERT_TRUE(driver.waitForNodeGone(QStringLiteral("list item"), mode)) << "the list stayed open";
 }
 
-// Starts the program on the stage with the fixture window; the window.
-unsigned long startProgram(ProgramDriver& driver, const QString& settingsFile = QString())
+// Starts the program, staged with these settings ("key := value" lines),
+// on the fixture window; the window.
+unsigned long startProgram(ProgramDriver& driver, const QByteArray& settings = {})
 {
-    const QString program = driver.stage(settingsFile);
+    const QString program = driver.stageWith(settings);
     EXPECT_FALSE(program.isEmpty());
     if (program.isEmpty() || !driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), kWindow}}))
         return 0;
@@ -102,13 +101,8 @@ TEST(StartPageProgram, ANewUserConnectsASimulatorByItsAddress)
     EXPECT_EQ(unnamed.join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
 
     pickMode(driver, QStringLiteral("Nimb"));
-    const std::optional<AccessibleNode> field =
-        driver.waitForNode(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
-    ASSERT_TRUE(field);
-    ASSERT_TRUE(driver.click(field->centre()));
     const QString address = simulator->address();
-    ASSERT_TRUE(driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), address}));
-    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(driver.connectFromStartPage(address));
 
     // The new device tab is the current one, and it connects.
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("Current tab: ") + address));
@@ -127,13 +121,8 @@ TEST(StartPageProgram, ANewUserConnectsASimulatorByItsAddress)
     ASSERT_TRUE(startTab);
     ASSERT_TRUE(driver.click(startTab->centre()));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("Current tab: Start")));
-    const std::optional<AccessibleNode> again =
-        driver.waitForNode(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
-    ASSERT_TRUE(again);
-    ASSERT_TRUE(driver.click(again->centre()));
-    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
-    ASSERT_TRUE(driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), path}));
-    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    // The field still holds the address typed before: it is replaced.
+    ASSERT_TRUE(driver.connectFromStartPage(path));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("Current tab: ") + path));
     EXPECT_TRUE(line->waitForEvent(QStringLiteral("request"), ProgramDriver::kNodeTimeoutMs))
         << "the unit on the line was never asked";
@@ -147,17 +136,9 @@ TEST(StartPageProgram, ANewUserConnectsASimulatorByItsAddress)
 
 TEST(StartPageProgram, EveryModeInTheDarkTheme)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString settings = folder.filePath(QStringLiteral("app.nvd"));
-    QFile file(settings);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("app.lightDarkTheme := 1\n");
-    file.close();
-
     ProgramDriver driver({.windowManager = true, .accessibility = true});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
-    const unsigned long window = startProgram(driver, settings);
+    const unsigned long window = startProgram(driver, "app.lightDarkTheme := 1\n");
     ASSERT_NE(window, 0u);
     shootEveryMode(driver, window, QStringLiteral("dark"));
     ASSERT_TRUE(driver.closeWindow(window));
@@ -170,18 +151,11 @@ TEST(StartPageProgram, EveryModeInTheDarkTheme)
 // row menu, as a user does it, kept as screenshots while typing and after.
 TEST(StartPageProgram, OldRecentAddressesAndARenameInPlace)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString settings = folder.filePath(QStringLiteral("app.nvd"));
-    QFile file(settings);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("app.recentPorts := [\"127.0.0.1:7001\", \"127.0.0.1:7002\"]\n"
-               "app.auto.savedPorts := [{\"name\": \"\", \"address\": \"127.0.0.1:7003\"}]\n");
-    file.close();
-
     ProgramDriver driver({.windowManager = true, .accessibility = true});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
-    const unsigned long window = startProgram(driver, settings);
+    const unsigned long window =
+        startProgram(driver, "app.recentPorts := [\"127.0.0.1:7001\", \"127.0.0.1:7002\"]\n"
+                             "app.auto.savedPorts := [{\"name\": \"\", \"address\": \"127.0.0.1:7003\"}]\n");
     ASSERT_NE(window, 0u);
     const QRect frame = driver.x().geometry(window);
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("link"), QStringLiteral("127.0.0.1:7001")));

@@ -11,7 +11,6 @@
 #include "tests/support/SimProcess.h"
 
 #include <QColor>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -34,14 +33,6 @@ const QString kConnected = QStringLiteral("#3e65ff"); // the Universal style's c
 const QString kDisconnected = QStringLiteral("#324f8c");
 const QString kAlarm = QStringLiteral("#da1021");
 
-// The pack the bar's rows come from, beside the staged program.
-bool installDeviceTestPack(const QString& program)
-{
-    const QString packs = QFileInfo(program).absolutePath() + QStringLiteral("/packs");
-    return QDir().mkpath(packs) &&
-           QFile::link(QStringLiteral(OSC_TEST_DATA "/packs/devtest"), packs + QStringLiteral("/devtest"));
-}
-
 using Device = WindowDevice;
 
 // The fixture window for these devices, written into folder.
@@ -51,12 +42,13 @@ QString writeBarWindow(const QString& folder, const QList<Device>& devices)
                               folder + QStringLiteral("/BarWindow.qml"), devices);
 }
 
-// Stages the program with the device test pack and starts it on the window
-// of these devices; false (the test failed) when it did not come up.
+// Stages the program with the device test pack (where the bar's rows come
+// from) and starts it on the window of these devices; false (the test
+// failed) when it did not come up.
 bool startWithDevices(ProgramDriver& driver, const QList<Device>& devices)
 {
-    const QString program = driver.stage();
-    if (program.isEmpty() || !installDeviceTestPack(program)) {
+    const QString program = driver.stageWith({}, {QStringLiteral("devtest")});
+    if (program.isEmpty()) {
         ADD_FAILURE() << "the program was not staged with the pack";
         return false;
     }
@@ -79,20 +71,6 @@ QString pixelColour(const QString& image, const QPoint& at)
         return QStringLiteral("convert failed: ") + QString::fromLocal8Bit(convert.readAllStandardError());
     // Six digits, or eight with alpha.
     return QLatin1Char('#') + QString::fromLatin1(convert.readAllStandardOutput()).trimmed().left(6).toLower();
-}
-
-// Waits until no showing node of that role and name is left.
-bool waitForNodeGone(ProgramDriver& driver, const QString& role, const QString& name)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-        const std::optional<AccessibleTree> tree = driver.accessibleTree();
-        if (tree && tree->find(role, name) == nullptr)
-            return true;
-        QThread::msleep(250);
-    }
-    return false;
 }
 
 // A screenshot together with where the node is on it. The bar lays its
@@ -164,7 +142,7 @@ TEST(StatusBarOnScreen, ConnectedThenUnpluggedWithAQuickCommand)
     // The cable is pulled: the bar turns grey-blue and the command goes.
     // The simulator ends at once, without an answer.
     ASSERT_TRUE(simulator->sendControlLine(R"({"cmd":"unplug"})"));
-    ASSERT_TRUE(waitForNodeGone(driver, QStringLiteral("push button"), QStringLiteral("Reset")));
+    ASSERT_TRUE(driver.waitForNodeGone(QStringLiteral("push button"), QStringLiteral("Reset")));
     const QString disconnected = driver.screenshot(QStringLiteral("statusbar-unplugged.png"), frame);
     EXPECT_EQ(pixelColour(disconnected, barPoint), kDisconnected);
 
@@ -237,38 +215,15 @@ TEST(StatusBarOnScreen, TheOperationBitsMenuOpensInsideTheWindow)
     const QRect frame = driver.x().geometry(windowId);
 
     // "Operation (n)", n the bits the unit reports.
-    QString name;
-    QElapsedTimer clock;
-    clock.start();
-    while (name.isEmpty() && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-        if (const std::optional<AccessibleTree> tree = driver.accessibleTree())
-            name = tree->namesMatching(QRegularExpression(QStringLiteral("^Operation \\(\\d+\\)$"))).value(0);
-        if (name.isEmpty())
-            QThread::msleep(250);
-    }
+    const QString name = driver.waitForName(QRegularExpression(QStringLiteral("^Operation \\(\\d+\\)$")));
     ASSERT_FALSE(name.isEmpty()) << "no operation bits in the status bar";
     const std::optional<NodeShot> shot =
         shotWithNode(driver, QStringLiteral("push button"), name, QStringLiteral("operation-item.png"), frame);
     ASSERT_TRUE(shot);
-    const auto shownWindows = [&driver]() {
-        return driver
-            .runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                 QStringLiteral("--pid"), QString::number(driver.processId())})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    };
-    const QStringList before = shownWindows();
+    const QStringList before = driver.shownWindows();
     const QImage beforeClick = driver.x().grab(windowId, QRect(QPoint(0, 0), frame.size()));
     ASSERT_TRUE(driver.click(shot->extents.center()));
-    QString menu;
-    clock.restart();
-    while (menu.isEmpty() && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-        for (const QString& shown : shownWindows()) {
-            if (!before.contains(shown))
-                menu = shown;
-        }
-        if (menu.isEmpty())
-            QThread::msleep(200);
-    }
+    const QString menu = driver.waitForNewWindow(before);
     ASSERT_FALSE(menu.isEmpty()) << "no menu window";
     // Placed before it was first shown.
     const QRect menuFrame = driver.x().geometry(menu.toULong());
@@ -277,7 +232,8 @@ TEST(StatusBarOnScreen, TheOperationBitsMenuOpensInsideTheWindow)
     const QRect menuPart = menuFrame.translated(-frame.topLeft()).intersected(QRect(QPoint(0, 0), frame.size()));
     const QImage under = beforeClick.copy(menuPart);
     bool onScreen = false;
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     while (!onScreen && !menuPart.isEmpty() && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
         const QImage now = driver.x().grab(windowId, menuPart);
         int changed = 0;
@@ -303,24 +259,6 @@ TEST(StatusBarOnScreen, TheOperationBitsMenuOpensInsideTheWindow)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-// The name of the first showing node that matches once there is one; empty
-// (the test failed) when there never was.
-QString waitForName(ProgramDriver& driver, const QRegularExpression& pattern)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-        if (const std::optional<AccessibleTree> tree = driver.accessibleTree()) {
-            const QString name = tree->namesMatching(pattern).value(0);
-            if (!name.isEmpty())
-                return name;
-        }
-        QThread::msleep(250);
-    }
-    ADD_FAILURE() << "nothing showed named like " << pattern.pattern().toStdString();
-    return {};
-}
-
 // A Tarn's supply and operation items changing while a screen reader
 // listens for value changes: the items follow the unit, and the log gains
 // none of the accessibility bridge's complaints about them (an item whose
@@ -340,18 +278,17 @@ TEST(StatusBarOnScreen, TarnItemsChangeAndTheLogStaysQuiet)
 
     // Both items shown, then both changed at once: the unit's status is
     // asked for far less often than its telemetry.
-    EXPECT_EQ(waitForName(driver, QRegularExpression(QStringLiteral("^Operation \\(2\\)$"))),
+    EXPECT_EQ(driver.waitForName(QRegularExpression(QStringLiteral("^Operation \\(2\\)$"))),
               QStringLiteral("Operation (2)"));
-    EXPECT_EQ(waitForName(driver, QRegularExpression(QStringLiteral("^Supply: AC$"))), QStringLiteral("Supply: AC"));
+    EXPECT_EQ(driver.waitForName(QRegularExpression(QStringLiteral("^Supply: AC$"))), QStringLiteral("Supply: AC"));
     for (const auto& [key, value] : {std::pair<const char*, QJsonValue>{"operation", 7}, {"power", "BATT"}}) {
         const std::optional<QJsonObject> answer = tarn->control({{"cmd", "set"}, {"key", key}, {"value", value}});
         ASSERT_TRUE(answer);
         ASSERT_EQ(answer->value(QStringLiteral("event")).toString(), QStringLiteral("ok"));
     }
-    EXPECT_EQ(waitForName(driver, QRegularExpression(QStringLiteral("^Operation \\(3\\)$"))),
+    EXPECT_EQ(driver.waitForName(QRegularExpression(QStringLiteral("^Operation \\(3\\)$"))),
               QStringLiteral("Operation (3)"));
-    EXPECT_EQ(waitForName(driver, QRegularExpression(QStringLiteral("^Supply: BATT$"))),
-              QStringLiteral("Supply: BATT"));
+    EXPECT_EQ(driver.waitForName(QRegularExpression(QStringLiteral("^Supply: BATT$"))), QStringLiteral("Supply: BATT"));
 
     ASSERT_TRUE(driver.closeWindow(windowId));
     const ProgramRun run = driver.waitForEnd();
@@ -396,20 +333,12 @@ TEST(StatusBarOnScreen, AQuickCommandThatNeverEndsIsAbortedFromItsButton)
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     const SimProcess* t3 = driver.startSimulator(QStringLiteral("t3"));
     ASSERT_NE(t3, nullptr);
-    const QString program = driver.stage();
+    const QString program = driver.stageWith({}, {QStringLiteral("devtest")});
     ASSERT_FALSE(program.isEmpty());
-    ASSERT_TRUE(installDeviceTestPack(program));
     ASSERT_TRUE(driver.start(program));
     const unsigned long windowId = driver.waitForWindow();
     ASSERT_NE(windowId, 0u);
-
-    const std::optional<AccessibleNode> field =
-        driver.waitForNode(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
-    ASSERT_TRUE(field);
-    ASSERT_TRUE(driver.click(field->centre()));
-    ASSERT_TRUE(
-        driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), t3->address()}));
-    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(driver.connectFromStartPage(t3->address()));
 
     const QString spin = QStringLiteral("Spin");
     const std::optional<AccessibleNode> button = driver.waitForNode(QStringLiteral("push button"), spin);

@@ -74,10 +74,7 @@ TEST(TarnTimeOfDayProgram, TheClockCountsRefreshesAndSwitchesTheDisplay)
                                QStringLiteral(OSC_TARN_FIXTURES "/TarnWindow.qml"), simulator->address());
     ASSERT_NE(id, 0u);
 
-    const std::optional<AccessibleNode> button =
-        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Time of Day"));
-    ASSERT_TRUE(button);
-    ASSERT_TRUE(driver.click(button->centre()));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Time of Day")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("Time of Day")));
 
     // The leap second the unit started with, read in its first poll.
@@ -88,7 +85,7 @@ TEST(TarnTimeOfDayProgram, TheClockCountsRefreshesAndSwitchesTheDisplay)
     const QString first = waitForDeviceTime(driver, QRegularExpression(QStringLiteral("^13:0\\d:\\d\\d$")));
     ASSERT_FALSE(first.isEmpty());
     QString moved = first;
-    const QDeadlineTimer counting(30000);
+    const QDeadlineTimer counting(waitLimitMs(30000));
     while (moved == first && !counting.hasExpired()) {
         QThread::msleep(300);
         moved = deviceTime(driver);
@@ -101,10 +98,7 @@ TEST(TarnTimeOfDayProgram, TheClockCountsRefreshesAndSwitchesTheDisplay)
                                                                {QStringLiteral("key"), QStringLiteral("time")},
                                                                {QStringLiteral("value"), QStringLiteral("14,0,0")}});
     ASSERT_TRUE(set);
-    const std::optional<AccessibleNode> refresh =
-        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Refresh"));
-    ASSERT_TRUE(refresh);
-    ASSERT_TRUE(driver.click(refresh->centre()));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Refresh")));
     EXPECT_FALSE(waitForDeviceTime(driver, QRegularExpression(QStringLiteral("^14:0[0-2]:\\d\\d$"))).isEmpty())
         << deviceTime(driver).toStdString();
 
@@ -115,7 +109,7 @@ TEST(TarnTimeOfDayProgram, TheClockCountsRefreshesAndSwitchesTheDisplay)
     EXPECT_EQ(simulatorValue(*simulator, QStringLiteral("display")), QStringLiteral("true"));
     ASSERT_TRUE(driver.click(display->centre()));
     QString shown;
-    const QDeadlineTimer switching(30000);
+    const QDeadlineTimer switching(waitLimitMs(30000));
     while ((shown = simulatorValue(*simulator, QStringLiteral("display"))) != QStringLiteral("false") &&
            !switching.hasExpired())
         QThread::msleep(200);

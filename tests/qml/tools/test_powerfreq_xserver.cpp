@@ -38,11 +38,28 @@ bool waitForShowingName(ProgramDriver& driver, const QRegularExpression& name, Q
     return false;
 }
 
+// Waits until the unit has been polled for its telemetry ("!^", once a
+// second) `more` times since it had been `since` times; the count then.
+// A poll is sent once the one before has been answered, so each but the
+// last has reached the charts.
+qsizetype waitForPolls(SimProcess& unit, qsizetype since, qsizetype more)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype polls = unit.receivedByDevice().count("!^\r\n");
+    while (polls < since + more && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        QThread::msleep(200);
+        polls = unit.receivedByDevice().count("!^\r\n");
+    }
+    EXPECT_GE(polls, since + more) << "the unit was polled " << polls << " times";
+    return polls;
+}
+
 TEST(PowerFrequencyProgram, BothPagesShowLiveValuesAndCharts)
 {
     ProgramDriver driver({.windowManager = true, .accessibility = true});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
-    const SimProcess* simulator =
+    SimProcess* simulator =
         driver.startSimulator(QStringLiteral("nimb"), {QStringLiteral("--version"), QStringLiteral("7.9.0"),
                                                        QStringLiteral("--set"), QStringLiteral("answer.HL?=HL=120"),
                                                        QStringLiteral("--set"), QStringLiteral("answer.US?=US=1800"),
@@ -55,10 +72,8 @@ TEST(PowerFrequencyProgram, BothPagesShowLiveValuesAndCharts)
     const QRect frame = driver.x().geometry(id);
 
     // The power page: the clock's rows once its values have arrived.
-    const std::optional<AccessibleNode> powerButton =
-        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Power Management"));
-    ASSERT_TRUE(powerButton);
-    ASSERT_TRUE(driver.click(powerButton->centre()));
+    qsizetype polls = waitForPolls(*simulator, 0, 0);
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Power Management")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("Power Management")));
     for (const char* box : {"Ultra-Low Power Mode", "Heater Boost"})
         ASSERT_TRUE(driver.waitForNode(QStringLiteral("check box"), QString::fromLatin1(box))) << box;
@@ -74,17 +89,15 @@ TEST(PowerFrequencyProgram, BothPagesShowLiveValuesAndCharts)
     EXPECT_TRUE(waitForShowingName(driver, QRegularExpression(QStringLiteral("^0\\.91")), &seen)) << seen.toStdString();
     EXPECT_TRUE(waitForShowingName(driver, QRegularExpression(QStringLiteral("^HeatP\\b")), &seen))
         << seen.toStdString();
-    QThread::msleep(3000);
+    // Some polls later, so that the page's chart has a line.
+    polls = waitForPolls(*simulator, polls, 3);
     std::optional<AccessibleTree> tree = driver.accessibleTree();
     ASSERT_TRUE(tree);
     EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
     driver.screenshot(QStringLiteral("power.png"), frame);
 
     // The frequency page: the Nimb's rows, no current digital tune.
-    const std::optional<AccessibleNode> frequencyButton =
-        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Frequency Adjustment"));
-    ASSERT_TRUE(frequencyButton);
-    ASSERT_TRUE(driver.click(frequencyButton->centre()));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Frequency Adjustment")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("Frequency Adjustment")));
     EXPECT_TRUE(waitForShowingName(driver, QRegularExpression(QStringLiteral("^Physics Locked$")), &seen))
         << seen.toStdString();
@@ -95,7 +108,7 @@ TEST(PowerFrequencyProgram, BothPagesShowLiveValuesAndCharts)
     EXPECT_TRUE(waitForShowingName(driver, QRegularExpression(QStringLiteral("^Steer\\b")), &seen))
         << seen.toStdString();
     // Some polls later, so that the chart has a line.
-    QThread::msleep(3000);
+    waitForPolls(*simulator, polls, 3);
     tree = driver.accessibleTree();
     ASSERT_TRUE(tree);
     EXPECT_EQ(tree->find(QStringLiteral("heading"), QStringLiteral("Power Management")), nullptr)

@@ -88,10 +88,7 @@ TEST(TarnConfigProgram, ChoosingAPortFrequencySetsTheUnit)
     ASSERT_NE(id, 0u);
     const QRect frame = driver.x().geometry(id);
 
-    const std::optional<AccessibleNode> toolButton =
-        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Configuration"));
-    ASSERT_TRUE(toolButton);
-    ASSERT_TRUE(driver.click(toolButton->centre()));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Configuration")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("Outputs")));
     // Enabled once the unit has reported its frequency.
     const std::optional<AccessibleNode> box =
@@ -122,7 +119,7 @@ TEST(TarnConfigProgram, ChoosingAPortFrequencySetsTheUnit)
     QElapsedTimer timer;
     timer.start();
     double frequency = simulatedFrequency(*simulator);
-    while (frequency != 1e7 && timer.elapsed() < 20000) {
+    while (frequency != 1e7 && timer.elapsed() < waitLimitMs(20000)) {
         QThread::msleep(200);
         frequency = simulatedFrequency(*simulator);
     }

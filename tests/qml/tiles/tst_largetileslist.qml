@@ -337,7 +337,7 @@ Item {
             const narrow = list.itemAtIndex(0).width
             compare(narrow, list.width - (list.scrollBarWidth + 2))
             const size = Qt.size(list.width, list.implicitHeight)
-            const folder = TestHelper.artifactFolder("qml_tilelists_largetileslist")
+            const folder = TestHelper.artifactFolder("qml_tiles_largetileslist")
             let captured = null
             list.captureImage(result => captured = {
                 snapshotView: list.snapshotView,

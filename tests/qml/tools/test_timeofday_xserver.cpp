@@ -1,18 +1,16 @@
 // The time-of-day tool in the program, tried as a new user would, on an X
 // server of its own: connected to a simulated Nimb (whose "TOD" column
 // counts up with each poll) of a firmware for which the device test pack
-// lists the tool, its tool button shows the page, and two screenshots a
-// second apart differ where the clocks run; the chart test tool beside it
+// lists the tool, its tool button shows the page, both shown times move on
+// and the screenshots before and after differ; the chart test tool beside it
 // charts what it finds of its parameters.
 
 #include "tests/support/AccessibleTree.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -33,24 +31,12 @@ TEST(TimeOfDayProgram, ThePageShowsBothClocksRunning)
     const SimProcess* simulator =
         driver.startSimulator(QStringLiteral("nimb"), {QStringLiteral("--version"), QStringLiteral("7.8.0")});
     ASSERT_NE(simulator, nullptr);
-    const QString program = driver.stage();
-    ASSERT_FALSE(program.isEmpty());
-    const QString folder = QFileInfo(program).absolutePath();
-    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
-    QTemporaryDir windowFolder;
-    ASSERT_TRUE(windowFolder.isValid());
-    const QString window =
-        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
-                             windowFolder.path() + QStringLiteral("/WorkspaceWindow.qml"), simulator->address());
-    ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
-    const unsigned long id = driver.waitForWindow();
+    const unsigned long id =
+        startOnAddressedWindow(driver, QStringLiteral(OSC_TEST_PACKS "/devtest"),
+                               QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"), simulator->address());
     ASSERT_NE(id, 0u);
 
-    const std::optional<AccessibleNode> button =
-        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Time of Day"));
-    ASSERT_TRUE(button);
-    ASSERT_TRUE(driver.click(button->centre()));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Time of Day")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("Time of Day")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Increment one second")));
 
@@ -59,27 +45,39 @@ TEST(TimeOfDayProgram, ThePageShowsBothClocksRunning)
     ASSERT_TRUE(tree);
     const QStringList before = utcTexts(*tree);
     const QString first = driver.screenshot(QStringLiteral("timeofday-1.png"), frame);
-    QThread::msleep(1100);
-    const QString second = driver.screenshot(QStringLiteral("timeofday-2.png"), frame);
-    tree = driver.accessibleTree();
-    ASSERT_TRUE(tree);
-    const QStringList after = utcTexts(*tree);
+    ASSERT_EQ(before.size(), 2) << before.join(QLatin1Char('\n')).toStdString();
 
-    // The computer's and the device's time, each a second or more on.
-    EXPECT_EQ(before.size(), 2) << before.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(after.size(), 2) << after.join(QLatin1Char('\n')).toStdString();
-    for (qsizetype i = 0; i < std::min(before.size(), after.size()); ++i)
-        EXPECT_NE(before[i], after[i]) << before[i].toStdString();
-    EXPECT_GT(differingPixels(first, second), 0);
+    // The computer's and the device's time: both texts move on, and the
+    // picture changes with them.
+    QStringList after;
+    QString second;
+    long differing = 0;
+    const auto bothChanged = [&before](const QStringList& now) {
+        return now.size() == 2 && now[0] != before[0] && now[1] != before[1];
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        tree = driver.accessibleTree();
+        after = tree ? utcTexts(*tree) : QStringList();
+        if (bothChanged(after)) {
+            second = driver.screenshot(QStringLiteral("timeofday-2.png"), frame);
+            differing = differingPixels(first, second);
+            if (differing > 0)
+                break;
+        }
+        QThread::msleep(200);
+    }
+    EXPECT_TRUE(bothChanged(after)) << before.join(QLatin1Char('\n')).toStdString() << "\nthen\n"
+                                    << after.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(differing, 0) << second.toStdString();
+    ASSERT_TRUE(tree);
     EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
 
     // The chart test tool beside it: the device test pack names the Nimb's
     // laser current "LaserCurrent", so only "Sig" is charted (the picture
     // shows it on the right axis, under an icon-only title).
-    const std::optional<AccessibleNode> chartButton =
-        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Chart Test"));
-    ASSERT_TRUE(chartButton);
-    ASSERT_TRUE(driver.click(chartButton->centre()));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Chart Test")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("To beginning")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("chart"), QStringLiteral("My Chart Title")));
     tree = driver.accessibleTree();
