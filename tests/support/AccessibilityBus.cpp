@@ -16,8 +16,24 @@ int busTimeoutMs() { return waitLimitMs(30000); }
 
 // dbus-daemon runs as a child of the test (not detached as dbus-launch
 // leaves it), so that it ends with the test however the test ends.
+//
+// The launcher names the accessibility bus's socket after the display
+// ("at-spi/bus_1") in the user's runtime folder, or in ~/.cache without one.
+// Display numbers are used again by the next X server, and a bus that ends
+// removes its socket file: in a folder shared by the tests, the end of one
+// test's bus took the socket of a later test's bus on the same display, so
+// that nothing could reach that bus any more (every read of the tree failed
+// while the program, already connected, ran on). Each bus gets a runtime
+// folder of its own.
 AccessibilityBus::AccessibilityBus(const QByteArray& display)
 {
+    if (!m_runtime.isValid()) {
+        m_error = QStringLiteral("no runtime folder for the bus: ") + m_runtime.errorString();
+        return;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    m_session.setProcessEnvironment(env);
     m_session.setProgram(QStringLiteral("dbus-daemon"));
     m_session.setArguments(
         {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
@@ -41,7 +57,6 @@ AccessibilityBus::AccessibilityBus(const QByteArray& display)
         return;
     }
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
     m_launcher.setProgram(QStringLiteral(OSC_ATSPI_BUS_LAUNCHER));

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 class AccessibilityBus
 {
@@ -28,6 +29,8 @@ public:
 private:
     bool launcherServes();
 
+    // XDG_RUNTIME_DIR of the bus's processes (see the constructor).
+    QTemporaryDir m_runtime;
     QProcess m_session;
     QProcess m_launcher;
     QString m_address;
