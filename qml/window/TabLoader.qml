@@ -37,6 +37,8 @@ Loader {
             const first = nextItemInFocusChain(true)
             if (first && holds(first))
                 first.forceActiveFocus()
+            else if (item)
+                item.forceActiveFocus() // a page without controls: read out as the page
         }
         taking = false
     }
