@@ -196,17 +196,6 @@ MenuBar {
         }
     }
 
-    // The menu of the title next to the open menu's (Left, Right).
-    function openNextMenu(menu, step) {
-        for (let i = 0; i < count; ++i) {
-            if (menuAt(i) === menu) {
-                openByKeys(titleFrom(itemAt(i), step))
-                return true
-            }
-        }
-        return false
-    }
-
     // Once a menu has closed: the focus goes back when no menu the keys
     // opened is left and no title holds it.
     function menuClosed() {
