@@ -420,7 +420,7 @@ TEST(PreferencesPage, TheKeysActOnThePageShownAndScrollToTheControlTheyReach)
         driver, [](const AccessibleNode& node) { return node.name == QLatin1String("Preferences"); }, &seen))
         << seen.toStdString();
     ASSERT_TRUE(pressKey(driver, QStringLiteral("Return")));
-    ASSERT_TRUE(waitForFocus(
+    EXPECT_TRUE(waitForFocus(
         driver, [](const AccessibleNode& node) { return node.name == kDocumentsField; }, &seen))
         << seen.toStdString();
     const std::optional<AccessibleNode> page =
