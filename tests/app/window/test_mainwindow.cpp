@@ -2,6 +2,7 @@
 // on a 1920 x 1080 screen: with the mouse through the window's own menu bar,
 // and through its accessibility tree, as a screen reader sees and works it.
 
+#include "tests/app/window/FocusChecks.h"
 #include "tests/app/window/PageChecks.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
@@ -263,34 +264,6 @@ TEST(MainWindow, TheMenuBarShowsShortcutsAndOpensAnotherMenuAfterEsc)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-// Polls the tree until its one focused node passes `wanted`; that node
-// as last seen (nothing when the tree never showed exactly one). *seen
-// describes the focus as last read, for the failure message.
-std::optional<AccessibleNode> waitForFocus(ProgramDriver& driver,
-                                           const std::function<bool(const AccessibleNode&)>& wanted, QString* seen)
-{
-    std::optional<AccessibleNode> last;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-        if (const std::optional<AccessibleTree> tree = driver.accessibleTree()) {
-            const QList<const AccessibleNode*> focused = focusedNodes(*tree);
-            *seen = describeFocus(*tree);
-            last = focused.size() == 1 ? std::optional<AccessibleNode>(*focused.first()) : std::nullopt;
-            if (last && wanted(*last))
-                return last;
-        }
-        QThread::msleep(200);
-    }
-    return last;
-}
-
-// A predicate: the node of that role and name.
-std::function<bool(const AccessibleNode&)> isNode(const QString& role, const QString& name)
-{
-    return [role, name](const AccessibleNode& node) { return node.role == role && node.name == name; };
-}
-
 bool press(ProgramDriver& driver, const QString& keys) { return driver.xdotool({QStringLiteral("key"), keys}); }
 
 // The window's own menu bar from the keyboard alone, as on a desktop's bar:
@@ -451,12 +424,7 @@ TEST(MainWindow, AMessageBoxGivesTheFocusToThePageShown)
     const std::optional<AccessibleNode> page = driver.waitForNode(QStringLiteral("panel"), shown);
     ASSERT_TRUE(page) << shown.toStdString();
     QString seen;
-    const std::optional<AccessibleNode> focused = waitForFocus(
-        driver,
-        [&page](const AccessibleNode& node) {
-            return node.isShowing() && !node.extents.isEmpty() && page->extents.contains(node.extents);
-        },
-        &seen);
+    const std::optional<AccessibleNode> focused = waitForFocus(driver, showsWithin(*page), &seen);
     driver.screenshot(QStringLiteral("box-answered.png"), frame);
     EXPECT_TRUE(focused) << "the page '" << shown.toStdString() << "' shows, the focus is at " << seen.toStdString();
 

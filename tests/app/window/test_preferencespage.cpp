@@ -8,6 +8,7 @@
 // page shown, never on a hidden one. Screenshots of each step are kept for
 // review.
 
+#include "tests/app/window/FocusChecks.h"
 #include "tests/app/window/PageChecks.h"
 #include "tests/support/ProgramDriver.h"
 
@@ -341,28 +342,6 @@ TEST(PreferencesPage, DarkTurnsTheMenuBarDarkAtOnce)
     const ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_EQ(run.settings.value(QStringLiteral("app.lightDarkTheme")), QVariant(1));
-}
-
-// The one control that holds the keyboard once it passes `wanted`, as last
-// seen (nothing while the tree shows none, or several). *seen describes the
-// focus as last read, for the failure message.
-std::optional<AccessibleNode> waitForFocus(ProgramDriver& driver,
-                                           const std::function<bool(const AccessibleNode&)>& wanted, QString* seen)
-{
-    std::optional<AccessibleNode> last;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-        if (const std::optional<AccessibleTree> tree = driver.accessibleTree()) {
-            const QList<const AccessibleNode*> focused = focusedNodes(*tree);
-            *seen = describeFocus(*tree);
-            last = focused.size() == 1 ? std::optional<AccessibleNode>(*focused.first()) : std::nullopt;
-            if (last && wanted(*last))
-                return last;
-        }
-        QThread::msleep(200);
-    }
-    return last;
 }
 
 bool pressKey(ProgramDriver& driver, const QString& key) { return driver.xdotool({QStringLiteral("key"), key}); }
