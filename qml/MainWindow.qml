@@ -331,7 +331,7 @@ ApplicationWindow {
         deferred: !window.firstFrameShown
 
         MenuSetMenu {
-            title: qsTr("File")
+            title: qsTr("&File")
 
             MenuSetItem {
                 text: qsTr("Open Telemetry...")
@@ -373,7 +373,7 @@ ApplicationWindow {
             }
         }
         MenuSetMenu {
-            title: qsTr("Settings")
+            title: qsTr("&Settings")
 
             MenuSetItem {
                 text: qsTr("Apply Layout...")
@@ -390,7 +390,7 @@ ApplicationWindow {
             }
         }
         MenuSetMenu {
-            title: qsTr("Factory")
+            title: qsTr("F&actory")
 
             MenuSetItem {
                 text: qsTr("Device Overview")
@@ -398,7 +398,7 @@ ApplicationWindow {
             }
         }
         MenuSetMenu {
-            title: qsTr("Help")
+            title: qsTr("&Help")
 
             MenuSetItem {
                 text: qsTr("About Oscillarium...")

@@ -27,6 +27,7 @@ osc_add_qml_files(app FILES
   controls/ComboBoxSolid.qml
   controls/ComboBoxX.qml
   controls/FadingText.qml
+  controls/FocusInView.qml
   controls/IconTextButton.qml
   controls/ImageOfIcon.qml
   controls/ProgressEstimator.qml

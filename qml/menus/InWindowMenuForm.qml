@@ -22,10 +22,14 @@ QtObject {
             // their owner): read it only while it exists.
             title: description ? description.title : ""
 
+            // A menu the keys opened gives the focus back as it closes.
+            onClosed: menuForm.bar.menuClosed()
+
             // The items that open submenus.
             delegate: MenuItem {
                 id: opener
                 Accessible.onPressAction: opener.triggered()
+                Keys.onPressed: event => menuForm.itemKey(opener, event)
             }
         }
     }
@@ -44,6 +48,7 @@ QtObject {
             rightPadding: padding + (keys.nativeText !== "" ? shortcutText.implicitWidth + 2 * spacing : 0)
             onTriggered: description.trigger()
             Accessible.onPressAction: item.triggered()
+            Keys.onPressed: event => menuForm.itemKey(item, event)
 
             // Only for its text: the action carries the shortcut.
             Shortcut {
@@ -82,6 +87,7 @@ QtObject {
                 enabled: rows.description ? rows.description.enabled : false
                 onTriggered: rows.description.triggered(index, model)
                 Accessible.onPressAction: rowItem.triggered()
+                Keys.onPressed: event => menuForm.itemKey(rowItem, event)
             }
             // A moved row moves the instantiator's object but tells nobody:
             // once the move is done, each entry goes back to its row's place.
@@ -114,6 +120,16 @@ QtObject {
                 }
             }
         }
+    }
+
+    // Enter on a menu's item chooses it, as a click does. (Left and Right
+    // are the menu's own: they go on to the menu of the title beside, or
+    // into and out of a submenu.)
+    function itemKey(item, event) {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+            item.triggered()
+        else
+            event.accepted = false
     }
 
     // The calls MenuSet.build() makes of a form.

@@ -912,6 +912,10 @@ BasicTab {
             }
         }
     }
+    // The control reached with Tab scrolls into view.
+    FocusInView {
+        flickable: flickable
+    }
 
     // Edge shadows, over the view and clear of its scroll bar.
     Image {

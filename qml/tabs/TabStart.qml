@@ -121,6 +121,10 @@ BasicTab {
             }
         }
     }
+    // The control reached with Tab scrolls into view.
+    FocusInView {
+        flickable: flickable
+    }
 
     // Edge shadows: content lies beyond the edge they stand on.
     Image {

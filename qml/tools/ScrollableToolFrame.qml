@@ -62,6 +62,11 @@ Item {
         }
     }
 
+    // The control reached with Tab scrolls into view.
+    FocusInView {
+        flickable: view
+    }
+
     Image {
         objectName: "toolFrameTopShadow"
         anchors.top: parent.top

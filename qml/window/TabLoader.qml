@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Oscillarium
 
 // One tab's content in the main window's page stack: builds the tab's frame
@@ -18,6 +19,61 @@ Loader {
     property string errTitle
     property string errMessage
     property string errDetails
+    // Within takeFocus(): the focus it moves is its own doing.
+    property bool taking: false
+
+    // The page shown holds the keyboard: the control it had when last
+    // shown, else its first control. The stack only hides the pages it does
+    // not show, and a hidden page kept the focus: keys went on acting on it
+    // (a list's value changed on a page out of sight).
+    // A popup that holds the keyboard (a message box, a menu, a dialog)
+    // keeps it; the page takes it once the popup gives it back.
+    function takeFocus() {
+        if (taking || inPopup(Window.activeFocusItem))
+            return
+        taking = true
+        forceActiveFocus()
+        if (holdsOnlyFrame(Window.activeFocusItem)) {
+            const first = nextItemInFocusChain(true)
+            if (first && holds(first))
+                first.forceActiveFocus()
+            else if (item)
+                item.forceActiveFocus() // a page without controls: read out as the page
+        }
+        taking = false
+    }
+
+    // Whether the item is the frame around the page or the page's root,
+    // which take the focus but act on no key.
+    function holdsOnlyFrame(target) {
+        const page = item ? item.contentLoader : null
+        return target === loader || target === item || (page !== null && (target === page || target === page.item))
+    }
+
+    function holds(target) {
+        for (let up = target; up; up = up.parent) {
+            if (up === loader)
+                return true
+        }
+        return false
+    }
+
+    function inPopup(target) {
+        for (let up = target; up; up = up.parent) {
+            if (up === Overlay.overlay)
+                return true
+        }
+        return false
+    }
+
+    // Whether the item lies on the page of another tab, which is hidden.
+    function inOtherTab(target) {
+        for (let up = target; up; up = up.parent) {
+            if (up.parent === loader.parent)
+                return up !== loader
+        }
+        return false
+    }
 
     function pageReady() {
         return status === Loader.Ready && item.pageReady()
@@ -53,13 +109,38 @@ Loader {
     onLoaded: {
         makePageForError()
         passErrorOn()
+        if (visible)
+            takeFocus()
+    }
+
+    onVisibleChanged: {
+        if (visible)
+            takeFocus()
+    }
+
+    // The focus given back into a hidden page (a dialog or a message box
+    // closed returns it to where the window had it, a hidden page's own
+    // code asked for it) comes to the page shown; given back to this
+    // page's frame alone, it goes on to the page's first control.
+    Connections {
+        target: loader.visible ? loader.Window.window : null
+
+        function onActiveFocusItemChanged() {
+            const focused = loader.Window.activeFocusItem
+            if (!loader.taking && (loader.inOtherTab(focused) || loader.holdsOnlyFrame(focused)))
+                loader.takeFocus()
+        }
     }
 
     Connections {
         target: loader.status === Loader.Ready ? loader.item.contentLoader : null
 
+        // The page made after the frame: its first control takes the
+        // keyboard the frame held.
         function onLoaded() {
             loader.passErrorOn()
+            if (loader.visible && loader.holdsOnlyFrame(loader.Window.activeFocusItem))
+                loader.takeFocus()
         }
     }
 

@@ -6,6 +6,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -46,4 +48,44 @@ inline int redPixels(const QImage& image)
         }
     }
     return count;
+}
+
+// The nodes that read as holding the keyboard ("focused"): the
+// innermost of each chain (Qt Quick gives the focus scopes around the
+// control, a tab's page among them, the state too). A control the program
+// hides is not in the tree: a focus left on a hidden page reads as none.
+inline QList<const AccessibleNode*> focusedNodes(const AccessibleTree& tree)
+{
+    QList<const AccessibleNode*> found;
+    // Whether the node or one below it is focused.
+    const auto visit = [&found](const auto& self, const AccessibleNode& node) -> bool {
+        bool below = false;
+        for (const AccessibleNode& child : node.children)
+            below = self(self, child) || below;
+        const bool focused = node.states.contains(QStringLiteral("focused"));
+        if (focused && !below)
+            found.append(&node);
+        return focused || below;
+    };
+    for (const AccessibleNode& window : tree.windows())
+        visit(visit, window);
+    return found;
+}
+
+// The nodes that hold the keyboard, as "role 'name'" with where each shows,
+// or "(no focused node)": for a failure message.
+inline QString describeFocus(const AccessibleTree& tree)
+{
+    QStringList labels;
+    for (const AccessibleNode* node : focusedNodes(tree)) {
+        const QRect& r = node->extents;
+        labels.append(QStringLiteral("%1 at %2,%3 %4x%5%6")
+                          .arg(node->label())
+                          .arg(r.x())
+                          .arg(r.y())
+                          .arg(r.width())
+                          .arg(r.height())
+                          .arg(node->isShowing() ? QString() : QStringLiteral(" (not showing)")));
+    }
+    return labels.isEmpty() ? QStringLiteral("(no focused node)") : labels.join(QStringLiteral("; "));
 }

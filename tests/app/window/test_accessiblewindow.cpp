@@ -12,6 +12,7 @@
 // without reading selected, a heading or message on screen that the tree
 // lacks. The test fails with the whole list, each offender on a line.
 
+#include "tests/app/window/FocusChecks.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
 
@@ -547,6 +548,53 @@ TEST(AccessibleWindow, EveryPageReadsAsItShows)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(reader.faults().isEmpty()) << reader.faults().join(QLatin1Char('\n')).toStdString() << "\n\n"
                                            << reader.faultyTrees().toStdString();
+}
+
+// A file chosen in the Open dialog from the keys alone opens in a tab of
+// its own, and the focus is on that page once the dialog has gone: the
+// dialog gave it back to the page it was opened from, which is hidden now.
+TEST(AccessibleWindow, TheOpenDialogLeavesTheFocusOnThePageItOpened)
+{
+    ProgramDriver::Options options{.windowManager = true, .accessibility = true};
+    ProgramDriver driver(options);
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    // A telemetry file in the data folder, where the dialog opens.
+    const QString data = driver.home() + QStringLiteral("/Documents/Oscillarium/data");
+    ASSERT_TRUE(QDir().mkpath(data));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString made = telemetryFile(folder, QStringLiteral("bench.otdb"));
+    ASSERT_FALSE(made.isEmpty());
+    ASSERT_TRUE(QFile::copy(made, data + QStringLiteral("/bench.otdb")));
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_TRUE(driver.start(program));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
+    const QRect frame = driver.x().geometry(window);
+    QString seen;
+    ASSERT_TRUE(waitForFocus(driver, isNode(QStringLiteral("text"), QStringLiteral("Hostname:Port")), &seen))
+        << seen.toStdString();
+
+    // Ctrl+O; Down to the file, Enter opens it.
+    ASSERT_TRUE(pressKey(driver, QStringLiteral("ctrl+o")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("Open Telemetry File...")));
+    driver.screenshot(QStringLiteral("open-dialog.png"), frame);
+    ASSERT_TRUE(pressKey(driver, QStringLiteral("Down")));
+    ASSERT_TRUE(pressKey(driver, QStringLiteral("Return")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("page tab"), QStringLiteral("bench.otdb")));
+    ASSERT_TRUE(driver.waitForNodeGone(QStringLiteral("label"), QStringLiteral("Open Telemetry File...")));
+    const std::optional<AccessibleNode> page =
+        driver.waitForNode(QStringLiteral("panel"), QStringLiteral("bench.otdb"));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(waitForFocus(driver, showsWithin(*page), &seen))
+        << "the file's page shows, the focus is at " << seen.toStdString();
+    driver.screenshot(QStringLiteral("file-opened.png"), frame);
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
 } // namespace

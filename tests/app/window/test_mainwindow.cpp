@@ -2,10 +2,13 @@
 // on a 1920 x 1080 screen: with the mouse through the window's own menu bar,
 // and through its accessibility tree, as a screen reader sees and works it.
 
+#include "tests/app/window/FocusChecks.h"
+#include "tests/app/window/PageChecks.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMap>
@@ -255,6 +258,175 @@ TEST(MainWindow, TheMenuBarShowsShortcutsAndOpensAnotherMenuAfterEsc)
         << "the first click on Settings did not open its menu";
     driver.screenshot(QStringLiteral("settings-menu.png"), frame);
     ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+bool press(ProgramDriver& driver, const QString& keys) { return driver.xdotool({QStringLiteral("key"), keys}); }
+
+// The window's own menu bar from the keyboard alone, as on a desktop's bar:
+// each title opens with Alt and its letter, which it underlines while Alt
+// is held and reads out as its key; F10 (or Alt alone) puts the focus on
+// the first title, arrows go along the titles and the menus, Enter opens a
+// menu and chooses an item, and Esc gives the focus back to where it was.
+TEST(MainWindow, TheMenuBarWorksFromTheKeyboard)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_TRUE(driver.start(program));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
+    const QRect frame = driver.x().geometry(window);
+    const QString menuBar = QStringLiteral("menu bar");
+    const QString menuItem = QStringLiteral("menu item");
+    QString seen;
+
+    // Where the focus starts: the start page's address field.
+    const auto address = isNode(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
+    ASSERT_TRUE(waitForFocus(driver, address, &seen)) << seen.toStdString();
+
+    // Each title reads out the keys of its letter.
+    const std::optional<AccessibleTree> tree = driver.accessibleTree();
+    ASSERT_TRUE(tree);
+    const AccessibleNode* bar = tree->find(menuBar, QString());
+    ASSERT_NE(bar, nullptr) << tree->text().toStdString();
+    QStringList keys;
+    for (const AccessibleNode& title : bar->children) {
+        const qsizetype pressAt = title.actions.indexOf(QStringLiteral("Press"));
+        keys.append(title.name + QLatin1Char('=') + (pressAt >= 0 ? title.keyBindings.value(pressAt) : QString()));
+    }
+    EXPECT_EQ(keys.join(QLatin1String(", ")).toStdString(), "File=Alt+F, Settings=Alt+S, Factory=Alt+A, Help=Alt+H");
+
+    // Alt held underlines the letters: the titles gain ink.
+    const std::optional<AccessibleNode> file = driver.waitForNode(menuBar, QStringLiteral("File"));
+    ASSERT_TRUE(file);
+    const QRect titles(0, file->extents.top() - frame.top(), frame.width(), file->extents.height());
+    const int plainInk = inkPixels(driver.x().grab(window, titles));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("keydown"), QStringLiteral("alt")}));
+    int heldInk = plainInk;
+    QElapsedTimer clock;
+    clock.start();
+    while (heldInk <= plainInk + 5 && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        QThread::msleep(100);
+        heldInk = inkPixels(driver.x().grab(window, titles));
+    }
+    driver.screenshot(QStringLiteral("alt-held.png"), frame);
+    EXPECT_GT(heldInk, plainInk + 5) << "no letter underlined while Alt is held";
+    // Let go alone, Alt puts the focus on the first title; Esc gives it back.
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("keyup"), QStringLiteral("alt")}));
+    EXPECT_TRUE(waitForFocus(driver, isNode(menuBar, QStringLiteral("File")), &seen)) << seen.toStdString();
+    ASSERT_TRUE(press(driver, QStringLiteral("Escape")));
+    EXPECT_TRUE(waitForFocus(driver, address, &seen)) << "Esc left the focus at " << seen.toStdString();
+    // Let go again, the letters are plain once more.
+    clock.restart();
+    int afterInk = heldInk;
+    while (afterInk > plainInk + 5 && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        QThread::msleep(100);
+        afterInk = inkPixels(driver.x().grab(window, titles));
+    }
+    EXPECT_LE(afterInk, plainInk + 5) << "the letters stay underlined";
+
+    // Alt and each title's letter opens its menu with its first item ready;
+    // Esc closes it and gives the focus back.
+    const struct {
+        const char* keys;
+        const char* item;    // an item of the menu
+        const char* current; // the item Enter would choose
+    } menus[] = {
+        {"alt+f", "Quit", "Open Telemetry..."},
+        {"alt+s", "Reset Layout", "Preferences"},
+        {"alt+a", "Device Overview", "Device Overview"},
+        {"alt+h", "View Logs", "About Oscillarium..."},
+    };
+    for (const auto& menu : menus) {
+        SCOPED_TRACE(menu.keys);
+        ASSERT_TRUE(press(driver, QString::fromUtf8(menu.keys)));
+        ASSERT_TRUE(driver.waitForNode(menuItem, QString::fromUtf8(menu.item)));
+        EXPECT_TRUE(waitForFocus(driver, isNode(menuItem, QString::fromUtf8(menu.current)), &seen))
+            << seen.toStdString();
+        if (menu.keys == std::string("alt+f"))
+            driver.screenshot(QStringLiteral("file-menu-by-keys.png"), frame);
+        ASSERT_TRUE(press(driver, QStringLiteral("Escape")));
+        ASSERT_TRUE(driver.waitForNodeGone(menuItem, QString::fromUtf8(menu.item)));
+        EXPECT_TRUE(waitForFocus(driver, address, &seen)) << "Esc left the focus at " << seen.toStdString();
+    }
+
+    // Right and Left go from menu to menu.
+    ASSERT_TRUE(press(driver, QStringLiteral("alt+f")));
+    ASSERT_TRUE(driver.waitForNode(menuItem, QStringLiteral("Quit")));
+    ASSERT_TRUE(press(driver, QStringLiteral("Right")));
+    ASSERT_TRUE(driver.waitForNode(menuItem, QStringLiteral("Preferences")));
+    EXPECT_TRUE(driver.waitForNodeGone(menuItem, QStringLiteral("Quit")));
+    ASSERT_TRUE(press(driver, QStringLiteral("Left")));
+    ASSERT_TRUE(driver.waitForNode(menuItem, QStringLiteral("Quit")));
+    EXPECT_TRUE(driver.waitForNodeGone(menuItem, QStringLiteral("Preferences")));
+    ASSERT_TRUE(press(driver, QStringLiteral("Escape")));
+    ASSERT_TRUE(driver.waitForNodeGone(menuItem, QStringLiteral("Quit")));
+
+    // F10 to the bar, Right to "Settings", Down opens it, Enter chooses
+    // "Preferences": its page shows and holds the focus.
+    ASSERT_TRUE(press(driver, QStringLiteral("F10")));
+    ASSERT_TRUE(waitForFocus(driver, isNode(menuBar, QStringLiteral("File")), &seen)) << seen.toStdString();
+    ASSERT_TRUE(press(driver, QStringLiteral("Right")));
+    ASSERT_TRUE(waitForFocus(driver, isNode(menuBar, QStringLiteral("Settings")), &seen)) << seen.toStdString();
+    driver.screenshot(QStringLiteral("settings-title-focused.png"), frame);
+    ASSERT_TRUE(press(driver, QStringLiteral("Down")));
+    ASSERT_TRUE(waitForFocus(driver, isNode(menuItem, QStringLiteral("Preferences")), &seen)) << seen.toStdString();
+    ASSERT_TRUE(press(driver, QStringLiteral("Return")));
+    // The page's first control, where the page shows it.
+    const std::optional<AccessibleNode> onPage = waitForFocus(
+        driver, isNode(QStringLiteral("text"), QStringLiteral("Root folder for Oscillarium user documents")), &seen);
+    EXPECT_TRUE(onPage && onPage->isShowing() && frame.contains(onPage->extents))
+        << "the focus is not on the page shown: " << seen.toStdString();
+    EXPECT_TRUE(driver.x().title(window).endsWith(QLatin1String(" - Preferences")));
+    driver.screenshot(QStringLiteral("preferences-by-keys.png"), frame);
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// A message box answered from the keys leaves the focus on the page shown:
+// a file that fails to open tells so in a box over the window; Enter
+// answers it, and the control with the focus (or the page itself) shows on
+// the page of the current tab, not on a page hidden behind it.
+TEST(MainWindow, AMessageBoxGivesTheFocusToThePageShown)
+{
+    ProgramDriver::Options options{.windowManager = true, .accessibility = true};
+    options.firstTabs = QStringLiteral("(Start|broken\\.otdb)");
+    ProgramDriver driver(options);
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    const QString broken = driver.home() + QStringLiteral("/broken.otdb");
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is no database\n");
+    }
+    ASSERT_TRUE(driver.start(program, {broken}));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
+    const QRect frame = driver.x().geometry(window);
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("OK")));
+    driver.screenshot(QStringLiteral("error-box.png"), frame);
+    ASSERT_TRUE(press(driver, QStringLiteral("Return")));
+    ASSERT_TRUE(driver.waitForNodeGone(QStringLiteral("push button"), QStringLiteral("OK")));
+
+    // The tab the window shows, and its page.
+    const QString shown = driver.x().title(window).section(QStringLiteral(" - "), -1);
+    const std::optional<AccessibleNode> page = driver.waitForNode(QStringLiteral("panel"), shown);
+    ASSERT_TRUE(page) << shown.toStdString();
+    QString seen;
+    const std::optional<AccessibleNode> focused = waitForFocus(driver, showsWithin(*page), &seen);
+    driver.screenshot(QStringLiteral("box-answered.png"), frame);
+    EXPECT_TRUE(focused) << "the page '" << shown.toStdString() << "' shows, the focus is at " << seen.toStdString();
 
     ASSERT_TRUE(driver.closeWindow(window));
     const ProgramRun run = driver.waitForEnd();

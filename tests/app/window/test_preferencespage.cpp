@@ -3,9 +3,12 @@
 // does not exist turns red, "Dark" is chosen with the keyboard and mouse,
 // the window is closed, and the next start comes up dark; folders typed
 // into the rows are kept into the next start with the folders derived from
-// them, and the menu bar turns dark with the page at once. Screenshots of
-// each step are kept for review.
+// them, and the menu bar turns dark with the page at once; from the keys
+// alone, each control Tab reaches scrolls into view and the keys act on the
+// page shown, never on a hidden one. Screenshots of each step are kept for
+// review.
 
+#include "tests/app/window/FocusChecks.h"
 #include "tests/app/window/PageChecks.h"
 #include "tests/support/ProgramDriver.h"
 
@@ -13,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -332,6 +337,117 @@ TEST(PreferencesPage, DarkTurnsTheMenuBarDarkAtOnce)
     EXPECT_LT(meanLightness(driver.x().grab(window, quit->extents.translated(-frame.topLeft()))), 0.4)
         << "the menu is light";
     ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(run.settings.value(QStringLiteral("app.lightDarkTheme")), QVariant(1));
+}
+
+bool pressKey(ProgramDriver& driver, const QString& key) { return driver.xdotool({QStringLiteral("key"), key}); }
+
+// Presses Tab until the control `target` holds the focus (at most `most`
+// times); every control reached on the way must show inside `view`, which
+// a page that does not scroll to it fails. The controls that did not,
+// with where they were, in *outOfView.
+bool tabTo(ProgramDriver& driver, const QString& role, const QString& name, const QRect& view, int most,
+           QStringList* outOfView)
+{
+    QString previous;
+    QString seen;
+    for (int press = 0; press < most; ++press) {
+        if (!pressKey(driver, QStringLiteral("Tab")))
+            return false;
+        const std::optional<AccessibleNode> focused = waitForFocus(
+            driver, [&previous](const AccessibleNode& node) { return node.label() != previous; }, &seen);
+        if (!focused) {
+            ADD_FAILURE() << "Tab after " << previous.toStdString() << " left the focus at " << seen.toStdString();
+            return false;
+        }
+        previous = focused->label();
+        if (!focused->isShowing() || !view.contains(focused->extents))
+            outOfView->append(seen);
+        if (focused->role == role && focused->name == name)
+            return true;
+    }
+    ADD_FAILURE() << "Tab never reached " << role.toStdString() << " '" << name.toStdString() << "'";
+    return false;
+}
+
+// Preferences reached from the keys alone, in a window shorter than the
+// page: Tab through its controls scrolls each into view; Dark chosen on
+// the theme box with Down stays when F1 shows the start page and Up is
+// pressed there (the keys went on to the hidden box), and the page shown
+// again gives the focus back to the box.
+TEST(PreferencesPage, TheKeysActOnThePageShownAndScrollToTheControlTheyReach)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_TRUE(driver.start(program));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
+    const QRect frame = driver.x().geometry(window);
+    QString seen;
+
+    // Settings > Preferences by keys; the page's first control has the focus.
+    ASSERT_TRUE(pressKey(driver, QStringLiteral("alt+s")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("menu item"), QStringLiteral("Preferences")));
+    ASSERT_TRUE(waitForFocus(
+        driver, [](const AccessibleNode& node) { return node.name == QLatin1String("Preferences"); }, &seen))
+        << seen.toStdString();
+    ASSERT_TRUE(pressKey(driver, QStringLiteral("Return")));
+    EXPECT_TRUE(waitForFocus(
+        driver, [](const AccessibleNode& node) { return node.name == kDocumentsField; }, &seen))
+        << seen.toStdString();
+    const std::optional<AccessibleNode> page =
+        driver.waitForNode(QStringLiteral("panel"), QStringLiteral("Preferences"));
+    ASSERT_TRUE(page);
+    const QRect view = page->extents.intersected(frame);
+
+    // Tab to the theme box, each control on the way in view.
+    QStringList outOfView;
+    ASSERT_TRUE(tabTo(driver, QStringLiteral("combo box"), QStringLiteral("Theme"), view, 60, &outOfView));
+    driver.screenshot(QStringLiteral("theme-reached.png"), frame);
+    // Dark, with the keys.
+    ASSERT_TRUE(pressKey(driver, QStringLiteral("Down")));
+    QElapsedTimer clock;
+    clock.start();
+    while (meanLightness(driver.x().grab(window, QRect(QPoint(0, 0), frame.size()))) > 0.4 &&
+           clock.elapsed() < ProgramDriver::kNodeTimeoutMs)
+        QThread::msleep(200);
+    driver.screenshot(QStringLiteral("dark-by-keys.png"), frame);
+    ASSERT_LT(meanLightness(driver.x().grab(window, QRect(QPoint(0, 0), frame.size()))), 0.4) << "Down chose no Dark";
+
+    // F1: the start page shows and holds the focus; Up there leaves the
+    // hidden theme box alone.
+    ASSERT_TRUE(pressKey(driver, QStringLiteral("F1")));
+    const std::optional<AccessibleNode> onStart = waitForFocus(
+        driver,
+        [&frame](const AccessibleNode& node) {
+            return node.name != QLatin1String("Theme") && node.isShowing() && frame.contains(node.extents);
+        },
+        &seen);
+    EXPECT_TRUE(onStart) << "after F1 the focus is at " << seen.toStdString();
+    EXPECT_TRUE(driver.x().title(window).endsWith(QLatin1String(" - Start")));
+    ASSERT_TRUE(pressKey(driver, QStringLiteral("Up")));
+
+    // Back on the preferences, the theme box has the focus again, and the
+    // theme is still dark.
+    ASSERT_TRUE(pressKey(driver, QStringLiteral("ctrl+Tab")));
+    EXPECT_TRUE(waitForFocus(
+        driver, [](const AccessibleNode& node) { return node.name == QLatin1String("Theme"); }, &seen))
+        << "the page shown again has the focus at " << seen.toStdString();
+    driver.screenshot(QStringLiteral("back-on-preferences.png"), frame);
+    EXPECT_LT(meanLightness(driver.x().grab(window, QRect(QPoint(0, 0), frame.size()))), 0.4)
+        << "the theme changed while its page was hidden";
+
+    // On to the Lua preamble at the page's end, each control in view.
+    ASSERT_TRUE(tabTo(driver, QStringLiteral("text"), QStringLiteral("Lua Preamble"), view, 60, &outOfView));
+    driver.screenshot(QStringLiteral("lua-preamble-reached.png"), frame);
+    EXPECT_EQ(outOfView.join(QLatin1Char('\n')).toStdString(), "") << "Tab reached these out of view";
 
     ASSERT_TRUE(driver.closeWindow(window));
     const ProgramRun run = driver.waitForEnd();

@@ -109,6 +109,11 @@ TestCase {
         return texts
     }
 
+    // A title as it reads, without its mnemonic's marker ("&File": "File").
+    function plain(text) {
+        return text === undefined ? text : text.replace(/&(.)/g, "$1")
+    }
+
     // The menu description's entry under a menu title (a path of titles).
     function entry(window, titles) {
         let entries = window.windowMenus.menus
@@ -117,7 +122,7 @@ TestCase {
             found = null
             for (let i = 0; i < entries.length; ++i) {
                 const candidate = entries[i]
-                if (candidate.title === title || candidate.text === title) {
+                if (plain(candidate.title) === title || plain(candidate.text) === title) {
                     found = candidate
                     break
                 }
@@ -136,7 +141,7 @@ TestCase {
         let title = null
         const bar = window.menuBar
         for (let i = 0; i < bar.count; ++i) {
-            if (bar.menuAt(i).title === titles[0]) {
+            if (plain(bar.menuAt(i).title) === titles[0]) {
                 menu = bar.menuAt(i)
                 title = bar.itemAt(i)
             }
@@ -148,7 +153,7 @@ TestCase {
         for (const title of titles.slice(1)) {
             let submenu = null
             for (let i = 0; i < menu.count; ++i) {
-                if (menu.menuAt(i) && menu.menuAt(i).title === title)
+                if (menu.menuAt(i) && plain(menu.menuAt(i).title) === title)
                     submenu = menu.menuAt(i)
             }
             verify(submenu !== null, "no submenu " + title)
@@ -371,7 +376,8 @@ TestCase {
         const titles = []
         for (let i = 0; i < bar.count; ++i)
             titles.push(bar.menuAt(i).title)
-        compare(titles, ["File", "Settings", "Factory", "Help"])
+        // Each title with its own letter for Alt.
+        compare(titles, ["&File", "&Settings", "F&actory", "&Help"])
         compare(shownItems(window, ["File"]), ["Open Telemetry...", "Open Folder...", "Open Recent",
                                                "Export Telemetry...", "Rename Telemetry...", "-", "Quit"])
         compare(shownItems(window, ["Settings"]), ["Apply Layout...", "Reset Layout", "-", "Preferences"])
