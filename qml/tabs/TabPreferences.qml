@@ -320,6 +320,7 @@ BasicTab {
                     Button {
                         objectName: "userFolderBrowse"
                         text: "Browse..."
+                        Accessible.description: userFolderText.inputTooltip
                         Layout.preferredWidth: Math.max(Theme.em(5), implicitWidth)
                         onClicked: userFolderText.browse()
                     }
@@ -346,6 +347,7 @@ BasicTab {
                     Button {
                         objectName: "dataFolderBrowse"
                         text: "Browse..."
+                        Accessible.description: dataFolderText.inputTooltip
                         Layout.preferredWidth: Math.max(Theme.em(5), implicitWidth)
                         onClicked: dataFolderText.browse()
                     }
@@ -372,6 +374,7 @@ BasicTab {
                     Button {
                         objectName: "scriptFolderBrowse"
                         text: "Browse..."
+                        Accessible.description: scriptFolderText.inputTooltip
                         Layout.preferredWidth: Math.max(Theme.em(5), implicitWidth)
                         onClicked: scriptFolderText.browse()
                     }
@@ -398,6 +401,7 @@ BasicTab {
                     Button {
                         objectName: "tdbFolderBrowse"
                         text: "Browse..."
+                        Accessible.description: tdbFolderText.inputTooltip
                         Layout.preferredWidth: Math.max(Theme.em(5), implicitWidth)
                         onClicked: tdbFolderText.browse()
                     }
