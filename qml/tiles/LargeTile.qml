@@ -642,6 +642,10 @@ FocusScope {
                 chart: theChart
                 axis: chartAxis0
             }
+            ChartXAxisLabels {
+                chart: theChart
+                source: chartModel
+            }
 
             Accessible.ignored: true
         }
