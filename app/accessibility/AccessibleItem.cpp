@@ -131,21 +131,6 @@ void collectShown(const QQuickItem* parent, QList<QAccessibleInterface*>& out)
         out.append(row.nodes);
 }
 
-// The node the keyboard acts on: the item with the window's active focus,
-// or the nearest node around it where that item has none of its own. Qt
-// Quick reads every item with active focus as focused, and every focus
-// scope around the focus item has it, so that the page around a field read
-// as focused too.
-const QQuickItem* focusNodeItem(const QQuickWindow* window)
-{
-    const QQuickItem* root = window->contentItem();
-    for (QQuickItem* level = window->activeFocusItem(); level && level != root; level = level->parentItem()) {
-        if (nodeOf(level))
-            return level;
-    }
-    return nullptr;
-}
-
 // Tells the tree that the item's enabled state changed.
 void announceEnabledChange(QQuickItem* item)
 {
@@ -307,8 +292,11 @@ QAccessible::State AccessibleItem::state() const
         state.disabled = !quickItem->isEnabled();
         state.invisible = ItemVisibility::isHidden(quickItem);
         state.offscreen = state.invisible || ItemVisibility::isOutOfView(quickItem);
+        // Only the item the keyboard acts on: Qt Quick reads every item
+        // with active focus as focused, and every focus scope around the
+        // focus item has it, so that the page around a field read focused.
         const QQuickWindow* window = quickItem->window();
-        state.focused = window && quickItem->hasActiveFocus() && focusNodeItem(window) == quickItem;
+        state.focused = window && window->activeFocusItem() == quickItem;
     }
     if (isHoldButton()) {
         state.checkable = false;
