@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // The unnamed controls on the pages; the tab frames themselves (pages of
 // the window's stack, drawn by the frame) are not the pages' to name.
 inline QStringList pageControlsWithoutName(const AccessibleTree& tree)
@@ -16,6 +18,35 @@ inline QStringList pageControlsWithoutName(const AccessibleTree& tree)
     QStringList unnamed = tree.unnamedControls();
     unnamed.removeIf([](const QString& path) { return path.endsWith(QStringLiteral("> page tab ''")); });
     return unnamed;
+}
+
+namespace page_checks_detail {
+inline void collectFocused(const AccessibleNode& node, std::vector<const AccessibleNode*>& out)
+{
+    if (node.states.contains(QStringLiteral("focused")))
+        out.push_back(&node);
+    for (const AccessibleNode& child : node.children)
+        collectFocused(child, out);
+}
+} // namespace page_checks_detail
+
+// The nodes that read focused, in tree order: a screen reader reads the
+// one the keyboard acts on there.
+inline std::vector<const AccessibleNode*> focusedNodes(const AccessibleTree& tree)
+{
+    std::vector<const AccessibleNode*> out;
+    for (const AccessibleNode& window : tree.windows())
+        page_checks_detail::collectFocused(window, out);
+    return out;
+}
+
+// Their labels, as failure messages name them.
+inline QStringList focusedLabels(const AccessibleTree& tree)
+{
+    QStringList labels;
+    for (const AccessibleNode* node : focusedNodes(tree))
+        labels.append(node->label());
+    return labels;
 }
 
 // The mean lightness (0 dark to 1 light) of a picture's pixels; -1 for none.
