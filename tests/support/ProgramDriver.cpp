@@ -21,8 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -673,7 +671,8 @@ bool ProgramDriver::click(const QPoint& at)
 
 bool ProgramDriver::connectFromStartPage(const QString& address)
 {
-    const std::optional<AccessibleNode> field = waitForNode(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
+    const std::optional<AccessibleNode> field =
+        waitForNode(QStringLiteral("text"), QStringLiteral("Hostname:Port"));
     if (!field || !click(field->centre()))
         return false;
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), address}) &&
@@ -845,12 +844,13 @@ QStringList ProgramDriver::runAccessibleTool(const QStringList& arguments, int* 
     // Exit status 1 is an answer (no such node, no such process); anything
     // else that is not 0, or words on the error channel, is a failed read.
     if ((*status != 0 && *status != 1) || !output.at(1).trimmed().isEmpty()) {
-        m_lastToolFailure = QStringLiteral("%1 ended with %2 after %3 ms; it wrote: %4")
-                                .arg(command, tool.exitStatus() == QProcess::NormalExit
-                                                  ? QStringLiteral("exit status %1").arg(tool.exitCode())
-                                                  : QStringLiteral("a crash"))
-                                .arg(clock.elapsed())
-                                .arg(output.at(1).trimmed());
+        m_lastToolFailure =
+            QStringLiteral("%1 ended with %2 after %3 ms; it wrote: %4")
+                .arg(command,
+                     tool.exitStatus() == QProcess::NormalExit ? QStringLiteral("exit status %1").arg(tool.exitCode())
+                                                               : QStringLiteral("a crash"))
+                .arg(clock.elapsed())
+                .arg(output.at(1).trimmed());
     }
     return output;
 }
@@ -861,7 +861,8 @@ namespace {
 QStringList descendants(qint64 pid)
 {
     QStringList found;
-    const QByteArray children = readAll(QStringLiteral("/proc/%1/task/%1/children").arg(pid)).trimmed();
+    const QByteArray children =
+        readAll(QStringLiteral("/proc/%1/task/%1/children").arg(pid)).trimmed();
     for (const QByteArray& child : children.split(' ')) {
         if (child.isEmpty())
             continue;
@@ -878,10 +879,8 @@ QString runState(const QString& name, qint64 pid)
     if (pid <= 0)
         return name + QStringLiteral(": not started");
     const bool alive = QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
-    return QStringLiteral("%1 (%2): %3")
-        .arg(name)
-        .arg(pid)
-        .arg(alive ? QStringLiteral("runs") : QStringLiteral("ended"));
+    return QStringLiteral("%1 (%2): %3").arg(name).arg(pid).arg(alive ? QStringLiteral("runs")
+                                                                        : QStringLiteral("ended"));
 }
 
 } // namespace
@@ -916,8 +915,8 @@ std::optional<AccessibleTree> ProgramDriver::accessibleTree()
     QString error;
     std::optional<AccessibleTree> tree = AccessibleTree::fromJson(output.value(0).toUtf8(), &error);
     if (!tree && status == 0)
-        m_lastToolFailure =
-            QStringLiteral("accessible_tree.py tree printed no tree (%1): %2").arg(error, output.value(0).left(200));
+        m_lastToolFailure = QStringLiteral("accessible_tree.py tree printed no tree (%1): %2")
+                                .arg(error, output.value(0).left(200));
     else if (tree && !tree->found())
         m_lastToolFailure = QStringLiteral("the program's process %1 is not on the accessibility bus").arg(m_pid);
     if (!tree || !tree->found())
@@ -968,7 +967,8 @@ std::optional<AccessibleNode> ProgramDriver::waitForNode(const QString& role, co
     }
     ADD_FAILURE() << "no showing " << role.toStdString() << " '" << name.toStdString()
                   << "' in the accessibility tree:\n"
-                  << (tree ? tree->text().toStdString() : "(no tree)\n" + accessibilityReport().toStdString());
+                  << (tree ? tree->text().toStdString()
+                           : "(no tree)\n" + accessibilityReport().toStdString());
     return std::nullopt;
 }
 
@@ -1026,24 +1026,6 @@ bool ProgramDriver::listenForEvents(const QStringList& events)
         return false;
     }
     return true;
-}
-
-std::vector<ProgramDriver::HeardEvent> ProgramDriver::heardEvents()
-{
-    std::vector<HeardEvent> events;
-    if (!m_listener)
-        return events;
-    m_listener->waitForReadyRead(0);
-    m_heard += m_listener->readAllStandardOutput();
-    for (const QByteArray& line : m_heard.split('\n')) {
-        const QJsonObject event = QJsonDocument::fromJson(line).object();
-        if (event.isEmpty())
-            continue;
-        events.push_back(
-            {event.value(QStringLiteral("type")).toString(), event.value(QStringLiteral("detail1")).toInt(),
-             event.value(QStringLiteral("role")).toString(), event.value(QStringLiteral("name")).toString()});
-    }
-    return events;
 }
 
 QList<qint64> ProgramDriver::helperProcessIds() const

@@ -42,7 +42,6 @@
 #include <list>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include <ostream>
 
@@ -281,16 +280,6 @@ public:
     // in the log what it cannot send, only while something listens for it.
     // False (the test failed) when the listener did not start.
     bool listenForEvents(const QStringList& events);
-    // An event the listener took: its AT-SPI type ("object:state-changed:
-    // showing"), its first detail and the role and name of its node.
-    struct HeardEvent {
-        QString type;
-        int detail1 = 0;
-        QString role;
-        QString name;
-    };
-    // The events the listener took so far, in their order.
-    std::vector<HeardEvent> heardEvents();
 
     // Every process the driver started and still runs, the program aside.
     QList<qint64> helperProcessIds() const;
@@ -318,7 +307,6 @@ private:
     std::unique_ptr<XClient> m_x;
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<QProcess> m_listener;
-    QByteArray m_heard; // what the listener printed
     QByteArray m_display;
     QString m_home;
     QString m_configFolder;

@@ -28,9 +28,7 @@ D-Bus session, with DBUS_SESSION_BUS_ADDRESS and DISPLAY of that session:
         registers for those events ("object:property-change:accessible-value")
         as a screen reader does, prints "listening" once registered, and
         takes them until it is stopped: a program's bridge sends an event
-        only while something listens for it; prints each event taken as
-        {"type", "detail1", "role", "name"} (the node's role and name), one
-        JSON line each
+        only while something listens for it
 
 Exit status: 0 done (or tree read), 1 no such node or process, 2 the node
 has no such action, 3 the action was refused, 4 the tree could not be read
@@ -218,14 +216,7 @@ def act(pid, role, name, action_name):
 
 def listen(events):
     def take(event):
-        # What a screen reader learns of the event: its kind, its detail
-        # and the node it is about, one JSON line each.
-        try:
-            role = event.source.getRoleName()
-            name = event.source.name or ""
-        except Exception:  # pylint: disable=broad-except
-            role, name = "", ""
-        print(json.dumps({"type": event.type, "detail1": event.detail1, "role": role, "name": name}), flush=True)
+        pass
 
     for name in events:
         pyatspi.Registry.registerEventListener(take, name)
