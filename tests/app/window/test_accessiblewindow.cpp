@@ -322,6 +322,25 @@ QString telemetryFile(const QTemporaryDir& folder, const QString& name)
     return sqlite.waitForFinished(30000) && sqlite.exitCode() == 0 ? path : QString();
 }
 
+// Reads the tree until `taken` accepts it; the last tree read, and a test
+// failure naming `what` when none was accepted in time.
+std::optional<AccessibleTree> waitForTree(ProgramDriver& driver, const char* what,
+                                          const std::function<bool(const AccessibleTree&)>& taken)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<AccessibleTree> tree;
+    do {
+        if (tree)
+            QThread::msleep(250);
+        tree = driver.accessibleTree();
+        if (tree && taken(*tree))
+            return tree;
+    } while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs);
+    ADD_FAILURE() << "the tree never showed " << what << ":\n" << (tree ? tree->text().toStdString() : "(no tree)");
+    return tree;
+}
+
 TEST(AccessibleWindow, EveryPageReadsAsItShows)
 {
     ProgramDriver driver({.windowManager = true, .accessibility = true});
@@ -521,13 +540,26 @@ TEST(AccessibleWindow, EveryPageReadsAsItShows)
                                QStringLiteral("link|") + clock->address()},
                      .disabled = {QStringLiteral("push button|Reconnect selection"),
                                   QStringLiteral("push button|Close selection")}});
-    // The rows' selection boxes are reached with Tab as the other controls.
-    for (const SimProcess* device : {clock, secondClock}) {
-        const AccessibleNode* box =
-            overview.find(QStringLiteral("check box"), QStringLiteral("Select ") + device->address());
-        ASSERT_NE(box, nullptr) << overview.text().toStdString();
-        EXPECT_TRUE(box->states.contains(QStringLiteral("focusable"))) << box->label().toStdString();
+    // The rows' selection boxes are reached with Tab as the other controls:
+    // from the address field on, each Tab moves the focus one control on.
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("text"), QStringLiteral("COM / Hostname")));
+    const QString rowBox = QStringLiteral("check box 'Select %1'").arg(clock->address());
+    QStringList focusPath{QStringLiteral("text 'COM / Hostname'")};
+    for (int press = 0; press < 30 && !focusPath.contains(rowBox); ++press) {
+        ASSERT_TRUE(pressKey(driver, QStringLiteral("Tab")));
+        const std::optional<AccessibleTree> moved =
+            waitForTree(driver, "the focus moved by Tab", [&](const AccessibleTree& t) {
+                const QStringList focused = focusedLabels(t);
+                return !focused.isEmpty() && focused.join(QLatin1Char('+')) != focusPath.last();
+            });
+        const QString focused = moved ? focusedLabels(*moved).join(QLatin1Char('+')) : QString();
+        // A Tab that left nothing focused, or the focus where it was, has
+        // been reported: the path so far says where it stuck.
+        if (focused.isEmpty() || focused == focusPath.last())
+            break;
+        focusPath.append(focused);
     }
+    EXPECT_TRUE(focusPath.contains(rowBox)) << focusPath.join(QLatin1Char('\n')).toStdString();
     // Both rows selected: the actions on them show.
     ASSERT_TRUE(clickNode(driver, QStringLiteral("check box"), QStringLiteral("Select all")));
     reader.look(QStringLiteral("overview with a selection"),
@@ -557,25 +589,6 @@ TEST(AccessibleWindow, EveryPageReadsAsItShows)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(reader.faults().isEmpty()) << reader.faults().join(QLatin1Char('\n')).toStdString() << "\n\n"
                                            << reader.faultyTrees().toStdString();
-}
-
-// Reads the tree until `taken` accepts it; the last tree read, and a test
-// failure naming `what` when none was accepted in time.
-std::optional<AccessibleTree> waitForTree(ProgramDriver& driver, const char* what,
-                                          const std::function<bool(const AccessibleTree&)>& taken)
-{
-    QElapsedTimer clock;
-    clock.start();
-    std::optional<AccessibleTree> tree;
-    do {
-        if (tree)
-            QThread::msleep(250);
-        tree = driver.accessibleTree();
-        if (tree && taken(*tree))
-            return tree;
-    } while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs);
-    ADD_FAILURE() << "the tree never showed " << what << ":\n" << (tree ? tree->text().toStdString() : "(no tree)");
-    return tree;
 }
 
 // The console, the focus and a device page as a screen reader follows them:
