@@ -1,6 +1,7 @@
 #include "charts/DataRange.h"
 #include "charts/ChartModel.h"
 
+#include "charts/AxisTicks.h"
 #include "charts/ChartAxes.h"
 #include "charts/ChartAxis.h"
 #include "charts/ChartPlot.h"
@@ -46,6 +47,25 @@ ChartModel::ChartModel(QObject* parent) : QAbstractListModel(parent)
 {
     m_axisX = createAxisX(false);
     m_labelFormatX = static_cast<QValueAxis*>(m_axisX.data())->labelFormat();
+    // The labels follow the axis's range, its format and the axis itself.
+    connect(this, &ChartModel::viewRangeXChanged, this, &ChartModel::relabelX);
+    connect(this, &ChartModel::labelFormatXChanged, this, &ChartModel::relabelX);
+    connect(this, &ChartModel::axisXChanged, this, &ChartModel::relabelX);
+}
+
+// The ticks the axis draws its labels at: from its anchor, a label each
+// interval (a log axis labels the powers of ten).
+void ChartModel::relabelX()
+{
+    AxisTicks ticks;
+    if (const auto* axis = qobject_cast<QValueAxis*>(m_axisX.data()))
+        ticks = valueAxisTicks(axis->min(), axis->max(), axis->tickInterval(), axis->tickAnchor(), m_labelFormatX);
+    else if (const auto* log = qobject_cast<QLogValueAxis*>(m_axisX.data()))
+        ticks = logAxisTicks(log->min(), log->max(), m_labelFormatX);
+    if (ticks.labels == m_labelsX)
+        return;
+    m_labelsX = ticks.labels;
+    emit labelsXChanged();
 }
 
 ChartModel::~ChartModel()

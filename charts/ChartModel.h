@@ -46,6 +46,9 @@ class ChartModel : public QAbstractListModel
     Q_PROPERTY(int tickCountX READ tickCountX WRITE setTickCountX NOTIFY tickCountXChanged)
     Q_PROPERTY(QString titleX READ titleX WRITE setTitleX NOTIFY titleXChanged)
     Q_PROPERTY(QString labelFormatX READ labelFormatX NOTIFY labelFormatXChanged)
+    // The texts of the X axis's tick labels, first to last, as the chart
+    // draws them: what a screen reader reads of the shown X range.
+    Q_PROPERTY(QStringList labelsX READ labelsX NOTIFY labelsXChanged)
     Q_PROPERTY(bool visibleX READ visibleX WRITE setVisibleX NOTIFY visibleXChanged)
     Q_PROPERTY(QRectF dataRangeX READ dataRangeX NOTIFY dataRangeXChanged)
     Q_PROPERTY(QRectF viewBoundsX READ viewBoundsX WRITE setViewBoundsX NOTIFY viewBoundsXChanged)
@@ -158,6 +161,7 @@ public:
     double offset() const { return m_offset; }
     double scale() const { return m_scale; }
     QAbstractAxis* axisX() const;
+    QStringList labelsX() const { return m_labelsX; }
     DataRange dataRange() const { return m_dataRange; }
     // The selection's ends in data units.
     double selectionStart() const { return m_x1; }
@@ -183,6 +187,7 @@ signals:
     void tickCountXChanged();
     void titleXChanged();
     void labelFormatXChanged();
+    void labelsXChanged();
     void visibleXChanged();
     void dataRangeXChanged();
     void viewBoundsXChanged();
@@ -218,6 +223,7 @@ private:
     QAbstractAxis* createAxisX(bool log) const;
     void putAxisXInPlace(QAbstractAxis* axis);
     void setTrackingWidthReset();
+    void relabelX();
 
     double minimumX() const;
     double maximumX() const;
@@ -232,6 +238,7 @@ private:
     QString m_title;
     QList<ChartAxis*> m_axes;
     QPointer<QAbstractAxis> m_axisX;
+    QStringList m_labelsX;
     Qt::Alignment m_alignmentX = Qt::AlignBottom;
     int m_scalingModeX = SCALE_X_NONE;
     double m_divisor = 1.0;

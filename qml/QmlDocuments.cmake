@@ -16,6 +16,7 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tools/eventlog/EventLogPag
 osc_add_qml_files(app FILES
   MainWindow.qml
   charts/ChartAxisLabels.qml
+  charts/ChartXAxisLabels.qml
   charts/ChartInfoBox.qml
   charts/ChartInteractionArea.qml
   charts/ChartSummaryBar.qml

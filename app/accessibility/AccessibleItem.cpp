@@ -292,6 +292,11 @@ QAccessible::State AccessibleItem::state() const
         state.disabled = !quickItem->isEnabled();
         state.invisible = ItemVisibility::isHidden(quickItem);
         state.offscreen = state.invisible || ItemVisibility::isOutOfView(quickItem);
+        // Only the item the keyboard acts on: Qt Quick reads every item
+        // with active focus as focused, and every focus scope around the
+        // focus item has it, so that the page around a field read focused.
+        const QQuickWindow* window = quickItem->window();
+        state.focused = window && window->activeFocusItem() == quickItem;
     }
     if (isHoldButton()) {
         state.checkable = false;

@@ -6,7 +6,9 @@
 // (ItemVisibility) is left out of the tree, and so is an ignored one
 // (Accessible.ignored), whose children stand in its place; an item
 // scrolled out of view reads as off screen; the box is the item's own on
-// the screen; the rows of a view are listed in the order they stand in. A
+// the screen; the rows of a view are listed in the order they stand in;
+// only the node the keyboard acts on reads as focused, not every focus
+// scope around it. A
 // button acted on by holding it (DelayButton) is a push button, not the
 // check box Qt Quick calls it; the current tab reads as selected, a tab's
 // page as a panel, not as a second tab. The field of a combo box the user

@@ -498,6 +498,12 @@ Item {
                     width: ListView.view.width
                     height: entryText.height
                     acceptedButtons: Qt.LeftButton
+                    // Each line reads as a row of the log with the text it
+                    // shows; the texts alone are no nodes of the tree.
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: entryText.text
+                    Accessible.selectable: true
+                    Accessible.selected: rowSelected
 
                     onClicked: mouse => {
                                    forceActiveFocus(Qt.MouseFocusReason)

@@ -178,6 +178,10 @@ Item {
                         ToolTip.timeout: 5000
 
                         Accessible.name: tooltip !== "" ? tooltip : toolText
+                        // The tool shown is the selected one, as the bar at
+                        // its edge shows it.
+                        Accessible.selectable: true
+                        Accessible.selected: current
 
                         // The row's number, the digit of its shortcut. Over
                         // the icon, on the column's colour: "10" and up

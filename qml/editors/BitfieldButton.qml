@@ -32,6 +32,8 @@ Button {
     icon.name: "bits"
     icon.width: icon.height
     Accessible.name: "Show active bits"
+    // One for each bit field: its parameter tells them apart.
+    Accessible.description: parameter ? parameter.name : ""
 
     ToolTip.text: "Show active bits"
     ToolTip.visible: hovered

@@ -105,6 +105,8 @@ TextFieldNormal {
         icon.name: "warning2"
         icon.color: "red"
         Accessible.name: "Invalid value"
+        // Which field holds it.
+        Accessible.description: root.accessibleName !== "" ? root.accessibleName : root.tooltip
     }
 
     // The first that holds wins: invalid input shows red, never while

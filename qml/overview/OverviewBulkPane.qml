@@ -165,6 +165,7 @@ Item {
                 Layout.maximumHeight: bulkActions.rowHeight
                 text: qsTr("Browse...")
                 ToolTip.text: qsTr("Browse for a firmware image")
+                Accessible.description: ToolTip.text
                 ToolTip.visible: hovered
                 ToolTip.delay: 1000
                 ToolTip.timeout: 5000
@@ -284,6 +285,7 @@ Item {
                 Layout.maximumHeight: bulkActions.rowHeight
                 text: qsTr("Browse...")
                 ToolTip.text: qsTr("Browse for a Lua script")
+                Accessible.description: ToolTip.text
                 ToolTip.visible: hovered
                 ToolTip.delay: 1000
                 ToolTip.timeout: 5000

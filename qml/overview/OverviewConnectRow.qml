@@ -79,6 +79,8 @@ RowLayout {
         id: connectFactoryMode
 
         text: qsTr("Factory Mode")
+        // The selection row has a switch of this name for the rows.
+        Accessible.description: qsTr("For the connection to open")
         checked: true
         enabled: connectMode.selectedMode !== null && connectMode.selectedMode.factoryModeSupported
     }

@@ -54,6 +54,8 @@ RowLayout {
 
         background: null
         text: ""
+        // Reached by Tab, as the rows' boxes are.
+        focusPolicy: Qt.StrongFocus
         tristate: true
         // A partly checked box selects all: only a full one clears.
         nextCheckState: () => checkState === Qt.Checked ? Qt.Unchecked : Qt.Checked
@@ -124,6 +126,8 @@ RowLayout {
             id: bulkFactoryMode
 
             text: qsTr("Factory Mode")
+            // The connect row has a box of this name for a new connection.
+            Accessible.description: qsTr("For the selected rows")
             checked: true
             onToggled: selectionRow.hub.useFactoryMode(checked)
         }

@@ -33,6 +33,10 @@ Rectangle {
 
     height: Theme.em(3)
     color: Universal.chromeMediumColor
+    // Every row has the same controls: a screen reader reads them as parts
+    // of the row of their device.
+    Accessible.role: Accessible.Pane
+    Accessible.name: session ? session.device.address : ""
 
     Connections {
         target: delegateRoot.actions
@@ -94,6 +98,9 @@ Rectangle {
                     Layout.preferredWidth: implicitWidth
                     background: null
                     text: ""
+                    // Reached by Tab as every control of the row: a delegate
+                    // takes no focus of itself.
+                    focusPolicy: Qt.StrongFocus
                     checked: delegateRoot.rowSelected
                     Accessible.name: qsTr("Select %1").arg(addressLink.text)
 

@@ -93,6 +93,8 @@ ColumnLayout {
                     icon.height: productDelegate.height
                     icon.color: "transparent"
                     Accessible.name: ToolTip.text
+                    // Products without a record of their own share one name.
+                    Accessible.description: String(productDelegate.modelData)
                     ToolTip.text: "Open " + productInfo.name + " product URL"
                     ToolTip.visible: hovered
                     ToolTip.delay: 200

@@ -246,7 +246,10 @@ BasicTab {
                     id: portStatus
 
                     objectName: "portStatus"
-                    Accessible.role: Accessible.StaticText
+                    // An error report ("Lost device") is an alert, which a
+                    // screen reader speaks as it shows; the state is read
+                    // where it stands.
+                    Accessible.role: deviceErrorTimer.running ? Accessible.AlertMessage : Accessible.StaticText
                     Accessible.name: text
                     visible: !deviceInfoRow.deviceInfo.available || deviceInfoRow.device.isConnecting
                              || deviceInfoRow.device.busy || deviceErrorTimer.running

@@ -317,6 +317,7 @@ BasicTab {
                     Button {
                         objectName: "userFolderBrowse"
                         text: "Browse..."
+                        Accessible.description: userFolderText.inputTooltip
                         Layout.preferredWidth: Math.max(Theme.em(5), implicitWidth)
                         onClicked: userFolderText.browse()
                     }
@@ -343,6 +344,7 @@ BasicTab {
                     Button {
                         objectName: "dataFolderBrowse"
                         text: "Browse..."
+                        Accessible.description: dataFolderText.inputTooltip
                         Layout.preferredWidth: Math.max(Theme.em(5), implicitWidth)
                         onClicked: dataFolderText.browse()
                     }
@@ -369,6 +371,7 @@ BasicTab {
                     Button {
                         objectName: "scriptFolderBrowse"
                         text: "Browse..."
+                        Accessible.description: scriptFolderText.inputTooltip
                         Layout.preferredWidth: Math.max(Theme.em(5), implicitWidth)
                         onClicked: scriptFolderText.browse()
                     }
@@ -395,6 +398,7 @@ BasicTab {
                     Button {
                         objectName: "tdbFolderBrowse"
                         text: "Browse..."
+                        Accessible.description: tdbFolderText.inputTooltip
                         Layout.preferredWidth: Math.max(Theme.em(5), implicitWidth)
                         onClicked: tdbFolderText.browse()
                     }

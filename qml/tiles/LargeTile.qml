@@ -184,6 +184,8 @@ FocusScope {
         ToolTip.delay: 1000
         ToolTip.timeout: 5000
         Accessible.name: text
+        // Every tile has the same buttons: the chart tells them apart.
+        Accessible.description: root.title
     }
 
     component HeaderDivider: Rectangle {
@@ -494,6 +496,7 @@ FocusScope {
                     ToolTip.delay: 1000
                     ToolTip.timeout: 5000
                     Accessible.name: "Select X-axis units"
+                    Accessible.description: root.title
                     onActivated: index => {
                         chartModel.scalingModeX = valueAt(index)
                         currentIndex = Qt.binding(() => tileHeader.scalingIndex)
@@ -548,6 +551,7 @@ FocusScope {
                         ToolTip.delay: 1000
                         ToolTip.timeout: 5000
                         Accessible.name: "Set view width"
+                        Accessible.description: root.title
                         Component.onCompleted: followTrackingWidth()
                         // A zoom first, which sets the tracking width back to
                         // -1; the chosen width replaces that.
@@ -637,6 +641,10 @@ FocusScope {
             ChartAxisLabels {
                 chart: theChart
                 axis: chartAxis0
+            }
+            ChartXAxisLabels {
+                chart: theChart
+                source: chartModel
             }
 
             Accessible.ignored: true

@@ -641,6 +641,8 @@ DeviceTool {
             ToolTip.delay: 1000
             ToolTip.timeout: 5000
             Accessible.name: text
+            // Every row has one: its parameter tells them apart.
+            Accessible.description: parameter ? parameter.name : ""
             onClicked: largeTilesList.showChart(parameter.name)
         }
     }

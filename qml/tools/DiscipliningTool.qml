@@ -404,6 +404,8 @@ DeviceTool {
                 session: tool.session
                 enabled: tool.ready
                 text: "Enabled"
+                // Read by the label of its row: "Enabled" alone says not what.
+                Accessible.name: "Auto Sync"
                 parameterValue: autoSync.currentValue
                 supported: autoSync.hasValue
                 applyScript: "require('tools.disciplining').enableAutoSync(...)"
@@ -529,6 +531,8 @@ DeviceTool {
                 session: tool.session
                 enabled: tool.ready
                 parameterValue: tool.disciplineMode
+                // Named by the label of its row, not by its choice.
+                Accessible.name: "Disciplining mode"
                 textRole: "text"
                 valueRole: "value"
                 model: [

@@ -378,6 +378,9 @@ DeviceTool {
     component UnitText: TextNormal {
         Layout.alignment: Qt.AlignBaseline
         textFormat: Text.RichText
+        // A screen reader reads the name as it stands: the power without
+        // its markup ("Parts per 10^15").
+        Accessible.name: text.replace(/<sup>/g, "^").replace(/<[^>]*>/g, "")
     }
 
     component ValueText: SelectableText {

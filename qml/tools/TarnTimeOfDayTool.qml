@@ -406,6 +406,8 @@ DeviceTool {
                 text: "Apply"
                 enabled: timeTask.ready && time.hasValue && mjd.hasValue && (usePCtime.checked || timeTask.validInput)
                 Accessible.name: text
+                // The leap second row has an Apply of its own.
+                Accessible.description: "Apply the time of day"
                 onClicked: timeTask.applyInput()
             }
         }
@@ -707,6 +709,7 @@ DeviceTool {
 
         Layout.preferredWidth: Theme.em(8)
         Accessible.name: text
+        Accessible.description: tip
         ToolTip.visible: hovered
         ToolTip.delay: 1000
         ToolTip.timeout: 5000

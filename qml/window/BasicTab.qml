@@ -46,6 +46,23 @@ Item {
         console.debug("BasicTab.toolCommand('" + command + "');")
     }
 
+    // Leaves the keyboard focus on a control that shows: the one that has
+    // it, else the first that Tab reaches from this page (or, hidden, from
+    // the window's start). The window hands the focus back to the scope it
+    // was in, which may be a page out of sight or no control at all.
+    function focusShownControl() {
+        const window = tab.Window.window
+        if (!window)
+            return
+        const current = window.activeFocusItem
+        if (current && current.visible && current.activeFocusOnTab)
+            return
+        const from = tab.visible ? tab : window.contentItem
+        const next = from.nextItemInFocusChain(true)
+        if (next && next.visible)
+            next.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     // A closed tab takes its open box with it: the box outlives the page
     // otherwise, holding the window modal for a session that is gone.
     Component.onDestruction: errorDialog.close()
@@ -67,19 +84,28 @@ Item {
             modal: true
             closePolicy: Popup.CloseOnEscape
             focus: true
-            standardButtons: Dialog.Ok
             padding: Theme.em(1)
             // A set width, which the texts wrap at: a width that followed
             // the wrapped texts would feed back into itself.
             contentWidth: Theme.em(32)
 
-            // Holds the focus while the box shows, so that Enter answers it.
-            contentItem: ColumnLayout {
-                spacing: Theme.em(1)
-                focus: true
+            // OK holds the focus while the box shows: a screen reader reads
+            // the box and its button as the focus arrives, and Enter (or
+            // Space) answers it.
+            onOpened: footer.standardButton(DialogButtonBox.Ok).forceActiveFocus(Qt.PopupFocusReason)
+            // The window gives the focus back to where it was before, which
+            // may be a control of a page that no longer shows.
+            onClosed: tab.focusShownControl()
+
+            footer: DialogButtonBox {
+                standardButtons: DialogButtonBox.Ok
 
                 Keys.onReturnPressed: errorBox.accept()
                 Keys.onEnterPressed: errorBox.accept()
+            }
+
+            contentItem: ColumnLayout {
+                spacing: Theme.em(1)
 
                 Label {
                     objectName: "errorText"

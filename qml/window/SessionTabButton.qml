@@ -204,6 +204,8 @@ TabButton {
         icon.height: Theme.em(2 / 3)
         opacity: hovered ? 1.0 : 0.5
         Accessible.name: text
+        // Every tab has one: the tab tells them apart.
+        Accessible.description: control.text
 
         leftInset: 2
         rightInset: 2

@@ -1,6 +1,7 @@
 // The Y axis labels as a chart draws them: the axis lays its ticks on the
 // range of its plots, and the categories that the chart draws (one label
 // and grid line at the end of each) are the ticks with the axis' labels.
+// The X axis's labels as its view lays them.
 
 #include "app/Theme.h"
 #include "session/Telemetry.h"
@@ -248,6 +249,29 @@ TEST_F(ChartAxisLabelsTest, AnAxisWithoutDataHasNoLabels)
     EXPECT_TRUE(drawn().isEmpty());
     axis->setLabelFormatY(QStringLiteral("%lli"));
     EXPECT_TRUE(axis->labelsY().isEmpty());
+}
+
+// The X axis's labels, which a screen reader reads as the shown range:
+// the ticks the axis draws over the view, following it as it moves.
+TEST_F(ChartAxisLabelsTest, TheXAxisLabelsFollowTheView)
+{
+    QSignalSpy changed(model, &ChartModel::labelsXChanged);
+    const struct {
+        double start;
+        double width;
+        const char* labels;
+    } views[] = {
+        {0.0, 100.0, "0 10 20 30 40 50 60 70 80 90 100"},
+        {1000.0, 4.0, "1000 1000.5 1001 1001.5 1002 1002.5 1003 1003.5 1004"},
+    };
+    for (const auto& view : views) {
+        model->updateAxisX(view.start, view.width);
+        EXPECT_EQ(model->labelsX(), split(view.labels)) << view.start;
+    }
+    EXPECT_EQ(changed.count(), 2);
+    // The same view again: nothing to tell.
+    model->updateAxisX(1000.0, 4.0);
+    EXPECT_EQ(changed.count(), 2);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "AccessibleTree.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -129,6 +130,95 @@ void collectFaults(const AccessibleNode& node, const QString& path, const QRect&
     }
 }
 
+// Containers the keyboard acts on nothing in: one that reads focused hides
+// the control that has the keyboard from a screen reader.
+bool isContainerRole(const QString& role) { return role == QLatin1String("panel") || role == QLatin1String("filler"); }
+
+// A node and its path from its window.
+using PathNode = std::pair<QString, const AccessibleNode*>;
+
+void collectFocused(const AccessibleNode& node, const QString& path, QList<PathNode>& out)
+{
+    const QString here = path.isEmpty() ? node.label() : path + QStringLiteral(" > ") + node.label();
+    if (node.states.contains(QStringLiteral("focused")))
+        out.append({here, &node});
+    for (const AccessibleNode& child : node.children)
+        collectFocused(child, here, out);
+}
+
+// Whether the node is read as a whole of its own: a panel (a tab's page, a
+// tool, a row of a list that names its device), a dialog, an open menu, a
+// tab with the buttons it carries.
+bool isPage(const AccessibleNode& node)
+{
+    static const QSet<QString> roles{QStringLiteral("panel"), QStringLiteral("dialog"), QStringLiteral("popup menu"),
+                                     QStringLiteral("menu"), QStringLiteral("page tab")};
+    return roles.contains(node.role);
+}
+
+// The named showing controls of one page; the pages within it go to
+// `pages`, each read on its own.
+void collectPageControls(const AccessibleNode& page, const QString& path, QList<PathNode>& controls,
+                         QList<PathNode>& pages)
+{
+    for (const AccessibleNode& child : page.children) {
+        if (!child.isShowing())
+            continue;
+        const QString here = path + QStringLiteral(" > ") + child.label();
+        if (isPage(child)) {
+            pages.append({here, &child});
+            continue;
+        }
+        if (actedOnRoles().contains(child.role) && !child.name.trimmed().isEmpty())
+            controls.append({here, &child});
+        collectPageControls(child, here, controls, pages);
+    }
+}
+
+// What a screen reader could not tell apart or would read in the wrong
+// place, one line each: two controls of one page that read alike (the
+// same name and description), more than one focused node, a focused
+// container.
+QStringList readingFaults(const std::vector<AccessibleNode>& windows)
+{
+    QStringList out;
+    QList<PathNode> focused;
+    for (const AccessibleNode& window : windows)
+        collectFocused(window, QString(), focused);
+    if (focused.size() > 1) {
+        QStringList paths;
+        for (const PathNode& node : focused)
+            paths.append(node.first);
+        out.append(
+            QStringLiteral("%1 nodes read focused: %2").arg(focused.size()).arg(paths.join(QStringLiteral(", "))));
+    }
+    for (const PathNode& node : focused) {
+        if (isContainerRole(node.second->role))
+            out.append(node.first + QStringLiteral(": a container reads focused"));
+    }
+    QList<PathNode> pages;
+    for (const AccessibleNode& window : windows) {
+        if (window.isShowing())
+            pages.append({window.label(), &window});
+    }
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        // A copy: the pages found are added to the list being read.
+        const PathNode page = pages.at(i);
+        QList<PathNode> controls;
+        collectPageControls(*page.second, page.first, controls, pages);
+        QHash<QString, QString> firstPath;
+        for (const PathNode& control : controls) {
+            const QString key = control.second->name + QLatin1Char('\n') + control.second->description;
+            const auto seen = firstPath.constFind(key);
+            if (seen == firstPath.constEnd())
+                firstPath.insert(key, control.first);
+            else
+                out.append(control.first + QStringLiteral(": reads as ") + seen.value() + QStringLiteral(" does"));
+        }
+    }
+    return out;
+}
+
 void listNode(const AccessibleNode& node, int depth, QString& out)
 {
     out += QString(depth * 2, QLatin1Char(' ')) + node.label();
@@ -192,7 +282,7 @@ QStringList AccessibleTree::unnamedControls() const
     QStringList out;
     for (const AccessibleNode& window : m_windows)
         collectUnnamed(window, QString(), false, out);
-    return out;
+    return out + readingFaults(m_windows);
 }
 
 QStringList AccessibleTree::faults(const QSet<QString>& iconNames) const
@@ -200,7 +290,7 @@ QStringList AccessibleTree::faults(const QSet<QString>& iconNames) const
     QStringList out;
     for (const AccessibleNode& window : m_windows)
         collectFaults(window, QString(), QRect(), false, iconNames, out);
-    return out;
+    return out + readingFaults(m_windows);
 }
 
 QString AccessibleTree::text() const

@@ -216,6 +216,69 @@ TEST(ProgramDriverTree, FaultsAreListedWithTheirPaths)
               expected.join(QLatin1Char('\n')).toStdString());
 }
 
+// A window whose tool page holds two controls that read alike (a check
+// box and a combo box both named "Enabled"), two that differ by their
+// description only, a hidden twin and a twin on a page of its own; the
+// keyboard's focus in the command line while the page around it reads
+// focused too.
+const char kReadAlikeTree[] = R"({"found": true, "windows": [
+ {"role": "frame", "name": "Main", "description": "", "x": 0, "y": 0, "width": 800, "height": 600,
+  "actions": [], "states": ["enabled", "showing", "visible"], "children": [
+  {"role": "push button", "name": "Apply", "description": "", "x": 10, "y": 10, "width": 50, "height": 20,
+   "actions": ["Press"], "states": ["enabled", "showing", "visible"], "children": []},
+  {"role": "panel", "name": "Tool", "description": "", "x": 0, "y": 40, "width": 800, "height": 500,
+   "actions": [], "states": ["enabled", "focused", "showing", "visible"], "children": [
+    {"role": "check box", "name": "Enabled", "description": "", "x": 10, "y": 50, "width": 50, "height": 20,
+     "actions": ["Press"], "states": ["enabled", "showing", "visible"], "children": []},
+    {"role": "combo box", "name": "Enabled", "description": "", "x": 10, "y": 80, "width": 50, "height": 20,
+     "actions": ["Press"], "states": ["enabled", "showing", "visible"], "children": []},
+    {"role": "push button", "name": "Show chart", "description": "ATune", "x": 10, "y": 110, "width": 20,
+     "height": 20, "actions": ["Press"], "states": ["enabled", "showing", "visible"], "children": []},
+    {"role": "push button", "name": "Show chart", "description": "Alarm", "x": 10, "y": 140, "width": 20,
+     "height": 20, "actions": ["Press"], "states": ["enabled", "showing", "visible"], "children": []},
+    {"role": "push button", "name": "Show chart", "description": "ATune", "x": 10, "y": 170, "width": 20,
+     "height": 20, "actions": ["Press"], "states": ["enabled", "visible"], "children": []},
+    {"role": "label", "name": "Enabled", "description": "", "x": 100, "y": 50, "width": 50, "height": 20,
+     "actions": [], "states": ["enabled", "showing", "visible"], "children": []},
+    {"role": "panel", "name": "Console", "description": "", "x": 0, "y": 300, "width": 800, "height": 200,
+     "actions": [], "states": ["enabled", "showing", "visible"], "children": [
+      {"role": "push button", "name": "Apply", "description": "", "x": 10, "y": 310, "width": 50, "height": 20,
+       "actions": ["Press"], "states": ["enabled", "showing", "visible"], "children": []},
+      {"role": "text", "name": "Command line", "description": "", "x": 10, "y": 340, "width": 200,
+       "height": 20, "actions": [], "states": ["enabled", "focusable", "focused", "showing", "visible"],
+       "children": []}]}]}]}]})";
+
+TEST(ProgramDriverTree, ControlsThatReadAlikeAndAStrayFocusAreFaults)
+{
+    const std::optional<AccessibleTree> tree = AccessibleTree::fromJson(kReadAlikeTree);
+    ASSERT_TRUE(tree);
+    const QString tool = QStringLiteral("frame 'Main' > panel 'Tool'");
+    const QStringList expected = {
+        QStringLiteral("2 nodes read focused: %1, %1 > panel 'Console' > text 'Command line'").arg(tool),
+        tool + QStringLiteral(": a container reads focused"),
+        tool + QStringLiteral(" > combo box 'Enabled': reads as %1 > check box 'Enabled' does").arg(tool),
+    };
+    // Both checks report them: a test that looks for unnamed controls only
+    // meets them too.
+    EXPECT_EQ(tree->faults({}).join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(),
+              expected.join(QLatin1Char('\n')).toStdString());
+}
+
+// The focus alone on the control the keyboard acts on, and controls of one
+// name on pages of their own: nothing to report.
+TEST(ProgramDriverTree, OneFocusedControlAndTwinsOnTwoPagesAreNoFault)
+{
+    QByteArray json = kReadAlikeTree;
+    json.replace(R"("states": ["enabled", "focused", "showing", "visible"])",
+                 R"("states": ["enabled", "showing", "visible"])");
+    json.replace(R"("role": "combo box", "name": "Enabled")", R"("role": "combo box", "name": "Disciplining mode")");
+    ASSERT_NE(json, QByteArray(kReadAlikeTree));
+    const std::optional<AccessibleTree> tree = AccessibleTree::fromJson(json);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->faults({}).join(QLatin1Char('\n')).toStdString(), "");
+}
+
 TEST(ProgramDriverTree, TextsThatAreNoTreeAreRefused)
 {
     const struct {

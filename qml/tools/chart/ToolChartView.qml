@@ -67,6 +67,10 @@ ChartView {
             chart: theChart
         }
     }
+    ChartXAxisLabels {
+        chart: theChart
+        source: theChart.chartModel
+    }
 
     ChartSummaryBar {
         objectName: "summaryBar"

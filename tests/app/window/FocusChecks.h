@@ -23,9 +23,9 @@ waitForFocus(ProgramDriver& driver, const std::function<bool(const AccessibleNod
     clock.start();
     while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
         if (const std::optional<AccessibleTree> tree = driver.accessibleTree()) {
-            const QList<const AccessibleNode*> focused = focusedNodes(*tree);
+            const std::vector<const AccessibleNode*> focused = focusedNodes(*tree);
             *seen = describeFocus(*tree);
-            last = focused.size() == 1 ? std::optional<AccessibleNode>(*focused.first()) : std::nullopt;
+            last = focused.size() == 1 ? std::optional<AccessibleNode>(*focused.front()) : std::nullopt;
             if (last && wanted(*last))
                 return last;
         }

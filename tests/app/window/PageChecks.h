@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // The unnamed controls on the pages; the tab frames themselves (pages of
 // the window's stack, drawn by the frame) are not the pages' to name.
 inline QStringList pageControlsWithoutName(const AccessibleTree& tree)
@@ -18,6 +20,35 @@ inline QStringList pageControlsWithoutName(const AccessibleTree& tree)
     QStringList unnamed = tree.unnamedControls();
     unnamed.removeIf([](const QString& path) { return path.endsWith(QStringLiteral("> page tab ''")); });
     return unnamed;
+}
+
+namespace page_checks_detail {
+inline void collectFocused(const AccessibleNode& node, std::vector<const AccessibleNode*>& out)
+{
+    if (node.states.contains(QStringLiteral("focused")))
+        out.push_back(&node);
+    for (const AccessibleNode& child : node.children)
+        collectFocused(child, out);
+}
+} // namespace page_checks_detail
+
+// The nodes that read focused, in tree order: a screen reader reads the
+// one the keyboard acts on there.
+inline std::vector<const AccessibleNode*> focusedNodes(const AccessibleTree& tree)
+{
+    std::vector<const AccessibleNode*> out;
+    for (const AccessibleNode& window : tree.windows())
+        page_checks_detail::collectFocused(window, out);
+    return out;
+}
+
+// Their labels, as failure messages name them.
+inline QStringList focusedLabels(const AccessibleTree& tree)
+{
+    QStringList labels;
+    for (const AccessibleNode* node : focusedNodes(tree))
+        labels.append(node->label());
+    return labels;
 }
 
 // The mean lightness (0 dark to 1 light) of a picture's pixels; -1 for none.
@@ -48,28 +79,6 @@ inline int redPixels(const QImage& image)
         }
     }
     return count;
-}
-
-// The nodes that read as holding the keyboard ("focused"): the
-// innermost of each chain (Qt Quick gives the focus scopes around the
-// control, a tab's page among them, the state too). A control the program
-// hides is not in the tree: a focus left on a hidden page reads as none.
-inline QList<const AccessibleNode*> focusedNodes(const AccessibleTree& tree)
-{
-    QList<const AccessibleNode*> found;
-    // Whether the node or one below it is focused.
-    const auto visit = [&found](const auto& self, const AccessibleNode& node) -> bool {
-        bool below = false;
-        for (const AccessibleNode& child : node.children)
-            below = self(self, child) || below;
-        const bool focused = node.states.contains(QStringLiteral("focused"));
-        if (focused && !below)
-            found.append(&node);
-        return focused || below;
-    };
-    for (const AccessibleNode& window : tree.windows())
-        visit(visit, window);
-    return found;
 }
 
 // The nodes that hold the keyboard, as "role 'name'" with where each shows,

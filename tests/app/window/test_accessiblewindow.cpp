@@ -13,6 +13,7 @@
 // lacks. The test fails with the whole list, each offender on a line.
 
 #include "tests/app/window/FocusChecks.h"
+#include "tests/app/window/PageChecks.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
 
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -321,6 +323,25 @@ QString telemetryFile(const QTemporaryDir& folder, const QString& name)
     return sqlite.waitForFinished(30000) && sqlite.exitCode() == 0 ? path : QString();
 }
 
+// Reads the tree until `taken` accepts it; the last tree read, and a test
+// failure naming `what` when none was accepted in time.
+std::optional<AccessibleTree> waitForTree(ProgramDriver& driver, const char* what,
+                                          const std::function<bool(const AccessibleTree&)>& taken)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<AccessibleTree> tree;
+    do {
+        if (tree)
+            QThread::msleep(250);
+        tree = driver.accessibleTree();
+        if (tree && taken(*tree))
+            return tree;
+    } while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs);
+    ADD_FAILURE() << "the tree never showed " << what << ":\n" << (tree ? tree->text().toStdString() : "(no tree)");
+    return tree;
+}
+
 TEST(AccessibleWindow, EveryPageReadsAsItShows)
 {
     ProgramDriver driver({.windowManager = true, .accessibility = true});
@@ -514,11 +535,32 @@ TEST(AccessibleWindow, EveryPageReadsAsItShows)
     ASSERT_TRUE(chooseFromMenu(driver, QStringLiteral("Factory"), QStringLiteral("Device Overview")));
     ASSERT_TRUE(enterInto(driver, QStringLiteral("COM / Hostname"), secondClock->address()));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("link"), secondClock->address()));
-    reader.look(QStringLiteral("overview"),
-                {.texts = {QStringLiteral("heading|Device Overview"), QStringLiteral("heading|Port Address"),
-                           QStringLiteral("link|") + clock->address()},
-                 .disabled = {QStringLiteral("push button|Reconnect selection"),
-                              QStringLiteral("push button|Close selection")}});
+    const AccessibleTree overview =
+        reader.look(QStringLiteral("overview"),
+                    {.texts = {QStringLiteral("heading|Device Overview"), QStringLiteral("heading|Port Address"),
+                               QStringLiteral("link|") + clock->address()},
+                     .disabled = {QStringLiteral("push button|Reconnect selection"),
+                                  QStringLiteral("push button|Close selection")}});
+    // The rows' selection boxes are reached with Tab as the other controls:
+    // from the address field on, each Tab moves the focus one control on.
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("text"), QStringLiteral("COM / Hostname")));
+    const QString rowBox = QStringLiteral("check box 'Select %1'").arg(clock->address());
+    QStringList focusPath{QStringLiteral("text 'COM / Hostname'")};
+    for (int press = 0; press < 30 && !focusPath.contains(rowBox); ++press) {
+        ASSERT_TRUE(pressKey(driver, QStringLiteral("Tab")));
+        const std::optional<AccessibleTree> moved =
+            waitForTree(driver, "the focus moved by Tab", [&](const AccessibleTree& t) {
+                const QStringList focused = focusedLabels(t);
+                return !focused.isEmpty() && focused.join(QLatin1Char('+')) != focusPath.last();
+            });
+        const QString focused = moved ? focusedLabels(*moved).join(QLatin1Char('+')) : QString();
+        // A Tab that left nothing focused, or the focus where it was, has
+        // been reported: the path so far says where it stuck.
+        if (focused.isEmpty() || focused == focusPath.last())
+            break;
+        focusPath.append(focused);
+    }
+    EXPECT_TRUE(focusPath.contains(rowBox)) << focusPath.join(QLatin1Char('\n')).toStdString();
     // Both rows selected: the actions on them show.
     ASSERT_TRUE(clickNode(driver, QStringLiteral("check box"), QStringLiteral("Select all")));
     reader.look(QStringLiteral("overview with a selection"),
@@ -591,6 +633,155 @@ TEST(AccessibleWindow, TheOpenDialogLeavesTheFocusOnThePageItOpened)
     EXPECT_TRUE(waitForFocus(driver, showsWithin(*page), &seen))
         << "the file's page shows, the focus is at " << seen.toStdString();
     driver.screenshot(QStringLiteral("file-opened.png"), frame);
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// The console, the focus and a device page as a screen reader follows them:
+// a Lua result's line of the console is a node with its text; the command
+// line, where the user types, is the one focused node, and Tab takes the
+// focused state on with the keyboard; the tool shown reads selected; the
+// controls of a tool read by what they set, a unit without its markup, the
+// chart buttons of each parameter by that parameter, a chart's X axis by its
+// labels; a lost device is an
+// alert.
+TEST(AccessibleWindow, TheConsoleTheFocusAndChangesReachAScreenReader)
+{
+    ProgramDriver driver({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    SimProcess* clock = driver.startSimulator(QStringLiteral("nimb"));
+    ASSERT_NE(clock, nullptr);
+    // The firmware whose pages include the frequency tool.
+    SimProcess* tunedClock =
+        driver.startSimulator(QStringLiteral("nimb"), {QStringLiteral("--version"), QStringLiteral("7.9.0")});
+    ASSERT_NE(tunedClock, nullptr);
+    const QString program =
+        driver.stageWith("app.windowWidth := 1600\napp.windowHeight := 1000\n", {QStringLiteral("devtest")});
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_TRUE(driver.start(program));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
+    ASSERT_TRUE(driver.connectFromStartPage(clock->address()));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Disconnect")));
+
+    // The console opens with the keyboard in its command line: the one
+    // focused node.
+    ASSERT_TRUE(
+        clickNode(driver, QStringLiteral("push button"), QStringLiteral("Click to open console window (Ctrl+`)")));
+    const QString commandLine = QStringLiteral("text 'Command line'");
+    std::optional<AccessibleTree> tree = waitForTree(driver, "the command line focused", [&](const AccessibleTree& t) {
+        return focusedLabels(t).contains(commandLine);
+    });
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(focusedLabels(*tree).join(QLatin1String(", ")).toStdString(), commandLine.toStdString());
+    // A device's reply and a Lua result are lines of the log, each read
+    // with its text.
+    const auto logLines = [](const AccessibleTree& t) {
+        QStringList lines;
+        for (const AccessibleNode* list : nodesWhere(t, [](const AccessibleNode& node) {
+                 return node.role == QLatin1String("list") && node.name == QLatin1String("Console log");
+             })) {
+            for (const AccessibleNode& line : list->children) {
+                if (line.isShowing())
+                    lines.append(line.label());
+            }
+        }
+        return lines;
+    };
+    const auto enterCommand = [&driver](const QString& command) {
+        return driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), command}) &&
+               pressKey(driver, QStringLiteral("Return"));
+    };
+    ASSERT_TRUE(enterCommand(QStringLiteral("nonsense")));
+    const QString reply = QStringLiteral("list item 'Error: Invalid command, Code: Invalid command (1)'");
+    tree = waitForTree(driver, "the device's reply in the console log",
+                       [&](const AccessibleTree& t) { return logLines(t).contains(reply); });
+    ASSERT_TRUE(tree);
+    EXPECT_TRUE(logLines(*tree).contains(QStringLiteral("list item '> nonsense'")))
+        << logLines(*tree).join(QLatin1Char('\n')).toStdString();
+    // Lua, the other kind of command, chosen with the keys; an expression's
+    // value is its result.
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("combo box"), QStringLiteral("Command kind")));
+    ASSERT_TRUE(pressKey(driver, QStringLiteral("Up")));
+    ASSERT_TRUE(pressKey(driver, QStringLiteral("Return")));
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("text"), QStringLiteral("Command line")));
+    ASSERT_TRUE(enterCommand(QStringLiteral("6 * 7")));
+    tree = waitForTree(driver, "the Lua result in the console log",
+                       [&](const AccessibleTree& t) { return logLines(t).contains(QStringLiteral("list item '42'")); });
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(focusedLabels(*tree).join(QLatin1String(", ")).toStdString(), commandLine.toStdString());
+    // Tab moves the keyboard on, and the focused state with it.
+    ASSERT_TRUE(pressKey(driver, QStringLiteral("Tab")));
+    tree = waitForTree(driver, "the focus moved on", [&](const AccessibleTree& t) {
+        const QStringList focused = focusedLabels(t);
+        return !focused.isEmpty() && !focused.contains(commandLine);
+    });
+    ASSERT_TRUE(tree);
+    const QStringList afterTab = focusedLabels(*tree);
+    EXPECT_EQ(afterTab.size(), 1) << afterTab.join(QLatin1String(", ")).toStdString();
+    EXPECT_FALSE(afterTab.value(0).startsWith(QLatin1String("panel"))) << afterTab.value(0).toStdString();
+    ASSERT_TRUE(
+        clickNode(driver, QStringLiteral("push button"), QStringLiteral("Click to close console window (Ctrl+`)")));
+
+    // The tool shown reads selected, the others do not; its check box and
+    // its combo box are named by what they set.
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Disciplining")));
+    tree = waitForTree(driver, "the disciplining tool", [](const AccessibleTree& t) {
+        return t.find(QStringLiteral("check box"), QStringLiteral("Auto Sync")) &&
+               t.find(QStringLiteral("combo box"), QStringLiteral("Disciplining mode"));
+    });
+    ASSERT_TRUE(tree);
+    const auto selected = [](const AccessibleTree& t, const QString& tool) {
+        const AccessibleNode* button = t.find(QStringLiteral("push button"), tool);
+        return button && button->states.contains(QStringLiteral("selected"));
+    };
+    EXPECT_TRUE(selected(*tree, QStringLiteral("Disciplining")));
+    EXPECT_FALSE(selected(*tree, QStringLiteral("Telemetry")));
+    // Its charts read their X range as they read their Y axis.
+    EXPECT_EQ(tree->namesMatching(QRegularExpression(QStringLiteral("^Bottom axis: .+, .+"))).size(), 2)
+        << tree->text().toStdString();
+    EXPECT_EQ(
+        tree->namesMatching(QRegularExpression(QStringLiteral("^Enabled$"))).join(QLatin1String(", ")).toStdString(),
+        "");
+    // Each row's chart button names its parameter.
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Telemetry")));
+    tree = waitForTree(driver, "the telemetry tool selected",
+                       [&](const AccessibleTree& t) { return selected(t, QStringLiteral("Telemetry")); });
+    ASSERT_TRUE(tree);
+    EXPECT_FALSE(selected(*tree, QStringLiteral("Disciplining")));
+    QStringList chartsOf;
+    for (const AccessibleNode* button : nodesWhere(*tree, [](const AccessibleNode& node) {
+             return node.isShowing() && node.role == QLatin1String("push button") &&
+                    node.name == QLatin1String("Show chart");
+         }))
+        chartsOf.append(button->description);
+    EXPECT_GT(chartsOf.size(), 1);
+    EXPECT_TRUE(chartsOf.contains(QStringLiteral("ATune"))) << chartsOf.join(QLatin1String(", ")).toStdString();
+    EXPECT_EQ(QSet<QString>(chartsOf.begin(), chartsOf.end()).size(), chartsOf.size())
+        << chartsOf.join(QLatin1String(", ")).toStdString();
+    // The frequency tool's unit reads without its markup.
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("page tab"), QStringLiteral("Start")));
+    // The address field still holds the first address: replaced, as a
+    // user replaces it.
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("text"), QStringLiteral("Hostname:Port")));
+    ASSERT_TRUE(pressKey(driver, QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(enterCommand(tunedClock->address()));
+    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Frequency Adjustment")));
+    tree = waitForTree(driver, "the frequency unit", [](const AccessibleTree& t) {
+        return !t.namesMatching(QRegularExpression(QStringLiteral("^Parts per"))).isEmpty();
+    });
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->namesMatching(QRegularExpression(QStringLiteral("^Parts per"))).value(0).toStdString(),
+              "Parts per 10^15");
+
+    // The device goes: "Lost device" is an alert, which a screen reader
+    // speaks as it shows.
+    ASSERT_TRUE(tunedClock->stop());
+    EXPECT_TRUE(driver.waitForNode(QStringLiteral("alert"), QStringLiteral("Lost device")));
+    driver.screenshot(QStringLiteral("lost-device.png"), driver.x().geometry(window));
 
     ASSERT_TRUE(driver.closeWindow(window));
     const ProgramRun run = driver.waitForEnd();

@@ -179,6 +179,74 @@ TEST(MessageBoxes, TwoFilesThatFailToOpenKeepTheirBoxesUntilOk)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
+// An error box met with a screen reader: a dialog named by its title whose
+// OK holds the keyboard, the one node that reads focused, beside the
+// message; answered with Enter, it leaves the focus on a control that shows
+// (the page the keyboard was on before may have gone out of sight).
+TEST(MessageBoxes, AnErrorBoxTakesTheFocusAndGivesItBackToAShownControl)
+{
+    ProgramDriver::Options options{.windowManager = true, .accessibility = true};
+    options.firstTabs = QStringLiteral("(Start|broken\\.otdb)");
+    ProgramDriver driver(options);
+    ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
+    const QString program = driver.stage();
+    ASSERT_FALSE(program.isEmpty());
+    const QString file = driver.home() + QStringLiteral("/broken.otdb");
+    ASSERT_TRUE(writeText(file, "this is no database\n"));
+
+    ASSERT_TRUE(driver.start(program, {file}, kInteractive));
+    const unsigned long window = driver.waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
+    const QString okLabel = QStringLiteral("push button 'OK'");
+    std::optional<AccessibleTree> tree;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        tree = driver.accessibleTree();
+        if (tree && focusedLabels(*tree).contains(okLabel))
+            break;
+        QThread::msleep(200);
+    }
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(focusedLabels(*tree).join(QLatin1String(", ")).toStdString(), okLabel.toStdString())
+        << tree->text().toStdString();
+    // The box is a dialog of its title, with the message and the OK that
+    // has the focus.
+    const AccessibleNode* box = tree->find(QStringLiteral("dialog"), QStringLiteral("Open Failed"));
+    ASSERT_NE(box, nullptr) << tree->text().toStdString();
+    QStringList inBox;
+    collectLabels(*box, inBox);
+    EXPECT_TRUE(inBox.contains(file)) << inBox.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(inBox.contains(QStringLiteral("Invalid file format"))) << inBox.join(QLatin1Char('\n')).toStdString();
+    const std::vector<const AccessibleNode*> focused = focusedNodes(*tree);
+    ASSERT_EQ(focused.size(), 1u);
+    EXPECT_TRUE(box->extents.contains(focused.front()->extents)) << "the focused OK lies outside the box";
+    driver.screenshot(QStringLiteral("box-focused.png"), driver.x().geometry(window));
+
+    // Enter answers it; the focus lands on a control that shows.
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(waitForLabel(driver, file, false));
+    clock.restart();
+    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        tree = driver.accessibleTree();
+        if (tree && !focusedNodes(*tree).empty())
+            break;
+        QThread::msleep(200);
+    }
+    ASSERT_TRUE(tree);
+    const std::vector<const AccessibleNode*> after = focusedNodes(*tree);
+    ASSERT_EQ(after.size(), 1u) << focusedLabels(*tree).join(QLatin1String(", ")).toStdString() << "\n"
+                                << tree->text().toStdString();
+    EXPECT_TRUE(after.front()->isShowing()) << after.front()->label().toStdString();
+    EXPECT_NE(after.front()->role.toStdString(), "panel") << after.front()->label().toStdString();
+    driver.screenshot(QStringLiteral("box-answered.png"), driver.x().geometry(window));
+
+    ASSERT_TRUE(driver.closeWindow(window));
+    const ProgramRun run = driver.waitForEnd();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
 // Telemetry files the readers refuse rather than open as data they do not
 // hold (a line longer than the readers take, a database whose tables hold
 // values of the wrong kinds), a file no series can be read from (another

@@ -138,7 +138,8 @@ TEST(SessionPages, DeviceAndFilePagesAsTheUserSeesThem)
 
     // Nothing listens: the error shows.
     ASSERT_TRUE(openNext());
-    ASSERT_TRUE(label(QStringLiteral("Connect failed")));
+    // The error report is an alert, which a screen reader speaks as it shows.
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("alert"), QStringLiteral("Connect failed")));
     ASSERT_TRUE(label(QStringLiteral("Connecting to")));
     driver.screenshot(QStringLiteral("device-failed.png"), frame);
     // Paused by the user.

@@ -91,7 +91,7 @@ TEST(DiscipliningToolProgram, ShowsLiveValuesAndBothCharts)
     ASSERT_TRUE(driver.click(toolButton->centre()));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("1PPS Disciplining")));
     // Shown only once the clock's mode has arrived.
-    ASSERT_TRUE(driver.waitForNode(QStringLiteral("check box"), QStringLiteral("Enabled")));
+    ASSERT_TRUE(driver.waitForNode(QStringLiteral("check box"), QStringLiteral("Auto Sync")));
     for (const char* button : {"Discard", "Sync Now", "Apply"})
         ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QString::fromLatin1(button))) << button;
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("text"), QStringLiteral("Width of the 1PPS output pulse")));

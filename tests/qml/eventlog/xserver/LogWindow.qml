@@ -39,6 +39,10 @@ ApplicationWindow {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 1
+                // A page of its own, as a device tab's page is in the
+                // program: the two workspaces' controls are read apart.
+                Accessible.role: Accessible.Pane
+                Accessible.name: workspace.session.title
                 header: Component {
                     Label {
                         verticalAlignment: Text.AlignVCenter
