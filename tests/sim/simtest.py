@@ -189,14 +189,17 @@ class Sim:
         else:
             self.connection.sendall(data)
 
-    def read(self, until=None, timeout=1.0, quiet=None, count=None) -> bytes:
+    def read(self, until=None, timeout=None, quiet=None, count=None) -> bytes:
         """Bytes until `until` is among them (or count bytes have come), or
         the timeout, or (with quiet) until nothing has come for that long.
-        With until or count the timeout is a ceiling (scaled); without, it
-        is the time that whatever comes is gathered in."""
+        With until or count the timeout is a ceiling (scaled; EVENT_TIMEOUT
+        unless the test times the answer itself); without, it is the time
+        that whatever comes is gathered in (1 s unless given)."""
         data = b""
         if until is not None or count is not None:
-            timeout = ceiling(timeout)
+            timeout = ceiling(EVENT_TIMEOUT if timeout is None else timeout)
+        elif timeout is None:
+            timeout = 1.0
         deadline = time.monotonic() + timeout
         while (until is None or until not in data) and (count is None or len(data) < count):
             left = deadline - time.monotonic()
@@ -213,7 +216,7 @@ class Sim:
             data += chunk
         return data
 
-    def exchange(self, probe: bytes, until: bytes, timeout=1.0) -> bytes:
+    def exchange(self, probe: bytes, until: bytes, timeout=None) -> bytes:
         self.send(probe)
         return self.read(until, timeout)
 
