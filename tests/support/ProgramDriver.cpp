@@ -104,10 +104,14 @@ void stopProcess(QProcess& process)
 Xvfb::Xvfb(const QString& screen)
 {
     // -displayfd picks a free display and writes its number once the
-    // server accepts connections: no guessing, no waiting on a timer.
+    // server accepts connections: no guessing, no waiting on a timer. -r:
+    // no key repeats; on a loaded machine xdotool's release of a key can
+    // come later than the repeat delay, and a typed address held a digit
+    // twice.
     m_process.setProgram(QStringLiteral("Xvfb"));
     m_process.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                            QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                            QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                            QStringLiteral("-r")});
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     endWithParent(m_process);
     m_process.start();

@@ -1,7 +1,7 @@
 // Every dialog of the program that asks for a file to write, worked in the
-// program as a user works it, on an X server of its own (the main window;
-// the event-log and terminal tools in windows that show them as a device
-// page does):
+// program's window as a user works it, on an X server of its own (the
+// start tab, device tabs opened from it, the event-log and terminal tools
+// among their tools):
 // opened with one press of its button, menu item or shortcut, a bare name
 // typed into the name field and Enter pressed (the file is written in the
 // folder the dialog shows, with the suffix of the filter shown unless the
@@ -14,10 +14,10 @@
 // history, images ImageMagick reads, a printed PDF, the exported telemetry
 // and event logs.
 
-#include "device/DeviceKind.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/TerminalMode.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -380,43 +380,6 @@ bool clickMenu(ProgramDriver& driver, const QString& menu, const QString& item)
     return clickNode(driver, QStringLiteral("menu bar"), menu) && clickNode(driver, QStringLiteral("menu item"), item);
 }
 
-// The showing, enabled nodes of that role and name, left to right, once
-// there are `count` of them.
-std::vector<AccessibleNode> waitForNodes(ProgramDriver& driver, const QString& role, const QString& name, size_t count)
-{
-    std::vector<AccessibleNode> found;
-    const std::function<void(const AccessibleNode&)> visit = [&](const AccessibleNode& node) {
-        if (node.isShowing() && node.states.contains(QStringLiteral("enabled")) && node.role == role &&
-            node.name == name)
-            found.push_back(node);
-        for (const AccessibleNode& child : node.children)
-            visit(child);
-    };
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-        found.clear();
-        if (const std::optional<AccessibleTree> tree = driver.accessibleTree()) {
-            for (const AccessibleNode& window : tree->windows())
-                visit(window);
-        }
-        if (found.size() >= count)
-            break;
-        QThread::msleep(250);
-    }
-    std::sort(found.begin(), found.end(),
-              [](const AccessibleNode& a, const AccessibleNode& b) { return a.extents.x() < b.extents.x(); });
-    return found;
-}
-
-// Waits until the node of that role and name is enabled.
-::testing::AssertionResult enabledNode(ProgramDriver& driver, const QString& role, const QString& name)
-{
-    if (waitForEnabledNode(driver, role, name))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << role.toStdString() << " '" << name.toStdString() << "' is not enabled";
-}
-
 } // namespace
 
 // The main window: the console's Save on the start tab; on a Nimb's device
@@ -597,9 +560,9 @@ TEST(SaveDialogsProgram, TheMainWindowsDialogs)
     EXPECT_EQ(run.settings.value(QStringLiteral("app.saveDialogHeight")).toInt(), given.height());
 }
 
-// The event-log tools of a Tarn and a Tessel3 side by side (the device test
-// pack's stand-in module writes the log the tool exports), each with a
-// dialog of its own.
+// The event-log tools of a Tarn and a Tessel3 (the device test pack's
+// stand-in module writes the log the tool exports), each in its device tab
+// opened from the start page, each with a dialog of its own.
 TEST(SaveDialogsProgram, TheEventLogExports)
 {
     QTemporaryDir files;
@@ -614,32 +577,34 @@ TEST(SaveDialogsProgram, TheEventLogExports)
     ASSERT_TRUE(tarn && tessel3);
     const QString program = stageProgram(driver, files);
     ASSERT_FALSE(program.isEmpty());
-    const QString window = writeDevicesWindow(QStringLiteral(OSC_EVENTLOG_FIXTURES "/LogWindow.qml"),
-                                              QFileInfo(program).absolutePath() + QStringLiteral("/LogWindow.qml"),
-                                              {{tarn, DeviceKind::Tarn}, {tessel3, DeviceKind::Tessel3}});
-    ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    ASSERT_TRUE(driver.start(program));
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
 
-    const std::vector<AccessibleNode> tools =
-        waitForNodes(driver, QStringLiteral("push button"), QStringLiteral("Event Log"), 2);
-    ASSERT_EQ(tools.size(), 2u);
-    for (const AccessibleNode& tool : tools)
-        ASSERT_TRUE(driver.click(tool.centre()));
-    const std::vector<AccessibleNode> exports =
-        waitForNodes(driver, QStringLiteral("push button"), QStringLiteral("Export..."), 2);
-    ASSERT_EQ(exports.size(), 2u);
     const QByteArray log =
         "60000 00:00:00 Power on\n60000 00:00:05 Oscillator locked\n60001 12:30:00 Leap second scheduled\n";
+    const QList<const SimProcess*> devices{tarn, tessel3};
+    const QStringList modes{QStringLiteral("Tarn"), QStringLiteral("Tessel3")};
     const QStringList others{files.filePath(QStringLiteral("first")), files.filePath(QStringLiteral("second"))};
-    for (size_t i = 0; i < exports.size(); ++i) {
-        const QPoint button = exports[i].centre();
-        SaveDialogUser exporter(driver, QStringLiteral("Export Log File..."), [&] { return driver.click(button); });
+    for (int i = 0; i < devices.size(); ++i) {
+        SCOPED_TRACE(devices.at(i)->address().toStdString());
+        // Back on the start page for the next unit.
+        if (i > 0) {
+            ASSERT_TRUE(clickNode(driver, QStringLiteral("page tab"), QStringLiteral("Start")));
+        }
+        // The unit's own connect mode: Auto Detect finds neither on a
+        // network address.
+        ASSERT_TRUE(clickNode(driver, QStringLiteral("combo box"), QStringLiteral("To device")));
+        ASSERT_TRUE(clickNode(driver, QStringLiteral("list item"), modes.at(i)));
+        ASSERT_TRUE(connectFromTheStartPage(driver, devices.at(i)->address()));
+        ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Event Log")));
+        SaveDialogUser exporter(driver, QStringLiteral("Export Log File..."), [&] {
+            return clickNode(driver, QStringLiteral("push button"), QStringLiteral("Export..."));
+        });
         const SaveCase use{.startFolder = files.filePath(QStringLiteral("data")),
                            .bareName = QStringLiteral("log%1").arg(i),
-                           .otherFolder = others.at(int(i)),
+                           .otherFolder = others.at(i),
                            .otherName = QStringLiteral("exported.txt"),
                            .checkWritten = [&](const QString& path) { expectBytes(path, log); },
                            .writtenBare = QStringLiteral("log%1.txt").arg(i)};
@@ -662,20 +627,16 @@ TEST(SaveDialogsProgram, TheTerminalHistory)
     ASSERT_NE(terminal, nullptr);
     const QString program = stageProgram(driver, files);
     ASSERT_FALSE(program.isEmpty());
-    // The program takes the pty by its /dev/ name.
-    const QString window =
-        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/TerminalWindow.qml"),
-                             QFileInfo(program).absolutePath() + QStringLiteral("/TerminalWindow.qml"),
-                             QFileInfo(terminal->address()).canonicalFilePath() + QStringLiteral(":57600,8N1"));
-    ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    ASSERT_TRUE(driver.start(program));
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
 
+    // The pty by its /dev/ name, with its line settings, in terminal mode.
     // Connected: the line input is enabled. Rows from the device then, in
     // the history once a copy of it holds them.
-    ASSERT_TRUE(enabledNode(driver, QStringLiteral("text"), QStringLiteral("Line to send")));
+    ASSERT_TRUE(connectInTerminalMode(driver, QFileInfo(terminal->address()).canonicalFilePath() +
+                                                  QStringLiteral(":57600,8N1")));
     const QByteArray expected = "Temp\t21.5\r\nOK\r\n";
     ASSERT_TRUE(terminal->control(
         {{QStringLiteral("cmd"), QStringLiteral("burst")}, {QStringLiteral("data"), QString::fromLatin1(expected)}}));

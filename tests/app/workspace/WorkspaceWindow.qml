@@ -4,8 +4,8 @@ import QtQuick.Controls.Universal
 import Oscillarium
 
 // A window of the tests that opens a device and shows its tool workspace
-// as a device page holds it, until the main window has its tabs. The test
-// writes the device's address in place of the marker before the start.
+// as a device page holds it. The test writes the device's address in place
+// of the marker before the start.
 ApplicationWindow {
     title: "Oscillarium™ Software"
     width: 1000

@@ -6,11 +6,13 @@
 // reach the device and a copy of its rows reaches the desktop's clipboard;
 // the disciplining tool shows a simulated Nimb's values and charts; a unit
 // that floods the terminal leaves it holding the newest lines within its
-// budget, the program's memory stops growing, and Clear Buffer gives the
-// whole budget back.
+// budget, the program's memory stops growing, and Clear Buffer empties it.
+// The terminal is reached as a user reaches it: a tab opened from the start
+// page, its attempts paused and "Connect in terminal mode" pressed.
 
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/TerminalMode.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,7 +20,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,31 @@
 
 namespace {
 
+// The program staged with the device test pack and started, its window
+// made larger, as a user gives the charts room, and a device tab opened from
+// the start page with the simulator's address (without factory mode, which
+// the unit's values do not need); the window's id, or 0 after a reported
+// failure.
+unsigned long openDeviceTab(ProgramDriver& driver, const SimProcess& simulator)
+{
+    const QString program = driver.stageWith("app.defaultFactoryMode := false\n", {QStringLiteral("devtest")});
+    if (program.isEmpty()) {
+        ADD_FAILURE() << "the program was not staged";
+        return 0;
+    }
+    if (!driver.start(program))
+        return 0;
+    const unsigned long id = driver.waitForWindow();
+    const QString window = QString::number(id);
+    if (id == 0 ||
+        !driver.xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), window, QStringLiteral("1400"),
+                         QStringLiteral("1000")}) ||
+        !driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) ||
+        !driver.connectFromStartPage(simulator.address()))
+        return 0;
+    return id;
+}
+
 TEST(DeviceWorkspaceProgram, ShowsThePacksToolsAndSwitchesByShortcut)
 {
     ProgramDriver driver({.windowManager = true, .accessibility = true});
@@ -38,9 +64,7 @@ TEST(DeviceWorkspaceProgram, ShowsThePacksToolsAndSwitchesByShortcut)
     const SimProcess* simulator =
         driver.startSimulator(QStringLiteral("nimb"), {QStringLiteral("--version"), QStringLiteral("7.7.7")});
     ASSERT_NE(simulator, nullptr);
-    const unsigned long id =
-        startOnAddressedWindow(driver, QStringLiteral(OSC_TEST_PACKS "/devtest"),
-                               QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"), simulator->address());
+    const unsigned long id = openDeviceTab(driver, *simulator);
     ASSERT_NE(id, 0u);
 
     // Once connected: one button per tool, named by its tooltip, and the
@@ -79,9 +103,7 @@ TEST(DiscipliningToolProgram, ShowsLiveValuesAndBothCharts)
     const SimProcess* simulator =
         driver.startSimulator(QStringLiteral("nimb"), {QStringLiteral("--version"), QStringLiteral("8.8.8")});
     ASSERT_NE(simulator, nullptr);
-    const unsigned long id =
-        startOnAddressedWindow(driver, QStringLiteral(OSC_TEST_PACKS "/devtest"),
-                               QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"), simulator->address());
+    const unsigned long id = openDeviceTab(driver, *simulator);
     ASSERT_NE(id, 0u);
     // The tool's button comes with the connection.
     const std::optional<AccessibleNode> toolButton =
@@ -134,18 +156,16 @@ int changedPixels(const QString& first, const QString& second, const QRect& area
 }
 
 // The telemetry tool, the family's first page, on a simulated Nimb that the
-// session polls, in a device tab built as the main window builds it: its
-// rows are drawn (not only in the accessibility tree) and follow the polls,
-// and a row's button adds a chart that tracks.
+// session polls, in its device tab: its rows are drawn (not only in the
+// accessibility tree) and follow the polls, and a row's button adds a chart
+// that tracks.
 TEST(TelemetryToolProgram, ShowsLiveRowsAndATrackingChart)
 {
     ProgramDriver driver({.windowManager = true, .accessibility = true});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     const SimProcess* simulator = driver.startSimulator(QStringLiteral("nimb"));
     ASSERT_NE(simulator, nullptr);
-    const unsigned long id =
-        startOnAddressedWindow(driver, QStringLiteral(OSC_TEST_PACKS "/devtest"),
-                               QStringLiteral(OSC_WORKSPACE_FIXTURES "/DeviceTabWindow.qml"), simulator->address());
+    const unsigned long id = openDeviceTab(driver, *simulator);
     ASSERT_NE(id, 0u);
     const QRect frame = driver.x().geometry(id);
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Hide parameters (Ctrl+[)")));
@@ -207,37 +227,20 @@ TEST(TelemetryToolProgram, ShowsLiveRowsAndATrackingChart)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-// Waits until the simulator has received exactly these bytes ("68 69").
-::testing::AssertionResult receives(SimProcess& simulator, const QByteArray& hex)
+// Waits until the simulator has received exactly these bytes ("68 69")
+// after the first `skip` bytes it received.
+::testing::AssertionResult receives(SimProcess& simulator, qsizetype skip, const QByteArray& hex)
 {
     QElapsedTimer clock;
     clock.start();
     QByteArray got;
     while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-        got = simulator.receivedByDevice().toHex(' ');
+        got = simulator.receivedByDevice().mid(skip).toHex(' ');
         if (got == hex)
             return ::testing::AssertionSuccess();
         QThread::msleep(100);
     }
     return ::testing::AssertionFailure() << "received " << got.constData() << ", expected " << hex.constData();
-}
-
-// Waits until a showing node of that role and name reads as enabled.
-::testing::AssertionResult enabledNode(ProgramDriver& driver, const QString& role, const QString& name)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QString seen;
-    while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
-        const std::optional<AccessibleTree> tree = driver.accessibleTree();
-        const AccessibleNode* node = tree ? tree->find(role, name) : nullptr;
-        if (node && node->states.contains(QStringLiteral("enabled")))
-            return ::testing::AssertionSuccess();
-        seen = tree ? tree->text() : QStringLiteral("(no tree)");
-        QThread::msleep(200);
-    }
-    return ::testing::AssertionFailure() << role.toStdString() << " '" << name.toStdString() << "' is not enabled in\n"
-                                         << seen.toStdString();
 }
 
 TEST(TerminalToolProgram, TypedKeysReachTheDeviceAndACopyTheClipboard)
@@ -246,23 +249,18 @@ TEST(TerminalToolProgram, TypedKeysReachTheDeviceAndACopyTheClipboard)
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     SimProcess* simulator = driver.startSimulator(QStringLiteral("terminal"), {}, true);
     ASSERT_NE(simulator, nullptr);
-    const QString program = driver.stage();
+    const QString program = driver.stageWith({}, {QStringLiteral("devtest")});
     ASSERT_FALSE(program.isEmpty());
-    QTemporaryDir windowFolder;
-    ASSERT_TRUE(windowFolder.isValid());
-    // The program takes the pty by its /dev/ name.
-    const QString pty = QFileInfo(simulator->address()).canonicalFilePath();
-    const QString window = writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/TerminalWindow.qml"),
-                                                windowFolder.path() + QStringLiteral("/TerminalWindow.qml"),
-                                                pty + QStringLiteral(":57600,8N1"));
-    ASSERT_FALSE(window.isEmpty());
-
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    ASSERT_TRUE(driver.start(program));
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
-    // Connected: the line input is enabled.
-    ASSERT_TRUE(enabledNode(driver, QStringLiteral("text"), QStringLiteral("Line to send")));
+    // The program takes the pty by its /dev/ name, typed with its line
+    // settings. Connected: the line input is enabled.
+    const QString pty = QFileInfo(simulator->address()).canonicalFilePath();
+    ASSERT_TRUE(connectInTerminalMode(driver, pty + QStringLiteral(":57600,8N1")));
+    // What the families' probes left on the line before.
+    const qsizetype probes = simulator->receivedByDevice().size();
 
     const std::optional<AccessibleNode> history =
         driver.waitForNode(QStringLiteral("list"), QStringLiteral("Terminal history"));
@@ -270,10 +268,10 @@ TEST(TerminalToolProgram, TypedKeysReachTheDeviceAndACopyTheClipboard)
     ASSERT_TRUE(driver.click(history->centre()));
     ASSERT_TRUE(driver.xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("hi")}));
-    EXPECT_TRUE(receives(*simulator, "68 69"));
+    EXPECT_TRUE(receives(*simulator, probes, "68 69"));
     // Both End of Line boxes are checked at the start.
     ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Return")}));
-    EXPECT_TRUE(receives(*simulator, "68 69 0d 0a"));
+    EXPECT_TRUE(receives(*simulator, probes, "68 69 0d 0a"));
 
     // The device's text in the Mixed display.
     const std::optional<AccessibleNode> display =
@@ -315,7 +313,7 @@ TEST(TerminalToolProgram, TypedKeysReachTheDeviceAndACopyTheClipboard)
     EXPECT_EQ(copied.toStdString(), expected.toStdString());
     driver.screenshot(QStringLiteral("terminal-mixed.png"), driver.x().geometry(id));
     // Nothing of the selection keys went to the device.
-    EXPECT_TRUE(receives(*simulator, "68 69 0d 0a"));
+    EXPECT_TRUE(receives(*simulator, probes, "68 69 0d 0a"));
 
     ASSERT_TRUE(driver.closeWindow(id));
     const ProgramRun run = driver.waitForEnd();
@@ -337,37 +335,19 @@ qint64 residentBytes(qint64 pid)
     return 0;
 }
 
-// The bytes the terminal's history holds by its own count, as the window of
-// the tests shows them below the tool; -1 when it shows none.
-qsizetype heldHistoryBytes(ProgramDriver& driver)
-{
-    static const QRegularExpression shown(QStringLiteral("^History holds (\\d+) bytes$"));
-    const std::optional<AccessibleTree> tree = driver.accessibleTree();
-    const QStringList names = tree ? tree->namesMatching(shown) : QStringList();
-    if (names.size() != 1)
-        return -1;
-    return shown.match(names.first()).captured(1).toLongLong();
-}
-
 TEST(TerminalToolProgram, AFloodStaysWithinTheHistoryBudgetAndClearBufferGivesItBack)
 {
     ProgramDriver driver({.windowManager = true, .accessibility = true});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     SimProcess* simulator = driver.startSimulator(QStringLiteral("terminal"));
     ASSERT_NE(simulator, nullptr);
-    const QString program = driver.stage();
+    const QString program = driver.stageWith({}, {QStringLiteral("devtest")});
     ASSERT_FALSE(program.isEmpty());
-    QTemporaryDir windowFolder;
-    ASSERT_TRUE(windowFolder.isValid());
-    const QString window =
-        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/TerminalWindow.qml"),
-                             windowFolder.path() + QStringLiteral("/TerminalWindow.qml"), simulator->address());
-    ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    ASSERT_TRUE(driver.start(program));
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
-    ASSERT_TRUE(enabledNode(driver, QStringLiteral("text"), QStringLiteral("Line to send")));
+    ASSERT_TRUE(connectInTerminalMode(driver, simulator->address()));
     const std::optional<AccessibleNode> history =
         driver.waitForNode(QStringLiteral("list"), QStringLiteral("Terminal history"));
     ASSERT_TRUE(history);
@@ -379,9 +359,10 @@ TEST(TerminalToolProgram, AFloodStaysWithinTheHistoryBudgetAndClearBufferGivesIt
     constexpr qsizetype kLineCost = 80;
     // Twice the budget in lines of `width` bytes; then every row as the user
     // copies them, once the last line is there: the newest lines, in order,
-    // none left out, and the oldest gone. The history then holds, by its own
-    // count, as much as its budget allows and no more. Gives the program's
-    // memory after, with one row in the clipboard in place of them all.
+    // none left out, and the oldest gone. What they are, counted as the
+    // budget counts, is as much as the budget allows and no more. Gives the
+    // program's memory after, with one row in the clipboard in place of them
+    // all.
     const auto floodAndCopy = [&](int width) -> qint64 {
         const int sent = int(2 * kBudget / width);
         const auto floodLine = [width](int number) {
@@ -417,10 +398,9 @@ TEST(TerminalToolProgram, AFloodStaysWithinTheHistoryBudgetAndClearBufferGivesIt
             expected += floodLine(number);
         EXPECT_TRUE(copied == expected) << "from line " << first << ": " << copied.size() << " characters, "
                                         << expected.size() << " expected";
-        const qsizetype held = heldHistoryBytes(driver);
+        const qsizetype held = qsizetype(copied.size()) + qsizetype(sent - first) * kLineCost;
         EXPECT_LE(held, kBudget);
         EXPECT_GT(held, kBudget - (width + kLineCost));
-        EXPECT_EQ(held, qsizetype(copied.size()) + qsizetype(sent - first) * kLineCost);
         EXPECT_TRUE(driver.click(history->centre()));
         EXPECT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
         clock.restart();
@@ -459,27 +439,36 @@ TEST(TerminalToolProgram, AFloodStaysWithinTheHistoryBudgetAndClearBufferGivesIt
     ASSERT_TRUE(clear);
     const qint64 before = residentBytes(pid);
     ASSERT_TRUE(driver.click(clear->centre()));
-    // The history holds nothing by its own count. What the process gave
-    // back by the time it shows so is printed, not judged: the program
-    // trims the heap after the release, but how much returns depends on
-    // what else shares the heap's pages.
-    QElapsedTimer clock;
-    clock.start();
-    while (heldHistoryBytes(driver) != 0 && clock.elapsed() < ProgramDriver::kNodeTimeoutMs)
-        QThread::msleep(200);
-    EXPECT_EQ(heldHistoryBytes(driver), 0);
-    const qint64 cleared = residentBytes(pid);
-    std::printf("terminal flood: after each flood %s; %.1f MB before Clear Buffer, %.1f after\n", seen.c_str(),
-                before / 1e6, cleared / 1e6);
-    // And the log shows nothing: one colour inside its frame.
+    // The log shows nothing: one colour inside its frame.
     const QRect inside = history->extents.adjusted(4, 4, -4, -4);
     int colours = 0;
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     do {
         const QString shot = driver.screenshot(QStringLiteral("terminal-cleared.png"), driver.x().geometry(id));
         colours = distinctColours(QImage(shot).copy(inside));
     } while (colours > 1 && clock.elapsed() < ProgramDriver::kNodeTimeoutMs);
     EXPECT_EQ(colours, 1);
+    // What the process gave back by then is printed, not judged: the
+    // program trims the heap after the release, but how much returns
+    // depends on what else shares the heap's pages.
+    const qint64 cleared = residentBytes(pid);
+    std::printf("terminal flood: after each flood %s; %.1f MB before Clear Buffer, %.1f after\n", seen.c_str(),
+                before / 1e6, cleared / 1e6);
+    // And the history holds nothing of the flood: a line the unit sends
+    // next is all that Select All copies.
+    const QString next = QStringLiteral("after the clear\r\n");
+    ASSERT_TRUE(simulator->control({{QStringLiteral("cmd"), QStringLiteral("burst")}, {QStringLiteral("data"), next}}));
+    QString copied;
+    clock.restart();
+    while (copied != next && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        ASSERT_TRUE(driver.click(history->centre()));
+        ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
+        copied = driver.clipboardText();
+        if (copied != next)
+            QThread::msleep(300);
+    }
+    EXPECT_TRUE(copied == next) << copied.left(200).toStdString();
 
     ASSERT_TRUE(driver.closeWindow(id));
     const ProgramRun run = driver.waitForEnd();
