@@ -35,11 +35,11 @@ QString writeTelemetry(const QString& folder, const QByteArray& notes = "# Bench
     const QString path = folder + QStringLiteral("/info.otdb");
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {path});
-    if (!sqlite.waitForStarted(10000))
+    if (!sqlite.waitForStarted(ProgramDriver::kStartTimeoutMs))
         return QString();
     sqlite.write(sql);
     sqlite.closeWriteChannel();
-    if (!sqlite.waitForFinished(30000) || sqlite.exitCode() != 0)
+    if (!sqlite.waitForFinished(ProgramDriver::kStartTimeoutMs) || sqlite.exitCode() != 0)
         return QString();
     return path;
 }
@@ -204,10 +204,12 @@ TEST(InfoPagesProgram, NotesWithAnOpenHtmlTagShowAllTheirText)
     server.start(QStringLiteral("python3"),
                  {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("--bind"),
                   QStringLiteral("127.0.0.1"), QStringLiteral("0"), QStringLiteral("--directory"), files.path()});
+    // It says its port once it listens: seconds after its start on a busy
+    // two-core machine.
     QByteArray said;
     QRegularExpressionMatch port;
     while (!(port = QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromLatin1(said))).hasMatch() &&
-           server.waitForReadyRead(30000))
+           server.waitForReadyRead(ProgramDriver::kStartTimeoutMs))
         said += server.readAllStandardOutput();
     ASSERT_TRUE(port.hasMatch()) << said.constData();
     QFile fixture(QStringLiteral(OSC_TEST_DATA "/notes/open-html-tag.md"));
