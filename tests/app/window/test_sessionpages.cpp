@@ -202,7 +202,7 @@ TEST(SessionPages, DeviceAndFilePagesAsTheUserSeesThem)
 
     // Uploading, from the firmware page of a clock connected in Nimb mode:
     // the state shows in the page's header while the clock holds the
-    // transfer after its second block.
+    // transfer after its second block, and the stop button takes no clicks.
     ASSERT_TRUE(clickNode(driver, QStringLiteral("page tab"), QStringLiteral("Start")));
     ASSERT_TRUE(clickNode(driver, QStringLiteral("combo box"), QStringLiteral("To device")));
     ASSERT_TRUE(clickNode(driver, QStringLiteral("list item"), QStringLiteral("Nimb")));
@@ -219,6 +219,9 @@ TEST(SessionPages, DeviceAndFilePagesAsTheUserSeesThem)
     ASSERT_TRUE(nimb->waitForEvent(QStringLiteral("xmodem"), ProgramDriver::kNodeTimeoutMs,
                                    QJsonObject{{QStringLiteral("state"), QStringLiteral("held")}}));
     ASSERT_TRUE(label(QStringLiteral("Upgrading firmware...")));
+    const std::optional<AccessibleNode> stop = button(QStringLiteral("Pause Reconnecting"));
+    ASSERT_TRUE(stop);
+    EXPECT_FALSE(stop->isEnabled()) << stop->states.join(QLatin1Char(' ')).toStdString();
     driver.screenshot(QStringLiteral("device-uploading.png"), frame);
     ASSERT_TRUE(nimb->control({{QStringLiteral("cmd"), QStringLiteral("xmodem-hold")}, {QStringLiteral("blocks"), 0}}));
 
