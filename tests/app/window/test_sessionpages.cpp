@@ -100,22 +100,14 @@ bool writeImage(const QString& path)
     return writeFile(path, bytes);
 }
 
-// Waits for the node and clicks its centre; false (the test failed) when
-// it did not come.
-bool clickNode(ProgramDriver& driver, const QString& role, const QString& name)
-{
-    const std::optional<AccessibleNode> node = driver.waitForNode(role, name);
-    return node && driver.click(node->centre());
-}
-
 // Opens a telemetry file as a user does: File > Open Telemetry... in the
 // window's menu bar, the path typed into the dialog's path field (Ctrl+L
 // shows it in place of the folder's buttons), Enter.
 ::testing::AssertionResult openTelemetry(ProgramDriver& driver, const QString& path)
 {
     const QString title = QStringLiteral("Open Telemetry File...");
-    if (!clickNode(driver, QStringLiteral("menu bar"), QStringLiteral("File")) ||
-        !clickNode(driver, QStringLiteral("menu item"), QStringLiteral("Open Telemetry...")))
+    if (!driver.clickNode(QStringLiteral("menu bar"), QStringLiteral("File")) ||
+        !driver.clickNode(QStringLiteral("menu item"), QStringLiteral("Open Telemetry...")))
         return ::testing::AssertionFailure() << "File > Open Telemetry... could not be chosen";
     if (!driver.waitForNode(QStringLiteral("label"), title))
         return ::testing::AssertionFailure() << "no open dialog";
@@ -164,7 +156,7 @@ TEST(SessionPages, DeviceAndFilePagesAsTheUserSeesThem)
     const auto button = [&](const QString& text) { return driver.waitForNode(QStringLiteral("push button"), text); };
     // Each device from the start page, whose tab the connect leaves.
     const auto connectTo = [&](const QString& address) {
-        return clickNode(driver, QStringLiteral("page tab"), QStringLiteral("Start")) &&
+        return driver.clickNode(QStringLiteral("page tab"), QStringLiteral("Start")) &&
                driver.connectFromStartPage(address);
     };
 
@@ -203,19 +195,19 @@ TEST(SessionPages, DeviceAndFilePagesAsTheUserSeesThem)
     // Uploading, from the firmware page of a clock connected in Nimb mode:
     // the state shows in the page's header while the clock holds the
     // transfer after its second block, and the stop button takes no clicks.
-    ASSERT_TRUE(clickNode(driver, QStringLiteral("page tab"), QStringLiteral("Start")));
-    ASSERT_TRUE(clickNode(driver, QStringLiteral("combo box"), QStringLiteral("To device")));
-    ASSERT_TRUE(clickNode(driver, QStringLiteral("list item"), QStringLiteral("Nimb")));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("page tab"), QStringLiteral("Start")));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("combo box"), QStringLiteral("To device")));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("list item"), QStringLiteral("Nimb")));
     ASSERT_TRUE(driver.connectFromStartPage(nimb->address()));
     ASSERT_TRUE(button(QStringLiteral("Disconnect")));
-    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Upgrade Firmware")));
-    ASSERT_TRUE(clickNode(driver, QStringLiteral("text"), QStringLiteral("Click [Browse] to choose a file")));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Upgrade Firmware")));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("text"), QStringLiteral("Click [Browse] to choose a file")));
     ASSERT_TRUE(driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), image}));
     ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     ASSERT_TRUE(label(QStringLiteral("Nimb clock firmware 9.1")));
     ASSERT_TRUE(nimb->control({{QStringLiteral("cmd"), QStringLiteral("xmodem-hold")}, {QStringLiteral("blocks"), 2}}));
-    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Upgrade")));
-    ASSERT_TRUE(clickNode(driver, QStringLiteral("push button"), QStringLiteral("Start Upgrade")));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Upgrade")));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Start Upgrade")));
     ASSERT_TRUE(nimb->waitForEvent(QStringLiteral("xmodem"), ProgramDriver::kNodeTimeoutMs,
                                    QJsonObject{{QStringLiteral("state"), QStringLiteral("held")}}));
     ASSERT_TRUE(label(QStringLiteral("Upgrading firmware...")));
