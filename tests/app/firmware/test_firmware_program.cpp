@@ -1,8 +1,9 @@
 // The firmware page in the program, tried as a new user would: the program
-// on an X server of its own, connected to a simulated Nimb on loopback,
-// takes a typed image path, asks before it upgrades, and shows the progress
-// bar in the middle of the upload, which the simulator holds there; the
-// clock comes back afterwards.
+// on an X server of its own, connected from its start page to a simulated
+// Nimb on loopback, the page opened with its tool button; it takes a typed
+// image path, asks before it upgrades, and shows the progress bar in the
+// middle of the upload, which the simulator holds there; the clock comes
+// back afterwards.
 
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
@@ -52,21 +53,20 @@ TEST(FirmwareProgram, AnUpgradeShowsItsProgressAndTheClockComesBack)
     ASSERT_NE(simulator, nullptr);
     const QString image = writeImage(files.path());
     ASSERT_FALSE(image.isEmpty());
-    const QString program = driver.stage();
+    const QString program = driver.stageWith(QByteArray(), {QStringLiteral("devtest")});
     ASSERT_FALSE(program.isEmpty());
-    const QString folder = QFileInfo(program).absolutePath();
-    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
-    const QString window =
-        writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
-                             files.path() + QStringLiteral("/FirmwareWindow.qml"), simulator->address());
-    ASSERT_FALSE(window.isEmpty());
 
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    ASSERT_TRUE(driver.start(program));
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
+    ASSERT_TRUE(driver.connectFromStartPage(simulator->address()));
+    const std::optional<AccessibleNode> tool =
+        driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Upgrade Firmware"));
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(driver.click(tool->centre()));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("heading"), QStringLiteral("Upgrade Firmware")));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), simulator->address()));
-    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
 
     // The path typed and entered names the image.
     const std::optional<AccessibleNode> field =

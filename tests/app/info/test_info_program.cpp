@@ -1,7 +1,8 @@
 // The device information and notes pages in the program, tried as a new
-// user would: the program on an X server of its own connects to a simulated
-// clock, or opens a telemetry file of one, whose pack lists both pages; each
-// page is selected with the mouse and kept as a screenshot.
+// user would: the program on an X server of its own connects from its start
+// page to a simulated clock, or opens a telemetry file of one, whose pack
+// lists both pages; each page is selected with its tool button and kept as
+// a screenshot.
 
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SimProcess.h"
@@ -34,11 +35,11 @@ QString writeTelemetry(const QString& folder, const QByteArray& notes = "# Bench
     const QString path = folder + QStringLiteral("/info.otdb");
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {path});
-    if (!sqlite.waitForStarted(10000))
+    if (!sqlite.waitForStarted(ProgramDriver::kStartTimeoutMs))
         return QString();
     sqlite.write(sql);
     sqlite.closeWriteChannel();
-    if (!sqlite.waitForFinished(30000) || sqlite.exitCode() != 0)
+    if (!sqlite.waitForFinished(ProgramDriver::kStartTimeoutMs) || sqlite.exitCode() != 0)
         return QString();
     return path;
 }
@@ -84,8 +85,6 @@ void expectPictureDrawn(ProgramDriver& driver, const QRect& frame, const QString
 
 TEST(InfoPagesProgram, AClockShowsItsDeviceAndItsNotes)
 {
-    QTemporaryDir files;
-    ASSERT_TRUE(files.isValid());
     ProgramDriver driver({.screen = QStringLiteral("1280x800x24"), .windowManager = true, .accessibility = true});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     // The pack lists both pages for this firmware.
@@ -93,19 +92,17 @@ TEST(InfoPagesProgram, AClockShowsItsDeviceAndItsNotes)
         driver.startSimulator(QStringLiteral("nimb"), {QStringLiteral("--version"), QStringLiteral("6.6.7"),
                                                        QStringLiteral("--serial"), QStringLiteral("6.6.7")});
     ASSERT_NE(simulator, nullptr);
-    const QString program = driver.stage();
+    const QString program = driver.stageWith(QByteArray(), {QStringLiteral("devtest")});
     ASSERT_FALSE(program.isEmpty());
     const QString folder = QFileInfo(program).absolutePath();
-    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
     // The test pack has no picture of the clock: the page falls back to its own.
     driver.expectQmlMessage(QStringLiteral("Cannot open: file://") + folder +
                             QStringLiteral("/packs/devtest/images/device-nimb-256.png"));
-    const QString window = writeAddressedWindow(QStringLiteral(OSC_WORKSPACE_FIXTURES "/WorkspaceWindow.qml"),
-                                                files.path() + QStringLiteral("/InfoWindow.qml"), simulator->address());
-    ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(driver.start(program, {}, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), window}}));
+    ASSERT_TRUE(driver.start(program));
     const unsigned long id = driver.waitForWindow();
     ASSERT_NE(id, 0u);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)}));
+    ASSERT_TRUE(driver.connectFromStartPage(simulator->address()));
     const QRect frame = driver.x().geometry(id);
 
     // The information page: the device's own values and its pack.
@@ -147,10 +144,9 @@ TEST(InfoPagesProgram, ATelemetryFileShowsItsDeviceAndItsNotes)
                           .accessibility = true,
                           .firstTabs = QStringLiteral("Start|info\\.otdb")});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
-    const QString program = driver.stage();
+    const QString program = driver.stageWith(QByteArray(), {QStringLiteral("devtest")});
     ASSERT_FALSE(program.isEmpty());
     const QString folder = QFileInfo(program).absolutePath();
-    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
     driver.expectQmlMessage(QStringLiteral("Cannot open: file://") + folder +
                             QStringLiteral("/packs/devtest/images/device-nimb-256.png"));
     ASSERT_TRUE(driver.start(program, {telemetry}));
@@ -208,10 +204,12 @@ TEST(InfoPagesProgram, NotesWithAnOpenHtmlTagShowAllTheirText)
     server.start(QStringLiteral("python3"),
                  {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("--bind"),
                   QStringLiteral("127.0.0.1"), QStringLiteral("0"), QStringLiteral("--directory"), files.path()});
+    // It says its port once it listens: seconds after its start on a busy
+    // two-core machine.
     QByteArray said;
     QRegularExpressionMatch port;
     while (!(port = QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromLatin1(said))).hasMatch() &&
-           server.waitForReadyRead(30000))
+           server.waitForReadyRead(ProgramDriver::kStartTimeoutMs))
         said += server.readAllStandardOutput();
     ASSERT_TRUE(port.hasMatch()) << said.constData();
     QFile fixture(QStringLiteral(OSC_TEST_DATA "/notes/open-html-tag.md"));
@@ -224,10 +222,9 @@ TEST(InfoPagesProgram, NotesWithAnOpenHtmlTagShowAllTheirText)
                           .accessibility = true,
                           .firstTabs = QStringLiteral("Start|info\\.otdb")});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
-    const QString program = driver.stage();
+    const QString program = driver.stageWith(QByteArray(), {QStringLiteral("devtest")});
     ASSERT_FALSE(program.isEmpty());
     const QString folder = QFileInfo(program).absolutePath();
-    ASSERT_TRUE(copyTree(QStringLiteral(OSC_TEST_PACKS "/devtest"), folder + QStringLiteral("/packs/devtest")));
     driver.expectQmlMessage(QStringLiteral("Cannot open: file://") + folder +
                             QStringLiteral("/packs/devtest/images/device-nimb-256.png"));
     ASSERT_TRUE(driver.start(program, {telemetry}));

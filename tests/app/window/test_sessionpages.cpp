@@ -1,9 +1,11 @@
-// The device and file pages in the program, on an X server, opened one at a
-// time through a test window (SessionPagesWindow.qml) and worked with the
-// mouse through the accessibility tree. Each state of interest is kept as a
+// The device and file pages in the program's window, on an X server, opened
+// one at a time as a user opens them (a device connected from the start
+// page, a file through File > Open Telemetry...) and worked with the mouse
+// through the accessibility tree. Each state of interest is kept as a
 // screenshot for review: a device connecting, failed, paused, connected and
-// uploading; a file loading and failed. States that pass quickly (an upload,
-// a load) are held for the picture by stopping the program.
+// uploading; a file loading and failed. States that pass quickly (a
+// detection, a load) are held for the picture by stopping the program; the
+// upload is held by the simulated clock.
 
 #include "tests/app/window/PageChecks.h"
 #include "tests/support/ProgramDriver.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -86,15 +89,43 @@ QString heldScreenshot(ProgramDriver& driver, const QString& name, const QRect& 
     return shot;
 }
 
+// An image the test pack describes as "Nimb clock firmware 9.1", long
+// enough for the simulated clock to hold its transfer in the middle.
+bool writeImage(const QString& path)
+{
+    QByteArray bytes;
+    while (bytes.size() < 16 * 1024)
+        bytes += "FIRMWARE-" + QByteArray::number(bytes.size()) + ';';
+    bytes += "?platform=nimb,target=nimb-clock,v=9.1";
+    return writeFile(path, bytes);
+}
+
+// Opens a telemetry file as a user does: File > Open Telemetry... in the
+// window's menu bar, the path typed into the dialog's path field (Ctrl+L
+// shows it in place of the folder's buttons), Enter.
+::testing::AssertionResult openTelemetry(ProgramDriver& driver, const QString& path)
+{
+    const QString title = QStringLiteral("Open Telemetry File...");
+    if (!driver.clickNode(QStringLiteral("menu bar"), QStringLiteral("File")) ||
+        !driver.clickNode(QStringLiteral("menu item"), QStringLiteral("Open Telemetry...")))
+        return ::testing::AssertionFailure() << "File > Open Telemetry... could not be chosen";
+    if (!driver.waitForNode(QStringLiteral("label"), title))
+        return ::testing::AssertionFailure() << "no open dialog";
+    if (!driver.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+l"), QStringLiteral("ctrl+a")}) ||
+        !driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), path}) ||
+        !driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")}))
+        return ::testing::AssertionFailure() << "the open dialog took no path";
+    // Not waited for until the dialog has gone: a look at the whole window
+    // takes seconds on a busy machine, longer than a file may be loading.
+    return ::testing::AssertionSuccess();
+}
+
 TEST(SessionPages, DeviceAndFilePagesAsTheUserSeesThem)
 {
     QTemporaryDir files;
     ASSERT_TRUE(files.isValid());
-    const QString image = files.filePath(QStringLiteral("clock_2.1.bin"));
-    QByteArray imageBytes;
-    for (int i = 0; i < 4096; ++i)
-        imageBytes.append(char((i * 13) & 0xFF));
-    ASSERT_TRUE(writeFile(image, imageBytes));
+    const QString image = files.filePath(QStringLiteral("clockfw_9.1.cfw"));
+    ASSERT_TRUE(writeImage(image));
     const QString large = files.filePath(QStringLiteral("long-run.csv"));
     ASSERT_TRUE(writeLargeTelemetry(large, 4000000));
     const QString broken = files.filePath(QStringLiteral("broken.otdb"));
@@ -105,39 +136,32 @@ TEST(SessionPages, DeviceAndFilePagesAsTheUserSeesThem)
     const SilentLine silent;
     ASSERT_FALSE(silent.path().isEmpty());
     const SimProcess* tarn = driver.startSimulator(QStringLiteral("tarn"));
-    // Each byte 5 ms apart: the upload lasts.
-    const SimProcess* nimb = driver.startSimulator(
-        QStringLiteral("nimb"), {QStringLiteral("--set"), QStringLiteral("image_path=") + files.filePath("got.bin"),
-                                 QStringLiteral("--scenario"), QStringLiteral("slow:5")});
+    // The test pack gives this firmware the firmware page.
+    SimProcess* nimb = driver.startSimulator(
+        QStringLiteral("nimb"), {QStringLiteral("--version"), QStringLiteral("6.6.6"), QStringLiteral("--set"),
+                                 QStringLiteral("image_path=") + files.filePath(QStringLiteral("got.bin"))});
     ASSERT_TRUE(tarn && nimb);
     const QString unused = unusedAddress();
     ASSERT_FALSE(unused.isEmpty());
 
-    const QStringList queue{
-        QStringLiteral("queue|device|8|%1|").arg(unused),
-        QStringLiteral("queue|device|8|%1|").arg(silent.path()),
-        QStringLiteral("queue|device|8|%1|").arg(tarn->address()),
-        QStringLiteral("queue|upload|1|%1|%2").arg(nimb->address(), image),
-        QStringLiteral("queue|file|%1|").arg(large),
-        QStringLiteral("queue|file|%1|").arg(broken),
-    };
-    const QString program = driver.stage();
+    // The start page connects in Tarn mode, the user's last choice.
+    const QString program = driver.stageWith("app.detectHint := 8\n", {QStringLiteral("devtest")});
     ASSERT_FALSE(program.isEmpty());
-    const QString pagesWindow = QStringLiteral(OSC_WINDOW_FIXTURES "/SessionPagesWindow.qml");
-    ASSERT_TRUE(driver.start(program, queue, {{QStringLiteral("OSCILLARIUM_TEST_MAIN_WINDOW"), pagesWindow}}));
+    ASSERT_TRUE(driver.start(program));
     const unsigned long window = driver.waitForWindow();
     ASSERT_NE(window, 0u);
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
     const QRect frame = driver.x().geometry(window);
-    const auto openNext = [&] {
-        const std::optional<AccessibleNode> button =
-            driver.waitForNode(QStringLiteral("push button"), QStringLiteral("Open next"));
-        return button && driver.click(button->centre());
-    };
     const auto label = [&](const QString& text) { return driver.waitForNode(QStringLiteral("label"), text); };
     const auto button = [&](const QString& text) { return driver.waitForNode(QStringLiteral("push button"), text); };
+    // Each device from the start page, whose tab the connect leaves.
+    const auto connectTo = [&](const QString& address) {
+        return driver.clickNode(QStringLiteral("page tab"), QStringLiteral("Start")) &&
+               driver.connectFromStartPage(address);
+    };
 
     // Nothing listens: the error shows.
-    ASSERT_TRUE(openNext());
+    ASSERT_TRUE(driver.connectFromStartPage(unused));
     // The error report is an alert, which a screen reader speaks as it shows.
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("alert"), QStringLiteral("Connect failed")));
     ASSERT_TRUE(label(QStringLiteral("Connecting to")));
@@ -153,7 +177,7 @@ TEST(SessionPages, DeviceAndFilePagesAsTheUserSeesThem)
 
     // A line that never answers: the first attempt, with the port's state
     // (looked for first: it shows only until the attempt gives up).
-    ASSERT_TRUE(openNext());
+    ASSERT_TRUE(connectTo(silent.path()));
     ASSERT_TRUE(label(QStringLiteral("Detecting...")));
     ASSERT_TRUE(button(QStringLiteral("Pause Reconnecting")));
     ASSERT_TRUE(label(QStringLiteral("Connecting to")));
@@ -161,7 +185,7 @@ TEST(SessionPages, DeviceAndFilePagesAsTheUserSeesThem)
     heldScreenshot(driver, QStringLiteral("device-connecting.png"), frame);
 
     // Connected.
-    ASSERT_TRUE(openNext());
+    ASSERT_TRUE(connectTo(tarn->address()));
     ASSERT_TRUE(button(QStringLiteral("Disconnect")));
     ASSERT_TRUE(label(QStringLiteral("Serial:")));
     ASSERT_TRUE(label(QStringLiteral("Address:")));
@@ -169,13 +193,33 @@ TEST(SessionPages, DeviceAndFilePagesAsTheUserSeesThem)
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("spin button"), QStringLiteral("Telemetry update rate: 1 Hertz")));
     driver.screenshot(QStringLiteral("device-connected.png"), frame);
 
-    // Uploading: the state shows, the stop button takes no clicks.
-    ASSERT_TRUE(openNext());
+    // Uploading, from the firmware page of a clock connected in Nimb mode:
+    // the state shows in the page's header while the clock holds the
+    // transfer after its second block, and the stop button takes no clicks.
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("page tab"), QStringLiteral("Start")));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("combo box"), QStringLiteral("To device")));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("list item"), QStringLiteral("Nimb")));
+    ASSERT_TRUE(driver.connectFromStartPage(nimb->address()));
+    ASSERT_TRUE(button(QStringLiteral("Disconnect")));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Upgrade Firmware")));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("text"), QStringLiteral("Click [Browse] to choose a file")));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), image}));
+    ASSERT_TRUE(driver.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(label(QStringLiteral("Nimb clock firmware 9.1")));
+    ASSERT_TRUE(nimb->control({{QStringLiteral("cmd"), QStringLiteral("xmodem-hold")}, {QStringLiteral("blocks"), 2}}));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Upgrade")));
+    ASSERT_TRUE(driver.clickNode(QStringLiteral("push button"), QStringLiteral("Start Upgrade")));
+    ASSERT_TRUE(nimb->waitForEvent(QStringLiteral("xmodem"), ProgramDriver::kNodeTimeoutMs,
+                                   QJsonObject{{QStringLiteral("state"), QStringLiteral("held")}}));
     ASSERT_TRUE(label(QStringLiteral("Upgrading firmware...")));
-    heldScreenshot(driver, QStringLiteral("device-uploading.png"), frame);
+    const std::optional<AccessibleNode> stop = button(QStringLiteral("Pause Reconnecting"));
+    ASSERT_TRUE(stop);
+    EXPECT_FALSE(stop->isEnabled()) << stop->states.join(QLatin1Char(' ')).toStdString();
+    driver.screenshot(QStringLiteral("device-uploading.png"), frame);
+    ASSERT_TRUE(nimb->control({{QStringLiteral("cmd"), QStringLiteral("xmodem-hold")}, {QStringLiteral("blocks"), 0}}));
 
     // A long file loading, then loaded.
-    ASSERT_TRUE(openNext());
+    ASSERT_TRUE(openTelemetry(driver, large));
     ASSERT_TRUE(label(QStringLiteral("Loading...")));
     heldScreenshot(driver, QStringLiteral("file-loading.png"), frame);
     ASSERT_TRUE(label(QStringLiteral("Serial:")));
@@ -186,7 +230,7 @@ TEST(SessionPages, DeviceAndFilePagesAsTheUserSeesThem)
     EXPECT_EQ(pageControlsWithoutName(*tree).join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
 
     // A file that is no telemetry: the message in the header and in a box.
-    ASSERT_TRUE(openNext());
+    ASSERT_TRUE(openTelemetry(driver, broken));
     ASSERT_TRUE(label(QStringLiteral("Invalid file format")));
     const std::optional<AccessibleNode> ok = button(QStringLiteral("OK"));
     ASSERT_TRUE(ok);
