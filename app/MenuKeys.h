@@ -26,7 +26,7 @@ class MenuKeys : public QObject
 public:
     explicit MenuKeys(QObject* parent = nullptr);
 
-    QQuickWindow* window() const { return m_window; }
+    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(m_window.data()); }
     void setWindow(QQuickWindow* window);
     bool altHeld() const { return m_altHeld; }
 
@@ -42,7 +42,10 @@ protected:
 private:
     void setAltHeld(bool held);
 
-    QPointer<QQuickWindow> m_window;
+    // Held as a plain object: the filter sees every object's events, the
+    // window's own while it is destroyed too, when it is a QQuickWindow no
+    // longer and a typed guard would cast it to one.
+    QPointer<QObject> m_window;
     bool m_altHeld = false;
     // Nothing but Alt since it went down.
     bool m_altAlone = false;
