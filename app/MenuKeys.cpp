@@ -4,6 +4,26 @@
 #include <QEvent>
 #include <QKeyEvent>
 
+namespace {
+
+// The letter (or digit) a menu item's mnemonic answers to, in upper case;
+// "" for any other key. Alt and Shift may come with it: with Ctrl or Meta
+// it is a shortcut.
+QString mnemonicLetter(const QKeyEvent* event)
+{
+    if (event->modifiers() & ~(Qt::AltModifier | Qt::ShiftModifier | Qt::KeypadModifier))
+        return {};
+    const int key = event->key();
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return QString(QChar(key));
+    const QString text = event->text();
+    if (text.size() == 1 && text.at(0).isLetterOrNumber())
+        return text.toUpper();
+    return {};
+}
+
+} // namespace
+
 // The application's filter, not the window's: a key that completes a
 // shortcut (Alt+F) never reaches the window as a key press, only its
 // shortcut override reaches the item with the focus.
@@ -43,8 +63,16 @@ bool MenuKeys::eventFilter(QObject* watched, QEvent* event)
                 m_altAlone = true;
                 setAltHeld(true);
             }
-        } else {
-            m_altAlone = false;
+            // A menu closes on Alt, before Alt and an item's letter reach it.
+            return m_menuShown;
+        }
+        m_altAlone = false;
+        if (m_menuShown) {
+            const QString letter = mnemonicLetter(static_cast<QKeyEvent*>(event));
+            if (!letter.isEmpty()) {
+                emit letterPressed(letter);
+                return true;
+            }
         }
         break;
     case QEvent::KeyRelease:
@@ -69,6 +97,14 @@ bool MenuKeys::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
+}
+
+void MenuKeys::setMenuShown(bool shown)
+{
+    if (shown == m_menuShown)
+        return;
+    m_menuShown = shown;
+    emit menuShownChanged();
 }
 
 void MenuKeys::setAltHeld(bool held)

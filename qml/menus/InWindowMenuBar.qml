@@ -16,9 +16,10 @@ import Oscillarium
 // title's letter ("&File": Alt+F) opens that menu, the letters underlined
 // while Alt is held; F10, or Alt pressed and let go alone, puts the focus
 // on the first title. Left and Right go from title to title (and from menu
-// to menu), Down, Enter or the title's letter open its menu, Enter chooses
-// an item, and Esc closes the menu and gives the focus back to where it was
-// before the bar took it.
+// to menu), Down, Enter or the title's letter open its menu, Enter or the
+// item's letter ("&Quit": Q, with Alt or without) chooses an item, and Esc
+// closes the menu and gives the focus back to where it was before the bar
+// took it. The items underline their letters as the titles do.
 //
 // Every bar item and menu item can also be chosen through its accessible
 // press action, as a screen reader or a test does.
@@ -36,6 +37,9 @@ MenuBar {
     // The titles underline their letters while Alt is held or the keys work
     // the bar.
     readonly property bool lettersShown: menuKeys.altHeld || activeFocus || menuByKeys
+    // The menus shown, outermost first: a submenu shows over its menu.
+    property var shownMenus: []
+    readonly property bool menuShown: shownMenus.length > 0
 
     delegate: MenuBarItem {
         id: barItem
@@ -139,6 +143,11 @@ MenuBar {
 
     // F10 or Alt alone: to the first title, or back out of the bar.
     function toggleKeyboard() {
+        // A menu the pointer opened closes, and gives the focus back itself.
+        if (menuShown && !activeFocus && !menuByKeys) {
+            closeMenus()
+            return
+        }
         if (activeFocus || menuByKeys) {
             closeMenus()
             giveFocusBack()
@@ -193,6 +202,34 @@ MenuBar {
                 item.forceActiveFocus(Qt.TabFocusReason)
                 return
             }
+        }
+    }
+
+    function menuShowing(menu) {
+        shownMenus = shownMenus.filter(shown => shown !== menu).concat([menu])
+    }
+    function menuHiding(menu) {
+        shownMenus = shownMenus.filter(shown => shown !== menu)
+    }
+
+    // A letter pressed in the innermost menu shown chooses the item it
+    // marks, as Enter does, or opens the submenu the item holds; a disabled
+    // item's letter, or one no item has, does nothing.
+    function chooseByLetter(letter) {
+        if (!menuShown)
+            return
+        const menu = shownMenus[shownMenus.length - 1]
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (!item || item.text === undefined || mnemonicLetter(item.text) !== letter)
+                continue
+            if (!item.enabled)
+                return
+            menu.currentIndex = i
+            item.triggered()
+            if (item.subMenu)
+                Qt.callLater(bar.makeFirstCurrent, item.subMenu)
+            return
         }
     }
 
@@ -258,7 +295,9 @@ MenuBar {
         id: menuKeys
 
         window: bar.Window.window
+        menuShown: bar.menuShown
         onAltTapped: bar.toggleKeyboard()
+        onLetterPressed: letter => bar.chooseByLetter(letter)
     }
 
     Shortcut {

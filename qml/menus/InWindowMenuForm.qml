@@ -1,17 +1,37 @@
 import QtQml
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl as Impl
 import QtQuick.Controls.Universal as Styled
 import Oscillarium
 
 // The menus, items, separators and rows of an InWindowMenuBar, and the form
 // through which MenuSet.build() makes and places them in that bar. Made by
 // the bar when its set first builds.
+//
+// Each item's text carries its letter ("&Quit"): the letter is underlined
+// as the bar's titles underline theirs, and pressing it in the open menu
+// chooses the item (the bar's chooseByLetter()); the item's accessible name
+// is the text without the marker.
 QtObject {
     id: menuForm
 
     // The InWindowMenuBar the menus go to.
     property MenuBar bar: null
+
+    // An item's text, its letter underlined while the bar shows letters
+    // (lettersShown), beside the submenu's arrow where there is one.
+    component ItemLabel: Impl.MnemonicLabel {
+        required property MenuItem control
+        property bool lettersShown: false
+
+        text: control.text
+        font: control.font
+        mnemonicVisible: lettersShown
+        rightPadding: control.subMenu && control.arrow ? control.arrow.width + control.spacing : 0
+        verticalAlignment: Text.AlignVCenter
+        color: control.enabled ? control.Styled.Universal.baseHighColor : control.Styled.Universal.baseLowColor
+    }
 
     readonly property Component menuComponent: Component {
         // Its opener follows the enabled rule (appendMenu, appendTopMenu):
@@ -22,12 +42,20 @@ QtObject {
             // their owner): read it only while it exists.
             title: description ? description.title : ""
 
+            // The bar's letters go to the innermost menu shown.
+            onAboutToShow: menuForm.bar.menuShowing(this)
+            onAboutToHide: menuForm.bar.menuHiding(this)
             // A menu the keys opened gives the focus back as it closes.
             onClosed: menuForm.bar.menuClosed()
 
             // The items that open submenus.
             delegate: MenuItem {
                 id: opener
+                contentItem: ItemLabel {
+                    control: opener
+                    lettersShown: menuForm.bar.lettersShown
+                }
+                Accessible.name: menuForm.bar.withoutMnemonic(text)
                 Accessible.onPressAction: opener.triggered()
                 Keys.onPressed: event => menuForm.itemKey(opener, event)
             }
@@ -46,7 +74,12 @@ QtObject {
             // The item's key sequence at its right end, as native menus
             // show it.
             rightPadding: padding + (keys.nativeText !== "" ? shortcutText.implicitWidth + 2 * spacing : 0)
+            contentItem: ItemLabel {
+                control: item
+                lettersShown: menuForm.bar.lettersShown
+            }
             onTriggered: description.trigger()
+            Accessible.name: menuForm.bar.withoutMnemonic(text)
             Accessible.onPressAction: item.triggered()
             Keys.onPressed: event => menuForm.itemKey(item, event)
 
@@ -83,9 +116,14 @@ QtObject {
                 id: rowItem
                 required property int index
                 required property var model
-                text: rows.description ? model[rows.description.textRole] : ""
+                text: rows.description ? rows.description.textOf(model) : ""
                 enabled: rows.description ? rows.description.enabled : false
+                contentItem: ItemLabel {
+                    control: rowItem
+                    lettersShown: menuForm.bar.lettersShown
+                }
                 onTriggered: rows.description.triggered(index, model)
+                Accessible.name: menuForm.bar.withoutMnemonic(text)
                 Accessible.onPressAction: rowItem.triggered()
                 Keys.onPressed: event => menuForm.itemKey(rowItem, event)
             }

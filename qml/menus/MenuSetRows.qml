@@ -11,4 +11,11 @@ QtObject {
     property bool enabled: true
 
     signal triggered(int index, var row)
+
+    // A row's text as an item shows it: an "&" in a file name is no
+    // mnemonic's marker.
+    function textOf(row) {
+        const text = row[textRole]
+        return text === undefined || text === null ? "" : String(text).replace(/&/g, "&&")
+    }
 }

@@ -42,7 +42,7 @@ Native.MenuBar {
             delegate: Native.MenuItem {
                 required property int index
                 required property var model
-                text: rows.description ? model[rows.description.textRole] : ""
+                text: rows.description ? rows.description.textOf(model) : ""
                 enabled: rows.description ? rows.description.enabled : false
                 onTriggered: rows.description.triggered(index, model)
             }
