@@ -323,7 +323,8 @@ ApplicationWindow {
 
     // The window's menus, in the native menu bar or in the window's own.
     // The first frame shows the bar without its titles: the menus are made
-    // with the pages, once it is out.
+    // with the pages, once it is out. Each title and item carries its
+    // letter ("&Quit"), one letter to an entry within each menu.
     MenuSet {
         id: windowMenus
 
@@ -334,15 +335,15 @@ ApplicationWindow {
             title: qsTr("&File")
 
             MenuSetItem {
-                text: qsTr("Open Telemetry...")
+                text: qsTr("&Open Telemetry...")
                 action: openTelemetryAction
             }
             MenuSetItem {
-                text: qsTr("Open Folder...")
+                text: qsTr("Open &Folder...")
                 action: openFolderAction
             }
             MenuSetMenu {
-                title: qsTr("Open Recent")
+                title: qsTr("Open &Recent")
                 enabled: recentFiles.length > 0
 
                 // Newest first, each at its row, before the two fixed items.
@@ -354,21 +355,21 @@ ApplicationWindow {
                 }
                 MenuSetSeparator {}
                 MenuSetItem {
-                    text: qsTr("Clear History")
+                    text: qsTr("&Clear History")
                     onTriggered: recentFiles.clear()
                 }
             }
             MenuSetItem {
-                text: qsTr("Export Telemetry...")
+                text: qsTr("&Export Telemetry...")
                 action: exportTelemetryAction
             }
             MenuSetItem {
-                text: qsTr("Rename Telemetry...")
+                text: qsTr("Re&name Telemetry...")
                 action: renameTelemetryAction
             }
             MenuSetSeparator {}
             MenuSetItem {
-                text: qsTr("Quit")
+                text: qsTr("&Quit")
                 action: closeWindowAction
             }
         }
@@ -376,16 +377,16 @@ ApplicationWindow {
             title: qsTr("&Settings")
 
             MenuSetItem {
-                text: qsTr("Apply Layout...")
+                text: qsTr("&Apply Layout...")
                 action: openLayoutAction
             }
             MenuSetItem {
-                text: qsTr("Reset Layout")
+                text: qsTr("&Reset Layout")
                 action: resetLayoutAction
             }
             MenuSetSeparator {}
             MenuSetItem {
-                text: qsTr("Preferences")
+                text: qsTr("&Preferences")
                 action: openPreferencesAction
             }
         }
@@ -393,7 +394,7 @@ ApplicationWindow {
             title: qsTr("F&actory")
 
             MenuSetItem {
-                text: qsTr("Device Overview")
+                text: qsTr("&Device Overview")
                 action: openOverviewAction
             }
         }
@@ -401,19 +402,19 @@ ApplicationWindow {
             title: qsTr("&Help")
 
             MenuSetItem {
-                text: qsTr("About Oscillarium...")
+                text: qsTr("&About Oscillarium...")
                 action: aboutAction
             }
             MenuSetItem {
-                text: qsTr("User Guide")
+                text: qsTr("&User Guide")
                 action: showUserGuideAction
             }
             MenuSetItem {
-                text: qsTr("Lua Reference")
+                text: qsTr("&Lua Reference")
                 action: showLuaReferenceAction
             }
             MenuSetItem {
-                text: qsTr("View Logs")
+                text: qsTr("&View Logs")
                 action: viewLogsAction
             }
         }

@@ -290,13 +290,13 @@ TestCase {
         TestHelper.setSetting("app.recentFiles", [])
         const window = makeWindow()
         compare(enabledOf(window, ["File", "Open Recent"]), false)
-        compare(shownItems(window, ["File", "Open Recent"]), ["-", "Clear History"])
+        compare(shownItems(window, ["File", "Open Recent"]), ["-", "&Clear History"])
         const first = copyOf("telemetry/two-series.csv", "first.csv")
         const second = copyOf("telemetry/two-series.csv", "second.csv")
         Oscillarium.app.fileOpened(first)
         Oscillarium.app.fileOpened(second)
         compare(enabledOf(window, ["File", "Open Recent"]), true)
-        compare(shownItems(window, ["File", "Open Recent"]), ["second.csv", "first.csv", "-", "Clear History"])
+        compare(shownItems(window, ["File", "Open Recent"]), ["second.csv", "first.csv", "-", "&Clear History"])
         compare(TestHelper.setting("app.recentFiles"), [second, first])
 
         // A recent file opens in a tab that becomes current.
@@ -311,7 +311,7 @@ TestCase {
         entry(window, ["File", "Open Recent", "Clear History"]).trigger()
         compare(TestHelper.setting("app.recentFiles"), [])
         compare(enabledOf(window, ["File", "Open Recent"]), false)
-        compare(shownItems(window, ["File", "Open Recent"]), ["-", "Clear History"])
+        compare(shownItems(window, ["File", "Open Recent"]), ["-", "&Clear History"])
     }
 
     SignalSpy {
@@ -378,11 +378,22 @@ TestCase {
             titles.push(bar.menuAt(i).title)
         // Each title with its own letter for Alt.
         compare(titles, ["&File", "&Settings", "F&actory", "&Help"])
-        compare(shownItems(window, ["File"]), ["Open Telemetry...", "Open Folder...", "Open Recent",
-                                               "Export Telemetry...", "Rename Telemetry...", "-", "Quit"])
-        compare(shownItems(window, ["Settings"]), ["Apply Layout...", "Reset Layout", "-", "Preferences"])
-        compare(shownItems(window, ["Factory"]), ["Device Overview"])
-        compare(shownItems(window, ["Help"]), ["About Oscillarium...", "User Guide", "Lua Reference", "View Logs"])
+        // Each item with a letter of its own within its menu.
+        const menus = [
+            [["File"], ["&Open Telemetry...", "Open &Folder...", "Open &Recent", "&Export Telemetry...",
+                        "Re&name Telemetry...", "-", "&Quit"]],
+            [["File", "Open Recent"], ["-", "&Clear History"]],
+            [["Settings"], ["&Apply Layout...", "&Reset Layout", "-", "&Preferences"]],
+            [["Factory"], ["&Device Overview"]],
+            [["Help"], ["&About Oscillarium...", "&User Guide", "&Lua Reference", "&View Logs"]],
+        ]
+        for (const [titles, expected] of menus) {
+            const items = shownItems(window, titles)
+            compare(items, expected)
+            const letters = items.filter(text => text !== "-").map(text => window.menuBar.mnemonicLetter(text))
+            compare(letters.filter((letter, i) => letter === "" || letters.indexOf(letter) !== i), [],
+                    titles.join(" > ") + " has no letter, or one twice: " + letters)
+        }
         // The overview from the Factory menu.
         entry(window, ["Factory", "Device Overview"]).trigger()
         compare(window.session.qmlSource, "TabOverview.qml")
