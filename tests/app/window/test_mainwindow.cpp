@@ -270,7 +270,8 @@ bool press(ProgramDriver& driver, const QString& keys) { return driver.xdotool({
 // each title opens with Alt and its letter, which it underlines while Alt
 // is held and reads out as its key; F10 (or Alt alone) puts the focus on
 // the first title, arrows go along the titles and the menus, Enter opens a
-// menu and chooses an item, and Esc gives the focus back to where it was.
+// menu and chooses an item, as the item's letter does, and Esc gives the
+// focus back to where it was.
 TEST(MainWindow, TheMenuBarWorksFromTheKeyboard)
 {
     ProgramDriver driver({.windowManager = true, .accessibility = true});
@@ -386,7 +387,34 @@ TEST(MainWindow, TheMenuBarWorksFromTheKeyboard)
     EXPECT_TRUE(driver.x().title(window).endsWith(QLatin1String(" - Preferences")));
     driver.screenshot(QStringLiteral("preferences-by-keys.png"), frame);
 
-    ASSERT_TRUE(driver.closeWindow(window));
+    // The items' letters: plain in a menu the pointer opened, underlined in
+    // one the keys opened, as the titles' are. Read below the first item,
+    // which the keys make current.
+    const std::optional<AccessibleNode> fileTitle = driver.waitForNode(menuBar, QStringLiteral("File"));
+    ASSERT_TRUE(fileTitle);
+    ASSERT_TRUE(driver.click(fileTitle->centre()));
+    const std::optional<AccessibleNode> openFolder = driver.waitForNode(menuItem, QStringLiteral("Open Folder..."));
+    const std::optional<AccessibleNode> quit = driver.waitForNode(menuItem, QStringLiteral("Quit"));
+    ASSERT_TRUE(openFolder && quit);
+    const QRect items = openFolder->extents.united(quit->extents).translated(-frame.topLeft());
+    const int clickedInk = inkPixels(driver.x().grab(window, items));
+    driver.screenshot(QStringLiteral("file-menu-by-pointer.png"), frame);
+    ASSERT_TRUE(press(driver, QStringLiteral("Escape")));
+    ASSERT_TRUE(driver.waitForNodeGone(menuItem, QStringLiteral("Quit")));
+    ASSERT_TRUE(press(driver, QStringLiteral("alt+f")));
+    ASSERT_TRUE(driver.waitForNode(menuItem, QStringLiteral("Quit")));
+    EXPECT_TRUE(waitForFocus(driver, isNode(menuItem, QStringLiteral("Open Telemetry...")), &seen))
+        << seen.toStdString();
+    int keyedInk = clickedInk;
+    clock.restart();
+    while (keyedInk <= clickedInk + 5 && clock.elapsed() < ProgramDriver::kNodeTimeoutMs) {
+        QThread::msleep(100);
+        keyedInk = inkPixels(driver.x().grab(window, items));
+    }
+    driver.screenshot(QStringLiteral("file-menu-letters.png"), frame);
+    EXPECT_GT(keyedInk, clickedInk + 5) << "no item's letter underlined in the menu the keys opened";
+    // Q alone chooses Quit: the program ends.
+    ASSERT_TRUE(press(driver, QStringLiteral("q")));
     const ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
