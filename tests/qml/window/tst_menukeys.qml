@@ -282,6 +282,25 @@ Item {
             }
         }
 
+        // Alt alone in a menu shown closes it, as Esc does: the keys give
+        // the focus back to where it was (the click on a title took it
+        // already). Alt no longer closes the menu as it goes down.
+        function test_altAloneClosesTheMenu_data() {
+            return [{"tag": "opened by keys", "open": "keys", "focusBack": true},
+                    {"tag": "opened by a click", "open": "click", "focusBack": false}]
+        }
+        function test_altAloneClosesTheMenu(data) {
+            const made = makeBar()
+            const edit = openMenu(made.bar, "&Edit", data.open)
+            keyPress(Qt.Key_Alt)
+            verify(edit.visible, "Alt going down closed the menu")
+            keyRelease(Qt.Key_Alt)
+            tryVerify(() => !made.bar.menuShown, 5000, "the menu stays open")
+            if (data.focusBack)
+                tryVerify(() => made.field.activeFocus, 5000, "the focus is not back")
+            compare(made.chosen, [])
+        }
+
         // With no menu shown the letters are the page's.
         function test_theLettersAreThePagesWithNoMenuShown() {
             const made = makeBar()
