@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -471,6 +472,50 @@ TEST_F(Accessibility, AWindowIsListedWhileItShows)
     EXPECT_EQ(childNames(node), "Remove from recents");
     menu.hide();
     EXPECT_EQ(listed(&menu), -1);
+}
+
+// A control whose own destructor has run, which Qt Quick's item destructor
+// then takes apart (its children taken out, itself out of its parent, each
+// change reported to the accessibility bridge): its node, asked for then,
+// reads invalid, so that the bridge asks it nothing more. Qt Quick's own
+// answer for the role calls into the control's part that is gone. The same
+// control alive reads valid, as a list item.
+TEST_F(Accessibility, AControlBeingDestroyedReadsInvalid)
+{
+    QQuickWindow* window = show(R"(
+Window {
+    width: 400; height: 300
+    ItemDelegate {
+        objectName: "row"
+        text: "Row"
+        Accessible.name: text
+        Item { objectName: "inside"; width: 10; height: 10 }
+    }
+}
+)");
+    ASSERT_NE(window, nullptr);
+    QQuickItem* row = item("row");
+    QQuickItem* inside = item("inside");
+    ASSERT_TRUE(row && inside);
+    QAccessibleInterface* alive = QAccessible::queryAccessibleInterface(row);
+    ASSERT_NE(alive, nullptr);
+    EXPECT_TRUE(alive->isValid());
+    EXPECT_EQ(alive->role(), QAccessible::ListItem);
+
+    // Asked afresh: the node made while the item comes apart.
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(alive));
+    int asked = 0;
+    QObject::connect(inside, &QQuickItem::parentChanged, inside, [&asked, row] {
+        ++asked;
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row);
+        ASSERT_NE(node, nullptr);
+        EXPECT_FALSE(node->isValid());
+        if (node->isValid()) {
+            EXPECT_EQ(node->role(), QAccessible::ListItem);
+        }
+    });
+    delete row;
+    EXPECT_EQ(asked, 1);
 }
 
 } // namespace
