@@ -1,6 +1,7 @@
 #include "app/accessibility/AccessibleItem.h"
 
 #include "app/accessibility/ItemVisibility.h"
+#include "app/accessibility/ObjectLifetime.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -60,11 +61,14 @@ bool isReadOnlyComboField(const QQuickItem* item)
 bool isScrollIndicator(const QQuickItem* item) { return item->inherits("QQuickScrollIndicator"); }
 
 // The item's node in the tree: none for an item Qt Quick leaves out, that
-// is ignored, that only repeats its combo box or that indicates scrolling.
+// is being destroyed, is ignored, only repeats its combo box or indicates
+// scrolling.
 QAccessibleInterface* nodeOf(QQuickItem* item)
 {
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item);
-    return node && !isIgnored(item) && !isReadOnlyComboField(item) && !isScrollIndicator(item) ? node : nullptr;
+    return node && node->isValid() && !isIgnored(item) && !isReadOnlyComboField(item) && !isScrollIndicator(item)
+               ? node
+               : nullptr;
 }
 
 // The keys of the item's command: its Action's shortcut, else a shortcut
@@ -142,10 +146,12 @@ void announceEnabledChange(QQuickItem* item)
 
 } // namespace
 
+// The node may be made while the item is being destroyed (the bridge asks
+// for the node of each item whose visibility changes, and the item
+// destructor changes it): nothing here asks Qt Quick's interface anything.
 AccessibleItem::AccessibleItem(QAccessibleInterface* inner, QAccessible::Id innerId)
     : m_inner(inner)
     , m_innerId(innerId)
-    , m_innerActions(inner->actionInterface())
 {
     if (QQuickItem* quickItem = item())
         m_enabledChanges = QObject::connect(quickItem, &QQuickItem::enabledChanged, quickItem,
@@ -178,16 +184,39 @@ QList<QAccessibleInterface*> AccessibleItem::shownChildren() const
     return out;
 }
 
-bool AccessibleItem::isValid() const { return m_inner->isValid(); }
+// An item whose own class's destructor has run is no longer what Qt Quick's
+// interface takes it for: that interface would call virtual functions the
+// object no longer has (the role of a destroyed control, asked when the item
+// destructor reports it hidden, crashed the program at its end while a
+// screen reader listened for "showing" changes). The bridge asks an invalid
+// node nothing more.
+bool AccessibleItem::isValid() const
+{
+    return m_inner->isValid() && !ObjectLifetime::isBeingDestroyed(m_inner->object());
+}
+
+QAccessibleInterface* AccessibleItem::live() const { return isValid() ? m_inner : nullptr; }
+
+QAccessibleActionInterface* AccessibleItem::innerActions() const
+{
+    QAccessibleInterface* inner = live();
+    return inner ? inner->actionInterface() : nullptr;
+}
+
 QObject* AccessibleItem::object() const { return m_inner->object(); }
 QWindow* AccessibleItem::window() const { return m_inner->window(); }
 
 QList<QPair<QAccessibleInterface*, QAccessible::Relation>> AccessibleItem::relations(QAccessible::Relation match) const
 {
-    return m_inner->relations(match);
+    QAccessibleInterface* inner = live();
+    return inner ? inner->relations(match) : QList<QPair<QAccessibleInterface*, QAccessible::Relation>>();
 }
 
-QAccessibleInterface* AccessibleItem::focusChild() const { return m_inner->focusChild(); }
+QAccessibleInterface* AccessibleItem::focusChild() const
+{
+    QAccessibleInterface* inner = live();
+    return inner ? inner->focusChild() : nullptr;
+}
 
 QAccessibleInterface* AccessibleItem::childAt(int x, int y) const
 {
@@ -237,7 +266,10 @@ int AccessibleItem::indexOfChild(const QAccessibleInterface* child) const
 
 QString AccessibleItem::text(QAccessible::Text t) const
 {
-    const QString text = m_inner->text(t);
+    QAccessibleInterface* inner = live();
+    if (!inner)
+        return QString();
+    const QString text = inner->text(t);
     // A field the user types a combo box's choice into is named by its box.
     if (t == QAccessible::Name && text.isEmpty()) {
         if (const QQuickItem* quickItem = item()) {
@@ -249,7 +281,11 @@ QString AccessibleItem::text(QAccessible::Text t) const
     }
     return text;
 }
-void AccessibleItem::setText(QAccessible::Text t, const QString& text) { m_inner->setText(t, text); }
+void AccessibleItem::setText(QAccessible::Text t, const QString& text)
+{
+    if (QAccessibleInterface* inner = live())
+        inner->setText(t, text);
+}
 
 QRect AccessibleItem::rect() const
 {
@@ -271,9 +307,12 @@ bool AccessibleItem::isTabButton() const
 
 QAccessible::Role AccessibleItem::role() const
 {
+    QAccessibleInterface* inner = live();
+    if (!inner)
+        return QAccessible::NoRole;
     if (isHoldButton())
         return QAccessible::Button;
-    const QAccessible::Role role = m_inner->role();
+    const QAccessible::Role role = inner->role();
     // Qt Quick calls a Page a page tab, so that each tab's page reads as a
     // second tab of its name outside the tab bar: a page is what a tab
     // shows, a panel.
@@ -287,7 +326,14 @@ QAccessible::Role AccessibleItem::role() const
 
 QAccessible::State AccessibleItem::state() const
 {
-    QAccessible::State state = m_inner->state();
+    QAccessibleInterface* inner = live();
+    if (!inner) {
+        QAccessible::State gone;
+        gone.invalid = true;
+        gone.invisible = true;
+        return gone;
+    }
+    QAccessible::State state = inner->state();
     if (const QQuickItem* quickItem = item()) {
         state.disabled = !quickItem->isEnabled();
         state.invisible = ItemVisibility::isHidden(quickItem);
@@ -313,41 +359,61 @@ QAccessible::State AccessibleItem::state() const
     return state;
 }
 
-QColor AccessibleItem::foregroundColor() const { return m_inner->foregroundColor(); }
-QColor AccessibleItem::backgroundColor() const { return m_inner->backgroundColor(); }
-void AccessibleItem::virtual_hook(int id, void* data) { m_inner->virtual_hook(id, data); }
+QColor AccessibleItem::foregroundColor() const
+{
+    QAccessibleInterface* inner = live();
+    return inner ? inner->foregroundColor() : QColor();
+}
+
+QColor AccessibleItem::backgroundColor() const
+{
+    QAccessibleInterface* inner = live();
+    return inner ? inner->backgroundColor() : QColor();
+}
+
+void AccessibleItem::virtual_hook(int id, void* data)
+{
+    if (QAccessibleInterface* inner = live())
+        inner->virtual_hook(id, data);
+}
 
 void* AccessibleItem::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::ActionInterface)
-        return m_innerActions ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    return m_inner->interface_cast(type);
+        return innerActions() ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    QAccessibleInterface* inner = live();
+    return inner ? inner->interface_cast(type) : nullptr;
 }
 
 QStringList AccessibleItem::actionNames() const
 {
-    return m_innerActions && !isDisabled() ? m_innerActions->actionNames() : QStringList();
+    QAccessibleActionInterface* actions = innerActions();
+    return actions && !isDisabled() ? actions->actionNames() : QStringList();
 }
 
 QString AccessibleItem::localizedActionName(const QString& name) const
 {
-    return m_innerActions ? m_innerActions->localizedActionName(name) : QString();
+    QAccessibleActionInterface* actions = innerActions();
+    return actions ? actions->localizedActionName(name) : QString();
 }
 
 QString AccessibleItem::localizedActionDescription(const QString& name) const
 {
-    return m_innerActions ? m_innerActions->localizedActionDescription(name) : QString();
+    QAccessibleActionInterface* actions = innerActions();
+    return actions ? actions->localizedActionDescription(name) : QString();
 }
 
 void AccessibleItem::doAction(const QString& actionName)
 {
-    if (m_innerActions && !isDisabled())
-        m_innerActions->doAction(actionName);
+    QAccessibleActionInterface* actions = innerActions();
+    if (actions && !isDisabled())
+        actions->doAction(actionName);
 }
 
 QStringList AccessibleItem::keyBindingsForAction(const QString& actionName) const
 {
-    QStringList keys = m_innerActions ? m_innerActions->keyBindingsForAction(actionName) : QStringList();
+    QAccessibleActionInterface* actions = innerActions();
+    QStringList keys = actions ? actions->keyBindingsForAction(actionName) : QStringList();
     if (keys.isEmpty() && actionName == QAccessibleActionInterface::pressAction()) {
         if (const QQuickItem* quickItem = item()) {
             const QString shortcut = shortcutOf(quickItem);

@@ -15,7 +15,8 @@
 // cannot type into is left out (the box reads its choice), and one the user
 // types into is named by its box; a scroll indicator is left out too. A control whose command has a shortcut
 // gives it as the key binding of its press action. Everything else (names,
-// text, values) is Qt Quick's.
+// text, values) is Qt Quick's. An item partway through its destruction
+// reads invalid and answers nothing of Qt Quick's (ObjectLifetime.h).
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -70,9 +71,12 @@ private:
     bool isTabButton() const;
     // Qt Quick's children that show, in its order.
     QList<QAccessibleInterface*> shownChildren() const;
+    // Qt Quick's interface, null while it may not be asked anything.
+    QAccessibleInterface* live() const;
+    // Qt Quick's actions, as it offers them for the item's role now.
+    QAccessibleActionInterface* innerActions() const;
 
     QAccessibleInterface* m_inner;
     QAccessible::Id m_innerId;
-    QAccessibleActionInterface* m_innerActions;
     QMetaObject::Connection m_enabledChanges;
 };

@@ -246,11 +246,11 @@ BasicTab {
                     id: portStatus
 
                     objectName: "portStatus"
-                    // An error report ("Lost device") is an alert, which a
-                    // screen reader speaks as it shows; the state is read
-                    // where it stands.
-                    Accessible.role: deviceErrorTimer.running ? Accessible.AlertMessage : Accessible.StaticText
+                    // The state is read where it stands; an error report
+                    // ("Lost device") is read by the alert below instead.
+                    Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                    Accessible.ignored: deviceErrorTimer.running
                     visible: !deviceInfoRow.deviceInfo.available || deviceInfoRow.device.isConnecting
                              || deviceInfoRow.device.busy || deviceErrorTimer.running
                     text: deviceErrorTimer.running ? deviceInfoRow.device.lastError : deviceInfoRow.device.state
@@ -258,6 +258,24 @@ BasicTab {
                     maximumLineCount: 1
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
+
+                    // An error report is an alert, which a screen reader
+                    // speaks as it shows: a node of its own, made afresh
+                    // each time a report comes up. A reader keeps what it
+                    // first read of a node (Qt tells it of no change of
+                    // role), so the status text turned alert would still
+                    // read as a label, and a node kept hidden between
+                    // reports could show under a name read for an earlier
+                    // one.
+                    Loader {
+                        objectName: "errorReport"
+                        anchors.fill: parent
+                        active: deviceErrorTimer.running
+                        sourceComponent: Item {
+                            Accessible.role: Accessible.AlertMessage
+                            Accessible.name: portStatus.text
+                        }
+                    }
 
                     // Each error report shows for 5000 ms from its arrival; a
                     // connection ends that at once.

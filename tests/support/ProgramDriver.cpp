@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -1076,22 +1078,57 @@ bool ProgramDriver::listenForEvents(const QStringList& events)
     m_listener->setArguments(QStringList{QStringLiteral(OSC_ACCESSIBLE_TREE_SCRIPT), QStringLiteral("listen")} +
                              events);
     m_listener->setProcessEnvironment(toolEnvironment());
+    // Into a file, not a pipe: a test that never reads what was heard must
+    // not stall the listener once a pipe's worth of events has come.
+    m_heardPath = artifactFolder() + QStringLiteral("/reader-events.txt");
+    QFile::remove(m_heardPath);
+    m_listener->setStandardOutputFile(m_heardPath);
     endWithParent(*m_listener);
     m_listener->start();
-    QByteArray said;
     QElapsedTimer clock;
     clock.start();
-    while (!said.contains("listening\n") && clock.elapsed() < kNodeTimeoutMs &&
-           m_listener->state() != QProcess::NotRunning) {
-        if (m_listener->waitForReadyRead(200))
-            said += m_listener->readAllStandardOutput();
-    }
-    if (!said.contains("listening\n")) {
-        ADD_FAILURE() << "the event listener did not start: " << said.toStdString()
+    while (!readAll(m_heardPath).startsWith("listening\n") && clock.elapsed() < kNodeTimeoutMs &&
+           m_listener->state() != QProcess::NotRunning)
+        QThread::msleep(50);
+    if (!readAll(m_heardPath).startsWith("listening\n")) {
+        ADD_FAILURE() << "the event listener did not start: " << readAll(m_heardPath).toStdString()
                       << m_listener->readAllStandardError().toStdString();
         return false;
     }
     return true;
+}
+
+bool ProgramDriver::waitForEvent(const QString& type, const QString& role, const QString& name, int detail1,
+                                 int timeoutMs)
+{
+    if (!m_listener) {
+        ADD_FAILURE() << "waitForEvent: nothing listens";
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QStringList ofType;
+    while (true) {
+        ofType.clear();
+        const QList<QByteArray> lines = readAll(m_heardPath).split('\n');
+        for (const QByteArray& line : lines) {
+            const QJsonObject event = QJsonDocument::fromJson(line).object();
+            if (event.value(QLatin1String("type")).toString() != type)
+                continue;
+            if (event.value(QLatin1String("role")).toString() == role &&
+                event.value(QLatin1String("name")).toString() == name &&
+                (detail1 == -1 || event.value(QLatin1String("detail1")).toInt() == detail1))
+                return true;
+            ofType.append(QString::fromUtf8(line));
+        }
+        if (clock.elapsed() >= timeoutMs)
+            break;
+        QThread::msleep(100);
+    }
+    ADD_FAILURE() << "no " << type.toStdString() << " (" << detail1 << ") from " << role.toStdString() << " '"
+                  << name.toStdString() << "' was heard; of that type, the last of " << ofType.size() << ":\n"
+                  << ofType.mid(std::max<qsizetype>(0, ofType.size() - 20)).join(QLatin1Char('\n')).toStdString();
+    return false;
 }
 
 QList<qint64> ProgramDriver::helperProcessIds() const

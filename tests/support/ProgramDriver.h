@@ -300,8 +300,15 @@ public:
     // "object:property-change:accessible-value") until the driver ends, as
     // a screen reader does: the program's bridge sends an event, and says
     // in the log what it cannot send, only while something listens for it.
-    // False (the test failed) when the listener did not start.
+    // False (the test failed) when the listener did not start. What it
+    // hears is kept in artifactFolder() as reader-events.txt, a line each.
     bool listenForEvents(const QStringList& events);
+    // Waits until the listener has heard an event of that type from a node
+    // of that role and name, with that first detail (a changed state's new
+    // value: 1 set, 0 cleared) unless it is -1; false (the test failed,
+    // with what it heard of that type) when none came in time.
+    bool waitForEvent(const QString& type, const QString& role, const QString& name, int detail1 = -1,
+                      int timeoutMs = kNodeTimeoutMs);
 
     // Every process the driver started and still runs, the program aside.
     QList<qint64> helperProcessIds() const;
@@ -329,6 +336,7 @@ private:
     std::unique_ptr<XClient> m_x;
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<QProcess> m_listener;
+    QString m_heardPath;
     QByteArray m_display;
     QString m_home;
     QString m_configFolder;

@@ -28,7 +28,11 @@ D-Bus session, with DBUS_SESSION_BUS_ADDRESS and DISPLAY of that session:
         registers for those events ("object:property-change:accessible-value")
         as a screen reader does, prints "listening" once registered, and
         takes them until it is stopped: a program's bridge sends an event
-        only while something listens for it
+        only while something listens for it. Each event is then read as a
+        reader reads it, its source asked for its role and name, and printed
+        as one line of JSON: {"type", "detail1", "role", "name"} (detail1:
+        the new value of a changed state, 1 set or 0 cleared; role and name
+        "" when the source is gone or none)
 
 Exit status: 0 done (or tree read), 1 no such node or process, 2 the node
 has no such action, 3 the action was refused, 4 the tree could not be read
@@ -214,9 +218,22 @@ def act(pid, role, name, action_name):
     return answer(True, "", 0)
 
 
+def source_of(event):
+    """The role and name of the event's source, "" for one that went away."""
+    try:
+        source = event.source
+        if source is None:
+            return "", ""
+        return source.getRoleName() or "", source.name or ""
+    except Exception:  # pylint: disable=broad-except
+        return "", ""
+
+
 def listen(events):
     def take(event):
-        pass
+        role, name = source_of(event)
+        line = {"type": event.type, "detail1": event.detail1, "role": role, "name": name}
+        print(json.dumps(line), flush=True)
 
     for name in events:
         pyatspi.Registry.registerEventListener(take, name)

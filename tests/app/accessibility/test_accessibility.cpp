@@ -8,6 +8,7 @@
 #include "app/accessibility/AccessibleApplication.h"
 #include "app/accessibility/AccessibleItem.h"
 #include "app/accessibility/ItemVisibility.h"
+#include "app/accessibility/ObjectLifetime.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -471,6 +473,91 @@ TEST_F(Accessibility, AWindowIsListedWhileItShows)
     EXPECT_EQ(childNames(node), "Remove from recents");
     menu.hide();
     EXPECT_EQ(listed(&menu), -1);
+}
+
+// Objects in one piece, whatever QML made of them (a document's type, an
+// inline component, an item given properties of its own), read alive; an
+// object whose own class's destructor has run reads as being destroyed.
+TEST_F(Accessibility, AnObjectReadsAliveUntilItsOwnDestructorHasRun)
+{
+    QQuickWindow* window = show(R"(
+Window {
+    width: 400; height: 300
+    component Row: ItemDelegate { property int extra: 1 }
+    Item { objectName: "plain" }
+    Item { objectName: "withProperty"; property int extra: 2 }
+    Row { objectName: "component"; text: "Row" }
+    ComboBox { objectName: "control"; model: ["a", "b"] }
+    ItemDelegate {
+        objectName: "doomed"
+        Item { objectName: "doomedChild" }
+    }
+}
+)");
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(ObjectLifetime::isBeingDestroyed(window));
+    for (const char* name : {"plain", "withProperty", "component", "control", "doomed"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(ObjectLifetime::isBeingDestroyed(item(name)));
+    }
+    QObject plainObject;
+    EXPECT_FALSE(ObjectLifetime::isBeingDestroyed(&plainObject));
+    EXPECT_FALSE(ObjectLifetime::isBeingDestroyed(nullptr));
+
+    // Qt Quick's item destructor takes the children out once the
+    // delegate's own destructor has run.
+    QQuickItem* doomed = item("doomed");
+    QQuickItem* child = item("doomedChild");
+    ASSERT_TRUE(doomed && child);
+    std::vector<bool> seen;
+    QObject::connect(child, &QQuickItem::parentChanged, child,
+                     [&seen, doomed] { seen.push_back(ObjectLifetime::isBeingDestroyed(doomed)); });
+    delete doomed;
+    EXPECT_EQ(seen, std::vector<bool>{true});
+}
+
+// A control whose own destructor has run, which Qt Quick's item destructor
+// then takes apart (its children taken out, itself out of its parent, each
+// change reported to the accessibility bridge): its node, asked for then,
+// reads invalid, so that the bridge asks it nothing more. Qt Quick's own
+// answer for the role calls into the control's part that is gone. The same
+// control alive reads valid, as a list item.
+TEST_F(Accessibility, AControlBeingDestroyedReadsInvalid)
+{
+    QQuickWindow* window = show(R"(
+Window {
+    width: 400; height: 300
+    ItemDelegate {
+        objectName: "row"
+        text: "Row"
+        Accessible.name: text
+        Item { objectName: "inside"; width: 10; height: 10 }
+    }
+}
+)");
+    ASSERT_NE(window, nullptr);
+    QQuickItem* row = item("row");
+    QQuickItem* inside = item("inside");
+    ASSERT_TRUE(row && inside);
+    QAccessibleInterface* alive = QAccessible::queryAccessibleInterface(row);
+    ASSERT_NE(alive, nullptr);
+    EXPECT_TRUE(alive->isValid());
+    EXPECT_EQ(alive->role(), QAccessible::ListItem);
+
+    // Asked afresh: the node made while the item comes apart.
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(alive));
+    int asked = 0;
+    QObject::connect(inside, &QQuickItem::parentChanged, inside, [&asked, row] {
+        ++asked;
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row);
+        ASSERT_NE(node, nullptr);
+        EXPECT_FALSE(node->isValid());
+        if (node->isValid()) {
+            EXPECT_EQ(node->role(), QAccessible::ListItem);
+        }
+    });
+    delete row;
+    EXPECT_EQ(asked, 1);
 }
 
 } // namespace
