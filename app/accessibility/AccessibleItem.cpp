@@ -135,6 +135,27 @@ void collectShown(const QQuickItem* parent, QList<QAccessibleInterface*>& out)
         out.append(row.nodes);
 }
 
+// Whether the keyboard acts on the item: it is the window's active focus
+// item, or it is a control and that item is a part of it that the tree
+// does not list (a spin box's text, held for the box), which the reader
+// then hears as the control.
+bool holdsKeyboard(const QQuickItem* item)
+{
+    const QQuickWindow* window = item->window();
+    QQuickItem* focus = window ? window->activeFocusItem() : nullptr;
+    if (focus == item)
+        return true;
+    if (!focus || !item->inherits("QQuickControl"))
+        return false;
+    for (QQuickItem* part = focus; part; part = part->parentItem()) {
+        if (part == item)
+            return true;
+        if (nodeOf(part))
+            return false;
+    }
+    return false;
+}
+
 // Tells the tree that the item's enabled state changed.
 void announceEnabledChange(QQuickItem* item)
 {
@@ -341,8 +362,7 @@ QAccessible::State AccessibleItem::state() const
         // Only the item the keyboard acts on: Qt Quick reads every item
         // with active focus as focused, and every focus scope around the
         // focus item has it, so that the page around a field read focused.
-        const QQuickWindow* window = quickItem->window();
-        state.focused = window && window->activeFocusItem() == quickItem;
+        state.focused = holdsKeyboard(quickItem);
     }
     if (isHoldButton()) {
         state.checkable = false;
