@@ -42,6 +42,8 @@ MouseArea {
     signal setRangeMetric(string metric)
 
     acceptedButtons: Qt.AllButtons
+    // Tab reaches the chart: its keys zoom, pan and copy without a pointer.
+    activeFocusOnTab: true
     hoverEnabled: true
     preventStealing: true
     cursorShape: internal.selecting ? Qt.ClosedHandCursor
