@@ -24,6 +24,18 @@ Item {
             deviceToolList.currentIndex = index
     }
 
+    // Chooses the tool with the keys that name it (Ctrl+digit): the user
+    // means to work in it, so its page takes the keyboard once it is there.
+    function goToTool(index) {
+        selectToolByIndex(index)
+        if (index < 0 || deviceToolList.currentIndex !== index)
+            return
+        internal.focusWantedFor = index
+        const slot = toolContent.itemAt(index)
+        if (slot)
+            slot.takeFocus()
+    }
+
     function selectToolById(toolId) {
         deviceToolList.selectById(toolId)
     }
@@ -37,6 +49,13 @@ Item {
         const slot = toolContent.itemAt(index)
         if (slot)
             slot.toolCommand(command, args)
+    }
+
+    QtObject {
+        id: internal
+
+        // The row whose page takes the keyboard as soon as it can; -1 none.
+        property int focusWantedFor: -1
     }
 
     ProductInfo {
@@ -64,7 +83,7 @@ Item {
             sequence: "Ctrl+" + (index + 1) % 10
             autoRepeat: false
             enabled: workspace.visible
-            onActivated: workspace.selectToolByIndex(index)
+            onActivated: workspace.goToTool(index)
         }
     }
 
@@ -320,6 +339,43 @@ Item {
                             pendingToolCommand.queue(command, args)
                         }
 
+                        // The tool shown takes the keyboard from the one it
+                        // hid (keys went on acting on a tool out of sight),
+                        // and when its keys chose it: the control it had when
+                        // last shown, else its first control, else the page.
+                        function takeFocus() {
+                            if (!isActive || loader.status !== Loader.Ready)
+                                return
+                            const focus = Window.activeFocusItem
+                            const wanted = internal.focusWantedFor === index
+                            if (!wanted && (!focus || !inOtherSlot(focus)))
+                                return
+                            internal.focusWantedFor = -1
+                            loader.item.forceActiveFocus()
+                            if (Window.activeFocusItem !== loader.item)
+                                return
+                            const first = loader.item.nextItemInFocusChain(true)
+                            if (first && holds(first))
+                                first.forceActiveFocus()
+                        }
+
+                        function holds(target) {
+                            for (let up = target; up; up = up.parent) {
+                                if (up === delegateRoot)
+                                    return true
+                            }
+                            return false
+                        }
+
+                        // Whether the item lies in the slot of another tool.
+                        function inOtherSlot(target) {
+                            for (let up = target; up; up = up.parent) {
+                                if (up.parent === toolStack)
+                                    return up !== delegateRoot
+                            }
+                            return false
+                        }
+
                         function activate() {
                             if (source === null || loader.active || failure !== "")
                                 return
@@ -358,7 +414,10 @@ Item {
                                 activate()
                         }
 
-                        onIsActiveChanged: activate()
+                        onIsActiveChanged: {
+                            activate()
+                            takeFocus()
+                        }
                         // A page still being read as the slot goes would be
                         // made later in a context that no longer exists.
                         Component.onDestruction: loader.active = false
@@ -415,7 +474,10 @@ Item {
                             anchors.fill: parent
                             asynchronous: true
                             active: false
-                            onLoaded: pendingToolCommand.send()
+                            onLoaded: {
+                                pendingToolCommand.send()
+                                delegateRoot.takeFocus()
+                            }
                             onStatusChanged: {
                                 if (status === Loader.Error)
                                     delegateRoot.fail("the document has errors or cannot be read")
