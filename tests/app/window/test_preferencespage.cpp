@@ -346,34 +346,6 @@ TEST(PreferencesPage, DarkTurnsTheMenuBarDarkAtOnce)
 
 bool pressKey(ProgramDriver& driver, const QString& key) { return driver.xdotool({QStringLiteral("key"), key}); }
 
-// Presses Tab until the control `target` holds the focus (at most `most`
-// times); every control reached on the way must show inside `view`, which
-// a page that does not scroll to it fails. The controls that did not,
-// with where they were, in *outOfView.
-bool tabTo(ProgramDriver& driver, const QString& role, const QString& name, const QRect& view, int most,
-           QStringList* outOfView)
-{
-    QString previous;
-    QString seen;
-    for (int press = 0; press < most; ++press) {
-        if (!pressKey(driver, QStringLiteral("Tab")))
-            return false;
-        const std::optional<AccessibleNode> focused = waitForFocus(
-            driver, [&previous](const AccessibleNode& node) { return node.label() != previous; }, &seen);
-        if (!focused) {
-            ADD_FAILURE() << "Tab after " << previous.toStdString() << " left the focus at " << seen.toStdString();
-            return false;
-        }
-        previous = focused->label();
-        if (!focused->isShowing() || !view.contains(focused->extents))
-            outOfView->append(seen);
-        if (focused->role == role && focused->name == name)
-            return true;
-    }
-    ADD_FAILURE() << "Tab never reached " << role.toStdString() << " '" << name.toStdString() << "'";
-    return false;
-}
-
 // Preferences reached from the keys alone, in a window shorter than the
 // page: Tab through its controls scrolls each into view; Dark chosen on
 // the theme box with Down stays when F1 shows the start page and Up is
