@@ -36,6 +36,25 @@ waitForFocus(ProgramDriver& driver, const std::function<bool(const AccessibleNod
     return std::nullopt;
 }
 
+// Reads the tree until `taken` accepts it; the last tree read, and a test
+// failure naming `what` when none was accepted in time.
+inline std::optional<AccessibleTree> waitForTree(ProgramDriver& driver, const char* what,
+                                          const std::function<bool(const AccessibleTree&)>& taken)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<AccessibleTree> tree;
+    do {
+        if (tree)
+            QThread::msleep(250);
+        tree = driver.accessibleTree();
+        if (tree && taken(*tree))
+            return tree;
+    } while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs);
+    ADD_FAILURE() << "the tree never showed " << what << ":\n" << (tree ? tree->text().toStdString() : "(no tree)");
+    return tree;
+}
+
 // A predicate: the control of that role and name.
 inline std::function<bool(const AccessibleNode&)> isNode(const QString& role, const QString& name)
 {

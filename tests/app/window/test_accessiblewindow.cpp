@@ -323,25 +323,6 @@ QString telemetryFile(const QTemporaryDir& folder, const QString& name)
     return sqlite.waitForFinished(30000) && sqlite.exitCode() == 0 ? path : QString();
 }
 
-// Reads the tree until `taken` accepts it; the last tree read, and a test
-// failure naming `what` when none was accepted in time.
-std::optional<AccessibleTree> waitForTree(ProgramDriver& driver, const char* what,
-                                          const std::function<bool(const AccessibleTree&)>& taken)
-{
-    QElapsedTimer clock;
-    clock.start();
-    std::optional<AccessibleTree> tree;
-    do {
-        if (tree)
-            QThread::msleep(250);
-        tree = driver.accessibleTree();
-        if (tree && taken(*tree))
-            return tree;
-    } while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs);
-    ADD_FAILURE() << "the tree never showed " << what << ":\n" << (tree ? tree->text().toStdString() : "(no tree)");
-    return tree;
-}
-
 TEST(AccessibleWindow, EveryPageReadsAsItShows)
 {
     ProgramDriver driver({.windowManager = true, .accessibility = true});

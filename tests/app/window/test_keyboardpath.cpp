@@ -31,25 +31,6 @@ bool typeText(ProgramDriver& driver, const QString& text)
     return driver.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
 }
 
-// Reads the tree until `taken` accepts it; the last tree read, and a test
-// failure naming `what` when none was accepted in time.
-std::optional<AccessibleTree> waitForTree(ProgramDriver& driver, const char* what,
-                                          const std::function<bool(const AccessibleTree&)>& taken)
-{
-    QElapsedTimer clock;
-    clock.start();
-    std::optional<AccessibleTree> tree;
-    do {
-        if (tree)
-            QThread::msleep(250);
-        tree = driver.accessibleTree();
-        if (tree && taken(*tree))
-            return tree;
-    } while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs);
-    ADD_FAILURE() << "the tree never showed " << what << ":\n" << (tree ? tree->text().toStdString() : "(no tree)");
-    return tree;
-}
-
 // The texts of the console's log lines that show, as the tree reads them.
 QStringList consoleLines(const AccessibleTree& tree)
 {
