@@ -39,7 +39,7 @@ waitForFocus(ProgramDriver& driver, const std::function<bool(const AccessibleNod
 // Reads the tree until `taken` accepts it; the last tree read, and a test
 // failure naming `what` when none was accepted in time.
 inline std::optional<AccessibleTree> waitForTree(ProgramDriver& driver, const char* what,
-                                          const std::function<bool(const AccessibleTree&)>& taken)
+                                                 const std::function<bool(const AccessibleTree&)>& taken)
 {
     QElapsedTimer clock;
     clock.start();
@@ -93,7 +93,8 @@ inline std::optional<AccessibleNode> tabTo(ProgramDriver& driver,
 {
     using focus_checks_detail::focusKey;
     QString seen;
-    std::optional<AccessibleNode> focused = waitForFocus(driver, [](const AccessibleNode&) { return true; }, &seen);
+    std::optional<AccessibleNode> focused = waitForFocus(
+        driver, [](const AccessibleNode&) { return true; }, &seen);
     QString previous = focused ? focusKey(*focused) : QString();
     for (int press = 0; press < most; ++press) {
         if (!driver.xdotool({QStringLiteral("key"), key}))

@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 bool pressKey(ProgramDriver& driver, const QString& key) { return driver.xdotool({QStringLiteral("key"), key}); }
@@ -47,9 +46,9 @@ QStringList consoleLines(const AccessibleTree& tree)
 
 // The focused control passes `wanted`, else the test fails with where the
 // focus is.
-#define EXPECT_FOCUS(driver, wanted, what)                                                                   \
-    do {                                                                                                    \
-        QString seen_;                                                                                      \
+#define EXPECT_FOCUS(driver, wanted, what)                                                                        \
+    do {                                                                                                          \
+        QString seen_;                                                                                            \
         EXPECT_TRUE(waitForFocus(driver, wanted, &seen_)) << what << ": the focus is at " << seen_.toStdString(); \
     } while (false)
 
@@ -58,9 +57,9 @@ TEST(KeyboardPath, AWholeSessionIsDoneWithTheKeysAlone)
     ProgramDriver driver({.windowManager = true, .accessibility = true});
     ASSERT_TRUE(driver.isReady()) << driver.errorString().toStdString();
     // The firmware whose pages include the frequency tool.
-    SimProcess* clock = driver.startSimulator(
-        QStringLiteral("nimb"), {QStringLiteral("--version"), QStringLiteral("7.9.0"), QStringLiteral("--serial"),
-                                 QStringLiteral("KEYS-1")});
+    SimProcess* clock =
+        driver.startSimulator(QStringLiteral("nimb"), {QStringLiteral("--version"), QStringLiteral("7.9.0"),
+                                                       QStringLiteral("--serial"), QStringLiteral("KEYS-1")});
     ASSERT_NE(clock, nullptr);
     const QString data = driver.home() + QStringLiteral("/Documents/Oscillarium/data");
     ASSERT_TRUE(QDir().mkpath(data));
@@ -89,8 +88,7 @@ TEST(KeyboardPath, AWholeSessionIsDoneWithTheKeysAlone)
     // The poll rate stepped on its spin box, which reads focused while its
     // text holds the keys.
     ASSERT_TRUE(tabTo(
-        driver,
-        [](const AccessibleNode& node) { return node.name == QLatin1String("Telemetry update rate: 1 Hertz"); },
+        driver, [](const AccessibleNode& node) { return node.name == QLatin1String("Telemetry update rate: 1 Hertz"); },
         12));
     ASSERT_TRUE(pressKey(driver, QStringLiteral("Up")));
     EXPECT_FOCUS(driver, isNode(QStringLiteral("spin button"), QStringLiteral("Telemetry update rate: 2 seconds")),
@@ -190,9 +188,9 @@ TEST(KeyboardPath, AWholeSessionIsDoneWithTheKeysAlone)
     ASSERT_TRUE(pressKey(driver, QStringLiteral("Return")));
     // A text is shown as Lua writes it, in quotes.
     const QString applied = QStringLiteral("'tools.disciplining.setPpsWidthNanos(40000)'");
-    std::optional<AccessibleTree> tree = waitForTree(driver, "the device's reply in the console", [](const AccessibleTree& t) {
-        return consoleLines(t).contains(QStringLiteral("WW=3"));
-    });
+    std::optional<AccessibleTree> tree =
+        waitForTree(driver, "the device's reply in the console",
+                    [](const AccessibleTree& t) { return consoleLines(t).contains(QStringLiteral("WW=3")); });
     ASSERT_TRUE(tree);
     ASSERT_TRUE(tabTo(driver, isNode(QStringLiteral("combo box"), QStringLiteral("Command kind")), 2, {}, nullptr,
                       QStringLiteral("shift+Tab")));
@@ -200,9 +198,8 @@ TEST(KeyboardPath, AWholeSessionIsDoneWithTheKeysAlone)
     ASSERT_TRUE(tabTo(driver, commandLine, 2));
     ASSERT_TRUE(typeText(driver, QStringLiteral("Session.Vars()[\"standin.calls\"]")));
     ASSERT_TRUE(pressKey(driver, QStringLiteral("Return")));
-    tree = waitForTree(driver, "the applied value's call in the console", [&applied](const AccessibleTree& t) {
-        return consoleLines(t).contains(applied);
-    });
+    tree = waitForTree(driver, "the applied value's call in the console",
+                       [&applied](const AccessibleTree& t) { return consoleLines(t).contains(applied); });
     ASSERT_TRUE(tree && consoleLines(*tree).contains(applied))
         << consoleLines(*tree).join(QLatin1Char('\n')).toStdString();
     driver.screenshot(QStringLiteral("console.png"), frame);
