@@ -145,7 +145,9 @@ bool holdsKeyboard(const QQuickItem* item)
     QQuickItem* focus = window ? window->activeFocusItem() : nullptr;
     if (focus == item)
         return true;
-    if (!focus || !item->inherits("QQuickControl"))
+    // A pane or a container holds other controls, not parts of its own:
+    // what has the keys inside it is read by itself, or not at all.
+    if (!focus || !item->inherits("QQuickControl") || item->inherits("QQuickPane") || item->inherits("QQuickContainer"))
         return false;
     for (QQuickItem* part = focus; part; part = part->parentItem()) {
         if (part == item)

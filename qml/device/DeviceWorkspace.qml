@@ -342,7 +342,9 @@ Item {
                         // The tool shown takes the keyboard from the one it
                         // hid (keys went on acting on a tool out of sight),
                         // and when its keys chose it: the control it had when
-                        // last shown, else its first control, else the page.
+                        // last shown, else its first control. A tool without
+                        // controls leaves the keys where they were, unless they
+                        // were on the hidden tool: then the page takes them.
                         function takeFocus() {
                             if (!isActive || loader.status !== Loader.Ready)
                                 return
@@ -357,6 +359,8 @@ Item {
                             const first = loader.item.nextItemInFocusChain(true)
                             if (first && holds(first))
                                 first.forceActiveFocus()
+                            else if (focus && !inOtherSlot(focus))
+                                focus.forceActiveFocus() // a tool without controls: the keys stay
                         }
 
                         function holds(target) {
