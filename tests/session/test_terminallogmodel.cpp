@@ -636,12 +636,18 @@ std::vector<qint64> intakeGapsOfAStream(int linesPerPiece, int pieceMs = 10)
     model.setSession(&session);
     QElapsedTimer clock;
     std::vector<qint64> gaps;
-    qint64 last = -1;
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, [&] {
-        const qint64 now = clock.elapsed();
-        if (last >= 800) // the stream's pace has settled by then
-            gaps.push_back(now - last);
-        last = now;
+    qint64 lastAt = -1;
+    qint64 lastBegan = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, [&](const QModelIndex&, int first) {
+        // The pace holds from one intake's start to the next: an intake's
+        // first new line bears the time it began. When the rows are
+        // announced depends on how long the intake took, which a busy
+        // machine stretches.
+        const qint64 began = model.data(model.index(first), TerminalLogModel::TimestampRole).toLongLong();
+        if (lastAt >= 800) // the stream's pace has settled by then
+            gaps.push_back(began - lastBegan);
+        lastAt = clock.elapsed();
+        lastBegan = began;
     });
     QTimer piece;
     int sent = 0;
