@@ -92,6 +92,45 @@ TEST(DeviceWorkspaceProgram, ShowsThePacksToolsAndSwitchesByShortcut)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
+// The screen extents of the showing charts below the node, depth first.
+void collectCharts(const AccessibleNode& node, std::vector<QRect>& charts)
+{
+    if (node.role == QStringLiteral("chart") && node.isShowing())
+        charts.push_back(node.extents);
+    for (const AccessibleNode& child : node.children)
+        collectCharts(child, charts);
+}
+
+// How many pixels of the area differ between two screenshots of the screen.
+int changedPixels(const QString& first, const QString& second, const QRect& area)
+{
+    const QImage a = QImage(first).copy(area);
+    const QImage b = QImage(second).copy(area);
+    if (a.isNull() || a.size() != b.size())
+        return -1;
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return changed;
+}
+
+// Takes screenshots of the frame, under the name, until one passes the
+// check: its path, or empty when none had by the ceiling.
+template <typename Check>
+QString screenshotWhen(ProgramDriver& driver, const QString& name, const QRect& frame, Check passes)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const QString shot = driver.screenshot(name, frame);
+        if (passes(shot))
+            return shot;
+        QThread::msleep(250); // between two looks at the screen
+    } while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs);
+    return {};
+}
+
 // The disciplining tool on a simulated Nimb, selected by its button: once
 // values arrive the page shows the rows the clock reports (its mode
 // gives the Auto Sync box), the sync button of its capability and both
@@ -132,27 +171,44 @@ TEST(DiscipliningToolProgram, ShowsLiveValuesAndBothCharts)
     }
     EXPECT_EQ(unitCombos, 2) << tree->text().toStdString();
     EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
-    // Some polls later, so that the charts have a line.
-    QThread::msleep(3000);
-    driver.screenshot(QStringLiteral("disciplining-tool.png"), driver.x().geometry(id));
+    // Both charts take the polls in: once the screen has stood still, their
+    // areas change with the next poll, and the screenshot shows lines.
+    std::vector<QRect> charts;
+    for (const AccessibleNode& window : tree->windows())
+        collectCharts(window, charts);
+    ASSERT_EQ(charts.size(), 2u) << tree->text().toStdString();
+    const QRect frame = driver.x().geometry(id);
+    const auto chartsIn = [&](const QString& shot) {
+        std::vector<QImage> areas;
+        const QImage screen(shot);
+        for (const QRect& chart : charts)
+            areas.push_back(screen.copy(chart));
+        return areas;
+    };
+    std::vector<QImage> still;
+    ASSERT_NE(screenshotWhen(driver, QStringLiteral("disciplining-tool.png"), frame,
+                             [&](const QString& shot) {
+                                 const std::vector<QImage> now = chartsIn(shot);
+                                 const bool same = now == still;
+                                 still = now;
+                                 return same;
+                             }),
+              QString())
+        << "the charts never stood still";
+    ASSERT_NE(screenshotWhen(driver, QStringLiteral("disciplining-tool.png"), frame,
+                             [&](const QString& shot) {
+                                 const std::vector<QImage> now = chartsIn(shot);
+                                 for (std::size_t k = 0; k < now.size(); ++k)
+                                     if (now[k] == still[k])
+                                         return false;
+                                 return true;
+                             }),
+              QString())
+        << "the charts did not take the polls in";
 
     ASSERT_TRUE(driver.closeWindow(id));
     const ProgramRun run = driver.waitForEnd();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-}
-
-// How many pixels of the area differ between two screenshots of the screen.
-int changedPixels(const QString& first, const QString& second, const QRect& area)
-{
-    const QImage a = QImage(first).copy(area);
-    const QImage b = QImage(second).copy(area);
-    if (a.isNull() || a.size() != b.size())
-        return -1;
-    int changed = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return changed;
 }
 
 // The telemetry tool, the family's first page, on a simulated Nimb that the
@@ -189,11 +245,21 @@ TEST(TelemetryToolProgram, ShowsLiveRowsAndATrackingChart)
     ASSERT_TRUE(driver.xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("TOD")}));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("TOD")));
-    QThread::msleep(1000);
-    const QString first = driver.screenshot(QStringLiteral("telemetry-tod-1.png"), frame);
-    QThread::msleep(2500);
-    const QString later = driver.screenshot(QStringLiteral("telemetry-tod-2.png"), frame);
-    EXPECT_GT(changedPixels(first, later, groups->extents), 0) << later.toStdString();
+    // The rows as drawn once the search has been taken in: the same in two
+    // looks in a row.
+    QImage settled;
+    const QString first =
+        screenshotWhen(driver, QStringLiteral("telemetry-tod-1.png"), frame, [&](const QString& shot) {
+            const QImage rowsNow = QImage(shot).copy(groups->extents);
+            const bool same = rowsNow == settled;
+            settled = rowsNow;
+            return same;
+        });
+    ASSERT_NE(first, QString()) << "the rows never stood still";
+    EXPECT_NE(screenshotWhen(driver, QStringLiteral("telemetry-tod-2.png"), frame,
+                             [&](const QString& later) { return changedPixels(first, later, groups->extents) > 0; }),
+              QString())
+        << "the rows never changed on the screen";
 
     // A row's button adds its chart, which follows the live data.
     const std::optional<AccessibleNode> show =
@@ -205,12 +271,14 @@ TEST(TelemetryToolProgram, ShowsLiveRowsAndATrackingChart)
     ASSERT_TRUE(charts);
     // Some polls later the chart has a line, and its view moves on with
     // the data.
-    QThread::msleep(3000);
-    const QString chart = driver.screenshot(QStringLiteral("telemetry-chart-1.png"), frame);
-    EXPECT_GT(distinctColours(QImage(chart).copy(charts->extents)), 8) << chart.toStdString();
-    QThread::msleep(2500);
-    const QString moved = driver.screenshot(QStringLiteral("telemetry-chart-2.png"), frame);
-    EXPECT_GT(changedPixels(chart, moved, charts->extents), 0) << moved.toStdString();
+    const QString chart =
+        screenshotWhen(driver, QStringLiteral("telemetry-chart-1.png"), frame,
+                       [&](const QString& shot) { return distinctColours(QImage(shot).copy(charts->extents)) > 8; });
+    ASSERT_NE(chart, QString()) << "the chart was never drawn";
+    EXPECT_NE(screenshotWhen(driver, QStringLiteral("telemetry-chart-2.png"), frame,
+                             [&](const QString& moved) { return changedPixels(chart, moved, charts->extents) > 0; }),
+              QString())
+        << "the chart never moved on with the data";
     // The track button is there, about square, not squeezed, and greyed
     // while the chart tracks.
     const std::optional<AccessibleNode> track =
