@@ -150,8 +150,9 @@ TEST_F(SerialConnectionTest, ReconfigurationDropsBytesOfTheOldSettings)
 {
     auto connection = connectionFor();
     ASSERT_EQ(connection->open(), 0);
+    QSignalSpy readyRead(connection.get(), &DeviceConnection::readyRead);
     ASSERT_TRUE(pty.writePeer("stale"));
-    QThread::msleep(100);
+    ASSERT_TRUE(readyRead.wait(10000)) << "the old bytes never reached the port";
     // The same settings again: the drain still runs.
     connection->setSerialConfig(connection->serialConfig());
     QByteArray out;

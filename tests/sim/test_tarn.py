@@ -2,9 +2,10 @@
 
 import subprocess
 import termios
+import time
 import unittest
 
-from simtest import CAN, XON, SimTestCase
+from simtest import CAN, EVENT_TIMEOUT, XON, SimTestCase, ceiling
 
 PROBE = XON + CAN + b"*IDN?\r\n"
 PROMPT_END = b"> "
@@ -95,10 +96,16 @@ class Queries(SimTestCase):
         line = b"SYST:REM 1;:SYST:COMM:SER:BAUD 4800;BITS 7;PAR ODD;SBIT 2"
         self.assertEqual(sim.exchange(line + b"\r\n", PROMPT_END), line + b"\r\nTARN1> ")
         self.assertEqual(sim.wait_event("serial")["setting"], "4800,7O2")
-        import time
-        time.sleep(0.2)
-        sim.control("state")
-        self.assertEqual(sim.all_events("state")[-1]["line"], "4800,7O2")
+        # The port takes the new settings once the reply has gone out at the
+        # old ones.
+        deadline = time.monotonic() + ceiling(EVENT_TIMEOUT)
+        while True:
+            sim.control("state")
+            line = sim.all_events("state")[-1]["line"]
+            if line == "4800,7O2" or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)  # between two questions to the simulator
+        self.assertEqual(line, "4800,7O2")
 
     def test_settings_refused(self):
         sim = self.sim("tarn", "--scenario", "refuse-settings")

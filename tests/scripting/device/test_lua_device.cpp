@@ -232,6 +232,16 @@ protected:
         terminal = addConnectedSession(3, peer);
     }
 
+    // Whether a script holds the terminal's session: a call into it, such
+    // as a read that waits, keeps it from being deleted meanwhile.
+    bool sessionHeld()
+    {
+        if (!terminal->lifetimeLock().tryLockForWrite())
+            return true;
+        terminal->lifetimeLock().unlock();
+        return false;
+    }
+
     Loopback peer;
     Session* terminal = nullptr;
 };
@@ -254,9 +264,8 @@ TEST_F(TerminalSession, BlockingReadWaitsForBytesOrTheTimeOut)
                                             "Device():metaCmd('terminal:blockingRead', 3, 20000) "
                                             "return show(r, os.counter() - t)"));
     ASSERT_NE(id, 0);
-    QTest::qWait(200);
     // The waiting read keeps its session from being deleted.
-    EXPECT_FALSE(terminal->lifetimeLock().tryLockForWrite());
+    ASSERT_TRUE(waitUntil([&] { return sessionHeld(); }));
     peer.send("hello");
     const std::string got = textOf(finish(id));
     ASSERT_EQ(got.substr(0, 4), "hel,") << got;
@@ -272,7 +281,7 @@ TEST_F(TerminalSession, AKilledReadEndsWithinAboutASecond)
     const int id = start(terminal, QStringLiteral("return Device():metaCmd('terminal:blockingRead', 1, 60000)"));
     ASSERT_NE(id, 0);
     ASSERT_TRUE(waitUntil([&] { return manager.rowCount() == 1; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return sessionHeld(); })) << "the read never began";
     QElapsedTimer timer;
     timer.start();
     manager.abortTask(id);
