@@ -72,7 +72,13 @@ public:
             std::printf("  %s\n", path.c_str());
         std::fflush(stdout);
     }
-    void add(const QString& path) { m_paths.push_back(path.toStdString()); }
+    // A screenshot taken again under the same name is listed once.
+    void add(const QString& path)
+    {
+        const std::string kept = path.toStdString();
+        if (std::find(m_paths.begin(), m_paths.end(), kept) == m_paths.end())
+            m_paths.push_back(kept);
+    }
 
 private:
     std::vector<std::string> m_paths;

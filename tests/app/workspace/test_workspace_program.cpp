@@ -171,37 +171,19 @@ TEST(DiscipliningToolProgram, ShowsLiveValuesAndBothCharts)
     }
     EXPECT_EQ(unitCombos, 2) << tree->text().toStdString();
     EXPECT_EQ(tree->unnamedControls().join(QLatin1Char('\n')).toStdString(), "") << tree->text().toStdString();
-    // Both charts take the polls in: once the screen has stood still, their
-    // areas change with the next poll, and the screenshot shows lines.
+    // Both charts take the polls in: their areas change on the screen, and
+    // the screenshot shows their lines.
     std::vector<QRect> charts;
     for (const AccessibleNode& window : tree->windows())
         collectCharts(window, charts);
     ASSERT_EQ(charts.size(), 2u) << tree->text().toStdString();
     const QRect frame = driver.x().geometry(id);
-    const auto chartsIn = [&](const QString& shot) {
-        std::vector<QImage> areas;
-        const QImage screen(shot);
-        for (const QRect& chart : charts)
-            areas.push_back(screen.copy(chart));
-        return areas;
-    };
-    std::vector<QImage> still;
-    ASSERT_NE(screenshotWhen(driver, QStringLiteral("disciplining-tool.png"), frame,
+    const QString shown = driver.screenshot(QStringLiteral("disciplining-tool-shown.png"), frame);
+    EXPECT_NE(screenshotWhen(driver, QStringLiteral("disciplining-tool.png"), frame,
                              [&](const QString& shot) {
-                                 const std::vector<QImage> now = chartsIn(shot);
-                                 const bool same = now == still;
-                                 still = now;
-                                 return same;
-                             }),
-              QString())
-        << "the charts never stood still";
-    ASSERT_NE(screenshotWhen(driver, QStringLiteral("disciplining-tool.png"), frame,
-                             [&](const QString& shot) {
-                                 const std::vector<QImage> now = chartsIn(shot);
-                                 for (std::size_t k = 0; k < now.size(); ++k)
-                                     if (now[k] == still[k])
-                                         return false;
-                                 return true;
+                                 return std::all_of(charts.begin(), charts.end(), [&](const QRect& chart) {
+                                     return changedPixels(shown, shot, chart) > 0;
+                                 });
                              }),
               QString())
         << "the charts did not take the polls in";
@@ -245,21 +227,16 @@ TEST(TelemetryToolProgram, ShowsLiveRowsAndATrackingChart)
     ASSERT_TRUE(driver.xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("TOD")}));
     ASSERT_TRUE(driver.waitForNode(QStringLiteral("label"), QStringLiteral("TOD")));
-    // The rows as drawn once the search has been taken in: the same in two
-    // looks in a row.
-    QImage settled;
-    const QString first =
-        screenshotWhen(driver, QStringLiteral("telemetry-tod-1.png"), frame, [&](const QString& shot) {
-            const QImage rowsNow = QImage(shot).copy(groups->extents);
-            const bool same = rowsNow == settled;
-            settled = rowsNow;
-            return same;
+    // The rows change twice on the screen: the search's result is drawn
+    // by the first change at the latest, so the second is a poll's.
+    QString seen = driver.screenshot(QStringLiteral("telemetry-tod-1.png"), frame);
+    for (const char* name : {"telemetry-tod-2.png", "telemetry-tod-3.png"}) {
+        const QString changed = screenshotWhen(driver, QString::fromLatin1(name), frame, [&](const QString& later) {
+            return changedPixels(seen, later, groups->extents) > 0;
         });
-    ASSERT_NE(first, QString()) << "the rows never stood still";
-    EXPECT_NE(screenshotWhen(driver, QStringLiteral("telemetry-tod-2.png"), frame,
-                             [&](const QString& later) { return changedPixels(first, later, groups->extents) > 0; }),
-              QString())
-        << "the rows never changed on the screen";
+        ASSERT_NE(changed, QString()) << "the rows never changed on the screen after " << seen.toStdString();
+        seen = changed;
+    }
 
     // A row's button adds its chart, which follows the live data.
     const std::optional<AccessibleNode> show =
