@@ -104,7 +104,6 @@ class Queries(SimTestCase):
             line = sim.all_events("state")[-1]["line"]
             if line == "4800,7O2" or time.monotonic() > deadline:
                 break
-            time.sleep(0.05)  # between two questions to the simulator
         self.assertEqual(line, "4800,7O2")
 
     def test_settings_refused(self):

@@ -116,7 +116,8 @@ int changedPixels(const QString& first, const QString& second, const QRect& area
 }
 
 // Takes screenshots of the frame, under the name, until one passes the
-// check: its path, or empty when none had by the ceiling.
+// check: its path, or empty when none had by the ceiling. Each screenshot
+// takes long enough to pace the looks.
 template <typename Check>
 QString screenshotWhen(ProgramDriver& driver, const QString& name, const QRect& frame, Check passes)
 {
@@ -126,7 +127,6 @@ QString screenshotWhen(ProgramDriver& driver, const QString& name, const QRect& 
         const QString shot = driver.screenshot(name, frame);
         if (passes(shot))
             return shot;
-        QThread::msleep(250); // between two looks at the screen
     } while (clock.elapsed() < ProgramDriver::kNodeTimeoutMs);
     return {};
 }
